@@ -1,0 +1,92 @@
+#include "linkage/Linkage.h"
+
+#include <gtest/gtest.h>
+
+TEST(TShortName, KeepsTheFirstThreeCharacters) {
+    EXPECT_EQ(TShortName("Sw12").str(), "Sw1");
+    EXPECT_EQ(TShortName("Sw1").str(), "Sw1");
+    EXPECT_EQ(TShortName("").str(), "");
+    EXPECT_EQ(TShortName("ab").size(), 2u);
+}
+
+TEST(TConnections, SortedCaseInsensitiveAndRefusesDuplicates) {
+    TLinkage lk;
+    lk.AddConnection("b", {1, 1}, 1, 0);
+    lk.AddConnection("Sw1", {100, 350}, 0, clMaroon);
+    lk.AddConnection("A", {2, 2}, 1, 0);
+    EXPECT_EQ(lk.AddConnection("SW1", {9, 9}, 2, clRed), 2);  // refused: the index of the joint kept
+    ASSERT_EQ(lk.Connections.Count(), 3);
+    EXPECT_EQ(lk.Connections.Strings(0), "A");
+    EXPECT_EQ(lk.Connections.Strings(1), "b");
+    EXPECT_EQ(lk.Connections.Strings(2), "Sw1");
+
+    TConnection* c = lk.FindConnection("sw1");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->Name, "Sw1");
+    EXPECT_EQ(c->Position, (TFloatPoint{100, 350}));
+    EXPECT_EQ(c->Kind, 0);
+    EXPECT_EQ(lk.FindConnection("Sw"), nullptr);
+    EXPECT_EQ(lk.FindConnection(""), nullptr);
+}
+
+TEST(TConnection, NewJointIsEmpty) {
+    TLinkage lk;
+    TConnection* c = lk.Connections.Objects(lk.AddConnection("J", {3, 4}, 2, clLime));
+    EXPECT_TRUE(c->Trace.empty());
+    EXPECT_FALSE(c->TraceClosed);
+    EXPECT_EQ(c->Color, clLime);
+}
+
+namespace {
+// Feeds pixel points to a traced joint through SetPosition.
+void feed(TConnection& c, std::initializer_list<TPoint> points) {
+    for (TPoint p : points) c.SetPosition({static_cast<extended>(p.X), static_cast<extended>(p.Y)});
+}
+}  // namespace
+
+TEST(TraceRecording, UntracedJointsRecordNothing) {
+    for (uint8_t kind : {0, 1, 7}) {
+        TConnection c;
+        c.Kind = kind;
+        feed(c, {{1, 1}, {2, 2}, {3, 3}});
+        EXPECT_TRUE(c.Trace.empty()) << int(kind);
+        EXPECT_EQ(c.Position, (TFloatPoint{3, 3}));
+    }
+}
+
+TEST(TraceRecording, ClosesWhenTheFirstTwoSamplesRepeatAfterTen) {
+    TConnection c;
+    c.Kind = 2;
+    feed(c, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}});
+    ASSERT_EQ(c.Trace.size(), 10u);
+    feed(c, {{0, 0}});  // the repeated first point is appended
+    EXPECT_EQ(c.Trace.size(), 11u);
+    EXPECT_FALSE(c.TraceClosed);
+    feed(c, {{1, 0}});  // the repeated second point closes without being appended
+    EXPECT_TRUE(c.TraceClosed);
+    EXPECT_EQ(c.Trace.size(), 11u);
+    EXPECT_EQ(c.LastPixel, (TPoint{1, 0}));
+    EXPECT_EQ(c.PrevPixel, (TPoint{0, 0}));
+    c.SetPosition({50.4L, 60.6L});  // moves without recording
+    EXPECT_EQ(c.Position, (TFloatPoint{50.4L, 60.6L}));
+    EXPECT_EQ(c.Trace.size(), 11u);
+
+    c.ClearTrace();
+    EXPECT_TRUE(c.Trace.empty());
+    EXPECT_FALSE(c.TraceClosed);
+    EXPECT_EQ(c.LastPixel, (TPoint{1, 0}));  // kept by clearing
+}
+
+TEST(TraceRecording, NoClosingBelowTenPoints) {
+    TConnection c;
+    c.Kind = 2;
+    feed(c, {{0, 0}, {1, 0}, {2, 0}, {0, 0}, {1, 0}, {1, 0}});
+    EXPECT_FALSE(c.TraceClosed);
+    EXPECT_EQ(c.Trace.size(), 6u);  // repeats and standing still are appended
+    // With nine points the tenth sample is still appended even when it repeats the second.
+    TConnection d;
+    d.Kind = 2;
+    feed(d, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {0, 0}, {1, 0}});
+    EXPECT_FALSE(d.TraceClosed);
+    EXPECT_EQ(d.Trace.size(), 10u);
+}

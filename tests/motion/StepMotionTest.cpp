@@ -1,0 +1,241 @@
+#include "motion/Motion.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr double kThreeDecimals = 0.0005;
+
+struct JointAt { const char* name; double x, y; };
+struct After { int steps; std::vector<JointAt> joints; };
+
+// Runs the default linkage Steps times in Direction and returns it.
+std::unique_ptr<TLinkage> runDefault(int Steps, int Direction, std::vector<std::string>* Messages = nullptr) {
+    auto lk = MakeDefaultLinkage();
+    for (int i = 0; i < Steps; ++i)
+        StepMotion(*lk, Direction, [&](const std::string& m) { if (Messages) Messages->push_back(m); });
+    return lk;
+}
+
+void expectJoints(const TLinkage& lk, const std::vector<JointAt>& joints) {
+    for (const JointAt& j : joints) {
+        SCOPED_TRACE(j.name);
+        const TConnection* c = lk.FindConnection(j.name);
+        ASSERT_NE(c, nullptr);
+        EXPECT_NEAR(static_cast<double>(c->Position.X), j.x, kThreeDecimals);
+        EXPECT_NEAR(static_cast<double>(c->Position.Y), j.y, kThreeDecimals);
+    }
+}
+
+double angle(const TLinkage& lk) { return static_cast<double>(lk.Rods[0]->Angle); }
+}  // namespace
+
+TEST(SignOf, ZeroCountsAsForwards) {
+    EXPECT_EQ(SignOf(-100), -1);
+    EXPECT_EQ(SignOf(-1), -1);
+    EXPECT_EQ(SignOf(0), 1);
+    EXPECT_EQ(SignOf(80), 1);
+}
+
+TEST(StepMotion, DefaultLinkageForwards) {
+    const After figures[] = {
+        {1, {{"Sw2", 100.611, 315.005}, {"Sw3", 250.611, 300.004}, {"Sw5", 251.832, 200.011}}},
+        {2, {{"Sw2", 101.221, 315.021}, {"Sw3", 251.221, 300.015}, {"Sw5", 253.663, 200.045}}},
+        {90, {{"Sw2", 135, 350}, {"Sw3", 280.435, 310.330}, {"Sw5", 341.304, 230.989}}},
+        {360, {{"Sw1", 100, 350}, {"Sw2", 100, 315}, {"Sw3", 250, 300}, {"Sw4", 250, 350}, {"Sw5", 250, 200}}},
+    };
+    for (const After& f : figures) {
+        SCOPED_TRACE(f.steps);
+        auto lk = runDefault(f.steps, +1);
+        expectJoints(*lk, f.joints);
+    }
+    EXPECT_NEAR(angle(*runDefault(1, +1)), -1.553343, 1e-6);
+    EXPECT_NEAR(angle(*runDefault(90, +1)), 0, 1e-6);
+    // Past 2*pi the angle is reduced once: after 451 steps it is one degree.
+    EXPECT_NEAR(angle(*runDefault(451, +1)), 0.017453, 1e-6);
+}
+
+TEST(StepMotion, DefaultLinkageBackwards) {
+    auto lk = runDefault(1, -1);
+    expectJoints(*lk, {{"Sw2", 99.389, 315.005}, {"Sw3", 249.389, 300.004}, {"Sw5", 248.167, 200.011}});
+    // No reduction below zero: the angle keeps falling.
+    EXPECT_NEAR(angle(*runDefault(360, -1)), -7.853982, 1e-6);
+}
+
+TEST(StepMotion, TraceOfTheCrankPinClosesDuringStep362) {
+    for (int direction : {+1, -1}) {
+        SCOPED_TRACE(direction);
+        auto lk = MakeDefaultLinkage();
+        const TConnection* sw2 = lk->FindConnection("Sw2");
+        for (int i = 0; i < 361; ++i) StepMotion(*lk, direction);
+        EXPECT_FALSE(sw2->TraceClosed);
+        StepMotion(*lk, direction);
+        EXPECT_TRUE(sw2->TraceClosed);
+        ASSERT_EQ(sw2->Trace.size(), 361u);
+        const TPoint first = direction > 0 ? TPoint{101, 315} : TPoint{99, 315};
+        EXPECT_EQ(sw2->Trace[0], first);
+        EXPECT_EQ(sw2->Trace[1], first);
+        for (int i = 0; i < 10; ++i) StepMotion(*lk, direction);
+        EXPECT_EQ(sw2->Trace.size(), 361u);  // closed: nothing more is recorded
+    }
+}
+
+TEST(StepMotion, TracesEveryPlacedJoint) {
+    auto lk = MakeDefaultLinkage();
+    for (const char* name : {"Sw1", "Sw3", "Sw4", "Sw5"}) lk->FindConnection(name)->Kind = 2;
+    StepMotion(*lk, +1);
+    // The crank pin, the coupler's far joint and the rocker's tip are placed and recorded; the pivots are not.
+    EXPECT_EQ(lk->FindConnection("Sw2")->Trace.size(), 1u);
+    EXPECT_EQ(lk->FindConnection("Sw3")->Trace.size(), 1u);
+    EXPECT_EQ(lk->FindConnection("Sw5")->Trace.size(), 1u);
+    EXPECT_TRUE(lk->FindConnection("Sw1")->Trace.empty());
+    EXPECT_TRUE(lk->FindConnection("Sw4")->Trace.empty());
+}
+
+TEST(StepMotion, RockerEndLiesTheRoundedRemainderBeyondItsMiddleJoint) {
+    auto lk = runDefault(90, +1);
+    const TRod& rocker = *lk->Rods[2];
+    const TFloatPoint sw3 = lk->FindConnection("Sw3")->Position;
+    const extended beyond = PointDistance(sw3, rocker.P2);
+    EXPECT_NEAR(static_cast<double>(beyond), 100.0, 1e-9);  // Round(150 - 50) = 100 exactly
+    EXPECT_EQ(lk->Rods[2]->Length, 150);                    // lengths are not changed by motion
+    EXPECT_EQ(rocker.P2, lk->FindConnection("Sw5")->Position);
+}
+
+namespace {
+TRod& addRod(TLinkage& lk, std::vector<TShortName> names, TFloatPoint p1, TFloatPoint p2) {
+    auto rod = std::make_unique<TRod>();
+    rod->Connections = std::move(names);
+    rod->P1 = p1;
+    rod->P2 = p2;
+    rod->Angle = SegmentAngle(p1, p2);
+    rod->Length = PointDistance(p1, p2);
+    rod->Force->Kind = 1;
+    rod->Force->StepDegrees = 1;
+    lk.Rods.push_back(std::move(rod));
+    return *lk.Rods.back();
+}
+
+// The default linkage with a closing chain: rod 3 from the wiper tip, rod 4 from a new pivot, closing at "C".
+std::unique_ptr<TLinkage> withChain() {
+    auto lk = MakeDefaultLinkage();
+    lk->AddConnection("P", {330, 250}, 0, 0);
+    lk->AddConnection("C", {300, 200}, 2, 0);
+    addRod(*lk, {"Sw5", "C"}, {250, 200}, {300, 200});
+    addRod(*lk, {"P", "C"}, {330, 250}, {300, 200});
+    return lk;
+}
+}  // namespace
+
+TEST(StepMotion, ClosingChainMovesTheSecondJointOfRod4) {
+    auto lk = withChain();
+    const TFloatPoint c0 = lk->FindConnection("C")->Position;
+    StepMotion(*lk, +1);
+    const TConnection* c = lk->FindConnection("C");
+    EXPECT_NE(c->Position, c0);
+    EXPECT_EQ(c->Trace.size(), 1u);
+    const TRod& r3 = *lk->Rods[3];
+    const TRod& r4 = *lk->Rods[4];
+    EXPECT_EQ(r3.P1, lk->FindConnection("Sw5")->Position);
+    EXPECT_EQ(r3.P2, c->Position);
+    EXPECT_EQ(r4.P2, c->Position);
+    EXPECT_NEAR(static_cast<double>(PointDistance(r3.P1, c->Position)), static_cast<double>(r3.Length), 1e-9);
+    EXPECT_NEAR(static_cast<double>(PointDistance(r4.P1, c->Position)), static_cast<double>(r4.Length), 1e-9);
+}
+
+TEST(StepMotion, ClosingChainMovesOnlyRod4sJoint) {
+    // Rod 3 ends at "D", rod 4 at "C": only "C" is placed, "D" stays.
+    auto lk = MakeDefaultLinkage();
+    lk->AddConnection("P", {330, 250}, 0, 0);
+    lk->AddConnection("C", {300, 200}, 1, 0);
+    lk->AddConnection("D", {300, 200}, 1, 0);
+    addRod(*lk, {"Sw5", "D"}, {250, 200}, {300, 200});
+    addRod(*lk, {"P", "C"}, {330, 250}, {300, 200});
+    StepMotion(*lk, +1);
+    EXPECT_EQ(lk->FindConnection("D")->Position, (TFloatPoint{300, 200}));
+    EXPECT_NE(lk->FindConnection("C")->Position, (TFloatPoint{300, 200}));
+    EXPECT_EQ(lk->Rods[3]->P2, lk->FindConnection("C")->Position);
+}
+
+TEST(StepMotion, UnknownArrangementsSayWhatTheyCannotDo) {
+    struct Case { const char* what; int rodToCut; size_t keepNames; int messages; };
+    const Case cases[] = {
+        {"rocker with two names", 2, 2, 1},
+        {"rocker without names", 2, 0, 1},
+        {"chain rod with three names", 3, 3, 1},
+        {"chain rod with one name", 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lk = withChain();
+        if (c.rodToCut == 3) lk->Rods[3]->Connections = {"Sw5", "C", "P"};
+        auto& names = lk->Rods[c.rodToCut]->Connections;
+        names.resize(std::min(names.size(), c.keepNames));
+        std::vector<std::string> messages;
+        StepMotion(*lk, +1, [&](const std::string& m) { messages.push_back(m); });
+        ASSERT_EQ(messages.size(), static_cast<size_t>(c.messages));
+        EXPECT_EQ(messages[0], "???");
+    }
+}
+
+TEST(StepMotion, CouplerStaysWhenTheCirclesDoNotMeet) {
+    auto lk = MakeDefaultLinkage();
+    lk->Rods[1]->Length = 1000;  // far too long to meet the rocker's circle
+    const TFloatPoint sw3 = lk->FindConnection("Sw3")->Position;
+    StepMotion(*lk, +1);
+    EXPECT_EQ(lk->FindConnection("Sw3")->Position, sw3);
+    EXPECT_EQ(lk->Rods[1]->P2, sw3);
+    EXPECT_EQ(lk->Rods[1]->P1, lk->FindConnection("Sw2")->Position);  // stretched from the new crank pin
+}
+
+TEST(StepMotion, IncompleteLinkagesNeverFail) {
+    // Each arrangement must step without failure; what can be placed is placed, the rest is skipped.
+    struct Case { const char* what; void (*edit)(TLinkage&); };
+    const Case cases[] = {
+        {"no rods", [](TLinkage& lk) { lk.Rods.clear(); }},
+        {"one rod", [](TLinkage& lk) { lk.Rods.resize(1); }},
+        {"two rods", [](TLinkage& lk) { lk.Rods.resize(2); }},
+        {"four rods", [](TLinkage& lk) { addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350}); }},
+        {"rod 4 with one name", [](TLinkage& lk) {
+             addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
+             addRod(lk, {"Sw4"}, {250, 350}, {100, 350});
+         }},
+        {"rod 4 without names", [](TLinkage& lk) {
+             addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
+             addRod(lk, {}, {250, 350}, {100, 350});
+         }},
+        {"crank without names", [](TLinkage& lk) { lk.Rods[0]->Connections.clear(); }},
+        {"coupler without names", [](TLinkage& lk) { lk.Rods[1]->Connections.clear(); }},
+        {"names that do not resolve", [](TLinkage& lk) {
+             for (auto& rod : lk.Rods) for (auto& n : rod->Connections) n = TShortName("zz" + n.str().substr(2));
+         }},
+        {"no joints at all", [](TLinkage& lk) { lk.Connections.Clear(); }},
+        {"rocker's middle joint missing", [](TLinkage& lk) { lk.Rods[2]->Connections[1] = "Qx"; }},
+        {"zero step", [](TLinkage& lk) { lk.Rods[0]->Force->StepDegrees = 0; }},
+        {"more than five rods", [](TLinkage& lk) {
+             for (int i = 0; i < 3; ++i) addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto lk = MakeDefaultLinkage();
+        c.edit(*lk);
+        std::vector<std::string> messages;
+        for (int i = 0; i < 400; ++i) StepMotion(*lk, i < 200 ? 1 : -1, [&](const std::string& m) { messages.push_back(m); });
+        for (int i = 0; i < lk->Connections.Count(); ++i) {
+            const TConnection* j = lk->Connections.Objects(i);
+            EXPECT_TRUE(std::isfinite(j->Position.X) && std::isfinite(j->Position.Y)) << j->Name;
+        }
+    }
+}
+
+TEST(StepMotion, RodsAfterTheFifthNeverMove) {
+    auto lk = withChain();
+    TRod& extra = addRod(*lk, {"Sw1", "Sw5"}, {1, 2}, {3, 4});
+    for (int i = 0; i < 30; ++i) StepMotion(*lk, +1);
+    EXPECT_EQ(extra.P1, (TFloatPoint{1, 2}));
+    EXPECT_EQ(extra.P2, (TFloatPoint{3, 4}));
+}

@@ -1,0 +1,103 @@
+// Mouse editing of the linkage: a left press on a joint takes it, moves drag it with the rods that hold
+// it following by simple rules, a release lets it go; a right click opens the connection properties
+// dialog of every joint within reach.
+#include <cmath>
+
+#include "linkage/ConnectionDialog.h"
+#include "linkage/Linkage.h"
+
+namespace {
+// A joint is within reach when its exact position lies within 5 pixels of the mouse in both directions.
+bool hits(const TConnection& C, int X, int Y) {
+    return std::fabs(C.Position.X - X) <= 5 && std::fabs(C.Position.Y - Y) <= 5;
+}
+}  // namespace
+
+void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) {
+    if ((!Shift.Left && !Shift.Right) || Connections.Count() == 0) return;
+    for (int i = 0; i < Connections.Count(); ++i) {
+        TConnection* c = Connections.Objects(i);
+        if (!hits(*c, X, Y)) continue;
+        if (Shift.Left) {
+            Dragged = c;
+            DragEnds.clear();
+            // Names are compared byte for byte here, unlike the list's case-insensitive lookup.
+            for (size_t r = 0; r < Rods.size(); ++r) {
+                const TRod& rod = *Rods[r];
+                for (const TShortName& name : rod.Connections) {
+                    if (name.view() != c->Name) continue;
+                    const int32_t code = rod.P1 == c->Position ? 1 : rod.P2 == c->Position ? 2 : 0;
+                    DragEnds.push_back({static_cast<int32_t>(r), code});
+                }
+            }
+            return;
+        }
+        if (!ConnectDlg) continue;
+        TConnectionProps props;
+        props.Color = c->Color;
+        props.TraceVisible = c->Kind != 0;
+        props.TraceChecked = c->Kind == 2;
+        if (!ConnectDlg->Execute(props)) continue;
+        c->Color = props.Color;
+        if (c->Kind != 0) {
+            c->Kind = props.TraceChecked ? 2 : 1;
+            c->ClearTrace();
+        }
+    }
+}
+
+void TLinkage::LinkageMouseMove(TShiftState Shift, int X, int Y) {
+    if (Shift.Left && Dragged) MoveConnection(Dragged, MakeFloatPoint(X, Y));
+    Invalidate();
+}
+
+void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+    Dragged = nullptr;
+    DragEnds.clear();
+}
+
+void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
+    if (!C) return;
+    C->Position = P;  // assigned directly: a drag records no trace sample
+
+    for (const TDragEnd& end : DragEnds) {
+        if (end.RodIndex < 0 || static_cast<size_t>(end.RodIndex) >= Rods.size()) continue;
+        TRod& r = *Rods[end.RodIndex];
+        if (end.EndCode == 1 || end.EndCode == 2) {
+            // From the ends as they stood before this move: step 3 refreshes them only afterwards,
+            // so these describe the rod one move behind.
+            r.Length = PointDistance(r.P1, r.P2);
+            r.Angle = SegmentAngle(r.P1, r.P2);
+            if (r.Connections.size() > 2) {
+                // The second joint stays on the rod's previous line, at the new mouse distance from P1.
+                r.Length = PointDistance(r.P1, C->Position);
+                if (TConnection* m = FindConnection(r.Connections[1].view()))
+                    m->Position = MakeFloatPoint(r.P1.X + r.Length * std::cos(r.Angle),
+                                                 r.P1.Y + r.Length * std::sin(r.Angle));
+            }
+        } else {
+            // The rod turns about its first end through the dragged joint; its far end lies beyond the
+            // joint at the distance the joint now has from the old far end.
+            TFloatSegment s = MakeFloatSegment(r.P1, P);
+            ExtendSegment(s, PointDistance(C->Position, r.P2));
+            r.P2 = s.P2;
+            r.Length = PointDistance(r.P1, r.P2);
+            r.Angle = SegmentAngle(r.P1, r.P2);
+            if (!r.Connections.empty())
+                if (TConnection* last = FindConnection(r.Connections.back().view())) last->Position = r.P2;
+        }
+    }
+
+    // Every rod's ends follow its end joints; the traces at rod ends start again. Length and Angle stay.
+    for (const auto& rod : Rods) {
+        if (rod->Connections.empty()) continue;
+        if (TConnection* first = FindConnection(rod->Connections.front().view())) {
+            rod->P1 = first->Position;
+            if (first->Kind == 2) first->ClearTrace();
+        }
+        if (TConnection* last = FindConnection(rod->Connections.back().view())) {
+            rod->P2 = last->Position;
+            if (last->Kind == 2) last->ClearTrace();
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "linkage/Linkage.h"
 
 #include <algorithm>
+#include <array>
 
 TShortName::TShortName(std::string_view Text) {
     Len_ = static_cast<uint8_t>(std::min<size_t>(Text.size(), sizeof Chars_));
@@ -30,30 +31,60 @@ void TConnection::SetPosition(TFloatPoint P) {
 }
 
 namespace {
-// Upper-case to lower-case for ASCII and the Latin-1 letters (0xC0..0xDE without the multiplication sign).
-unsigned char foldCase(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<unsigned char>(c + 0x20);
-    return c;
+// Upper case to lower case for ASCII and the Latin-1 letters (0xC0..0xDE without the multiplication sign).
+constexpr std::array<unsigned char, 256> kFoldCase = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+        t[c] = static_cast<unsigned char>(upper ? c + 0x20 : c);
+    }
+    return t;
+}();
+
+inline int compareFolded(const char* A, size_t NA, const char* B, size_t NB) {
+    const size_t n = std::min(NA, NB);
+    for (size_t i = 0; i < n; ++i) {
+        const int a = kFoldCase[static_cast<unsigned char>(A[i])];
+        const int b = kFoldCase[static_cast<unsigned char>(B[i])];
+        if (a != b) return a < b ? -1 : 1;
+    }
+    if (NA == NB) return 0;
+    return NA < NB ? -1 : 1;
 }
 }  // namespace
 
-int CompareText(std::string_view A, std::string_view B) {
-    const size_t n = std::min(A.size(), B.size());
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char a = foldCase(static_cast<unsigned char>(A[i]));
-        const unsigned char b = foldCase(static_cast<unsigned char>(B[i]));
-        if (a != b) return a < b ? -1 : 1;
-    }
-    if (A.size() == B.size()) return 0;
-    return A.size() < B.size() ? -1 : 1;
+int CompareText(std::string_view A, std::string_view B) { return compareFolded(A.data(), A.size(), B.data(), B.size()); }
+
+namespace {
+// The first 8 case-folded bytes as a big-endian number, zero-padded: comparing two prefixes orders names
+// as CompareText does, up to names that share their first 8 folded bytes.
+uint64_t foldedPrefix(std::string_view Name) {
+    const size_t n = std::min<size_t>(Name.size(), 8);
+    if (n == 0) return 0;
+    uint64_t p = 0;
+    for (size_t i = 0; i < n; ++i) p = (p << 8) | kFoldCase[static_cast<unsigned char>(Name[i])];
+    return n == 8 ? p : p << (8 * (8 - n));
 }
+}  // namespace
+
+TConnections::Item::Item(std::string AKey, std::unique_ptr<TConnection> AObject)
+    : Key(std::move(AKey)), Object(std::move(AObject)), Prefix(foldedPrefix(Key)) {}
 
 bool TConnections::Find(std::string_view Name, int& Index) const {
+    // Runs several times in every motion step: the prefixes settle almost every comparison.
+    const uint64_t prefix = foldedPrefix(Name);
     int lo = 0;
     int hi = Count() - 1;
     while (lo <= hi) {
         const int mid = lo + (hi - lo) / 2;
-        const int c = CompareText(Items_[mid].Key, Name);
+        const Item& item = Items_[mid];
+        int c;
+        if (item.Prefix != prefix)
+            c = item.Prefix < prefix ? -1 : 1;
+        else if (item.Key.size() <= 8 && Name.size() <= 8)
+            c = item.Key.size() == Name.size() ? 0 : (item.Key.size() < Name.size() ? -1 : 1);
+        else
+            c = compareFolded(item.Key.data(), item.Key.size(), Name.data(), Name.size());
         if (c < 0) {
             lo = mid + 1;
         } else if (c > 0) {

@@ -123,8 +123,10 @@ public:
 
 private:
     struct Item {
+        Item(std::string AKey, std::unique_ptr<TConnection> AObject);
         std::string Key;
         std::unique_ptr<TConnection> Object;
+        uint64_t Prefix;  ///< the first 8 bytes of Key, case-folded, big-endian, zero-padded: orders like Key
     };
     std::vector<Item> Items_;
 };

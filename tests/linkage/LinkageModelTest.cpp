@@ -90,3 +90,28 @@ TEST(TraceRecording, NoClosingBelowTenPoints) {
     EXPECT_FALSE(d.TraceClosed);
     EXPECT_EQ(d.Trace.size(), 10u);
 }
+
+TEST(TConnections, OrderAndLookupAgreeWithCompareText) {
+    // Names that share long prefixes, differ only past 8 bytes, hold Latin-1 letters or a NUL byte.
+    const std::vector<std::string> names = {
+        "abcdefgh", "abcdefghi", "ABCDEFGHJ", "abcdefg", std::string("abcdefg\0", 8), "abcdefgh\x01", "Sw1", "Sw10",
+        "sw2", "\xC9t\xE9", "\xE9tz", "Z", "_", "", "a", "longer than eight bytes", "longer than eight bytez",
+    };
+    TLinkage lk;
+    for (size_t i = 0; i < names.size(); ++i) lk.AddConnection(names[(i * 7) % names.size()], {}, 1, 0);
+    ASSERT_EQ(lk.Connections.Count(), static_cast<int>(names.size()));
+    for (int i = 1; i < lk.Connections.Count(); ++i)
+        EXPECT_LT(CompareText(lk.Connections.Strings(i - 1), lk.Connections.Strings(i)), 0) << i;
+    for (const std::string& n : names) {
+        std::string upper = n;
+        for (char& ch : upper)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        const TConnection* c = lk.FindConnection(upper);
+        ASSERT_NE(c, nullptr) << n;
+        EXPECT_EQ(CompareText(c->Name, n), 0) << n;
+    }
+    ASSERT_NE(lk.FindConnection("\xE9T\xC9"), nullptr);  // Latin-1 letters fold too
+    EXPECT_EQ(lk.FindConnection("\xE9T\xC9")->Name, "\xC9t\xE9");
+    EXPECT_EQ(lk.FindConnection("abcdefgh\x02"), nullptr);
+    EXPECT_EQ(lk.FindConnection("abcdefgi"), nullptr);
+}

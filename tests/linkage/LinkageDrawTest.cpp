@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "linkage/Linkage.h"
+#include "motion/Motion.h"
+#include "tests/linkage/RecordingCanvas.h"
+
+namespace {
+using Calls = std::vector<std::string>;
+
+TRod& addRod(TLinkage& Lk, TFloatPoint P1, TFloatPoint P2, int Width, TColor Color, std::vector<TShortName> Names) {
+    auto rod = std::make_unique<TRod>();
+    rod->P1 = P1;
+    rod->P2 = P2;
+    rod->Width = Width;
+    rod->Color = Color;
+    rod->Connections = std::move(Names);
+    Lk.Rods.push_back(std::move(rod));
+    return *Lk.Rods.back();
+}
+
+Calls draw(const TLinkage& Lk) {
+    TRecordingCanvas canvas;
+    Lk.DrawLinkage(canvas);
+    return canvas.Calls;
+}
+}  // namespace
+
+TEST(PaintLinkage, DefaultLinkage) {
+    auto lk = MakeDefaultLinkage();
+    lk->Width = 457;
+    lk->Height = 457;
+    TRecordingCanvas canvas;
+    lk->PaintLinkage(canvas);
+    const Calls expected = {
+        "Rectangle 0,0,457,457 pen 1 000000 brush FFFFFF",
+        // crank R0, red
+        "MoveTo 103,349",
+        "LineTo 96,350 pen 2 0000FF",
+        "LineTo 97,316 pen 2 0000FF",
+        "LineTo 104,315 pen 2 0000FF",
+        "LineTo 103,349 pen 2 0000FF",
+        "Rectangle 95,345,105,355 pen 1 0000FF brush 000080",  // Sw1
+        "Ellipse 96,311,104,319 pen 1 0000FF brush 00FF00",    // Sw2
+        // coupler R1, blue
+        "MoveTo 99,318",
+        "LineTo 100,311 pen 2 FF0000",
+        "LineTo 251,297 pen 2 FF0000",
+        "LineTo 250,304 pen 2 FF0000",
+        "LineTo 99,318 pen 2 FF0000",
+        "Ellipse 96,311,104,319 pen 1 FF0000 brush 00FF00",    // Sw2 again: blue outline stays visible
+        "Ellipse 246,296,254,304 pen 1 FF0000 brush FF0000",   // Sw3
+        // rocker R2, green
+        "MoveTo 253,349",
+        "LineTo 246,350 pen 2 008000",
+        "LineTo 247,201 pen 2 008000",
+        "LineTo 254,200 pen 2 008000",
+        "LineTo 253,349 pen 2 008000",
+        "Rectangle 245,345,255,355 pen 1 008000 brush 000080",  // Sw4
+        "Ellipse 246,296,254,304 pen 1 008000 brush FF0000",    // Sw3
+        "Ellipse 246,196,254,204 pen 1 008000 brush FF00FF",    // Sw5
+    };
+    EXPECT_EQ(canvas.Calls, expected);
+
+    // The next repaint's background is outlined with the pen the drawing left: the rocker's, width 1.
+    canvas.Calls.clear();
+    lk->PaintLinkage(canvas);
+    ASSERT_FALSE(canvas.Calls.empty());
+    EXPECT_EQ(canvas.Calls.front(), "Rectangle 0,0,457,457 pen 1 008000 brush FFFFFF");
+}
+
+TEST(PaintLinkage, EmptyLinkagePaintsTheBackgroundOnly) {
+    TLinkage lk;
+    lk.Width = 20;
+    lk.Height = 10;
+    TRecordingCanvas canvas;
+    lk.PaintLinkage(canvas);
+    EXPECT_EQ(canvas.Calls, (Calls{"Rectangle 0,0,20,10 pen 1 000000 brush FFFFFF"}));
+}
+
+TEST(DrawLinkage, BarOutlines) {
+    struct Case {
+        const char* what;
+        TFloatPoint p1, p2;
+        int width;
+        TPoint k1, k2, k3, k4;
+    };
+    const Case cases[] = {
+        {"crank", {100, 350}, {100, 315}, 8, {103, 349}, {96, 350}, {97, 316}, {104, 315}},
+        {"rocker", {250, 350}, {250, 200}, 8, {253, 349}, {246, 350}, {247, 201}, {254, 200}},
+        {"odd width 7", {100, 350}, {100, 315}, 7, {102, 349}, {97, 350}, {98, 316}, {103, 315}},
+        {"width 1", {100, 350}, {100, 315}, 1, {99, 349}, {100, 350}, {101, 316}, {100, 315}},
+        {"width 0", {100, 350}, {100, 315}, 0, {99, 349}, {100, 350}, {101, 316}, {100, 315}},
+        {"zero length", {50, 60}, {50, 60}, 8, {45, 59}, {54, 60}, {55, 61}, {46, 60}},
+        // Ends round halves to even: (100.5, 349.5) -> (100, 350), (101.5, 314.5) -> (102, 314).
+        {"half pixels", {100.5L, 349.5L}, {101.5L, 314.5L}, 8, {103, 349}, {96, 350}, {99, 315}, {106, 314}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLinkage lk;
+        addRod(lk, c.p1, c.p2, c.width, clGreen, {});
+        auto at = [](TPoint p) { return std::to_string(p.X) + "," + std::to_string(p.Y) + " pen 2 008000"; };
+        const Calls expected = {
+            "MoveTo " + std::to_string(c.k1.X) + "," + std::to_string(c.k1.Y),
+            "LineTo " + at(c.k2), "LineTo " + at(c.k3), "LineTo " + at(c.k4), "LineTo " + at(c.k1),
+        };
+        EXPECT_EQ(draw(lk), expected);
+    }
+}
+
+TEST(DrawLinkage, MarkersTracesAndNamesThatDoNotResolve) {
+    TLinkage lk;
+    lk.AddConnection("F", {10, 20}, 0, clMaroon);
+    TConnection* t = lk.Connections.Objects(lk.AddConnection("T", {30.5L, 41.5L}, 2, clLime));
+    t->Trace = {{1, 2}, {3, 4}, {5, 6}};
+    TConnection* m = lk.Connections.Objects(lk.AddConnection("M", {60, 70}, 1, clBlue));
+    m->Trace = {{7, 7}, {8, 8}};  // a joint of Kind 1 shows no trace, whatever it holds
+    TConnection* odd = lk.Connections.Objects(lk.AddConnection("K", {80, 90}, 7, clFuchsia));
+    odd->Trace = {{9, 9}, {9, 10}};
+    lk.AddConnection("Alone", {5, 5}, 0, clRed);  // named by no rod: never drawn
+    // A name that resolves nowhere is skipped without stopping the rod or the rods after it.
+    addRod(lk, {0, 0}, {0, 0}, 0, clRed, {"F", "Nix", "T", "M", "K"});
+    addRod(lk, {0, 0}, {0, 0}, 0, clBlue, {"", "t"});  // lookups ignore letter case
+
+    const Calls calls = draw(lk);
+    const Calls expected = {
+        "MoveTo -1,-1", "LineTo 0,0 pen 2 0000FF", "LineTo 1,1 pen 2 0000FF", "LineTo 0,0 pen 2 0000FF",
+        "LineTo -1,-1 pen 2 0000FF",
+        "Rectangle 5,15,15,25 pen 1 0000FF brush 000080",
+        "Ellipse 26,38,34,46 pen 1 0000FF brush 00FF00",  // (30.5, 41.5) rounds to (30, 42)
+        "MoveTo 1,2", "LineTo 3,4 pen 1 0000FF", "LineTo 5,6 pen 1 0000FF",
+        "Ellipse 56,66,64,74 pen 1 0000FF brush FF0000",
+        "Ellipse 76,86,84,94 pen 1 0000FF brush FF00FF",  // an unknown Kind draws as a moving joint
+        "MoveTo -1,-1", "LineTo 0,0 pen 2 FF0000", "LineTo 1,1 pen 2 FF0000", "LineTo 0,0 pen 2 FF0000",
+        "LineTo -1,-1 pen 2 FF0000",
+        "Ellipse 26,38,34,46 pen 1 FF0000 brush 00FF00",
+        "MoveTo 1,2", "LineTo 3,4 pen 1 FF0000", "LineTo 5,6 pen 1 FF0000",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(DrawLinkage, SinglePointTraceIsOnlyAMove) {
+    TLinkage lk;
+    lk.Connections.Objects(lk.AddConnection("T", {30, 40}, 2, clLime))->Trace = {{30, 40}};
+    addRod(lk, {0, 0}, {0, 0}, 0, clRed, {"T"});
+    const Calls calls = draw(lk);
+    ASSERT_EQ(calls.size(), 7u);
+    EXPECT_EQ(calls.back(), "MoveTo 30,40");
+}
+
+TEST(DrawLinkage, BarsFromRodEndsMarkersFromJoints) {
+    // A file may hold rod ends that disagree with its joints: each is drawn where it says.
+    TLinkage lk;
+    lk.AddConnection("A", {10, 10}, 0, clMaroon);
+    lk.AddConnection("B", {10, 50}, 1, clLime);
+    addRod(lk, {100, 100}, {100, 140}, 0, clRed, {"A", "B"});
+    const Calls expected = {
+        "MoveTo 99,99", "LineTo 100,100 pen 2 0000FF", "LineTo 101,141 pen 2 0000FF", "LineTo 100,140 pen 2 0000FF",
+        "LineTo 99,99 pen 2 0000FF",
+        "Rectangle 5,5,15,15 pen 1 0000FF brush 000080",
+        "Ellipse 6,46,14,54 pen 1 0000FF brush 00FF00",
+    };
+    EXPECT_EQ(draw(lk), expected);
+}

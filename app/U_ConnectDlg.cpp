@@ -1,0 +1,122 @@
+#include "app/U_ConnectDlg.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include "app/AppLook.h"
+#include "app/ClickLabel.h"
+
+QColor toQColor(TColor Color) {
+    return QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
+                  static_cast<int>((Color >> 16) & 0xFF));
+}
+
+TColor toTColor(const QColor& Color) {
+    return static_cast<TColor>(Color.red()) | (static_cast<TColor>(Color.green()) << 8) |
+           (static_cast<TColor>(Color.blue()) << 16);
+}
+
+TConnectDlg::TConnectDlg(QWidget* Parent) : QDialog(Parent) {
+    setObjectName("ConnectDlg");
+    setWindowTitle("Connection properties");
+    // A fixed dialog border: no resizing, no help button.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(313, 214);
+    setFont(arialFont(13));
+    setButtonFaceBackground(this);
+
+    Bevel1 = new QFrame(this);
+    Bevel1->setObjectName("Bevel1");
+    Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    Bevel1->setGeometry(8, 8, 297, 161);
+
+    DlgColor = new TClickLabel(this);
+    DlgColor->setObjectName("DlgColor");
+    DlgColor->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    DlgColor->setLineWidth(1);
+    DlgColor->setAutoFillBackground(true);
+    DlgColor->setGeometry(40, 32, 193, 41);
+    setColor(0);
+
+    Button1 = new QPushButton("Change color", DlgColor);
+    Button1->setObjectName("Button1");
+    Button1->setGeometry(40, 8, 105, 25);
+    // The button inside the panel keeps the dialog's look, whatever the panel's colour.
+    Button1->setAutoFillBackground(true);
+    setButtonFaceBackground(Button1);
+
+    DlgTypeBox = new QCheckBox("Trace path for this connection", this);
+    DlgTypeBox->setObjectName("DlgTypeBox");
+    DlgTypeBox->setGeometry(40, 104, 241, 17);
+
+    OKBtn = new QPushButton("OK", this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setGeometry(79, 180, 75, 25);
+    OKBtn->setDefault(true);
+
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    CancelBtn->setGeometry(159, 180, 75, 25);
+
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setObjectName("ColorDialog1");
+    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+
+    ExecColorDialog = [](QColorDialog& Dialog) { return Dialog.exec() == QDialog::Accepted; };
+
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    // Escape answers reject() in every QDialog, which is this button's job too.
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button1, &QPushButton::clicked, this, [this] { DlgColorClick(); });
+    connect(DlgColor, &TClickLabel::clicked, this, [this] { DlgColorClick(); });
+
+    // The panel itself takes no focus; its button is the tab stop inside it.
+    DlgColor->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, Button1);
+    setTabOrder(Button1, DlgTypeBox);
+}
+
+TColor TConnectDlg::color() const { return toTColor(DlgColor->palette().color(QPalette::Window)); }
+
+void TConnectDlg::setColor(TColor Color) {
+    QPalette P = DlgColor->palette();
+    P.setColor(QPalette::Window, toQColor(Color));
+    DlgColor->setPalette(P);
+}
+
+void TConnectDlg::DlgColorClick() {
+    ColorDialog1->setCurrentColor(LastColor_);
+    if (!ExecColorDialog(*ColorDialog1)) return;
+    LastColor_ = ColorDialog1->currentColor();
+    setColor(toTColor(LastColor_));
+}
+
+bool TConnectDlg::ShowModal() {
+    if (!Shown_) {
+        Shown_ = true;
+        // Centred on the screen the first time; afterwards Qt shows it where it was left.
+        if (QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen()) {
+            const QRect Area = Screen->availableGeometry();
+            move(Area.center() - QPoint(width() / 2, height() / 2));
+        }
+        OKBtn->setFocus();
+    }
+    return exec() == QDialog::Accepted;
+}
+
+bool TConnectDlgAdapter::Execute(TConnectionProps& Props) {
+    Dialog_.setColor(Props.Color);
+    Dialog_.DlgTypeBox->setVisible(Props.TraceVisible);
+    Dialog_.DlgTypeBox->setChecked(Props.TraceChecked);
+    if (!Dialog_.ShowModal()) return false;
+    Props.Color = Dialog_.color();
+    Props.TraceVisible = !Dialog_.DlgTypeBox->isHidden();
+    Props.TraceChecked = Dialog_.DlgTypeBox->isChecked();
+    return true;
+}

@@ -1,0 +1,355 @@
+#include "app/U_Morvane3.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "app/AppLook.h"
+#include "app/ClickLabel.h"
+#include "app/Guarded.h"
+#include "app/LinkageView.h"
+#include "app/U_ConnectDlg.h"
+#include "motion/Motion.h"
+
+#ifndef MORVANE_HOMEPAGE
+#define MORVANE_HOMEPAGE "https://morvane.example.org/"
+#endif
+
+namespace {
+
+// The window's outer size as designed; the client area is what is left inside the frame.
+constexpr int kOuterWidth = 870;
+constexpr int kOuterHeight = 640;
+// Frame assumed until the window system tells the real one: 8-pixel borders, 31-pixel title bar.
+constexpr int kFrameWidth = 16;
+constexpr int kFrameHeight = 39;
+
+const char* const kFilter[] = {"Linkage definition  (*.stm)", "All files (*.*)"};
+
+QPushButton* makeButton(QWidget* Parent, const char* Name, const char* Caption, QRect Place) {
+    auto* Button = new QPushButton(Caption, Parent);
+    Button->setObjectName(Name);
+    Button->setGeometry(Place);
+    return Button;
+}
+
+QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title, QFileDialog::AcceptMode Mode) {
+    auto* Dialog = new QFileDialog(Parent, Title);
+    Dialog->setObjectName(Name);
+    // Qt's own dialog, so that title, filter and folder are the program's on every desktop.
+    Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setAcceptMode(Mode);
+    Dialog->setDefaultSuffix("stm");
+    Dialog->setNameFilters(QStringList{kFilter[0], kFilter[1]});
+    if (Mode == QFileDialog::AcceptSave) {
+        Dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        // A name that does not exist is accepted; loading it then reports the file error.
+        Dialog->setFileMode(QFileDialog::AnyFile);
+    }
+    return Dialog;
+}
+
+std::string localPath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
+
+}  // namespace
+
+const char* const TForm1::HelpText[21] = {
+    "This is a program to allow some manipulation and ",
+    "study of simulated 4-bar mechanical linkages.",
+    "",
+    "Button fucntions are self explanatory.   Left click and ",
+    "drag to move any connection point.  Right click any ",
+    "connecton to set its color or \"trace\" option.  ",
+    "",
+    "Several sample linkage files are included (use ",
+    "the\"Load\" button to try them).  ",
+    "",
+    "Rods will currently \"stretch\": rather than halt or reverse",
+    "when bind points are encounterd..",
+    "",
+    "Future versions may add more sophisticated linkage ",
+    "types, movement type options, and options for ",
+    "handling \"lock-up' situations.",
+    "",
+    "In the initial default \"windshield wiper\" linkage only ",
+    "three bars are shown.  The fourth bar is an implied ",
+    "connection between the to two fixed base connection ",
+    "points , ",
+};
+
+TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
+    setObjectName("Form1");
+    setWindowTitle("Morvane - Version 3");
+    setFont(arialFont(11));
+    setButtonFaceBackground(this);
+    move(201, 134);
+    resize(kOuterWidth - kFrameWidth, kOuterHeight - kFrameHeight);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setGeometry(24, 8, 329, 449);
+    Memo1->setFont(arialFont(13));
+    {
+        QPalette P = Memo1->palette();
+        P.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xDD));
+        Memo1->setPalette(P);
+    }
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
+    {
+        QStringList Lines;
+        for (const char* Line : HelpText) Lines << QString::fromLatin1(Line);
+        Memo1->setPlainText(Lines.join('\n'));
+    }
+
+    PaintBox1 = new QWidget(this);
+    PaintBox1->setObjectName("PaintBox1");
+    PaintBox1->setGeometry(384, 16, 457, 457);
+
+    // The linkage view lies exactly over its template, with the same parent.
+    LinkageView = new TLinkageView(PaintBox1->parentWidget());
+    LinkageView->setObjectName("LinkageView");
+    LinkageView->setGeometry(PaintBox1->geometry());
+    LinkageView->raise();
+
+    LoadBtn = makeButton(this, "LoadBtn", "Load...", {24, 504, 75, 25});
+    Savebtn = makeButton(this, "Savebtn", "Save as...", {136, 504, 75, 25});
+    BuildTestBtn = makeButton(this, "BuildTestBtn", "Draw default linkage", {392, 504, 153, 25});
+    BuildTestBtn->setFont(arialFont(13));
+    RunBtn = makeButton(this, "RunBtn", "Run", {608, 504, 75, 25});
+    RunBtn->setFont(arialFont(13));
+
+    Speedbar = new QSlider(Qt::Horizontal, this);
+    Speedbar->setObjectName("Speedbar");
+    Speedbar->setGeometry(688, 504, 150, 45);
+    Speedbar->setRange(-100, 100);
+    Speedbar->setValue(80);
+    Speedbar->setSingleStep(3);
+    Speedbar->setPageStep(2);
+    Speedbar->setTickPosition(QSlider::TicksBelow);
+    Speedbar->setTickInterval(6);
+
+    Label1 = new QLabel("Speed and direction", this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(704, 488, 115, 16);
+    Label1->setFont(arialFont(13));
+
+    StaticText1 = new TClickLabel("Morvane 3 - project page", this);
+    StaticText1->setObjectName("StaticText1");
+    StaticText1->setAlignment(Qt::AlignCenter);
+    StaticText1->setCursor(Qt::PointingHandCursor);
+    {
+        QFont Font = arialFont(13, true);
+        Font.setUnderline(true);
+        StaticText1->setFont(Font);
+        QPalette P = StaticText1->palette();
+        P.setColor(QPalette::WindowText, Qt::blue);
+        StaticText1->setPalette(P);
+    }
+    StaticText1->setFocusPolicy(Qt::NoFocus);
+    StaticText1->setGeometry(0, height() - 20, width(), 20);
+
+    OpenDialog1 = makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
+    SaveDialog1 = makeFileDialog(this, "SaveDialog1", "Save linkage definition as...", QFileDialog::AcceptSave);
+
+    setTabOrder(BuildTestBtn, RunBtn);
+    setTabOrder(RunBtn, Speedbar);
+    setTabOrder(Speedbar, Memo1);
+    setTabOrder(Memo1, Savebtn);
+    setTabOrder(Savebtn, LoadBtn);
+    BuildTestBtn->setFocus();
+
+    Sleep = [](int Ms) {
+        if (Ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
+    };
+    ExecFileDialog = [](QFileDialog& Dialog) { return Dialog.exec() == QDialog::Accepted; };
+
+    connect(BuildTestBtn, &QPushButton::clicked, this, [this] { BuildTestBtnClick(); });
+    connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });
+    connect(Savebtn, &QPushButton::clicked, this, [this] { SavebtnClick(); });
+    connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
+    connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
+}
+
+TForm1::~TForm1() {
+    // The view goes before the linkage; the linkage must not ask a destroyed view to repaint.
+    if (Linkage) Linkage->OnInvalidate = nullptr;
+}
+
+void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
+    ConnectDlg = Dialog;
+    ConnectDlgAdapter_ = Dialog ? std::make_unique<TConnectDlgAdapter>(*Dialog) : nullptr;
+    if (Linkage) Linkage->ConnectDlg = ConnectDlgAdapter_.get();
+}
+
+bool TForm1::event(QEvent* Event) {
+    if (Event->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(Event);
+}
+
+void TForm1::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (Shown_) return;
+    Shown_ = true;
+    // A desktop without a window manager never activates a window by itself: the program does,
+    // and the start-up work runs now so that the very first frame shows the linkage.
+    activateWindow();
+    FormActivate();
+    // Once the window system knows its frame, make the outer size the designed one.
+    QTimer::singleShot(0, this, [this] {
+        const QSize Frame = frameGeometry().size() - size();
+        if (!Frame.isEmpty() && (Frame.width() != kFrameWidth || Frame.height() != kFrameHeight))
+            resize(kOuterWidth - Frame.width(), kOuterHeight - Frame.height());
+    });
+}
+
+void TForm1::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    // Only the credit line follows the window: along the bottom edge, across the full width.
+    StaticText1->setGeometry(0, height() - 20, width(), 20);
+}
+
+void TForm1::FormActivate() {
+    if (Activated_) return;
+    Activated_ = true;
+    guarded(this, [&] {
+        // Qt paints every widget through an off-screen buffer already: that is the form's double buffering.
+        const QString Folder = QCoreApplication::applicationDirPath();
+        OpenDialog1->setDirectory(Folder);
+        SaveDialog1->setDirectory(Folder);
+        BuildTestBtnClick();
+    });
+}
+
+void TForm1::BuildTestBtnClick() {
+    guarded(this, [&] {
+        auto New = std::make_shared<TLinkage>();
+        New->Left = PaintBox1->x();
+        New->Top = PaintBox1->y();
+        New->Width = PaintBox1->width();
+        New->Height = PaintBox1->height();
+        TLinkageView* View = LinkageView;
+        New->OnInvalidate = [View] { View->update(); };
+        New->ConnectDlg = ConnectDlgAdapter_.get();
+        // The old linkage is released here unless a handler below on the stack still holds it;
+        // the motion loop takes the form's linkage afresh at every turn.
+        Linkage = std::move(New);
+        LinkageView->SetLinkage(Linkage);
+        BuildDefaultLinkage(*Linkage);
+    });
+}
+
+void TForm1::RunBtnClick() {
+    guarded(this, [&] {
+        Tag = (Tag + 1) % 2;
+        if (Tag != 1) {
+            RunBtn->setText("Run");
+            return;
+        }
+        if (Closing_) {
+            // A click that waited behind the close request starts nothing.
+            Tag = 0;
+            return;
+        }
+        RunBtn->setText("Stop");
+        struct Depth {
+            int& Count;
+            explicit Depth(int& C) : Count(C) { ++Count; }
+            ~Depth() { --Count; }
+        } InLoop(RunDepth_);
+        const TMessageSink Sink = [this](const std::string& Text) { ShowMessage(this, QString::fromLocal8Bit(Text.c_str())); };
+        try {
+            do {
+                {
+                    // Held for this step only: a handler run below may replace the form's linkage.
+                    const std::shared_ptr<TLinkage> Current = Linkage;
+                    if (Current && !Current->Rods.empty() && Current->Rods[0]->Force->Kind == 1)
+                        StepMotion(*Current, SignOf(Speedbar->value()), Sink);
+                }
+                Sleep(100 - std::abs(Speedbar->value()));
+                if (Linkage) Linkage->Invalidate();
+                QCoreApplication::processEvents();
+            } while (Tag != 0);
+        } catch (...) {
+            // A failed step leaves the loop; the button then says what a click will do.
+            Tag = 0;
+            RunBtn->setText("Run");
+            throw;
+        }
+    });
+    if (RunDepth_ == 0 && ClosePending_) {
+        ClosePending_ = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
+}
+
+void TForm1::SavebtnClick() {
+    guarded(this, [&] {
+        if (!ExecFileDialog(*SaveDialog1)) return;
+        const QStringList Files = SaveDialog1->selectedFiles();
+        if (Files.isEmpty()) return;
+        FileName = Files.first();
+        if (Linkage) Linkage->SaveToFile(localPath(FileName));
+    });
+}
+
+void TForm1::LoadBtnClick() {
+    guarded(this, [&] {
+        if (!ExecFileDialog(*OpenDialog1)) return;
+        const QStringList Files = OpenDialog1->selectedFiles();
+        if (Files.isEmpty()) return;
+        FileName = Files.first();
+        const std::shared_ptr<TLinkage> Current = Linkage;
+        if (!Current) return;
+        bool Loaded = false;
+        try {
+            Loaded = Current->LoadFromFile(localPath(FileName));
+        } catch (...) {
+            // Whatever a failed read left is what the view must show.
+            Current->Invalidate();
+            throw;
+        }
+        Current->Invalidate();
+        if (!Loaded) ShowMessage(this, QString("\"%1\" is not a linkage definition file.").arg(FileName));
+    });
+}
+
+void TForm1::FormCloseQuery() {
+    guarded(this, [&] {
+        Closing_ = true;
+        Tag = 0;
+        QCoreApplication::processEvents();
+    });
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    FormCloseQuery();
+    if (RunDepth_ > 0) {
+        // The motion loop is still on the stack below this handler: it ends as soon as this returns,
+        // and the window closes once it has unwound.
+        ClosePending_ = true;
+        Event->ignore();
+        return;
+    }
+    Closing_ = false;
+    Event->accept();
+}
+
+void TForm1::StaticText1Click() {
+    guarded(this, [&] { QDesktopServices::openUrl(QUrl(QStringLiteral(MORVANE_HOMEPAGE))); });
+}

@@ -1,0 +1,88 @@
+// The main window: help text, the linkage view over PaintBox1, the buttons and the speed control,
+// and the handlers that tie them together: start-up on first activation, the default linkage, the
+// motion loop, saving and loading, and the credit link.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "linkage/Linkage.h"
+
+class QFileDialog;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class TClickLabel;
+class TConnectDlg;
+class TConnectionDialog;
+class TLinkageView;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
+
+    QPlainTextEdit* Memo1;
+    QWidget* PaintBox1;  ///< template of the linkage view's place; draws nothing itself
+    TLinkageView* LinkageView;
+    QPushButton* LoadBtn;
+    QPushButton* Savebtn;
+    QPushButton* BuildTestBtn;
+    QPushButton* RunBtn;
+    QSlider* Speedbar;
+    QLabel* Label1;
+    TClickLabel* StaticText1;
+    QFileDialog* OpenDialog1;
+    QFileDialog* SaveDialog1;
+
+    /// The running flag of the motion loop: 0 stopped, 1 running.
+    int Tag = 0;
+    /// The file name last chosen in the save or load dialog.
+    QString FileName;
+    /// The linkage shown. Handlers that use it across a nested event loop hold their own reference,
+    /// so replacing it never releases a linkage still in use on the stack.
+    std::shared_ptr<TLinkage> Linkage;
+
+    /// The connection dialog the right click on a joint opens, for this and every later linkage.
+    void SetConnectDlg(TConnectDlg* Dialog);
+    TConnectDlg* ConnectDlg = nullptr;
+
+    /// The motion loop's pause in milliseconds (0 to 100); tests replace it.
+    std::function<void(int)> Sleep;
+    /// Runs a file dialog and tells whether it was confirmed; tests replace it.
+    std::function<bool(QFileDialog&)> ExecFileDialog;
+
+    /// The help text, one entry per line.
+    static const char* const HelpText[21];
+
+    void FormActivate();
+    void BuildTestBtnClick();
+    void RunBtnClick();
+    void SavebtnClick();
+    void LoadBtnClick();
+    void FormCloseQuery();
+    void StaticText1Click();
+
+    /// True once the start-up work of the first activation has run.
+    bool activated() const { return Activated_; }
+    /// Number of motion loops now on the stack (more than one after two clicks in one round).
+    int runDepth() const { return RunDepth_; }
+
+protected:
+    bool event(QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
+    bool Activated_ = false;
+    bool Shown_ = false;
+    bool Closing_ = false;
+    bool ClosePending_ = false;
+    int RunDepth_ = 0;
+};

@@ -1,0 +1,128 @@
+// Builds the sample linkage files that ship beside Morvane3, with the same model code and file
+// writer the program uses. Usage: morvane_make_samples OUTPUT_FOLDER
+#include <cstdio>
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "linkage/Linkage.h"
+#include "motion/Motion.h"
+
+namespace {
+
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clOlive = 0x008080;
+
+void joint(TLinkage& L, const char* Name, TFloatPoint P, uint8_t Kind, TColor Color) {
+    L.AddConnection(Name, P, Kind, Color);
+}
+
+/// A rod of width 8 through the named joints, its ends at its first and last joint, Angle and
+/// Length computed from them, the drive off (Kind 2) unless StepDegrees is given.
+TRod& rod(TLinkage& L, const char* Name, TColor Color, std::initializer_list<const char*> Names, int StepDegrees = 0) {
+    auto R = std::make_unique<TRod>();
+    R->Name = Name;
+    R->Color = Color;
+    R->Width = 8;
+    for (const char* N : Names) R->Connections.emplace_back(N);
+    R->P1 = L.FindConnection(*Names.begin())->Position;
+    R->P2 = L.FindConnection(*(Names.end() - 1))->Position;
+    R->Angle = SegmentAngle(R->P1, R->P2);
+    R->Length = PointDistance(R->P1, R->P2);
+    R->Force->Kind = StepDegrees != 0 ? 1 : 2;
+    R->Force->StepDegrees = StepDegrees;
+    R->Force->Magnitude = StepDegrees != 0 ? 1.0L : 0.0L;
+    L.Rods.push_back(std::move(R));
+    return *L.Rods.back();
+}
+
+/// The crossing of the circles about A (radius Ra) and B (radius Rb) that the motion step picks:
+/// seen from A, towards B turned anticlockwise on the screen.
+TFloatPoint crossing(TFloatPoint A, extended Ra, TFloatPoint B, extended Rb) {
+    TFloatPoint P, Q;
+    if (!IntersectCircles(MakeFloatCircle(A.X, A.Y, Ra), MakeFloatCircle(B.X, B.Y, Rb), P, Q))
+        throw std::runtime_error("sample linkage does not close");
+    return P;
+}
+
+/// The point D beyond Through on the ray From -> Through, at distance Total from From.
+TFloatPoint beyond(TFloatPoint From, TFloatPoint Through, extended Total) {
+    TFloatSegment S = MakeFloatSegment(From, Through);
+    ExtendSegment(S, Total - PointDistance(From, Through));
+    return S.P2;
+}
+
+/// The windshield wiper the program starts with.
+std::unique_ptr<TLinkage> wiper() { return MakeDefaultLinkage(); }
+
+/// Crank-rocker: the crank turns all the way round while the rocker swings; the coupler joint,
+/// where coupler and rocker meet, draws its arc.
+std::unique_ptr<TLinkage> crankRocker() {
+    auto L = std::make_unique<TLinkage>();
+    const TFloatPoint A{110, 300}, B{110, 255}, D{300, 300};
+    const TFloatPoint C = crossing(B, 175, D, 125);
+    joint(*L, "A", A, 0, clMaroon);
+    joint(*L, "B", B, 1, clLime);
+    joint(*L, "C", C, 2, clPurple);
+    joint(*L, "D", D, 0, clMaroon);
+    joint(*L, "E", beyond(D, C, 200), 1, clFuchsia);
+    rod(*L, "Crk", clRed, {"A", "B"}, 1);
+    rod(*L, "Cpl", clBlue, {"B", "C"});
+    rod(*L, "Rck", clGreen, {"D", "C", "E"});
+    return L;
+}
+
+/// The wiper with a two-rod chain closed on its tip: rod 3 from the wiper tip and rod 4 from a
+/// third fixed pivot meet at the closing joint, whose path is traced.
+std::unique_ptr<TLinkage> closingChain() {
+    auto L = MakeDefaultLinkage();
+    const TFloatPoint Tip = L->FindConnection("Sw5")->Position;
+    const TFloatPoint Pivot{420, 330};
+    const TFloatPoint Closing = crossing(Tip, 130, Pivot, 120);
+    joint(*L, "Sw6", Closing, 2, clTeal);
+    joint(*L, "Sw7", Pivot, 0, clMaroon);
+    rod(*L, "R3", clNavy, {"Sw5", "Sw6"});
+    rod(*L, "R4", clOlive, {"Sw7", "Sw6"});
+    return L;
+}
+
+/// A crank too long for its coupler and rocker: past the dead points the coupler cannot reach, so
+/// it stretches from the crank pin to where its far joint was left, until the crank comes back round.
+std::unique_ptr<TLinkage> deadPoint() {
+    auto L = std::make_unique<TLinkage>();
+    const TFloatPoint A{130, 260}, B{210, 260}, D{310, 260};
+    const TFloatPoint C = crossing(B, 120, D, 70);
+    joint(*L, "A", A, 0, clMaroon);
+    joint(*L, "B", B, 2, clLime);
+    joint(*L, "C", C, 2, clPurple);
+    joint(*L, "D", D, 0, clMaroon);
+    joint(*L, "E", beyond(D, C, 150), 1, clFuchsia);
+    rod(*L, "Crk", clRed, {"A", "B"}, 1);
+    rod(*L, "Cpl", clBlue, {"B", "C"});
+    rod(*L, "Rck", clGreen, {"D", "C", "E"});
+    return L;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::string Folder = argv[1];
+    try {
+        wiper()->SaveToFile(Folder + "/Wiper.stm");
+        crankRocker()->SaveToFile(Folder + "/CrankRocker.stm");
+        closingChain()->SaveToFile(Folder + "/ClosingChain.stm");
+        deadPoint()->SaveToFile(Folder + "/DeadPoint.stm");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "motion/Motion.h"
+#include "render/QPainterCanvas.h"
+
+namespace {
+constexpr QRgb kWhite = 0xFFFFFFFF;
+constexpr QRgb kBlack = 0xFF000000;
+constexpr QRgb kRed = 0xFFFF0000;
+constexpr QRgb kBlue = 0xFF0000FF;
+constexpr QRgb kMaroon = 0xFF800000;
+constexpr QRgb kLime = 0xFF00FF00;
+
+/// Runs Draw on a white image through Canvas (a fresh one unless given) and returns the picture.
+template <class F>
+QImage paint(F Draw, TQPainterCanvas* Canvas = nullptr, int W = 457, int H = 457) {
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(kWhite);
+    TQPainterCanvas local;
+    TQPainterCanvas& canvas = Canvas ? *Canvas : local;
+    QPainter painter(&image);
+    canvas.Begin(painter);
+    Draw(canvas);
+    canvas.End();
+    return image;
+}
+
+struct Probe {
+    int x, y;
+    QRgb rgb;
+};
+
+void expectPixels(const QImage& Image, std::initializer_list<Probe> Probes) {
+    for (const Probe& p : Probes)
+        EXPECT_EQ(Image.pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+}
+}  // namespace
+
+TEST(TQPainterCanvas, RectangleCoversItsBoxWithoutTheRightAndBottomEdges) {
+    const QImage image = paint([](TCanvas& c) {
+        c.SetPenColor(clRed);
+        c.SetBrushColor(clMaroon);
+        c.Rectangle(95, 345, 105, 355);
+    });
+    expectPixels(image, {
+        {95, 345, kRed}, {104, 345, kRed}, {95, 354, kRed}, {104, 354, kRed}, {100, 345, kRed}, {95, 350, kRed},
+        {96, 346, kMaroon}, {103, 353, kMaroon}, {100, 350, kMaroon},
+        {94, 350, kWhite}, {105, 350, kWhite}, {100, 344, kWhite}, {100, 355, kWhite}, {105, 355, kWhite},
+    });
+}
+
+TEST(TQPainterCanvas, EllipseStaysInsideItsBoxAndIsSymmetric) {
+    const QImage image = paint([](TCanvas& c) {
+        c.SetPenColor(clRed);
+        c.SetBrushColor(clLime);
+        c.Ellipse(96, 311, 104, 319);
+        c.Ellipse(20, 30, 33, 38);  // odd width, even height
+        c.Ellipse(95, 345, 105, 355);
+    });
+    expectPixels(image, {
+        {100, 315, kLime}, {99, 314, kLime},
+        {96, 315, kRed}, {103, 315, kRed}, {100, 311, kRed}, {100, 318, kRed}, {99, 311, kRed}, {96, 314, kRed},
+        {96, 311, kWhite}, {103, 318, kWhite},  // the box's corners lie outside the disc
+        {95, 315, kWhite}, {104, 315, kWhite}, {100, 310, kWhite}, {100, 319, kWhite},
+        {20, 34, kRed}, {32, 34, kRed}, {26, 30, kRed}, {26, 37, kRed}, {26, 34, kLime},
+        {19, 34, kWhite}, {33, 34, kWhite}, {26, 29, kWhite}, {26, 38, kWhite},
+        {95, 350, kRed}, {104, 349, kRed}, {100, 345, kRed}, {99, 354, kRed}, {100, 350, kLime},
+        {94, 350, kWhite}, {105, 349, kWhite}, {100, 344, kWhite}, {99, 355, kWhite}, {95, 345, kWhite},
+    });
+    for (int y = 305; y < 325; ++y)
+        for (int x = 90; x < 110; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const bool inBox = x >= 96 && x < 104 && y >= 311 && y < 319;
+            if (!inBox) {
+                EXPECT_EQ(image.pixel(x, y), kWhite);
+            }
+            EXPECT_EQ(image.pixel(x, y), image.pixel(199 - x, y));  // mirrored about x = 100
+            EXPECT_EQ(image.pixel(x, y), image.pixel(x, 629 - y));  // mirrored about y = 315
+        }
+}
+
+TEST(TQPainterCanvas, LinesRunFromTheCurrentPositionAndLeaveOutTheLastPixel) {
+    for (int width : {0, 1}) {
+        SCOPED_TRACE(width);
+        const QImage image = paint([&](TCanvas& c) {
+            c.SetPenWidth(width);
+            c.MoveTo({10, 10});
+            c.LineTo({20, 10});
+            c.MoveTo({10, 30});
+            c.LineTo({10, 40});
+            c.LineTo({15, 40});  // from where the last line ended
+        });
+        expectPixels(image, {
+            {10, 10, kBlack}, {19, 10, kBlack}, {9, 10, kWhite}, {20, 10, kWhite}, {15, 9, kWhite}, {15, 11, kWhite},
+            {10, 30, kBlack}, {10, 39, kBlack}, {10, 40, kBlack}, {14, 40, kBlack}, {15, 40, kWhite}, {11, 39, kWhite},
+            {10, 29, kWhite}, {9, 35, kWhite}, {11, 35, kWhite},
+        });
+    }
+}
+
+TEST(TQPainterCanvas, WideLinesHaveFlatEnds) {
+    const QImage image = paint([](TCanvas& c) {
+        c.SetPenWidth(2);
+        c.SetPenColor(clBlue);
+        c.MoveTo({50, 10});
+        c.LineTo({50, 30});
+        c.MoveTo({60, 10});
+        c.LineTo({80, 10});
+    });
+    expectPixels(image, {
+        {49, 10, kBlue}, {50, 10, kBlue}, {49, 29, kBlue}, {50, 29, kBlue},
+        {48, 20, kWhite}, {51, 20, kWhite}, {50, 9, kWhite}, {50, 30, kWhite},
+        {60, 9, kBlue}, {60, 10, kBlue}, {79, 9, kBlue}, {79, 10, kBlue},
+        {59, 10, kWhite}, {80, 10, kWhite}, {70, 8, kWhite}, {70, 11, kWhite},
+    });
+}
+
+TEST(TQPainterCanvas, PenAndBrushOutliveARepaint) {
+    TQPainterCanvas canvas;
+    // Fresh: pen black, width 1; brush white.
+    QImage image = paint([](TCanvas& c) { c.Rectangle(10, 10, 20, 20); }, &canvas);
+    expectPixels(image, {{10, 10, kBlack}, {19, 19, kBlack}, {20, 15, kWhite}, {15, 15, kWhite}, {11, 11, kWhite}});
+    paint([](TCanvas& c) {
+        c.SetPenColor(clBlue);
+        c.SetBrushColor(clLime);
+        c.SetPenWidth(3);
+    }, &canvas);
+    image = paint([](TCanvas& c) { c.Rectangle(10, 10, 20, 20); }, &canvas);
+    // A wider pen grows about the one-pixel frame: one pixel out, one in.
+    expectPixels(image, {
+        {9, 9, kBlue}, {10, 10, kBlue}, {11, 11, kBlue}, {12, 12, kLime}, {20, 20, kBlue}, {21, 21, kWhite},
+        {8, 15, kWhite}, {17, 17, kLime}, {18, 18, kBlue},
+    });
+    // Drawing without a painter attached changes only the current position.
+    canvas.MoveTo({1, 1});
+    canvas.LineTo({5, 5});
+    canvas.Rectangle(0, 0, 4, 4);
+}
+
+TEST(TQPainterCanvas, DefaultLinkage) {
+    auto lk = MakeDefaultLinkage();
+    lk->Width = 457;
+    lk->Height = 457;
+    lk->FindConnection("Sw2")->Trace = {{100, 290}, {130, 290}};
+    const QImage image = paint([&](TCanvas& c) { lk->PaintLinkage(c); });
+    expectPixels(image, {
+        {0, 0, kBlack}, {456, 456, kBlack}, {456, 0, kBlack}, {1, 1, kWhite}, {455, 455, kWhite},
+        {95, 345, kRed}, {100, 350, kMaroon},    // Sw1: maroon square outlined red
+        {100, 315, kLime}, {96, 315, kBlue},     // Sw2: drawn again with the coupler, so outlined blue
+        {120, 290, kBlue}, {130, 290, kWhite},   // its trace, drawn last in blue
+        // The crank's bar: two-pixel sides, hollow.
+        {95, 330, kWhite}, {96, 330, kRed}, {97, 330, kRed}, {100, 330, kWhite}, {104, 330, kRed}, {105, 330, kWhite},
+        {250, 350, kMaroon}, {250, 300, kBlue}, {250, 200, 0xFFFF00FF},  // Sw4, Sw3, Sw5
+        {246, 300, 0xFF008000},                  // Sw3 outlined by the rocker, drawn last
+        {245, 250, kWhite}, {246, 250, 0xFF008000}, {250, 250, kWhite}, {254, 250, 0xFF008000}, {255, 250, kWhite},
+    });
+}

@@ -1,0 +1,179 @@
+// The linkage definition file: header "V1", the joints in list order, then the rods in order.
+// Saving replaces the target only once the whole file is written; loading replaces the linkage's
+// joints and rods only once the whole file has been read.
+#include <algorithm>
+#include <limits>
+
+#include "linkage/Linkage.h"
+#include "linkage/Stream.h"
+
+namespace {
+const std::string kHeader = "V1";
+
+// The smallest records the file can hold, for refusing counts that cannot fit in what is left.
+constexpr uint64_t kMinJointRecord = 4 + 24 + 1 + 4;
+constexpr uint64_t kMinRodRecord = 4 + 24 + 24 + 10 + 10 + 4 + 4 + 4 + 4 + 10 + 4;
+constexpr uint64_t kMinNameRecord = 4;
+// Without a known file size, reserve no more than this ahead of the records actually read.
+constexpr size_t kBlindReserve = 4096;
+constexpr size_t kStringChunk = 1 << 16;
+
+int32_t countOf(size_t N) {
+    if (N > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw ERangeError();
+    return static_cast<int32_t>(N);
+}
+
+size_t reserveFor(const TStream& Stream, int32_t Count) {
+    const auto n = static_cast<size_t>(Count);
+    return Stream.Remaining() == TStream::kUnknown ? std::min(n, kBlindReserve) : n;
+}
+}  // namespace
+
+void WriteString(TStream& Stream, std::string_view Text) {
+    if (Text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw EWriteError();
+    Stream.WriteInt32(static_cast<int32_t>(Text.size()));
+    Stream.WriteBuffer(Text.data(), Text.size());
+}
+
+std::string ReadString(TStream& Stream) {
+    const int32_t length = Stream.ReadInt32();
+    if (length <= 0) return {};
+    Stream.RequireRecords(static_cast<uint64_t>(length), 1);
+    // Grown chunk by chunk so that a stream of unknown size can't be made to allocate ahead of its bytes.
+    std::string text;
+    size_t left = static_cast<size_t>(length);
+    while (left > 0) {
+        const size_t n = std::min(left, kStringChunk);
+        const size_t old = text.size();
+        text.resize(old + n);
+        Stream.ReadBuffer(text.data() + old, n);
+        left -= n;
+    }
+    return text;
+}
+
+void TConnection::WriteToStream(TStream& Stream) const {
+    WriteString(Stream, Name);
+    Stream.WritePoint(Position);
+    Stream.WriteByte(Kind);
+    Stream.WriteInt32(static_cast<int32_t>(Color));
+}
+
+void TConnection::ReadFromStream(TStream& Stream) {
+    Name = ReadString(Stream);
+    Position = Stream.ReadPoint();
+    Kind = Stream.ReadByte();
+    Color = static_cast<TColor>(Stream.ReadInt32());
+}
+
+void TRod::WriteToStream(TStream& Stream) const {
+    WriteString(Stream, Name);
+    Stream.WritePoint(P1);
+    Stream.WritePoint(P2);
+    Stream.WriteExtended(Angle);
+    Stream.WriteExtended(Length);
+    Stream.WriteInt32(static_cast<int32_t>(Color));
+    Stream.WriteInt32(countOf(Connections.size()));
+    for (const TShortName& name : Connections) WriteString(Stream, name.view());
+    Stream.WriteInt32(Force->Kind);
+    Stream.WriteInt32(Force->StepDegrees);
+    Stream.WriteExtended(Force->Magnitude);
+    Stream.WriteInt32(Width);
+}
+
+void TRod::ReadFromStream(TStream& Stream) {
+    Name = ReadString(Stream);
+    P1 = Stream.ReadPoint();
+    P2 = Stream.ReadPoint();
+    Angle = Stream.ReadExtended();
+    Length = Stream.ReadExtended();
+    Color = static_cast<TColor>(Stream.ReadInt32());
+    const int32_t names = Stream.ReadInt32();
+    if (names < 0) throw ERangeError();
+    Stream.RequireRecords(static_cast<uint64_t>(names), kMinNameRecord);
+    std::vector<TShortName> connections;
+    connections.reserve(reserveFor(Stream, names));
+    for (int32_t i = 0; i < names; ++i) connections.emplace_back(ReadString(Stream));  // cut to 3 characters
+    Connections = std::move(connections);
+    auto force = std::make_unique<TForce>();
+    force->Kind = static_cast<uint8_t>(Stream.ReadInt32() & 0xFF);
+    force->StepDegrees = Stream.ReadInt32();
+    force->Magnitude = Stream.ReadExtended();
+    Force = std::move(force);
+    Width = Stream.ReadInt32();
+}
+
+void TConnections::save(TStream& Stream) const {
+    Stream.WriteInt32(countOf(Items_.size()));
+    for (const Item& item : Items_) item.Object->WriteToStream(Stream);
+}
+
+void TConnections::load(TStream& Stream) {
+    // Collected first and sorted once (stable, so the first of equal names is the one that came first):
+    // inserting each into the sorted list would move the list's tail for every joint.
+    const int32_t count = Stream.ReadInt32();
+    std::vector<Item> items;
+    if (count > 0) {
+        Stream.RequireRecords(static_cast<uint64_t>(count), kMinJointRecord);
+        items.reserve(reserveFor(Stream, count));
+        for (int32_t i = 0; i < count; ++i) {
+            auto joint = std::make_unique<TConnection>();
+            joint->ReadFromStream(Stream);
+            std::string key = joint->Name;
+            items.emplace_back(std::move(key), std::move(joint));
+        }
+    }
+    // Orders as CompareText does; the folded prefixes settle almost every comparison.
+    const auto compare = [](const Item& A, const Item& B) {
+        if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix ? -1 : 1;
+        if (A.Key.size() <= 8 && B.Key.size() <= 8)
+            return A.Key.size() == B.Key.size() ? 0 : (A.Key.size() < B.Key.size() ? -1 : 1);
+        return CompareText(A.Key, B.Key);
+    };
+    std::stable_sort(items.begin(), items.end(), [&](const Item& A, const Item& B) { return compare(A, B) < 0; });
+    // A later joint under a name already present is refused: released here, with its run.
+    size_t kept = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (kept > 0 && compare(items[kept - 1], items[i]) == 0) continue;
+        if (kept != i) items[kept] = std::move(items[i]);
+        ++kept;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    items.shrink_to_fit();
+    Items_ = std::move(items);  // releases the joints held before
+}
+
+void TLinkage::SaveToFile(const std::string& FileName) const {
+    TFileStream stream = TFileStream::CreateReplacing(FileName);
+    WriteString(stream, kHeader);
+    Connections.save(stream);
+    stream.WriteInt32(countOf(Rods.size()));
+    for (const auto& rod : Rods) rod->WriteToStream(stream);
+    stream.Commit();
+}
+
+bool TLinkage::LoadFromFile(const std::string& FileName) {
+    TFileStream stream = TFileStream::OpenRead(FileName);
+    if (ReadString(stream) != kHeader) return false;
+
+    TConnections joints;
+    joints.load(stream);
+    const int32_t rodCount = stream.ReadInt32();
+    if (rodCount < 0) throw ERangeError();
+    stream.RequireRecords(static_cast<uint64_t>(rodCount), kMinRodRecord);
+    std::vector<std::unique_ptr<TRod>> rods;
+    rods.reserve(reserveFor(stream, rodCount));
+    for (int32_t i = 0; i < rodCount; ++i) {
+        auto rod = std::make_unique<TRod>();
+        rod->ReadFromStream(stream);
+        rods.push_back(std::move(rod));
+    }
+    // Bytes after the last rod are ignored. Everything read: the new joints and rods replace the old, and
+    // nothing may keep pointing at the joints and rods released with them.
+    Dragged = nullptr;
+    DragEnds.clear();
+    Connections = std::move(joints);
+    Rods = std::move(rods);
+    Invalidate();
+    return true;
+}

@@ -1,0 +1,140 @@
+// Byte streams for linkage definition files: whole-field little-endian reads and writes over a file
+// or a memory buffer, and the exceptions that carry the messages the user reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/Geometry.h"
+
+/// Base of every file and stream failure; what() is the message shown to the user, exactly.
+class EStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+/// "Stream read error": fewer bytes are left than a field needs.
+class EReadError : public EStreamError {
+public:
+    EReadError() : EStreamError("Stream read error") {}
+};
+/// "Stream write error": the file took fewer bytes than were written.
+class EWriteError : public EStreamError {
+public:
+    EWriteError() : EStreamError("Stream write error") {}
+};
+/// "Cannot create file "<full path>". <reason>"
+class EFCreateError : public EStreamError {
+public:
+    EFCreateError(const std::string& FullPath, const std::string& Reason);
+};
+/// "Cannot open file "<full path>". <reason>"
+class EFOpenError : public EStreamError {
+public:
+    EFOpenError(const std::string& FullPath, const std::string& Reason);
+};
+/// "Range check error": a count in the file is negative.
+class ERangeError : public std::runtime_error {
+public:
+    ERangeError() : std::runtime_error("Range check error") {}
+};
+
+/// A sequential stream of bytes. Every read and write moves a whole field or throws.
+class TStream {
+public:
+    static constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max();
+
+    virtual ~TStream() = default;
+    /// Reads exactly Count bytes or throws EReadError.
+    virtual void ReadBuffer(void* Buffer, size_t Count) = 0;
+    /// Writes exactly Count bytes or throws EWriteError.
+    virtual void WriteBuffer(const void* Buffer, size_t Count) = 0;
+    /// Bytes left to read, or kUnknown when the stream cannot tell (a pipe).
+    virtual uint64_t Remaining() const = 0;
+
+    uint8_t ReadByte();
+    int32_t ReadInt32();
+    extended ReadExtended();
+    /// X and Y as extended, then 4 filler bytes that are skipped.
+    TFloatPoint ReadPoint();
+
+    void WriteByte(uint8_t V);
+    void WriteInt32(int32_t V);
+    void WriteExtended(extended V);
+    /// X and Y as extended, then 4 zero filler bytes.
+    void WritePoint(TFloatPoint P);
+
+    /// Throws EReadError unless at least Count records of at least RecordSize bytes can still follow.
+    /// Lets a reader refuse a hostile count before it allocates for it.
+    void RequireRecords(uint64_t Count, uint64_t RecordSize) const;
+};
+
+/// A file opened for reading, or a file being written that replaces its target only on Commit.
+class TFileStream final : public TStream {
+public:
+    /// Opens FileName for reading; EFOpenError when it can't.
+    static TFileStream OpenRead(const std::string& FileName);
+    /// Starts writing FileName: the bytes go to a new temporary file in the same folder, which Commit
+    /// renames over FileName. Destroying the stream without Commit removes the temporary and leaves
+    /// FileName as it was. EFCreateError when the temporary can't be created.
+    static TFileStream CreateReplacing(const std::string& FileName);
+
+    TFileStream(TFileStream&& Other) noexcept;
+    TFileStream& operator=(TFileStream&&) = delete;
+    ~TFileStream() override;
+
+    void ReadBuffer(void* Buffer, size_t Count) override;
+    void WriteBuffer(const void* Buffer, size_t Count) override;
+    uint64_t Remaining() const override;
+
+    /// Flushes, syncs and closes the temporary, then renames it over the target. EWriteError when the
+    /// bytes can't all be stored, EFCreateError when the rename fails; either way the temporary is gone.
+    void Commit();
+
+    /// The full path of FileName as messages show it.
+    static std::string FullPath(const std::string& FileName);
+
+private:
+    TFileStream() = default;
+    void flushBuffer();
+    void discard() noexcept;
+
+    int Fd_ = -1;
+    bool Writing_ = false;
+    std::string Target_;     ///< the file a write replaces
+    std::string TempPath_;   ///< the temporary being written, empty once renamed or removed
+    std::string ShownPath_;  ///< the full path messages name
+    uint64_t Size_ = kUnknown;
+    uint64_t Consumed_ = 0;  ///< bytes handed to the reader so far
+    std::vector<unsigned char> Buffer_;
+    size_t BufPos_ = 0;
+    size_t BufLen_ = 0;
+};
+
+/// A stream over bytes in memory: reads from what it was given, writes append.
+class TMemoryStream final : public TStream {
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(std::vector<unsigned char> Bytes) : Bytes_(std::move(Bytes)) {}
+    TMemoryStream(const void* Data, size_t Size);
+
+    void ReadBuffer(void* Buffer, size_t Count) override;
+    void WriteBuffer(const void* Buffer, size_t Count) override;
+    uint64_t Remaining() const override { return Bytes_.size() - Pos_; }
+
+    const std::vector<unsigned char>& Bytes() const { return Bytes_; }
+
+private:
+    std::vector<unsigned char> Bytes_;
+    size_t Pos_ = 0;
+};
+
+/// An int32 length, then the bytes, no terminator. EWriteError for a text longer than an int32 holds.
+void WriteString(TStream& Stream, std::string_view Text);
+/// Reads an int32 length, then exactly that many bytes; a length of 0 or less is an empty string and reads
+/// nothing more. A length beyond the bytes left is EReadError before anything is allocated for it.
+std::string ReadString(TStream& Stream);

@@ -1,0 +1,93 @@
+#include "tools/StmtoolCommon.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cstdio>
+
+#include "motion/Motion.h"
+
+std::string LocalFileName(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
+
+std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path) {
+    auto linkage = std::make_unique<TLinkage>();
+    if (!linkage->LoadFromFile(LocalFileName(Path)))
+        throw std::runtime_error(QStringLiteral("\"%1\" is not a linkage definition file").arg(Path).toStdString());
+    return linkage;
+}
+
+void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) { Linkage.SaveToFile(LocalFileName(Path)); }
+
+void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
+    const TMessageSink sink = [&Messages](const std::string& Text) { Messages.push_back(Text); };
+    for (long long i = 0; i < Steps; ++i)
+        if (!Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == 1) StepMotion(Linkage, SignOf(Speed), sink);
+}
+
+namespace {
+QString latin1(std::string_view Bytes) { return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size())); }
+
+QJsonArray pointJson(TFloatPoint P) { return {static_cast<double>(P.X), static_cast<double>(P.Y)}; }
+
+QJsonObject jointJson(const TConnection& C) {
+    QJsonArray trace;
+    for (const TPoint& p : C.Trace) trace.append(QJsonArray{p.X, p.Y});
+    return {
+        {"name", latin1(C.Name)},
+        {"x", static_cast<double>(C.Position.X)},
+        {"y", static_cast<double>(C.Position.Y)},
+        {"kind", C.Kind},
+        {"color", static_cast<qint64>(C.Color)},
+        {"trace", trace},
+        {"traceClosed", C.TraceClosed},
+    };
+}
+
+QJsonObject rodJson(const TRod& R) {
+    QJsonArray names;
+    for (const TShortName& n : R.Connections) names.append(latin1(n.view()));
+    return {
+        {"name", latin1(R.Name)},
+        {"p1", pointJson(R.P1)},
+        {"p2", pointJson(R.P2)},
+        {"angle", static_cast<double>(R.Angle)},
+        {"length", static_cast<double>(R.Length)},
+        {"color", static_cast<qint64>(R.Color)},
+        {"connections", names},
+        {"drive",
+         QJsonObject{
+             {"kind", R.Force->Kind},
+             {"step", R.Force->StepDegrees},
+             {"magnitude", static_cast<double>(R.Force->Magnitude)},
+         }},
+        {"width", R.Width},
+    };
+}
+}  // namespace
+
+QJsonObject LinkageToJson(const TLinkage& Linkage, const std::vector<std::string>& Messages) {
+    QJsonArray joints;
+    for (int i = 0; i < Linkage.Connections.Count(); ++i) joints.append(jointJson(*Linkage.Connections.Objects(i)));
+    QJsonArray rods;
+    for (const auto& rod : Linkage.Rods) rods.append(rodJson(*rod));
+    QJsonArray messages;
+    for (const std::string& m : Messages) messages.append(latin1(m));
+    return {{"joints", joints}, {"rods", rods}, {"messages", messages}};
+}
+
+void PrintJson(const QJsonObject& Object) {
+    const QByteArray text = QJsonDocument(Object).toJson(QJsonDocument::Indented);
+    const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) ==
+                         static_cast<size_t>(text.size());
+    if (!written || std::fflush(stdout) != 0) throw std::runtime_error("Cannot write the output");
+}
+
+long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What) {
+    bool ok = false;
+    const long long v = Text.toLongLong(&ok);
+    if (!ok || v < Min || v > Max)
+        throw StmtoolUsageError(
+            QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"").arg(What).arg(Min).arg(Max).arg(Text).toStdString());
+    return v;
+}

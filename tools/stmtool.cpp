@@ -1,0 +1,130 @@
+// stmtool: the command-line companion of Morvane. Writes, shows and runs linkage definition files.
+//
+// Each command is a StmtoolCommand in its own file; STMTOOL_COMMANDS lists them once.
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "tools/StmtoolCommon.h"
+
+#define STMTOOL_COMMANDS(X) \
+    X(DefaultCommand)       \
+    X(ShowCommand)          \
+    X(RunCommand)
+
+#define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
+STMTOOL_COMMANDS(STMTOOL_DECLARE)
+#undef STMTOOL_DECLARE
+
+namespace {
+#define STMTOOL_ENTRY(Command) &Command,
+const StmtoolCommand* const kCommands[] = {STMTOOL_COMMANDS(STMTOOL_ENTRY)};
+#undef STMTOOL_ENTRY
+
+const char kJsonHelp[] =
+    "JSON output (show, run):\n"
+    "  {\"joints\": [{\"name\", \"x\", \"y\", \"kind\", \"color\", \"trace\": [[x, y], ...], \"traceClosed\"}, ...],\n"
+    "   \"rods\": [{\"name\", \"p1\": [x, y], \"p2\": [x, y], \"angle\", \"length\", \"color\", \"connections\": [...],\n"
+    "             \"drive\": {\"kind\", \"step\", \"magnitude\"}, \"width\"}, ...],\n"
+    "   \"messages\": [...]}\n"
+    "  Joints in the list's (name) order, rods in order. Reals are given to double precision in their\n"
+    "  shortest exact form (an infinity or NaN shows as null); colours as 0x00BBGGRR numbers; name bytes\n"
+    "  as Latin-1 characters.\n"
+    "\n"
+    "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
+    "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
+    "command line stmtool can't use (the usage is on stderr).";
+
+const StmtoolCommand* findCommand(const QString& Name) {
+    for (const StmtoolCommand* c : kCommands)
+        if (Name == QLatin1String(c->Name)) return c;
+    return nullptr;
+}
+
+// The command is the first argument that is not an option.
+const StmtoolCommand* commandOf(int Argc, char** Argv) {
+    for (int i = 1; i < Argc; ++i)
+        if (Argv[i][0] != '-') return findCommand(QString::fromLocal8Bit(Argv[i]));
+    return nullptr;
+}
+
+QString commandUsage(const StmtoolCommand& C) {
+    return QStringLiteral("stmtool %1 %2").arg(QLatin1String(C.Name), QLatin1String(C.Arguments));
+}
+
+QString overview() {
+    QString text = "Writes, shows and runs Morvane linkage definition files (.stm).\n\nCommands:\n";
+    for (const StmtoolCommand* c : kCommands) {
+        text += "  " + commandUsage(*c) + "\n      " + QLatin1String(c->Summary) + "\n";
+        if (std::strlen(c->Details) > 0)
+            text += "      " + QString(QLatin1String(c->Details)).replace("\n", "\n      ") + "\n";
+    }
+    text += "\nOptions of run:\n"
+            "  --steps N        number of turns (required)\n"
+            "  --speed P        speed control position -100..100, its sign the direction (default 80)\n"
+            "  -o, --output F   also save the final linkage to F\n"
+            "\n\"stmtool COMMAND --help\" shows one command's options.\n\n";
+    text += QLatin1String(kJsonHelp);
+    return text;
+}
+
+void setUp(QCommandLineParser& Parser, const StmtoolCommand* Command) {
+    Parser.addHelpOption();
+    Parser.addVersionOption();
+    if (!Command) {
+        Parser.setApplicationDescription(overview());
+        Parser.addPositionalArgument("command", "default, show or run (see above).", "COMMAND [ARGS...]");
+        return;
+    }
+    QString description = QLatin1String(Command->Summary);
+    if (std::strlen(Command->Details) > 0) description += "\n" + QLatin1String(Command->Details);
+    Parser.setApplicationDescription(description);
+    Parser.addPositionalArgument(Command->Name, "The command.", QStringLiteral("%1 %2").arg(QLatin1String(Command->Name), QLatin1String(Command->Arguments)));
+    if (Command->AddOptions) Command->AddOptions(Parser);
+}
+
+int usageError(const QCommandLineParser& Parser, const QString& Message) {
+    std::fprintf(stderr, "stmtool: %s\n\n%s", Message.toLocal8Bit().constData(), Parser.helpText().toLocal8Bit().constData());
+    return kExitUsage;
+}
+
+int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, const QStringList& Positional) {
+    if (!Command) {
+        if (Positional.isEmpty()) return usageError(Parser, "no command given");
+        return usageError(Parser, QStringLiteral("unknown command \"%1\"").arg(Positional[0]));
+    }
+    try {
+        return Command->Run(Parser, Positional.mid(1));
+    } catch (const StmtoolUsageError& e) {
+        return usageError(Parser, QString::fromStdString(e.what()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitFailure;
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const StmtoolCommand* command = commandOf(argc, argv);
+    std::unique_ptr<QCoreApplication> app = command && command->CreateApplication
+                                                ? command->CreateApplication(argc, argv)
+                                                : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName("stmtool");
+    QCoreApplication::setApplicationVersion(MORVANE_VERSION);
+
+    QCommandLineParser parser;
+    setUp(parser, command);
+    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser, parser.errorText());
+    if (parser.isSet("help")) {
+        std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
+        return kExitOk;
+    }
+    if (parser.isSet("version")) {
+        std::printf("stmtool %s\n", MORVANE_VERSION);
+        return kExitOk;
+    }
+    return dispatch(parser, command, parser.positionalArguments());
+}

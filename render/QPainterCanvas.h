@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QPainter>
+#include <QRect>
+#include <vector>
 
 #include "linkage/Canvas.h"
 
@@ -24,9 +26,23 @@ public:
     void Ellipse(int L, int T, int R, int B) override;
 
 private:
+    // Every shape is turned into horizontal runs of whole pixels here, so the same pixels come out on
+    // every device; runs of one colour are collected and handed on together.
+    void span(int X0, int X1, int Y, TColor Color);  // pixels X0..X1 of row Y, inclusive
+    void box(int L, int T, int R, int B, TColor Color);  // pixels L..R-1 of rows T..B-1
+    void flush();
+
     QPainter* Painter_ = nullptr;
     int PenWidth_ = 1;
     TColor PenColor_ = 0x000000;
     TColor BrushColor_ = 0xFFFFFF;
     TPoint Current_;
+
+    std::vector<QRect> Runs_;  ///< pending runs, all of RunColor_
+    TColor RunColor_ = 0;
+    // Set while the painter draws straight into a 32-bit image with no transform, clip or opacity:
+    // runs are then written into its scan lines.
+    uchar* Bits_ = nullptr;
+    qsizetype BytesPerLine_ = 0;
+    int ImageWidth_ = 0, ImageHeight_ = 0;
 };

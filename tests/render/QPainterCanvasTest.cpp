@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
@@ -92,11 +93,15 @@ TEST(TQPainterCanvas, LinesRunFromTheCurrentPositionAndLeaveOutTheLastPixel) {
             c.MoveTo({10, 30});
             c.LineTo({10, 40});
             c.LineTo({15, 40});  // from where the last line ended
+            c.MoveTo({2, 54});
+            c.LineTo({10, 58});  // halfway rows go with the start
         });
         expectPixels(image, {
             {10, 10, kBlack}, {19, 10, kBlack}, {9, 10, kWhite}, {20, 10, kWhite}, {15, 9, kWhite}, {15, 11, kWhite},
             {10, 30, kBlack}, {10, 39, kBlack}, {10, 40, kBlack}, {14, 40, kBlack}, {15, 40, kWhite}, {11, 39, kWhite},
             {10, 29, kWhite}, {9, 35, kWhite}, {11, 35, kWhite},
+            {2, 54, kBlack}, {3, 54, kBlack}, {4, 55, kBlack}, {5, 55, kBlack}, {9, 57, kBlack}, {10, 58, kWhite},
+            {3, 55, kWhite}, {4, 54, kWhite}, {9, 58, kWhite}, {10, 57, kWhite},
         });
     }
 }
@@ -157,4 +162,38 @@ TEST(TQPainterCanvas, DefaultLinkage) {
         {246, 300, 0xFF008000},                  // Sw3 outlined by the rocker, drawn last
         {245, 250, kWhite}, {246, 250, 0xFF008000}, {250, 250, kWhite}, {254, 250, 0xFF008000}, {255, 250, kWhite},
     });
+}
+
+TEST(TQPainterCanvas, AnyPaintDeviceGetsTheSamePixels) {
+    // A clipped painter cannot be written around: the canvas then hands it rectangles to fill.
+    auto lk = MakeDefaultLinkage();
+    lk->Width = 457;
+    lk->Height = 457;
+    for (TConnection* c : {lk->FindConnection("Sw2"), lk->FindConnection("Sw5")}) {
+        c->Kind = 2;
+        for (int i = 0; i <= 360; i += 7)
+            c->Trace.push_back(RoundPoint({c->Position.X + 30 * std::cos(i * Pi / 180), c->Position.Y + 30 * std::sin(i * Pi / 180)}));
+    }
+    auto render = [&](bool clipped) {
+        QImage image(457, 457, QImage::Format_RGB32);
+        image.fill(0xFF123456);
+        QPainter painter(&image);
+        if (clipped) painter.setClipRect(0, 0, 457, 457);
+        TQPainterCanvas canvas;
+        canvas.Begin(painter);
+        lk->PaintLinkage(canvas);
+        canvas.SetPenWidth(5);  // and a few wide shapes
+        canvas.Rectangle(300, 20, 340, 50);
+        canvas.Ellipse(350, 20, 400, 45);
+        canvas.MoveTo({300, 100});
+        canvas.LineTo({420, 160});
+        canvas.End();
+        return image;
+    };
+    const QImage direct = render(false), painted = render(true);
+    int differing = 0;
+    for (int y = 0; y < 457; ++y)
+        for (int x = 0; x < 457; ++x) differing += direct.pixel(x, y) != painted.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(direct.pixel(320, 22), 0xFF008000);  // the wide rectangle, in the pen the rocker left
 }

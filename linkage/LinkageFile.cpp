@@ -10,11 +10,11 @@
 namespace {
 const std::string kHeader = "V1";
 
-// The smallest records the file can hold, for refusing counts that cannot fit in what is left.
+// The smallest records the file can hold, for bounding what a count in the file makes us reserve.
 constexpr uint64_t kMinJointRecord = 4 + 24 + 1 + 4;
 constexpr uint64_t kMinRodRecord = 4 + 24 + 24 + 10 + 10 + 4 + 4 + 4 + 4 + 10 + 4;
 constexpr uint64_t kMinNameRecord = 4;
-// Without a known file size, reserve no more than this ahead of the records actually read.
+// Without a known file size, reserve no more than this many records ahead of those actually read.
 constexpr size_t kBlindReserve = 4096;
 constexpr size_t kStringChunk = 1 << 16;
 
@@ -23,9 +23,12 @@ int32_t countOf(size_t N) {
     return static_cast<int32_t>(N);
 }
 
-size_t reserveFor(const TStream& Stream, int32_t Count) {
-    const auto n = static_cast<size_t>(Count);
-    return Stream.Remaining() == TStream::kUnknown ? std::min(n, kBlindReserve) : n;
+// Room for Count records, but never for more than the bytes left can hold: a hostile count runs into the
+// end of the file as it is read, with no allocation ahead of it.
+size_t reserveFor(const TStream& Stream, int32_t Count, uint64_t MinRecord) {
+    const auto n = static_cast<uint64_t>(Count);
+    const uint64_t left = Stream.Remaining();
+    return static_cast<size_t>(left == TStream::kUnknown ? std::min<uint64_t>(n, kBlindReserve) : std::min(n, left / MinRecord));
 }
 }  // namespace
 
@@ -90,9 +93,8 @@ void TRod::ReadFromStream(TStream& Stream) {
     Color = static_cast<TColor>(Stream.ReadInt32());
     const int32_t names = Stream.ReadInt32();
     if (names < 0) throw ERangeError();
-    Stream.RequireRecords(static_cast<uint64_t>(names), kMinNameRecord);
     std::vector<TShortName> connections;
-    connections.reserve(reserveFor(Stream, names));
+    connections.reserve(reserveFor(Stream, names, kMinNameRecord));
     for (int32_t i = 0; i < names; ++i) connections.emplace_back(ReadString(Stream));  // cut to 3 characters
     Connections = std::move(connections);
     auto force = std::make_unique<TForce>();
@@ -114,8 +116,7 @@ void TConnections::load(TStream& Stream) {
     const int32_t count = Stream.ReadInt32();
     std::vector<Item> items;
     if (count > 0) {
-        Stream.RequireRecords(static_cast<uint64_t>(count), kMinJointRecord);
-        items.reserve(reserveFor(Stream, count));
+        items.reserve(reserveFor(Stream, count, kMinJointRecord));
         for (int32_t i = 0; i < count; ++i) {
             auto joint = std::make_unique<TConnection>();
             joint->ReadFromStream(Stream);
@@ -160,9 +161,8 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
     joints.load(stream);
     const int32_t rodCount = stream.ReadInt32();
     if (rodCount < 0) throw ERangeError();
-    stream.RequireRecords(static_cast<uint64_t>(rodCount), kMinRodRecord);
     std::vector<std::unique_ptr<TRod>> rods;
-    rods.reserve(reserveFor(stream, rodCount));
+    rods.reserve(reserveFor(stream, rodCount, kMinRodRecord));
     for (int32_t i = 0; i < rodCount; ++i) {
         auto rod = std::make_unique<TRod>();
         rod->ReadFromStream(stream);

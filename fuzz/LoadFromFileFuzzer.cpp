@@ -1,0 +1,94 @@
+// Feeds arbitrary bytes to TLinkage::LoadFromFile over a linkage that holds the default linkage, and checks:
+// - nothing crashes, leaks, overflows or allocates without bound;
+// - a failure is one of the file's own errors and leaves the linkage exactly as it was;
+// - a header other than "V1" leaves it as it was too;
+// - a loaded linkage saves, loads and saves again to the same bytes.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "linkage/Linkage.h"
+#include "motion/Motion.h"
+
+namespace {
+std::string folder() {
+    const char* shm = "/dev/shm";
+    const char* base = access(shm, W_OK) == 0 ? shm : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    std::string dir = std::string(base) + "/morvane-fuzz-" + std::to_string(getpid());
+    std::string command = "mkdir -p '" + dir + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+    return dir;
+}
+
+std::string slurp(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void check(bool Condition, const char* What) {
+    if (!Condition) {
+        std::fprintf(stderr, "LoadFromFileFuzzer: %s\n", What);
+        std::abort();
+    }
+}
+
+struct Files {
+    std::string Dir = folder();
+    std::string Input = Dir + "/input.stm";
+    std::string First = Dir + "/first.stm";
+    std::string Second = Dir + "/second.stm";
+    std::string Default;
+    Files() {
+        MakeDefaultLinkage()->SaveToFile(First);
+        Default = slurp(First);
+    }
+    ~Files() {
+        std::remove(Input.c_str());
+        std::remove(First.c_str());
+        std::remove(Second.c_str());
+        rmdir(Dir.c_str());
+    }
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    static Files files;
+    {
+        std::ofstream out(files.Input, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size));
+        check(out.good(), "cannot write the input file");
+    }
+
+    auto linkage = MakeDefaultLinkage();
+    linkage->Dragged = linkage->Connections.Objects(0);
+    linkage->DragEnds = {{0, 1}};
+    bool loaded = false;
+    try {
+        loaded = linkage->LoadFromFile(files.Input);
+    } catch (const std::runtime_error& e) {
+        check(std::strcmp(e.what(), "Stream read error") == 0 || std::strcmp(e.what(), "Range check error") == 0,
+              e.what());
+    }
+    if (!loaded) {
+        check(linkage->Dragged == linkage->Connections.Objects(0), "a failed load changed Dragged");
+        linkage->SaveToFile(files.First);
+        check(slurp(files.First) == files.Default, "a failed load changed the linkage");
+        return 0;
+    }
+    check(linkage->Dragged == nullptr && linkage->DragEnds.empty(), "a load kept the drag");
+    for (int i = 1; i < linkage->Connections.Count(); ++i)
+        check(CompareText(linkage->Connections.Strings(i - 1), linkage->Connections.Strings(i)) < 0,
+              "joints not sorted or a duplicate kept");
+
+    linkage->SaveToFile(files.First);
+    TLinkage again;
+    check(again.LoadFromFile(files.First), "a saved linkage did not load");
+    again.SaveToFile(files.Second);
+    check(slurp(files.First) == slurp(files.Second), "save, load, save changed the bytes");
+    return 0;
+}

@@ -1,0 +1,70 @@
+// Writes the fuzzer's seed corpus into the folder given: files our saver writes (the default linkage, at
+// rest and after motion) and crafted files for the loader's edge cases. Usage: MakeFuzzCorpus FOLDER
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+#include "motion/Motion.h"
+#include "tests/linkage/FileBytes.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: MakeFuzzCorpus FOLDER\n");
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+    const auto put = [&](const char* Name, const FileBytes& F) { ok = F.WriteTo(dir + "/" + Name) && ok; };
+
+    auto linkage = MakeDefaultLinkage();
+    linkage->SaveToFile(dir + "/default.stm");
+    for (int i = 0; i < 100; ++i) StepMotion(*linkage, 1);
+    linkage->SaveToFile(dir + "/default-100-steps.stm");
+
+    put("unsorted-kind7-trailing.stm", FileBytes()
+                                           .Header()
+                                           .Int(3)
+                                           .Joint("c", 1, 1, 7)
+                                           .Joint("a", 2, 2, 0)
+                                           .Joint("B", 3, 3, 2)
+                                           .Int(1)
+                                           .Rod("R0", {"a", "B", "c"}, 1, 0.5L, 10, 1, 1)
+                                           .Raw({0xDE, 0xAD, 0xBE, 0xEF}));
+    put("case-duplicates-long-names.stm", FileBytes()
+                                              .Header()
+                                              .Int(4)
+                                              .Joint("Sw1", 1, 1)
+                                              .Joint("sW1", 2, 2)
+                                              .Joint("Sw12", 3, 3)
+                                              .Joint("\xC9t\xE9", 4, 4)
+                                              .Int(2)
+                                              .Rod("R0", {"Sw12", "\xE9T\xC9"}, 257)
+                                              .Rod("", {}, -1));
+    put("joint-count-minus-one.stm", FileBytes().Header().Int(-1).Int(0));
+    put("rod-count-minus-one.stm", FileBytes().Header().Int(0).Int(-1));
+    put("name-count-minus-one.stm", FileBytes().Header().Int(0).Int(1).Str("R0").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1));
+    put("huge-string-length.stm", FileBytes().Header().Int(1).Int(0x7FFFFFFF).Raw({'x'}));
+    put("lower-case-header.stm", FileBytes().Header("v1").Int(0).Int(0));
+    put("odd-reals.stm", FileBytes()
+                             .Header()
+                             .Int(2)
+                             .Str("N")
+                             .Raw({0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0xFF})  // NaN
+                             .Raw({1, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00})  // smallest denormal
+                             .Raw({0, 0, 0, 0})
+                             .Byte(1)
+                             .Int(0)
+                             .Str("U")
+                             .Raw({0, 0, 0, 0, 0, 0, 0, 0x40, 0xFF, 0x3F})  // an unnormal
+                             .Ext(-std::numeric_limits<extended>::infinity())
+                             .Raw({0, 0, 0, 0})
+                             .Byte(2)
+                             .Int(-1)
+                             .Int(0));
+    if (!ok) {
+        std::fprintf(stderr, "MakeFuzzCorpus: cannot write into %s\n", dir.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,65 @@
+// Helpers for the file tests: a scratch folder, reading a file back, and a byte snapshot of a linkage.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "linkage/Linkage.h"
+#include "linkage/Stream.h"
+
+/// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class FileScratch {
+public:
+    FileScratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-test-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        Dir_ = pattern;
+    }
+    ~FileScratch() {
+        std::error_code ec;
+        std::filesystem::permissions(Dir_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove_all(Dir_, ec);
+    }
+    std::string Path(const std::string& Name) const { return (Dir_ / Name).string(); }
+    const std::filesystem::path& Dir() const { return Dir_; }
+    /// The names in the folder.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Dir_)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path Dir_;
+};
+
+inline std::string FileText(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void PutFile(const std::string& Path, const std::string& Bytes) {
+    std::ofstream out(Path, std::ios::binary | std::ios::trunc);
+    out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+}
+
+/// Everything the file holds of Linkage, plus its traces, as bytes: equal snapshots, equal linkages.
+inline std::string FileSnapshot(const TLinkage& Linkage) {
+    TMemoryStream s;
+    Linkage.Connections.save(s);
+    for (int i = 0; i < Linkage.Connections.Count(); ++i) {
+        const TConnection* c = Linkage.Connections.Objects(i);
+        WriteString(s, Linkage.Connections.Strings(i));
+        s.WriteInt32(static_cast<int32_t>(c->Trace.size()));
+        for (TPoint p : c->Trace) s.WriteInt32(p.X), s.WriteInt32(p.Y);
+        s.WriteByte(c->TraceClosed);
+    }
+    s.WriteInt32(static_cast<int32_t>(Linkage.Rods.size()));
+    for (const auto& rod : Linkage.Rods) rod->WriteToStream(s);
+    return {s.Bytes().begin(), s.Bytes().end()};
+}

@@ -1,0 +1,365 @@
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "linkage/Linkage.h"
+#include "linkage/Stream.h"
+#include "motion/Motion.h"
+#include "tests/linkage/FileBytes.h"
+#include "tests/linkage/FileTestSupport.h"
+
+namespace {
+std::string hexAt(const std::string& Bytes, size_t Offset, size_t Count) {
+    std::string s;
+    char buf[4];
+    for (size_t i = Offset; i < Offset + Count && i < Bytes.size(); ++i)
+        std::snprintf(buf, sizeof buf, "%02X ", static_cast<unsigned char>(Bytes[i])), s += buf;
+    if (!s.empty()) s.pop_back();
+    return s;
+}
+
+std::string thrownBy(const std::function<void()>& F) {
+    try {
+        F();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
+
+std::string defaultFile(const FileScratch& Scratch) {
+    const std::string path = Scratch.Path("default.stm");
+    MakeDefaultLinkage()->SaveToFile(path);
+    return FileText(path);
+}
+}  // namespace
+
+TEST(LinkageFile, DefaultLinkageIsBitExact) {
+    FileScratch scratch;
+    const std::string f = defaultFile(scratch);
+    ASSERT_EQ(f.size(), 555u);
+    EXPECT_EQ(hexAt(f, 0, 6), "02 00 00 00 56 31");
+    EXPECT_EQ(hexAt(f, 6, 4), "05 00 00 00");
+    // The first joint "Sw1": name, (100, 350), zero filler, kind 0, maroon.
+    EXPECT_EQ(hexAt(f, 10, 36),
+              "03 00 00 00 53 77 31 "
+              "00 00 00 00 00 00 00 C8 05 40 00 00 00 00 00 00 00 AF 07 40 00 00 00 00 "
+              "00 80 00 00 00");
+    EXPECT_EQ(hexAt(f, 190, 4), "03 00 00 00");  // three rods
+    // R0 starts at 194: name (6), P1 and P2 (48), then its angle and length.
+    EXPECT_EQ(hexAt(f, 194, 6), "02 00 00 00 52 30");
+    EXPECT_EQ(hexAt(f, 248, 10), "35 C2 68 21 A2 DA 0F C9 FF BF");
+    EXPECT_EQ(hexAt(f, 258, 10), "00 00 00 00 00 00 00 8C 04 40");
+    // Colour, two names, drive kind 1, step 1, magnitude 1.0, width 8.
+    EXPECT_EQ(hexAt(f, 268, 44),
+              "FF 00 00 00 02 00 00 00 03 00 00 00 53 77 31 03 00 00 00 53 77 32 "
+              "01 00 00 00 01 00 00 00 00 00 00 00 00 00 00 80 FF 3F 08 00 00 00");
+    // R1 starts at 194 + 118; its length sqrt(22725).
+    EXPECT_EQ(hexAt(f, 312, 6), "02 00 00 00 52 31");
+    EXPECT_EQ(hexAt(f, 376, 10), "5F 89 BA 07 BB 85 BF 96 06 40");
+    EXPECT_EQ(hexAt(f, 430, 6), "02 00 00 00 52 32");  // R2 at 312 + 118, 125 bytes to the end
+}
+
+TEST(LinkageFile, RoundTripKeepsEveryFieldAndEmptiesTraces) {
+    FileScratch scratch;
+    auto original = MakeDefaultLinkage();
+    for (int i = 0; i < 400; ++i) StepMotion(*original, 1);  // traces recorded and closed
+    original->Rods[1]->Force->StepDegrees = -7;
+    original->Rods[2]->Force->Magnitude = -0.1L;
+    original->SaveToFile(scratch.Path("a.stm"));
+
+    TLinkage loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(scratch.Path("a.stm")));
+    ASSERT_EQ(loaded.Connections.Count(), original->Connections.Count());
+    for (int i = 0; i < loaded.Connections.Count(); ++i) {
+        const TConnection& a = *original->Connections.Objects(i);
+        const TConnection& b = *loaded.Connections.Objects(i);
+        SCOPED_TRACE(a.Name);
+        EXPECT_EQ(loaded.Connections.Strings(i), a.Name);
+        EXPECT_EQ(b.Name, a.Name);
+        EXPECT_EQ(b.Position, a.Position);
+        EXPECT_EQ(b.Kind, a.Kind);
+        EXPECT_EQ(b.Color, a.Color);
+        EXPECT_TRUE(b.Trace.empty());
+        EXPECT_FALSE(b.TraceClosed);
+    }
+    ASSERT_EQ(loaded.Rods.size(), original->Rods.size());
+    for (size_t i = 0; i < loaded.Rods.size(); ++i) {
+        const TRod& a = *original->Rods[i];
+        const TRod& b = *loaded.Rods[i];
+        SCOPED_TRACE(a.Name);
+        EXPECT_EQ(b.Name, a.Name);
+        EXPECT_EQ(b.P1, a.P1);
+        EXPECT_EQ(b.P2, a.P2);
+        EXPECT_EQ(b.Angle, a.Angle);
+        EXPECT_EQ(b.Length, a.Length);
+        EXPECT_EQ(b.Color, a.Color);
+        EXPECT_EQ(b.Connections, a.Connections);
+        EXPECT_EQ(b.Force->Kind, a.Force->Kind);
+        EXPECT_EQ(b.Force->StepDegrees, a.Force->StepDegrees);
+        EXPECT_EQ(b.Force->Magnitude, a.Force->Magnitude);
+        EXPECT_EQ(b.Width, a.Width);
+    }
+    loaded.SaveToFile(scratch.Path("b.stm"));
+    EXPECT_EQ(FileText(scratch.Path("b.stm")), FileText(scratch.Path("a.stm")));
+}
+
+// Crafted files that load, each with what must hold afterwards.
+TEST(LinkageFile, CraftedFilesLoadAsStored) {
+    struct Case {
+        const char* What;
+        FileBytes File;
+        std::function<void(const TLinkage&)> Check;
+    };
+    const Case cases[] = {
+        {"names longer than 3 characters: the list keeps them whole, rods keep 3",
+         FileBytes().Header().Int(2).Joint("Sw1", 1, 1).Joint("Sw12", 2, 2).Int(1).Rod("R0", {"Sw12", "Abcdef"}),
+         [](const TLinkage& L) {
+             ASSERT_EQ(L.Connections.Count(), 2);
+             EXPECT_EQ(L.Connections.Strings(1), "Sw12");
+             EXPECT_EQ(L.Rods[0]->Connections, (std::vector<TShortName>{"Sw1", "Abc"}));
+             EXPECT_EQ(L.FindConnection(L.Rods[0]->Connections[0].view())->Position, (TFloatPoint{1, 1}));
+         }},
+        {"names equal but for letter case: the first stays",
+         FileBytes().Header().Int(4).Joint("sW1", 1, 1).Joint("Sw1", 2, 2).Joint("\xE9", 3, 3).Joint("\xC9", 4, 4).Int(0),
+         [](const TLinkage& L) {
+             ASSERT_EQ(L.Connections.Count(), 2);
+             EXPECT_EQ(L.Connections.Strings(0), "sW1");
+             EXPECT_EQ(L.Connections.Strings(1), "\xE9");
+             EXPECT_EQ(L.FindConnection("SW1")->Position, (TFloatPoint{1, 1}));
+             EXPECT_EQ(L.FindConnection("\xC9")->Position, (TFloatPoint{3, 3}));
+         }},
+        {"joints out of order enter sorted; kind 7 is kept",
+         FileBytes().Header().Int(4).Joint("d", 1, 1).Joint("B", 2, 2, 7).Joint("c", 3, 3).Joint("a", 4, 4).Int(0),
+         [](const TLinkage& L) {
+             ASSERT_EQ(L.Connections.Count(), 4);
+             EXPECT_EQ(L.Connections.Strings(0) + L.Connections.Strings(1) + L.Connections.Strings(2) +
+                           L.Connections.Strings(3),
+                       "aBcd");
+             EXPECT_EQ(L.FindConnection("b")->Kind, 7);
+         }},
+        {"drive kind 257 is 1; angle and length as stored; bytes after the last rod ignored",
+         FileBytes().Header().Int(0).Int(1).Rod("R0", {}, 257, 0.25L, 42, -3, 2.5L, 5).Raw({1, 2, 3, 4, 5, 6, 7}),
+         [](const TLinkage& L) {
+             ASSERT_EQ(L.Rods.size(), 1u);
+             const TRod& r = *L.Rods[0];
+             EXPECT_EQ(r.Force->Kind, 1);
+             EXPECT_EQ(r.Angle, 0.25L);  // the ends (1, 2) and (3, 4) would give other values
+             EXPECT_EQ(r.Length, 42);
+             EXPECT_EQ(r.Force->StepDegrees, -3);
+             EXPECT_EQ(r.Force->Magnitude, 2.5L);
+             EXPECT_EQ(r.Width, 5);
+             EXPECT_EQ(r.P2, (TFloatPoint{3, 4}));
+         }},
+        {"a joint count of -1 is no joints; a negative string length is an empty name",
+         FileBytes().Header().Int(-1).Int(1).Str("").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(1).Int(-5)
+             .Int(2).Int(0).Ext(0).Int(8),
+         [](const TLinkage& L) {
+             EXPECT_EQ(L.Connections.Count(), 0);
+             ASSERT_EQ(L.Rods.size(), 1u);
+             EXPECT_EQ(L.Rods[0]->Connections, (std::vector<TShortName>{""}));
+         }},
+    };
+    FileScratch scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(c.File.WriteTo(scratch.Path("c.stm")));
+        auto linkage = MakeDefaultLinkage();
+        ASSERT_TRUE(linkage->LoadFromFile(scratch.Path("c.stm")));
+        c.Check(*linkage);
+    }
+}
+
+TEST(LinkageFile, SavingWritesJointsSorted) {
+    FileScratch scratch;
+    ASSERT_TRUE(FileBytes().Header().Int(2).Joint("b", 1, 1).Joint("A", 2, 2).Int(0).WriteTo(scratch.Path("in.stm")));
+    TLinkage linkage;
+    ASSERT_TRUE(linkage.LoadFromFile(scratch.Path("in.stm")));
+    linkage.SaveToFile(scratch.Path("out.stm"));
+    EXPECT_EQ(FileText(scratch.Path("out.stm")), FileBytes().Header().Int(2).Joint("A", 2, 2).Joint("b", 1, 1).Int(0).Text());
+}
+
+// Files that do not load leave the linkage exactly as it was: same objects, same values, the drag kept.
+TEST(LinkageFile, RefusedFilesLeaveTheLinkageAsItWas) {
+    struct Case {
+        const char* What;
+        FileBytes File;
+        const char* Error;  // nullptr: not a linkage file, LoadFromFile returns false
+    };
+    const Case cases[] = {
+        {"lower-case header", FileBytes().Header("v1").Int(0).Int(0), nullptr},
+        {"empty header", FileBytes().Header("").Int(0).Int(0), nullptr},
+        {"longer header", FileBytes().Header("V1 ").Int(0).Int(0), nullptr},
+        {"another version", FileBytes().Header("V2").Int(0).Int(0), nullptr},
+        {"rod count -1", FileBytes().Header().Int(1).Joint("A", 1, 1).Int(-1), "Range check error"},
+        {"joint-name count -1",
+         FileBytes().Header().Int(0).Int(1).Str("R").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1),
+         "Range check error"},
+        {"string length beyond the file", FileBytes().Header().Int(1).Int(0x7FFFFFFF).Raw({'S', 'w'}), "Stream read error"},
+        {"header length beyond the file", FileBytes().Int(1000).Raw({'V', '1'}), "Stream read error"},
+        {"joint count beyond the file", FileBytes().Header().Int(0x7FFFFFFF).Joint("A", 1, 1), "Stream read error"},
+        {"rod count beyond the file", FileBytes().Header().Int(0).Int(0x7FFFFFFF), "Stream read error"},
+        {"name count beyond the file",
+         FileBytes().Header().Int(0).Int(1).Str("R").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(0x7FFFFFFF),
+         "Stream read error"},
+        {"empty file", FileBytes(), "Stream read error"},
+    };
+    FileScratch scratch;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(c.File.WriteTo(scratch.Path("bad.stm")));
+        auto linkage = MakeDefaultLinkage();
+        TConnection* dragged = linkage->Connections.Objects(1);
+        linkage->Dragged = dragged;
+        linkage->DragEnds = {{0, 2}, {1, 1}};
+        const TRod* firstRod = linkage->Rods[0].get();
+        const std::string before = FileSnapshot(*linkage);
+        if (c.Error) {
+            EXPECT_EQ(thrownBy([&] { linkage->LoadFromFile(scratch.Path("bad.stm")); }), c.Error);
+        } else {
+            EXPECT_FALSE(linkage->LoadFromFile(scratch.Path("bad.stm")));
+        }
+        EXPECT_EQ(FileSnapshot(*linkage), before);
+        EXPECT_EQ(linkage->Dragged, dragged);
+        EXPECT_EQ(linkage->Connections.Objects(1), dragged);
+        EXPECT_EQ(linkage->Rods[0].get(), firstRod);
+        EXPECT_EQ(linkage->DragEnds.size(), 2u);
+    }
+}
+
+TEST(LinkageFile, EveryTruncationIsAReadErrorAndChangesNothing) {
+    FileScratch scratch;
+    const std::string full = defaultFile(scratch);
+    auto linkage = MakeDefaultLinkage();
+    for (int i = 0; i < 30; ++i) StepMotion(*linkage, 1);
+    const std::string before = FileSnapshot(*linkage);
+    for (size_t n = 0; n < full.size(); ++n) {
+        SCOPED_TRACE(n);
+        PutFile(scratch.Path("cut.stm"), full.substr(0, n));
+        ASSERT_EQ(thrownBy([&] { linkage->LoadFromFile(scratch.Path("cut.stm")); }), "Stream read error");
+        ASSERT_EQ(FileSnapshot(*linkage), before);
+    }
+}
+
+TEST(LinkageFile, LoadReplacesJointsAndRodsAndEndsTheDrag) {
+    FileScratch scratch;
+    ASSERT_TRUE(FileBytes().Header().Int(1).Joint("Q", 5, 6).Int(0).WriteTo(scratch.Path("q.stm")));
+    auto linkage = MakeDefaultLinkage();
+    linkage->Dragged = linkage->Connections.Objects(0);
+    linkage->DragEnds = {{0, 1}};
+    int repaints = 0;
+    linkage->OnInvalidate = [&] { ++repaints; };
+    ASSERT_TRUE(linkage->LoadFromFile(scratch.Path("q.stm")));
+    EXPECT_EQ(linkage->Dragged, nullptr);
+    EXPECT_TRUE(linkage->DragEnds.empty());
+    EXPECT_TRUE(linkage->Rods.empty());
+    ASSERT_EQ(linkage->Connections.Count(), 1);
+    EXPECT_EQ(linkage->FindConnection("q")->Position, (TFloatPoint{5, 6}));
+    EXPECT_EQ(repaints, 1);
+}
+
+TEST(LinkageFile, OpenErrorsNameTheFullPath) {
+    FileScratch scratch;
+    const std::string missing = scratch.Path("missing.stm");
+    TLinkage linkage;
+    EXPECT_EQ(thrownBy([&] { linkage.LoadFromFile(missing); }),
+              "Cannot open file \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(thrownBy([&] { linkage.LoadFromFile(scratch.Dir().string()); }),
+              "Cannot open file \"" + scratch.Dir().string() + "\". Is a directory");
+
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.Dir());
+    const std::string relative = thrownBy([&] { linkage.LoadFromFile("./sub/../missing.stm"); });
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(relative, "Cannot open file \"" + missing + "\". No such file or directory");
+}
+
+TEST(LinkageFile, SaveReplacesTheFileAndKeepsItsPermissions) {
+    FileScratch scratch;
+    const std::string path = scratch.Path("a.stm");
+    PutFile(path, std::string(2000, 'x'));
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    MakeDefaultLinkage()->SaveToFile(path);
+    EXPECT_EQ(FileText(path).size(), 555u);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});  // no temporary left
+}
+
+TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
+    FileScratch scratch;
+    const std::string old(2000, 'o');
+    auto linkage = MakeDefaultLinkage();
+
+    // No such folder.
+    const std::string nowhere = scratch.Path("none/a.stm");
+    EXPECT_EQ(thrownBy([&] { linkage->SaveToFile(nowhere); }),
+              "Cannot create file \"" + nowhere + "\". No such file or directory");
+
+    // The target is a folder: the temporary is written, the rename fails and the temporary goes.
+    std::filesystem::create_directory(scratch.Path("folder.stm"));
+    EXPECT_EQ(thrownBy([&] { linkage->SaveToFile(scratch.Path("folder.stm")); }),
+              "Cannot create file \"" + scratch.Path("folder.stm") + "\". Is a directory");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"folder.stm"});
+
+    // The file system refuses the bytes (here: a file size limit below the file's size).
+    const std::string path = scratch.Path("a.stm");
+    PutFile(path, old);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string writeError = thrownBy([&] { linkage->SaveToFile(path); });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(writeError, "Stream write error");
+    EXPECT_EQ(FileText(path), old);
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "folder.stm"}));
+}
+
+TEST(LinkageFile, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back root";
+    FileScratch scratch;
+    const std::string path = scratch.Path("a.stm");
+    PutFile(path, "old");
+    ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
+    EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
+              "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(FileText(path), "old");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
+}
+
+TEST(LinkageFile, StringsOnAMemoryStream) {
+    struct Case {
+        const char* What;
+        FileBytes Bytes;
+        const char* Text;  // nullptr: a read error
+        size_t Left;       // bytes left after the read
+    };
+    const Case cases[] = {
+        {"text", FileBytes().Str("abc").Raw({9}), "abc", 1},
+        {"length 0", FileBytes().Int(0).Raw({'x'}), "", 1},
+        {"negative length reads nothing more", FileBytes().Int(-3).Raw({'x', 'y', 'z'}), "", 3},
+        {"length one past the end", FileBytes().Int(4).Raw({'a', 'b', 'c'}), nullptr, 0},
+        {"short length field", FileBytes().Raw({1, 0}), nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TMemoryStream s(c.Bytes.Bytes());
+        if (c.Text) {
+            EXPECT_EQ(ReadString(s), c.Text);
+            EXPECT_EQ(s.Remaining(), c.Left);
+        } else {
+            EXPECT_EQ(thrownBy([&] { ReadString(s); }), "Stream read error");
+        }
+    }
+}

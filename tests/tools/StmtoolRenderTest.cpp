@@ -1,0 +1,158 @@
+// Runs "stmtool render" and looks at the pictures it writes.
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include "motion/Motion.h"
+#include "render/QPainterCanvas.h"
+#include "tests/linkage/FileTestSupport.h"
+
+namespace {
+struct Result {
+    int Status = -1;
+    std::string Err;
+};
+
+Result stmtool(const QStringList& Arguments) {
+    QProcess p;
+    p.start(STMTOOL_PATH, Arguments);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Result r;
+    r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+QString q(const std::string& S) { return QString::fromStdString(S); }
+
+// The picture the window would show of Linkage.
+QImage painted(TLinkage& Linkage, int W, int H) {
+    Linkage.Width = W;
+    Linkage.Height = H;
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TQPainterCanvas canvas;
+    QPainter painter(&image);
+    canvas.Begin(painter);
+    Linkage.PaintLinkage(canvas);
+    canvas.End();
+    return image;
+}
+
+struct Probe {
+    int x, y;
+    QRgb rgb;
+    const char* what;
+};
+}  // namespace
+
+TEST(StmtoolRender, PngShowsTheDefaultLinkage) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const Result r = stmtool({"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("d.png"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QImage image(q(scratch.Path("d.png")));
+    ASSERT_EQ(image.size(), QSize(457, 457));
+    const Probe probes[] = {
+        {0, 0, 0xFF000000, "background outline"},  {456, 456, 0xFF000000, "background outline"},
+        {1, 1, 0xFFFFFFFF, "background"},          {400, 100, 0xFFFFFFFF, "background"},
+        {100, 350, 0xFF800000, "Sw1 fill"},         {95, 345, 0xFFFF0000, "Sw1 outline, red crank"},
+        {100, 315, 0xFF00FF00, "Sw2 fill"},         {96, 315, 0xFF0000FF, "Sw2 outline, blue coupler"},
+        {250, 350, 0xFF800000, "Sw4 fill"},         {254, 354, 0xFF008000, "Sw4 outline, green rocker"},
+        {250, 300, 0xFF0000FF, "Sw3 fill"},         {250, 200, 0xFFFF00FF, "Sw5 fill"},
+        {97, 330, 0xFFFF0000, "crank bar"},          {100, 330, 0xFFFFFFFF, "inside the crank bar"},
+        {246, 250, 0xFF008000, "rocker bar"},        {250, 250, 0xFFFFFFFF, "inside the rocker bar"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(image.pixel(p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;
+}
+
+TEST(StmtoolRender, PngAfterStepsIsTheWindowsPicture) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    for (const int speed : {80, -30}) {
+        SCOPED_TRACE(speed);
+        const Result r = stmtool({"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("t.png")), "--steps", "200",
+                                  "--speed", QString::number(speed), "--size", "300x420"});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        auto lk = MakeDefaultLinkage();
+        for (int i = 0; i < 200; ++i) StepMotion(*lk, SignOf(speed));
+        ASSERT_GT(lk->FindConnection("Sw2")->Trace.size(), 100u);
+        const QImage expected = painted(*lk, 300, 420);
+        const QImage image = QImage(q(scratch.Path("t.png"))).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(image.size(), QSize(300, 420));
+        EXPECT_TRUE(image == expected);
+        EXPECT_EQ(image.pixel(299, 419), 0xFF000000u);
+    }
+}
+
+TEST(StmtoolRender, SvgIsWellFormed) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const Result r = stmtool({"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("d.svg")), "--steps", "50"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    QFile file(q(scratch.Path("d.svg")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    int rects = 0;
+    QString root, viewBox;
+    QStringList fills;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (root.isEmpty()) {
+            root = xml.name().toString();
+            viewBox = xml.attributes().value("viewBox").toString();
+        }
+        if (xml.name() == QLatin1String("rect")) ++rects;
+        if (xml.attributes().hasAttribute("fill")) fills << xml.attributes().value("fill").toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(root, "svg");
+    EXPECT_EQ(viewBox, "0 0 457 457");
+    EXPECT_GT(rects, 0);
+    for (const char* colour : {"#800000", "#00ff00", "#ff00ff", "#0000ff", "#008000", "#ff0000"})
+        EXPECT_TRUE(fills.contains(colour)) << colour;
+}
+
+TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    {
+        QFile junk(q(scratch.Path("junk.stm")));
+        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+        junk.write("V2 not a linkage");
+    }
+    {
+        QFile old(q(scratch.Path("old.png")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    struct Case {
+        QStringList args;
+        int status;
+        const char* message;  // a part of stderr
+    };
+    const std::string dir = scratch.Path("");
+    const Case cases[] = {
+        {{"render", q(scratch.Path("missing.stm")), "-o", q(scratch.Path("old.png"))}, 1, "Cannot open file"},
+        {{"render", q(scratch.Path("junk.stm")), "-o", q(scratch.Path("old.png"))}, 1, "is not a linkage definition file"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("no/such/folder.png"))}, 1, "Cannot create file"},
+        {{"render", q(scratch.Path("d.stm"))}, 2, "render needs -o"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.jpg"))}, 2, ".png or .svg"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--size", "0x10"}, 2, "--size"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--size", "457"}, 2, "--size"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--steps", "-1"}, 2, "--steps"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--speed", "101"}, 2, "--speed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = stmtool(c.args);
+        EXPECT_EQ(r.Status, c.status);
+        EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+        EXPECT_EQ(FileText(scratch.Path("old.png")), "old");
+        EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"d.stm", "junk.stm", "old.png"}));
+    }
+}

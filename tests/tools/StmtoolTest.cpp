@@ -1,0 +1,242 @@
+// Runs the stmtool binary and checks its files, its JSON, its messages and its exit statuses.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "motion/Motion.h"
+#include "tests/linkage/FileBytes.h"
+#include "tests/linkage/FileTestSupport.h"
+
+namespace {
+struct Result {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+    QJsonObject Json() const {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(Out), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << Out;
+        return doc.object();
+    }
+};
+
+Result stmtool(const QStringList& Arguments) {
+    QProcess p;
+    p.start(STMTOOL_PATH, Arguments);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Result r;
+    r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = p.readAllStandardOutput().toStdString();
+    r.Err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+QString q(const std::string& S) { return QString::fromStdString(S); }
+
+QJsonObject joint(const QJsonObject& Json, const QString& Name) {
+    for (const QJsonValue& j : Json["joints"].toArray())
+        if (j["name"].toString() == Name) return j.toObject();
+    ADD_FAILURE() << "no joint " << Name.toStdString();
+    return {};
+}
+}  // namespace
+
+TEST(Stmtool, DefaultWritesTheFileTheWindowSaves) {
+    FileScratch scratch;
+    const Result r = stmtool({"default", q(scratch.Path("d.stm"))});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "");
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("expected.stm"));
+    EXPECT_EQ(FileText(scratch.Path("d.stm")), FileText(scratch.Path("expected.stm")));
+}
+
+TEST(Stmtool, ShowPrintsEveryField) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const Result r = stmtool({"show", q(scratch.Path("d.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject json = r.Json();
+    const QJsonArray joints = json["joints"].toArray();
+    ASSERT_EQ(joints.size(), 5);
+    QStringList names;
+    for (const QJsonValue& j : joints) names << j["name"].toString();
+    EXPECT_EQ(names.join(','), "Sw1,Sw2,Sw3,Sw4,Sw5");
+    const QJsonObject sw2 = joint(json, "Sw2");
+    EXPECT_EQ(sw2["x"].toDouble(), 100);
+    EXPECT_EQ(sw2["y"].toDouble(), 315);
+    EXPECT_EQ(sw2["kind"].toInt(), 2);
+    EXPECT_EQ(sw2["color"].toInt(), static_cast<int>(clLime));
+    EXPECT_TRUE(sw2["trace"].toArray().isEmpty());
+    EXPECT_FALSE(sw2["traceClosed"].toBool(true));
+
+    const QJsonObject r0 = json["rods"].toArray()[0].toObject();
+    EXPECT_EQ(r0["name"].toString(), "R0");
+    EXPECT_EQ(r0["p1"].toArray(), (QJsonArray{100, 350}));
+    EXPECT_EQ(r0["p2"].toArray(), (QJsonArray{100, 315}));
+    EXPECT_EQ(r0["angle"].toDouble(), static_cast<double>(-Pi / 2));
+    EXPECT_EQ(r0["length"].toDouble(), 35);
+    EXPECT_EQ(r0["color"].toInt(), static_cast<int>(clRed));
+    EXPECT_EQ(r0["connections"].toArray(), (QJsonArray{"Sw1", "Sw2"}));
+    EXPECT_EQ(r0["drive"].toObject(), (QJsonObject{{"kind", 1}, {"step", 1}, {"magnitude", 1}}));
+    EXPECT_EQ(r0["width"].toInt(), 8);
+    EXPECT_EQ(json["rods"].toArray().at(2).toObject()["connections"].toArray(), (QJsonArray{"Sw4", "Sw3", "Sw5"}));
+    EXPECT_EQ(json["messages"].toArray(), QJsonArray{});
+}
+
+TEST(Stmtool, ShowWritesRealsShortestAndNamesAsLatin1) {
+    FileScratch scratch;
+    ASSERT_TRUE(FileBytes().Header().Int(1).Joint("\xE9t\xE9", 0.1L, 1.0L / 3).Int(0).WriteTo(scratch.Path("l.stm")));
+    const Result r = stmtool({"show", q(scratch.Path("l.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\"x\": 0.1,"), std::string::npos) << r.Out;
+    const QJsonObject j = r.Json()["joints"].toArray()[0].toObject();
+    EXPECT_EQ(j["name"].toString(), QString::fromUtf8("\u00e9t\u00e9"));
+    EXPECT_EQ(j["y"].toDouble(), static_cast<double>(1.0L / 3));
+}
+
+TEST(Stmtool, RunStepsTheMotion) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    struct Case {
+        const char* Speed;
+        int Steps;
+        double Sw2X, Sw2Y, Sw5X, Sw5Y;
+    };
+    const Case cases[] = {
+        {nullptr, 90, 135, 350, 341.304, 230.989},  // speed 80 by default: forwards
+        {"-80", 1, 99.389, 315.005, 248.167, 200.011},
+        {"0", 2, 101.221, 315.021, 253.663, 200.045},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Steps);
+        QStringList args{"run", q(scratch.Path("d.stm")), "--steps", QString::number(c.Steps)};
+        if (c.Speed) args << "--speed" << c.Speed;
+        const Result r = stmtool(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const QJsonObject json = r.Json();
+        EXPECT_NEAR(joint(json, "Sw2")["x"].toDouble(), c.Sw2X, 5e-4);
+        EXPECT_NEAR(joint(json, "Sw2")["y"].toDouble(), c.Sw2Y, 5e-4);
+        EXPECT_NEAR(joint(json, "Sw5")["x"].toDouble(), c.Sw5X, 5e-4);
+        EXPECT_NEAR(joint(json, "Sw5")["y"].toDouble(), c.Sw5Y, 5e-4);
+        EXPECT_EQ(joint(json, "Sw2")["trace"].toArray().size(), c.Steps);
+    }
+}
+
+TEST(Stmtool, RunClosesTheTraceAndSavesTheFinalState) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const Result r = stmtool({"run", q(scratch.Path("d.stm")), "--steps", "362", "-o", q(scratch.Path("out.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject sw2 = joint(r.Json(), "Sw2");
+    EXPECT_TRUE(sw2["traceClosed"].toBool());
+    EXPECT_EQ(sw2["trace"].toArray().size(), 361);
+    EXPECT_EQ(sw2["trace"].toArray()[0].toArray(), (QJsonArray{101, 315}));
+
+    TLinkage saved;
+    ASSERT_TRUE(saved.LoadFromFile(scratch.Path("out.stm")));
+    auto expected = MakeDefaultLinkage();
+    for (int i = 0; i < 362; ++i) StepMotion(*expected, 1);
+    for (auto& j : std::vector<TConnection*>{expected->FindConnection("Sw2"), expected->FindConnection("Sw3"),
+                                              expected->FindConnection("Sw5")})
+        j->ClearTrace();
+    EXPECT_EQ(FileSnapshot(saved), FileSnapshot(*expected));
+}
+
+TEST(Stmtool, RunReportsTheStepsMessagesAndStandsStillWithoutDrive) {
+    FileScratch scratch;
+    // A rocker with two names raises "???" each step; a crank whose drive kind is 2 keeps everything still.
+    auto linkage = MakeDefaultLinkage();
+    linkage->Rods[2]->Connections.pop_back();
+    linkage->SaveToFile(scratch.Path("rocker.stm"));
+    linkage = MakeDefaultLinkage();
+    linkage->Rods[0]->Force->Kind = 2;
+    linkage->SaveToFile(scratch.Path("still.stm"));
+
+    Result r = stmtool({"run", q(scratch.Path("rocker.stm")), "--steps", "3"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Json()["messages"].toArray(), (QJsonArray{"???", "???", "???"}));
+
+    r = stmtool({"run", q(scratch.Path("still.stm")), "--steps", "50"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(joint(r.Json(), "Sw2")["y"].toDouble(), 315);
+    EXPECT_EQ(r.Json()["messages"].toArray(), QJsonArray{});
+}
+
+TEST(Stmtool, FailuresSayWhyAndTouchNoFile) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const std::string full = FileText(scratch.Path("d.stm"));
+    PutFile(scratch.Path("cut.stm"), full.substr(0, 300));
+    ASSERT_TRUE(FileBytes().Header("v1").Int(0).Int(0).WriteTo(scratch.Path("v1.stm")));
+    PutFile(scratch.Path("keep.stm"), "keep");
+
+    struct Case {
+        QStringList Args;
+        std::string Err;
+    };
+    const std::string missing = scratch.Path("missing.stm");
+    const Case cases[] = {
+        {{"show", q(missing)}, "Cannot open file \"" + missing + "\". No such file or directory\n"},
+        {{"show", q(scratch.Path("cut.stm"))}, "Stream read error\n"},
+        {{"show", q(scratch.Path("v1.stm"))}, "\"" + scratch.Path("v1.stm") + "\" is not a linkage definition file\n"},
+        {{"run", q(scratch.Path("v1.stm")), "--steps", "1", "-o", q(scratch.Path("keep.stm"))},
+         "\"" + scratch.Path("v1.stm") + "\" is not a linkage definition file\n"},
+        {{"run", q(scratch.Path("cut.stm")), "--steps", "1", "-o", q(scratch.Path("keep.stm"))}, "Stream read error\n"},
+        {{"run", q(scratch.Path("d.stm")), "--steps", "1", "-o", q(scratch.Path("none/out.stm"))},
+         "Cannot create file \"" + scratch.Path("none/out.stm") + "\". No such file or directory\n"},
+        {{"default", q(scratch.Path("none/out.stm"))},
+         "Cannot create file \"" + scratch.Path("none/out.stm") + "\". No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args.join(' ').toStdString());
+        const Result r = stmtool(c.Args);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Out, "");
+    }
+    EXPECT_EQ(FileText(scratch.Path("keep.stm")), "keep");
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"cut.stm", "d.stm", "keep.stm", "v1.stm"}));
+}
+
+TEST(Stmtool, UsageErrorsPrintTheUsage) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const QString d = q(scratch.Path("d.stm"));
+    const QStringList cases[] = {
+        {},
+        {"bogus"},
+        {"show"},
+        {"show", d, d},
+        {"default"},
+        {"run", d},
+        {"run", d, "--steps"},
+        {"run", d, "--steps", "-1"},
+        {"run", d, "--steps", "ten"},
+        {"run", d, "--steps", "1", "--speed", "101"},
+        {"show", d, "--steps", "1"},
+        {"show", d, "--bogus"},
+    };
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = stmtool(args);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
+}
+
+TEST(Stmtool, HelpDocumentsEveryCommand) {
+    const Result r = stmtool({"--help"});
+    EXPECT_EQ(r.Status, 0);
+    for (const char* text : {"stmtool default OUT.stm", "stmtool show FILE.stm", "stmtool run FILE.stm --steps N",
+                             "--speed", "--output", "\"traceClosed\"", "Exit status"})
+        EXPECT_NE(r.Out.find(text), std::string::npos) << text;
+    const Result run = stmtool({"run", "--help"});
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_NE(run.Out.find("--steps <N>"), std::string::npos) << run.Out;
+}

@@ -185,10 +185,8 @@ void TQPainterCanvas::Rectangle(int L, int T, int R, int B) {
         return;
     }
     box(l, t, r, t + thick, PenColor_);
-    for (int y = t + thick; y < b - thick; ++y) {
-        span(l, l + thick - 1, y, PenColor_);
-        span(r - thick, r - 1, y, PenColor_);
-    }
+    box(l, t + thick, l + thick, b - thick, PenColor_);
+    box(r - thick, t + thick, r, b - thick, PenColor_);
     box(l, b - thick, r, b, PenColor_);
 }
 

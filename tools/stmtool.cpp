@@ -13,7 +13,8 @@
 #define STMTOOL_COMMANDS(X) \
     X(DefaultCommand)       \
     X(ShowCommand)          \
-    X(RunCommand)
+    X(RunCommand)           \
+    X(RenderCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
 STMTOOL_COMMANDS(STMTOOL_DECLARE)

@@ -123,7 +123,7 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
     {
         QFile junk(q(scratch.Path("junk.stm")));
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("V2 not a linkage");
+        junk.write(QByteArray("\x02\x00\x00\x00V2", 6));  // a header other than "V1"
     }
     {
         QFile old(q(scratch.Path("old.png")));

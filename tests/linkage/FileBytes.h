@@ -61,7 +61,7 @@ public:
     bool WriteTo(const std::string& Path) const {
         std::FILE* f = std::fopen(Path.c_str(), "wb");
         if (!f) return false;
-        const bool ok = std::fwrite(Bytes().data(), 1, Bytes().size(), f) == Bytes().size();
+        const bool ok = Bytes().empty() || std::fwrite(Bytes().data(), 1, Bytes().size(), f) == Bytes().size();
         return std::fclose(f) == 0 && ok;
     }
 

@@ -1,6 +1,7 @@
 #include "app/U_Morvane3.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -53,6 +54,9 @@ QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title
     Dialog->setAcceptMode(Mode);
     Dialog->setDefaultSuffix("stm");
     Dialog->setNameFilters(QStringList{kFilter[0], kFilter[1]});
+    // Qt tidies blanks in the texts it lists; the list shows them as written.
+    if (auto* Types = Dialog->findChild<QComboBox*>("fileTypeCombo"))
+        for (int i = 0; i < Types->count() && i < 2; ++i) Types->setItemText(i, kFilter[i]);
     if (Mode == QFileDialog::AcceptSave) {
         Dialog->setOption(QFileDialog::DontConfirmOverwrite);
     } else {

@@ -1,0 +1,63 @@
+// Shared by the window tests: the forms made as the program makes them, and answers to modal
+// dialogs given from inside their event loops.
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/LinkageView.h"
+#include "app/U_ConnectDlg.h"
+#include "app/U_Morvane3.h"
+
+/// The main form and its hidden connection dialog, as the program's start creates them.
+struct TForms {
+    TForms() {
+        ConnectDlg = new TConnectDlg(&Form1);
+        Form1.SetConnectDlg(ConnectDlg);
+    }
+    /// Shows the main form as the program does and waits until it is exposed.
+    bool show() {
+        Form1.show();
+        return QTest::qWaitForWindowExposed(&Form1);
+    }
+    TForm1 Form1;
+    TConnectDlg* ConnectDlg;
+};
+
+/// Once a modal widget of type W is on top, runs Answer on it (from inside its event loop).
+template <class W>
+void whenModal(std::function<void(W*)> Answer) {
+    auto* Poll = new QTimer;
+    Poll->setInterval(2);
+    QObject::connect(Poll, &QTimer::timeout, [Poll, Answer] {
+        if (auto* Widget = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            Poll->stop();
+            Poll->deleteLater();
+            Answer(Widget);
+        }
+    });
+    Poll->start();
+}
+
+/// Posts Work to run at the next round of event processing, as a user's input would arrive.
+inline void post(std::function<void()> Work) { QTimer::singleShot(0, qApp, std::move(Work)); }
+
+inline TFloatPoint positionOf(const TLinkage& Linkage, const char* Name) {
+    const TConnection* C = Linkage.FindConnection(Name);
+    return C ? C->Position : TFloatPoint{-1e9L, -1e9L};
+}
+
+/// Rounds to thousandths, the precision the figures below are given in.
+inline bool near3(extended A, extended B) { return std::abs(static_cast<double>(A - B)) < 0.0005; }
+
+inline void writeBytes(const QString& Path, const QByteArray& Bytes) {
+    QFile F(Path);
+    QVERIFY(F.open(QIODevice::WriteOnly));
+    F.write(Bytes);
+}

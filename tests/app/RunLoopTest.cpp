@@ -1,0 +1,264 @@
+// The motion loop inside RunBtnClick, driven by real clicks on the button. The loop's pause goes
+// through TForm1::Sleep, which the tests replace: it records each pause and posts the user's next
+// input, which the loop's event processing then delivers as it would a real click.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSlider>
+#include <vector>
+
+#include "AppFixture.h"
+#include "motion/Motion.h"
+
+namespace {
+
+/// Clicks Button at the next round of event processing.
+void postClick(QPushButton* Button) {
+    post([Button] { QTest::mouseClick(Button, Qt::LeftButton); });
+}
+
+/// The default linkage after Steps forward steps, stepped by the core alone.
+std::unique_ptr<TLinkage> steppedDefault(int Steps, int Direction = 1) {
+    auto L = MakeDefaultLinkage();
+    for (int i = 0; i < Steps; ++i) StepMotion(*L, Direction);
+    return L;
+}
+
+}  // namespace
+
+class RunLoopTest : public QObject {
+    Q_OBJECT
+private slots:
+    void runsUntilStopClick();
+    void pauseAndDirectionFromSpeedbar_data();
+    void pauseAndDirectionFromSpeedbar();
+    void idleDriveStillRepaints();
+    void questionMarksReachMessageBox();
+    void twoClicksInOneRoundNest();
+    void closingWhileRunningEndsLoop();
+    void rebuildWhileRunning();
+    void loadWhileRunning();
+    void dragWhileRunning();
+};
+
+void RunLoopTest::runsUntilStopClick() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    QStringList Captions;
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        Captions << W.RunBtn->text();
+        if (++Turns == 90) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);  // returns when the loop has ended
+    QCOMPARE(Turns, 90);
+    QCOMPARE(Captions.first(), QString("Stop"));
+    QCOMPARE(Captions.last(), QString("Stop"));
+    QCOMPARE(W.RunBtn->text(), QString("Run"));
+    QCOMPARE(W.Tag, 0);
+    QCOMPARE(W.runDepth(), 0);
+    // The core's figures after step 90.
+    QVERIFY(near3(W.Linkage->Rods[0]->Angle, 0));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw2").X, 135));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw2").Y, 350));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").X, 341.304));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").Y, 230.989));
+
+    // A second run goes on from there.
+    Turns = 0;
+    W.Sleep = [&](int) {
+        if (++Turns == 1) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 1);
+    const auto Expected = steppedDefault(91);
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw3").X, positionOf(*Expected, "Sw3").X));
+}
+
+void RunLoopTest::pauseAndDirectionFromSpeedbar_data() {
+    QTest::addColumn<int>("Position");
+    QTest::addColumn<int>("Pause");
+    QTest::addColumn<int>("Direction");
+    QTest::newRow("80") << 80 << 20 << 1;
+    QTest::newRow("-80") << -80 << 20 << -1;
+    QTest::newRow("-1") << -1 << 99 << -1;
+    QTest::newRow("0 runs forwards") << 0 << 100 << 1;
+    QTest::newRow("100") << 100 << 0 << 1;
+    QTest::newRow("-100") << -100 << 0 << -1;
+}
+
+void RunLoopTest::pauseAndDirectionFromSpeedbar() {
+    QFETCH(int, Position);
+    QFETCH(int, Pause);
+    QFETCH(int, Direction);
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.Speedbar->setValue(Position);
+    std::vector<int> Pauses;
+    W.Sleep = [&](int Ms) {
+        Pauses.push_back(Ms);
+        if (Pauses.size() == 2) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Pauses, std::vector<int>({Pause, Pause}));
+    const auto Expected = steppedDefault(2, Direction);
+    QCOMPARE(W.Linkage->Rods[0]->Angle, Expected->Rods[0]->Angle);
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").X, positionOf(*Expected, "Sw5").X));
+}
+
+void RunLoopTest::idleDriveStillRepaints() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.Linkage->Rods[0]->Force->Kind = 2;
+    QTRY_VERIFY(W.LinkageView->paintCount() > 0);
+    const long long Before = W.LinkageView->paintCount();
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        if (++Turns == 5) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 5);
+    QVERIFY(W.LinkageView->paintCount() >= Before + 4);
+    QCOMPARE(positionOf(*W.Linkage, "Sw2").X, extended(100));
+    QCOMPARE(positionOf(*W.Linkage, "Sw2").Y, extended(315));
+    QCOMPARE(W.Linkage->Rods[0]->Angle, -Pi / 2);
+}
+
+void RunLoopTest::questionMarksReachMessageBox() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.Linkage->Rods[2]->Connections.pop_back();  // a rocker with two names only
+    QStringList Shown;
+    const std::function<void(QMessageBox*)> Answer = [&](QMessageBox* Box) {
+        Shown << Box->text();
+        Box->accept();
+    };
+    whenModal<QMessageBox>(Answer);
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        if (++Turns == 2) {
+            postClick(W.RunBtn);
+        } else {
+            whenModal<QMessageBox>(Answer);
+        }
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 2);
+    QCOMPARE(Shown, QStringList({"???", "???"}));
+    QCOMPARE(W.RunBtn->text(), QString("Run"));
+}
+
+void RunLoopTest::twoClicksInOneRoundNest() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    std::vector<int> Depths;
+    W.Sleep = [&](int) {
+        Depths.push_back(W.runDepth());
+        if (Depths.size() == 2) {
+            postClick(W.RunBtn);
+            postClick(W.RunBtn);
+        } else if (Depths.size() == 4) {
+            postClick(W.RunBtn);
+        }
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    // The second pair starts a loop inside the first; one click ends the inner, and the outer with it.
+    QCOMPARE(Depths, std::vector<int>({1, 1, 2, 2}));
+    QCOMPARE(W.Tag, 0);
+    QCOMPARE(W.RunBtn->text(), QString("Run"));
+    const auto Expected = steppedDefault(4);
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").X, positionOf(*Expected, "Sw5").X));
+}
+
+void RunLoopTest::closingWhileRunningEndsLoop() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    int Turns = 0;
+    W.Speedbar->setValue(0);  // the longest pause: closing must not wait for another step
+    W.Sleep = [&](int) {
+        if (++Turns == 3) post([&] { W.close(); });
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 3);
+    QCOMPARE(W.Tag, 0);
+    QCOMPARE(W.runDepth(), 0);
+    // The window closes once the loop has unwound.
+    QTRY_VERIFY(!W.isVisible());
+    QCOMPARE(Turns, 3);
+}
+
+void RunLoopTest::rebuildWhileRunning() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    std::weak_ptr<TLinkage> Old = W.Linkage;
+    int Turns = 0;
+    bool OldReleased = false;
+    W.Sleep = [&](int) {
+        ++Turns;
+        if (Turns == 5) postClick(W.BuildTestBtn);
+        if (Turns == 6) OldReleased = Old.expired();
+        if (Turns == 7) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QVERIFY(OldReleased);
+    // The loop went on with the new linkage: turns 6 and 7 stepped it.
+    const auto Expected = steppedDefault(2);
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").X, positionOf(*Expected, "Sw5").X));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").Y, positionOf(*Expected, "Sw5").Y));
+}
+
+void RunLoopTest::loadWhileRunning() {
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("quarter.stm");
+    steppedDefault(90)->SaveToFile(QFile::encodeName(Path).toStdString());
+
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.ExecFileDialog = [&](QFileDialog& D) {
+        D.selectFile(Path);
+        return true;
+    };
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        ++Turns;
+        if (Turns == 3) postClick(W.LoadBtn);
+        if (Turns == 4) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(W.FileName, Path);
+    // Turn 4 stepped the loaded linkage once.
+    auto Expected = steppedDefault(90);
+    StepMotion(*Expected, 1);
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw3").X, positionOf(*Expected, "Sw3").X));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw3").Y, positionOf(*Expected, "Sw3").Y));
+}
+
+void RunLoopTest::dragWhileRunning() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.Linkage->Rods[0]->Force->Kind = 2;  // hold the crank so the joint stays where it is dragged
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        ++Turns;
+        if (Turns == 2) post([&] { QTest::mousePress(W.LinkageView, Qt::LeftButton, {}, QPoint(250, 300)); });
+        if (Turns == 3) post([&] { QTest::mouseMove(W.LinkageView, QPoint(255, 300)); });
+        if (Turns == 4) post([&] { QTest::mouseRelease(W.LinkageView, Qt::LeftButton, {}, QPoint(255, 300)); });
+        if (Turns == 5) postClick(W.RunBtn);
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(positionOf(*W.Linkage, "Sw3").X, extended(255));
+    QVERIFY(near3(positionOf(*W.Linkage, "Sw5").X, 264.963));
+    QVERIFY(W.Linkage->Dragged == nullptr);
+}
+
+QTEST_MAIN(RunLoopTest)
+#include "RunLoopTest.moc"

@@ -1,0 +1,136 @@
+// The window program's speed on the offscreen platform:
+//  - BM_RunLoopTurns: turns per second of the real motion loop at speed position 100 (no pause),
+//    each turn a motion step, an invalidate, event processing and the repaint it causes;
+//  - BM_StartToFirstFrame: from starting a new process to the end of the first repaint of the
+//    linkage view, through the program's own start-up (this executable re-run as a child).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/LinkageView.h"
+#include "app/Startup.h"
+#include "app/U_ConnectDlg.h"
+#include "app/U_Morvane3.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kChildFlag = "--first-frame-child";
+std::string SelfPath;
+
+long long monotonicNanos() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void BM_RunLoopTurns(benchmark::State& state) {
+    TForm1 Form1;
+    Form1.SetConnectDlg(new TConnectDlg(&Form1));
+    Form1.show();
+    if (!QTest::qWaitForWindowExposed(&Form1)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    Form1.Speedbar->setValue(100);
+    const auto RealSleep = Form1.Sleep;
+    const long long TurnsPerRun = state.range(0);
+    long long Turns = 0;
+    Form1.Sleep = [&](int Ms) {
+        RealSleep(Ms);
+        if (++Turns % TurnsPerRun == 0)
+            QTimer::singleShot(0, Form1.RunBtn, [&] { QTest::mouseClick(Form1.RunBtn, Qt::LeftButton); });
+    };
+    const long long PaintsBefore = Form1.LinkageView->paintCount();
+    for (auto _ : state) QTest::mouseClick(Form1.RunBtn, Qt::LeftButton);  // returns after TurnsPerRun turns
+    state.SetItemsProcessed(Turns);
+    state.counters["repaints_per_turn"] =
+        static_cast<double>(Form1.LinkageView->paintCount() - PaintsBefore) / static_cast<double>(Turns);
+}
+BENCHMARK(BM_RunLoopTurns)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BM_StartToFirstFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        int Pipe[2];
+        if (pipe(Pipe) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        posix_spawn_file_actions_t Actions;
+        posix_spawn_file_actions_init(&Actions);
+        posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+        char* Argv[] = {SelfPath.data(), const_cast<char*>(kChildFlag), nullptr};
+        pid_t Child = 0;
+        const long long Start = monotonicNanos();
+        const int Spawned = posix_spawn(&Child, SelfPath.c_str(), &Actions, nullptr, Argv, environ);
+        posix_spawn_file_actions_destroy(&Actions);
+        close(Pipe[1]);
+        if (Spawned != 0) {
+            close(Pipe[0]);
+            state.SkipWithError("spawn failed");
+            return;
+        }
+        char Line[64] = {};
+        size_t Got = 0;
+        while (Got + 1 < sizeof Line) {
+            const ssize_t N = read(Pipe[0], Line + Got, sizeof Line - 1 - Got);
+            if (N <= 0) break;
+            Got += static_cast<size_t>(N);
+        }
+        close(Pipe[0]);
+        int Status = 0;
+        waitpid(Child, &Status, 0);
+        const long long Painted = std::atoll(Line);
+        if (Painted <= 0) {
+            state.SkipWithError("the child painted nothing");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(Painted - Start) * 1e-9);
+    }
+}
+BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+/// The program's start-up, which reports the moment its first repaint ends and then quits.
+int firstFrameChild(int argc, char** argv) {
+    return MorvaneMain(argc, argv, [](TForm1& Form1) {
+        Form1.LinkageView->OnPainted = [] {
+            std::printf("%lld\n", monotonicNanos());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        };
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc > 1 && std::strcmp(argv[1], kChildFlag) == 0) {
+        int ChildArgc = 1;
+        return firstFrameChild(ChildArgc, argv);
+    }
+    char Self[4096] = {};
+    const ssize_t N = readlink("/proc/self/exe", Self, sizeof Self - 1);
+    SelfPath = N > 0 ? std::string(Self, static_cast<size_t>(N)) : std::string(argv[0]);
+
+    int QtArgc = 1;
+    QApplication App(QtArgc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

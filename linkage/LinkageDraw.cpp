@@ -3,6 +3,13 @@
 #include "linkage/Canvas.h"
 #include "linkage/Linkage.h"
 
+namespace {
+// Pixel sums wrap around in 32 bits, as the platform's integers do: a joint a file puts at the edge of
+// the plane draws (far off the view) instead of overflowing.
+int32_t add(int32_t A, int32_t B) { return static_cast<int32_t>(static_cast<uint32_t>(A) + static_cast<uint32_t>(B)); }
+int32_t sub(int32_t A, int32_t B) { return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B)); }
+}  // namespace
+
 void TLinkage::PaintLinkage(TCanvas& Canvas) const {
     Canvas.SetBrushColor(clWhite);
     // The background's outline uses whatever pen the previous repaint left on the canvas.
@@ -19,11 +26,11 @@ void TLinkage::DrawLinkage(TCanvas& Canvas) const {
         const int32_t h = rod->Width / 2;  // truncates towards zero
         // o lies h pixels from a, a quarter turn anticlockwise on the screen from the direction a->b.
         const TPoint o = OffsetSegment(MakePixelSegment(a, b), a, h, Pi / 2).P2;
-        const TPoint d{a.X - o.X, a.Y - o.Y};
-        const TPoint k1{a.X + d.X - 1, a.Y + d.Y - 1};
+        const TPoint d{sub(a.X, o.X), sub(a.Y, o.Y)};
+        const TPoint k1{sub(add(a.X, d.X), 1), sub(add(a.Y, d.Y), 1)};
         const TPoint k2 = o;
-        const TPoint k3{b.X - d.X + 1, b.Y - d.Y + 1};
-        const TPoint k4{b.X + d.X, b.Y + d.Y};
+        const TPoint k3{add(sub(b.X, d.X), 1), add(sub(b.Y, d.Y), 1)};
+        const TPoint k4{add(b.X, d.X), add(b.Y, d.Y)};
         Canvas.MoveTo(k1);
         Canvas.LineTo(k2);
         Canvas.LineTo(k3);
@@ -39,9 +46,9 @@ void TLinkage::DrawLinkage(TCanvas& Canvas) const {
             Canvas.SetBrushColor(c->Color);
             const TPoint p = RoundPoint(c->Position);
             if (c->Kind == 0)
-                Canvas.Rectangle(p.X - 5, p.Y - 5, p.X + 5, p.Y + 5);
+                Canvas.Rectangle(sub(p.X, 5), sub(p.Y, 5), add(p.X, 5), add(p.Y, 5));
             else
-                Canvas.Ellipse(p.X - 4, p.Y - 4, p.X + 4, p.Y + 4);
+                Canvas.Ellipse(sub(p.X, 4), sub(p.Y, 4), add(p.X, 4), add(p.Y, 4));
             if (c->Kind == 2 && !c->Trace.empty()) {
                 Canvas.MoveTo(c->Trace.front());
                 for (size_t i = 1; i < c->Trace.size(); ++i) Canvas.LineTo(c->Trace[i]);

@@ -4,28 +4,31 @@
 //
 // The canvas decides every pixel itself and hands the painter only whole-pixel rectangles, so a PNG,
 // the screen and an SVG show the same pixels. Into a plain 32-bit QImage it writes the scan lines
-// directly, which is what keeps a full repaint with long traces cheap.
+// directly, which is what keeps a full repaint with long traces cheap. Everything is clipped to the
+// device first: a joint a file puts a billion pixels away costs no more than one on screen.
 #include "render/QPainterCanvas.h"
 
 #include <QImage>
 #include <QPaintDevice>
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <utility>
 
 namespace {
 // TColor is 0x00BBGGRR; QRgb is 0xAARRGGBB.
 QRgb toQRgb(TColor C) { return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }
 
+// Beyond this no device reaches, whatever the painter's transform.
+constexpr int kFar = 1 << 24;
+
 // Half-width, in whole pixels beyond the first, of an ellipse row: the columns whose centres lie inside
 // the ellipse of radii Rx, Ry for a row whose centre lies Dy from the ellipse's centre. Column centres lie
 // at offsets Parity, Parity + 1, ... on either side of the centre. -1 when no pixel of the row is inside.
-int spanHalf(double Rx, double Ry, double Dy, double Parity) {
+int64_t spanHalf(double Rx, double Ry, double Dy, double Parity) {
     if (Rx <= 0 || Ry <= 0 || std::fabs(Dy) >= Ry) return -1;
     const double half = Rx * std::sqrt(1.0 - (Dy * Dy) / (Ry * Ry));
     if (half < Parity) return -1;
-    return static_cast<int>(std::floor(half - Parity + 1e-9));
+    return static_cast<int64_t>(std::floor(half - Parity + 1e-9));
 }
 }  // namespace
 
@@ -33,17 +36,24 @@ void TQPainterCanvas::Begin(QPainter& Painter) {
     Painter_ = &Painter;
     Painter_->setRenderHint(QPainter::Antialiasing, false);
     Bits_ = nullptr;
+    Bounds_ = QRect();
     QPaintDevice* device = Painter.device();
-    if (device && device->devType() == QInternal::Image && Painter.combinedTransform().isIdentity() &&
-        !Painter.hasClipping() && Painter.opacity() == 1.0 &&
-        Painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
+    if (!device) return;
+    bool invertible = false;
+    const QTransform toLinkage = Painter.combinedTransform().inverted(&invertible);
+    if (invertible)
+        Bounds_ = toLinkage.mapRect(QRectF(0, 0, device->width(), device->height()))
+                      .toAlignedRect()
+                      .adjusted(-1, -1, 1, 1)
+                      .intersected(QRect(-kFar, -kFar, 2 * kFar, 2 * kFar));
+    if (device->devType() == QInternal::Image && Painter.combinedTransform().isIdentity() && !Painter.hasClipping() &&
+        Painter.opacity() == 1.0 && Painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
         auto* image = static_cast<QImage*>(device);
         const QImage::Format f = image->format();
         if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) {
             Bits_ = image->bits();
             BytesPerLine_ = image->bytesPerLine();
-            ImageWidth_ = image->width();
-            ImageHeight_ = image->height();
+            Bounds_ = image->rect();
         }
     }
 }
@@ -58,15 +68,15 @@ void TQPainterCanvas::SetPenWidth(int Width) { PenWidth_ = Width; }
 void TQPainterCanvas::SetPenColor(TColor Color) { PenColor_ = Color; }
 void TQPainterCanvas::SetBrushColor(TColor Color) { BrushColor_ = Color; }
 
-void TQPainterCanvas::span(int X0, int X1, int Y, TColor Color) {
-    if (X1 < X0) return;
+void TQPainterCanvas::span(int64_t X0, int64_t X1, int64_t Y, TColor Color) {
+    if (Y < Bounds_.top() || Y > Bounds_.bottom()) return;
+    const int x0 = static_cast<int>(std::max<int64_t>(X0, Bounds_.left()));
+    const int x1 = static_cast<int>(std::min<int64_t>(X1, Bounds_.right()));
+    const int y = static_cast<int>(Y);
+    if (x1 < x0) return;
     if (Bits_) {
-        if (Y < 0 || Y >= ImageHeight_) return;
-        X0 = std::max(X0, 0);
-        X1 = std::min(X1, ImageWidth_ - 1);
-        if (X1 < X0) return;
-        auto* line = reinterpret_cast<QRgb*>(Bits_ + Y * BytesPerLine_);
-        std::fill(line + X0, line + X1 + 1, toQRgb(Color));
+        auto* line = reinterpret_cast<QRgb*>(Bits_ + y * BytesPerLine_);
+        std::fill(line + x0, line + x1 + 1, toQRgb(Color));
         return;
     }
     if (!Runs_.empty() && RunColor_ != Color) flush();
@@ -74,22 +84,29 @@ void TQPainterCanvas::span(int X0, int X1, int Y, TColor Color) {
     // A run right below the previous one and just as wide makes it one pixel taller.
     if (!Runs_.empty()) {
         QRect& last = Runs_.back();
-        if (last.left() == X0 && last.right() == X1 && last.bottom() == Y - 1) {
-            last.setBottom(Y);
+        if (last.left() == x0 && last.right() == x1 && last.bottom() == y - 1) {
+            last.setBottom(y);
             return;
         }
     }
-    Runs_.emplace_back(QPoint(X0, Y), QPoint(X1, Y));
+    Runs_.emplace_back(QPoint(x0, y), QPoint(x1, y));
 }
 
-void TQPainterCanvas::box(int L, int T, int R, int B, TColor Color) {
+void TQPainterCanvas::box(int64_t L, int64_t T, int64_t R, int64_t B, TColor Color) {
+    L = std::max<int64_t>(L, Bounds_.left());
+    R = std::min<int64_t>(R, static_cast<int64_t>(Bounds_.right()) + 1);
+    T = std::max<int64_t>(T, Bounds_.top());
+    B = std::min<int64_t>(B, static_cast<int64_t>(Bounds_.bottom()) + 1);
+    if (L >= R || T >= B) return;
     // Large areas (the background) go to the painter's own fill, faster than a loop of stores. Writing
     // straight into the image leaves nothing pending, so the order of drawing is kept.
-    if (Bits_ && Painter_ && static_cast<int64_t>(R - L) * (B - T) >= 4096) {
-        Painter_->fillRect(QRect(L, T, R - L, B - T), QColor::fromRgb(toQRgb(Color)));
+    if (Bits_ && Painter_ && (R - L) * (B - T) >= 4096) {
+        Painter_->fillRect(QRect(QPoint(static_cast<int>(L), static_cast<int>(T)),
+                                 QPoint(static_cast<int>(R - 1), static_cast<int>(B - 1))),
+                           QColor::fromRgb(toQRgb(Color)));
         return;
     }
-    for (int y = T; y < B; ++y) span(L, R - 1, y, Color);
+    for (int64_t y = T; y < B; ++y) span(L, R - 1, y, Color);
 }
 
 void TQPainterCanvas::flush() {
@@ -109,7 +126,7 @@ void TQPainterCanvas::MoveTo(TPoint P) { Current_ = P; }
 void TQPainterCanvas::LineTo(TPoint P) {
     const TPoint from = Current_;
     Current_ = P;
-    if (!Painter_) return;
+    if (!Painter_ || Bounds_.isEmpty()) return;
     const int64_t dx = static_cast<int64_t>(P.X) - from.X, dy = static_cast<int64_t>(P.Y) - from.Y;
     const int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     if (adx == 0 && ady == 0) return;
@@ -117,24 +134,37 @@ void TQPainterCanvas::LineTo(TPoint P) {
     if (PenWidth_ <= 1) {
         // One pixel per step along the major axis, the last pixel left out; the minor coordinate is
         // rounded with halves towards the start. A pen of width 0 draws the same.
-        const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-        if (adx >= ady) {
-            int runStart = from.X, runY = from.Y;
-            for (int64_t i = 0; i < adx; ++i) {
-                const int x = static_cast<int>(from.X + sx * i);
-                const int y = static_cast<int>(from.Y + sy * ((2 * i * ady + adx - 1) / (2 * adx)));
-                if (y != runY) {
-                    span(std::min(runStart, x - sx), std::max(runStart, x - sx), runY, PenColor_);
-                    runStart = x;
-                    runY = y;
-                }
-                if (i == adx - 1) span(std::min(runStart, x), std::max(runStart, x), runY, PenColor_);
+        const bool xMajor = adx >= ady;
+        const int64_t n = xMajor ? adx : ady, m = xMajor ? ady : adx;
+        const int64_t s = (xMajor ? dx : dy) < 0 ? -1 : 1, t = (xMajor ? dy : dx) < 0 ? -1 : 1;
+        const int64_t major0 = xMajor ? from.X : from.Y, minor0 = xMajor ? from.Y : from.X;
+        // Only the steps whose major coordinate lies within the bounds.
+        const int64_t lo = xMajor ? Bounds_.left() : Bounds_.top(), hi = xMajor ? Bounds_.right() : Bounds_.bottom();
+        const int64_t first = std::max<int64_t>(0, s > 0 ? lo - major0 : major0 - hi);
+        const int64_t last = std::min<int64_t>(n - 1, s > 0 ? hi - major0 : major0 - lo);
+        if (first > last) return;
+        // 2 i m reaches 2^65 for a line across the whole 32-bit plane.
+        __extension__ using Wide = __int128;
+        auto minorAt = [&](int64_t i) {
+            return minor0 + t * static_cast<int64_t>((2 * Wide{i} * m + n - 1) / (2 * Wide{n}));
+        };
+        if (xMajor) {
+            // Horizontal runs of the pixels that share a row.
+            int64_t runStart = major0 + s * first, runY = minorAt(first);
+            for (int64_t i = first + 1; i <= last; ++i) {
+                const int64_t y = minorAt(i);
+                if (y == runY) continue;
+                const int64_t runEnd = major0 + s * (i - 1);
+                span(std::min(runStart, runEnd), std::max(runStart, runEnd), runY, PenColor_);
+                runStart = major0 + s * i;
+                runY = y;
             }
+            const int64_t runEnd = major0 + s * last;
+            span(std::min(runStart, runEnd), std::max(runStart, runEnd), runY, PenColor_);
         } else {
-            for (int64_t i = 0; i < ady; ++i) {
-                const int y = static_cast<int>(from.Y + sy * i);
-                const int x = static_cast<int>(from.X + sx * ((2 * i * adx + ady - 1) / (2 * ady)));
-                span(x, x, y, PenColor_);
+            for (int64_t i = first; i <= last; ++i) {
+                const int64_t x = minorAt(i);
+                span(x, x, major0 + s * i, PenColor_);
             }
         }
         return;
@@ -148,11 +178,11 @@ void TQPainterCanvas::LineTo(TPoint P) {
     const double nx = -dy / len * half, ny = dx / len * half;
     const double cx[4] = {x0 + nx, x1 + nx, x1 - nx, x0 - nx};
     const double cy[4] = {y0 + ny, y1 + ny, y1 - ny, y0 - ny};
-    const double top = std::min({cy[0], cy[1], cy[2], cy[3]});
-    const double bottom = std::max({cy[0], cy[1], cy[2], cy[3]});
-    const int rowFirst = static_cast<int>(std::ceil(top - 0.5));
-    const int rowEnd = static_cast<int>(std::ceil(bottom - 0.5));
-    for (int y = rowFirst; y < rowEnd; ++y) {
+    const double top = std::max<double>(std::min({cy[0], cy[1], cy[2], cy[3]}), Bounds_.top());
+    const double bottom = std::min<double>(std::max({cy[0], cy[1], cy[2], cy[3]}), Bounds_.bottom() + 1.0);
+    const int64_t rowFirst = static_cast<int64_t>(std::ceil(top - 0.5));
+    const int64_t rowEnd = static_cast<int64_t>(std::ceil(bottom - 0.5));
+    for (int64_t y = rowFirst; y < rowEnd; ++y) {
         const double yc = y + 0.5;
         double xl = 0, xr = 0;
         int crossings = 0;
@@ -165,7 +195,9 @@ void TQPainterCanvas::LineTo(TPoint P) {
             ++crossings;
         }
         if (crossings < 2) continue;
-        span(static_cast<int>(std::ceil(xl - 0.5)), static_cast<int>(std::ceil(xr - 0.5)) - 1, y, PenColor_);
+        xl = std::max<double>(xl, Bounds_.left() - 1.0);
+        xr = std::min<double>(xr, Bounds_.right() + 2.0);
+        span(static_cast<int64_t>(std::ceil(xl - 0.5)), static_cast<int64_t>(std::ceil(xr - 0.5)) - 1, y, PenColor_);
     }
 }
 
@@ -175,11 +207,11 @@ void TQPainterCanvas::Rectangle(int L, int T, int R, int B) {
     if (!Painter_ || L == R || T == B) return;
     // The outline lies on the box's outermost pixels; a wider pen grows about that one-pixel frame,
     // (w - 1) / 2 pixels outwards and w / 2 inwards.
-    const int w = std::max(1, PenWidth_);
-    const int out = (w - 1) / 2, in = w / 2;
-    box(L + 1 + in, T + 1 + in, R - 1 - in, B - 1 - in, BrushColor_);
-    const int l = L - out, t = T - out, r = R + out, b = B + out;  // outer frame, right and bottom outside
-    const int thick = out + in + 1;
+    const int64_t w = std::max(1, PenWidth_);
+    const int64_t out = (w - 1) / 2, in = w / 2;
+    box(int64_t{L} + 1 + in, int64_t{T} + 1 + in, int64_t{R} - 1 - in, int64_t{B} - 1 - in, BrushColor_);
+    const int64_t l = L - out, t = T - out, r = R + out, b = B + out;  // outer frame, right and bottom outside
+    const int64_t thick = out + in + 1;
     if (r - l <= 2 * thick || b - t <= 2 * thick) {
         box(l, t, r, b, PenColor_);
         return;
@@ -197,16 +229,19 @@ void TQPainterCanvas::Ellipse(int L, int T, int R, int B) {
     // The ellipse inscribed in the box's pixels; the outline is the part of it outside the same ellipse
     // shrunk by the pen's width.
     const int w = std::max(1, PenWidth_);
-    const double rx = (R - L) / 2.0, ry = (B - T) / 2.0;
-    const double cx = (L + R) / 2.0, cy = (T + B) / 2.0;
-    const double parity = (R - L) % 2 == 0 ? 0.5 : 0.0;
-    auto left = [&](int k) { return static_cast<int>(std::lrint(cx - parity - k - 0.5)); };
-    auto right = [&](int k) { return static_cast<int>(std::lrint(cx + parity + k - 0.5)); };
-    for (int y = T; y < B; ++y) {
+    const int64_t width = int64_t{R} - L, height = int64_t{B} - T;
+    const double rx = width / 2.0, ry = height / 2.0;
+    const double cx = (static_cast<double>(L) + R) / 2.0, cy = (static_cast<double>(T) + B) / 2.0;
+    const double parity = width % 2 == 0 ? 0.5 : 0.0;
+    auto left = [&](int64_t k) { return static_cast<int64_t>(std::llrint(cx - parity - k - 0.5)); };
+    auto right = [&](int64_t k) { return static_cast<int64_t>(std::llrint(cx + parity + k - 0.5)); };
+    const int64_t rowFirst = std::max<int64_t>(T, Bounds_.top());
+    const int64_t rowEnd = std::min<int64_t>(B, static_cast<int64_t>(Bounds_.bottom()) + 1);
+    for (int64_t y = rowFirst; y < rowEnd; ++y) {
         const double dy = y + 0.5 - cy;
-        const int outer = spanHalf(rx, ry, dy, parity);
+        const int64_t outer = spanHalf(rx, ry, dy, parity);
         if (outer < 0) continue;
-        const int inner = spanHalf(rx - w, ry - w, dy, parity);
+        const int64_t inner = spanHalf(rx - w, ry - w, dy, parity);
         if (inner < 0) {
             span(left(outer), right(outer), y, PenColor_);
             continue;

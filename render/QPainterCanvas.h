@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QRect>
+#include <cstdint>
 #include <vector>
 
 #include "linkage/Canvas.h"
@@ -28,8 +29,9 @@ public:
 private:
     // Every shape is turned into horizontal runs of whole pixels here, so the same pixels come out on
     // every device; runs of one colour are collected and handed on together.
-    void span(int X0, int X1, int Y, TColor Color);  // pixels X0..X1 of row Y, inclusive
-    void box(int L, int T, int R, int B, TColor Color);  // pixels L..R-1 of rows T..B-1
+    // Both clip to Bounds_ first, so that far-off coordinates cost nothing.
+    void span(int64_t X0, int64_t X1, int64_t Y, TColor Color);  // pixels X0..X1 of row Y, inclusive
+    void box(int64_t L, int64_t T, int64_t R, int64_t B, TColor Color);  // pixels L..R-1 of rows T..B-1
     void flush();
 
     QPainter* Painter_ = nullptr;
@@ -37,6 +39,7 @@ private:
     TColor PenColor_ = 0x000000;
     TColor BrushColor_ = 0xFFFFFF;
     TPoint Current_;
+    QRect Bounds_;  ///< the pixels that can show on the painter's device, with a margin
 
     std::vector<QRect> Runs_;  ///< pending runs, all of RunColor_
     TColor RunColor_ = 0;

@@ -164,3 +164,17 @@ TEST(DrawLinkage, BarsFromRodEndsMarkersFromJoints) {
     };
     EXPECT_EQ(draw(lk), expected);
 }
+
+TEST(DrawLinkage, PixelSumsWrapAtTheEdgeOfThePlane) {
+    // Joint and bar corners beyond 2^31 - 1 wrap around instead of overflowing.
+    constexpr int32_t x = 2147483645;
+    TLinkage lk;
+    lk.AddConnection("E", {x, 100}, 0, clMaroon);
+    addRod(lk, {x, 100}, {x, 50}, 8, clRed, {"E"});
+    const Calls expected = {
+        "MoveTo -2147483648,99", "LineTo 2147483641,100 pen 2 0000FF", "LineTo 2147483642,51 pen 2 0000FF",
+        "LineTo -2147483647,50 pen 2 0000FF", "LineTo -2147483648,99 pen 2 0000FF",
+        "Rectangle 2147483640,95,-2147483646,105 pen 1 0000FF brush 000080",
+    };
+    EXPECT_EQ(draw(lk), expected);
+}

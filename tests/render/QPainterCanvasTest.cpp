@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
@@ -196,4 +197,38 @@ TEST(TQPainterCanvas, AnyPaintDeviceGetsTheSamePixels) {
         for (int x = 0; x < 457; ++x) differing += direct.pixel(x, y) != painted.pixel(x, y);
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(direct.pixel(320, 22), 0xFF008000);  // the wide rectangle, in the pen the rocker left
+}
+
+TEST(TQPainterCanvas, FarOffShapesAreClippedToTheImage) {
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped);
+        QImage image(457, 457, QImage::Format_RGB32);
+        image.fill(kWhite);
+        QPainter painter(&image);
+        if (clipped) painter.setClipRect(0, 0, 457, 457);
+        TQPainterCanvas c;
+        c.Begin(painter);
+        c.MoveTo({-2000000000, 20});
+        c.LineTo({2000000000, 20});
+        c.MoveTo({-2000000000, -2000000000});
+        c.LineTo({kMax, kMax});
+        c.SetPenColor(clRed);
+        c.SetBrushColor(clLime);
+        c.Rectangle(kMin, 100, kMax, 110);
+        c.SetPenWidth(3);
+        c.MoveTo({300, kMin});
+        c.LineTo({300, kMax});
+        c.SetBrushColor(clBlue);
+        c.Ellipse(kMin, 300, kMax, kMax);
+        c.End();
+        painter.end();
+        expectPixels(image, {
+            {0, 20, kBlack}, {456, 20, kBlack}, {10, 21, kWhite}, {10, 19, kWhite},
+            {50, 50, kBlack}, {50, 51, kWhite}, {456, 456 - 1, kBlue},
+            {0, 100, kRed}, {456, 109, kRed}, {200, 101, kLime}, {200, 108, kLime}, {200, 110, kWhite},
+            {299, 50, kRed}, {300, 50, kRed}, {301, 50, kRed}, {298, 50, kWhite}, {302, 50, kWhite},
+            {10, 456, kBlue}, {10, 299, kWhite},
+        });
+    }
 }

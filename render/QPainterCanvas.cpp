@@ -46,11 +46,12 @@ void TQPainterCanvas::Begin(QPainter& Painter) {
                       .toAlignedRect()
                       .adjusted(-1, -1, 1, 1)
                       .intersected(QRect(-kFar, -kFar, 2 * kFar, 2 * kFar));
-    if (device->devType() == QInternal::Image && Painter.combinedTransform().isIdentity() && !Painter.hasClipping() &&
+    if (device->devType() == QInternal::Image && Painter.deviceTransform().isIdentity() && !Painter.hasClipping() &&
         Painter.opacity() == 1.0 && Painter.compositionMode() == QPainter::CompositionMode_SourceOver) {
         auto* image = static_cast<QImage*>(device);
         const QImage::Format f = image->format();
-        if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) {
+        if ((f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied) &&
+            image->devicePixelRatio() == 1.0) {
             Bits_ = image->bits();
             BytesPerLine_ = image->bytesPerLine();
             Bounds_ = image->rect();

@@ -14,7 +14,8 @@ class TQPainterCanvas : public TCanvas {
 public:
     /// Pen black, width 1; brush white; current position (0, 0).
     TQPainterCanvas() = default;
-    /// Draws with Painter until End(); the painter must stay alive until then.
+    /// Draws with Painter until End(); the painter must stay alive until then. In between, draw on the
+    /// painter only through the canvas: for most devices the canvas hands over its pixels in batches.
     void Begin(QPainter& Painter);
     void End();
 

@@ -311,6 +311,12 @@ TEST(RightClick, ConfirmingAndTheFixedJoint) {
     EXPECT_EQ(f.joint("Sw1").Kind, 0);
     EXPECT_EQ(f.repaints, 0);  // the press does not repaint; the next move does
 
+    // With the left button down as well the press drags instead.
+    dlg.Shown.clear();
+    f.lk->LinkageMouseDown(kBoth, 100, 350);
+    EXPECT_TRUE(dlg.Shown.empty());
+    EXPECT_EQ(f.lk->Dragged, &f.joint("Sw1"));
+
     // Without a dialog a right click changes nothing.
     f.lk->ConnectDlg = nullptr;
     f.lk->LinkageMouseDown(kRight, 100, 350);

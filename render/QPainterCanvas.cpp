@@ -144,9 +144,11 @@ void TQPainterCanvas::LineTo(TPoint P) {
         const int64_t first = std::max<int64_t>(0, s > 0 ? lo - major0 : major0 - hi);
         const int64_t last = std::min<int64_t>(n - 1, s > 0 ? hi - major0 : major0 - lo);
         if (first > last) return;
-        // 2 i m reaches 2^65 for a line across the whole 32-bit plane.
+        // 2 i m reaches 2^65 for a line across the whole 32-bit plane; lines that fit a screen stay in 64 bits.
         __extension__ using Wide = __int128;
+        const bool narrow = n < (int64_t{1} << 30);
         auto minorAt = [&](int64_t i) {
+            if (narrow) return minor0 + t * ((2 * i * m + n - 1) / (2 * n));
             return minor0 + t * static_cast<int64_t>((2 * Wide{i} * m + n - 1) / (2 * Wide{n}));
         };
         if (xMajor) {

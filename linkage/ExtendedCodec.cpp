@@ -11,7 +11,35 @@ constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
 constexpr int kDenormalShift = kBias - 1 + 63;
 constexpr uint64_t kQuietNaN = kIntegerBit | (uint64_t{1} << 62);
 
-extended withSign(extended V, bool Negative) { return Negative ? std::copysign(V, -1.0L) : V; }
+// Negation flips the sign bit of every value, zeros and NaNs included.
+extended withSign(extended V, bool Negative) { return Negative ? -V : V; }
+
+// Powers of two for the scales ordinary values need: multiplying by one is exact and far cheaper than
+// ldexp. Scales outside the table (values beyond about 2^+-1100) go through ldexp.
+constexpr int kTableLow = -1200;
+constexpr int kTableHigh = 1200;
+struct PowersOfTwo {
+    extended P[kTableHigh - kTableLow + 1];
+    constexpr PowersOfTwo() : P() {
+        P[-kTableLow] = 1;
+        for (int k = 1; k <= kTableHigh; ++k) P[k - kTableLow] = P[k - 1 - kTableLow] * 2;
+        for (int k = -1; k >= kTableLow; --k) P[k - kTableLow] = P[k + 1 - kTableLow] / 2;
+    }
+};
+constexpr PowersOfTwo kPowers;
+
+// V * 2^K, exact whenever the result is representable.
+extended scale(extended V, int K) {
+    if (K >= kTableLow && K <= kTableHigh) return V * kPowers.P[K - kTableLow];
+    return std::ldexp(V, K);
+}
+
+// Only a long double with more than 64 significant bits needs rounding to the file's 64.
+constexpr bool kWiderThanFile = std::numeric_limits<extended>::digits > 64;
+extended roundToInteger(extended V) {
+    if constexpr (kWiderThanFile) return std::nearbyint(V);
+    return V;  // already a whole number: at most 64 significant bits scaled to 64 integer bits
+}
 
 TExtendedBytes pack(bool Negative, int Exponent, uint64_t Significand) {
     TExtendedBytes b{};
@@ -29,15 +57,15 @@ extended DecodeExtended(const TExtendedBytes& Bytes) {
     const bool negative = (Bytes[9] & 0x80) != 0;
 
     extended v;
-    if (exponent == kMaxExponent)
+    if (exponent != 0 && exponent != kMaxExponent && (significand & kIntegerBit) != 0)
+        v = scale(static_cast<extended>(significand), exponent - kBias - 63);  // a normal number, the usual case
+    else if (exponent == kMaxExponent)
         v = significand == kIntegerBit ? std::numeric_limits<extended>::infinity()
                                        : std::numeric_limits<extended>::quiet_NaN();
     else if (exponent == 0)
-        v = std::ldexp(static_cast<extended>(significand), -kDenormalShift);
-    else if ((significand & kIntegerBit) == 0)
-        v = std::numeric_limits<extended>::quiet_NaN();  // an unnormal: the x87 refuses it as an operand
+        v = scale(static_cast<extended>(significand), -kDenormalShift);
     else
-        v = std::ldexp(static_cast<extended>(significand), exponent - kBias - 63);
+        v = std::numeric_limits<extended>::quiet_NaN();  // an unnormal: the x87 refuses it as an operand
     return withSign(v, negative);
 }
 
@@ -53,14 +81,14 @@ TExtendedBytes EncodeExtended(extended V) {
     int exponent = e - 1 + kBias;
     extended m;
     if (exponent >= 1) {
-        m = std::nearbyint(std::ldexp(f, 64));
+        m = roundToInteger(scale(f, 64));
         if (m >= std::ldexp(1.0L, 64)) {  // rounding carried into a new binary digit
             m = std::ldexp(1.0L, 63);
             ++exponent;
         }
         if (exponent >= kMaxExponent) return pack(negative, kMaxExponent, kIntegerBit);
     } else {
-        m = std::nearbyint(std::ldexp(a, kDenormalShift));
+        m = roundToInteger(scale(a, kDenormalShift));
         exponent = m >= std::ldexp(1.0L, 63) ? 1 : 0;  // rounded up to the smallest normal
     }
     return pack(negative, exponent, static_cast<uint64_t>(m));

@@ -2,7 +2,9 @@
 // Saving replaces the target only once the whole file is written; loading replaces the linkage's
 // joints and rods only once the whole file has been read.
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "linkage/Linkage.h"
 #include "linkage/Stream.h"
@@ -16,7 +18,28 @@ constexpr uint64_t kMinRodRecord = 4 + 24 + 24 + 10 + 10 + 4 + 4 + 4 + 4 + 10 + 
 constexpr uint64_t kMinNameRecord = 4;
 // Without a known file size, reserve no more than this many records ahead of those actually read.
 constexpr size_t kBlindReserve = 4096;
-constexpr size_t kStringChunk = 1 << 16;
+
+// A joint's place in arrival order with its folded name prefix, which orders names as CompareText does
+// up to names that share the prefix.
+struct Arrival {
+    uint64_t Prefix;
+    uint32_t Index;
+};
+
+// Stable least-significant-digit radix sort on Prefix, a byte at a time; bytes that are the same in every
+// prefix (the leading letters of names alike) cost no pass.
+void sortByPrefix(std::vector<Arrival>& Order) {
+    std::vector<Arrival> other(Order.size());
+    for (int shift = 0; shift < 64; shift += 8) {
+        size_t counts[256] = {};
+        for (const Arrival& a : Order) ++counts[(a.Prefix >> shift) & 0xFF];
+        if (std::find(std::begin(counts), std::end(counts), Order.size()) != std::end(counts)) continue;
+        size_t start = 0;
+        for (size_t& c : counts) start += std::exchange(c, start);
+        for (const Arrival& a : Order) other[counts[(a.Prefix >> shift) & 0xFF]++] = a;
+        Order.swap(other);
+    }
+}
 
 int32_t countOf(size_t N) {
     if (N > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw ERangeError();
@@ -41,18 +64,7 @@ void WriteString(TStream& Stream, std::string_view Text) {
 std::string ReadString(TStream& Stream) {
     const int32_t length = Stream.ReadInt32();
     if (length <= 0) return {};
-    Stream.RequireRecords(static_cast<uint64_t>(length), 1);
-    // Grown chunk by chunk so that a stream of unknown size can't be made to allocate ahead of its bytes.
-    std::string text;
-    size_t left = static_cast<size_t>(length);
-    while (left > 0) {
-        const size_t n = std::min(left, kStringChunk);
-        const size_t old = text.size();
-        text.resize(old + n);
-        Stream.ReadBuffer(text.data() + old, n);
-        left -= n;
-    }
-    return text;
+    return Stream.ReadText(static_cast<size_t>(length));
 }
 
 void TConnection::WriteToStream(TStream& Stream) const {
@@ -97,11 +109,10 @@ void TRod::ReadFromStream(TStream& Stream) {
     connections.reserve(reserveFor(Stream, names, kMinNameRecord));
     for (int32_t i = 0; i < names; ++i) connections.emplace_back(ReadString(Stream));  // cut to 3 characters
     Connections = std::move(connections);
-    auto force = std::make_unique<TForce>();
-    force->Kind = static_cast<uint8_t>(Stream.ReadInt32() & 0xFF);
-    force->StepDegrees = Stream.ReadInt32();
-    force->Magnitude = Stream.ReadExtended();
-    Force = std::move(force);
+    if (!Force) Force = std::make_unique<TForce>();  // a new rod comes with its new drive
+    Force->Kind = static_cast<uint8_t>(Stream.ReadInt32() & 0xFF);  // only the lowest byte counts
+    Force->StepDegrees = Stream.ReadInt32();
+    Force->Magnitude = Stream.ReadExtended();
     Width = Stream.ReadInt32();
 }
 
@@ -111,37 +122,62 @@ void TConnections::save(TStream& Stream) const {
 }
 
 void TConnections::load(TStream& Stream) {
-    // Collected first and sorted once (stable, so the first of equal names is the one that came first):
-    // inserting each into the sorted list would move the list's tail for every joint.
+    // Collected first and sorted once: inserting each joint into the sorted list would move the list's tail
+    // for every joint. The sort runs over small (prefix, arrival) pairs and keeps arrival order among equal
+    // names, so that of names equal in the list's comparison the first to arrive is kept.
     const int32_t count = Stream.ReadInt32();
-    std::vector<Item> items;
+    std::vector<Item> arrived;
     if (count > 0) {
-        items.reserve(reserveFor(Stream, count, kMinJointRecord));
+        arrived.reserve(reserveFor(Stream, count, kMinJointRecord));
         for (int32_t i = 0; i < count; ++i) {
             auto joint = std::make_unique<TConnection>();
             joint->ReadFromStream(Stream);
             std::string key = joint->Name;
-            items.emplace_back(std::move(key), std::move(joint));
+            arrived.emplace_back(std::move(key), std::move(joint));
         }
     }
-    // Orders as CompareText does; the folded prefixes settle almost every comparison.
-    const auto compare = [](const Item& A, const Item& B) {
-        if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix ? -1 : 1;
-        if (A.Key.size() <= 8 && B.Key.size() <= 8)
-            return A.Key.size() == B.Key.size() ? 0 : (A.Key.size() < B.Key.size() ? -1 : 1);
-        return CompareText(A.Key, B.Key);
+    std::vector<Arrival> order(arrived.size());
+    for (size_t i = 0; i < arrived.size(); ++i) order[i] = {arrived[i].Prefix, static_cast<uint32_t>(i)};
+    sortByPrefix(order);
+    // Names that share their folded 8-byte prefix are ordered by the whole name; the sort kept them in
+    // arrival order, and a stable sort of each such run keeps equal names in arrival order too.
+    const auto less = [&arrived](const Arrival& A, const Arrival& B) {
+        return CompareText(arrived[A.Index].Key, arrived[B.Index].Key) < 0;
     };
-    std::stable_sort(items.begin(), items.end(), [&](const Item& A, const Item& B) { return compare(A, B) < 0; });
-    // A later joint under a name already present is refused: released here, with its run.
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i + 1;
+        while (j < order.size() && order[j].Prefix == order[i].Prefix) ++j;
+        if (j - i > 1) std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j), less);
+        i = j;
+    }
+
+    // Into name order in place, cycle by cycle (an element at its place marks it with its own index), so
+    // that no second list of joints is needed.
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (order[k].Index == k) continue;
+        Item held = std::move(arrived[k]);
+        size_t j = k;
+        for (;;) {
+            const size_t from = order[j].Index;
+            order[j].Index = static_cast<uint32_t>(j);
+            if (from == k) {
+                arrived[j] = std::move(held);
+                break;
+            }
+            arrived[j] = std::move(arrived[from]);
+            j = from;
+        }
+    }
+    // A later joint under a name already present is refused and released.
     size_t kept = 0;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (kept > 0 && compare(items[kept - 1], items[i]) == 0) continue;
-        if (kept != i) items[kept] = std::move(items[i]);
+    for (size_t i = 0; i < arrived.size(); ++i) {
+        if (kept > 0 && arrived[kept - 1].Prefix == arrived[i].Prefix && CompareText(arrived[kept - 1].Key, arrived[i].Key) == 0)
+            continue;
+        if (kept != i) arrived[kept] = std::move(arrived[i]);
         ++kept;
     }
-    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
-    items.shrink_to_fit();
-    Items_ = std::move(items);  // releases the joints held before
+    arrived.erase(arrived.begin() + static_cast<std::ptrdiff_t>(kept), arrived.end());
+    Items_ = std::move(arrived);  // releases the joints held before
 }
 
 void TLinkage::SaveToFile(const std::string& FileName) const {

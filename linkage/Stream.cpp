@@ -19,19 +19,6 @@ EFCreateError::EFCreateError(const std::string& FullPath, const std::string& Rea
 EFOpenError::EFOpenError(const std::string& FullPath, const std::string& Reason)
     : EStreamError("Cannot open file \"" + FullPath + "\". " + Reason) {}
 
-uint8_t TStream::ReadByte() {
-    uint8_t v;
-    ReadBuffer(&v, 1);
-    return v;
-}
-
-int32_t TStream::ReadInt32() {
-    unsigned char b[4];
-    ReadBuffer(b, 4);
-    const uint32_t u = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
-    return static_cast<int32_t>(u);
-}
-
 extended TStream::ReadExtended() {
     TExtendedBytes b;
     ReadBuffer(b.data(), b.size());
@@ -47,15 +34,6 @@ TFloatPoint TStream::ReadPoint() {
     return p;
 }
 
-void TStream::WriteByte(uint8_t V) { WriteBuffer(&V, 1); }
-
-void TStream::WriteInt32(int32_t V) {
-    const auto u = static_cast<uint32_t>(V);
-    const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
-                                static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
-    WriteBuffer(b, 4);
-}
-
 void TStream::WriteExtended(extended V) {
     const TExtendedBytes b = EncodeExtended(V);
     WriteBuffer(b.data(), b.size());
@@ -66,6 +44,20 @@ void TStream::WritePoint(TFloatPoint P) {
     WriteExtended(P.Y);
     const unsigned char filler[4] = {};
     WriteBuffer(filler, 4);
+}
+
+std::string TStream::ReadTextMore(size_t Count) {
+    RequireRecords(Count, 1);
+    // Grown chunk by chunk so that a stream of unknown size can't be made to allocate ahead of its bytes.
+    constexpr size_t kChunk = 1 << 16;
+    std::string text;
+    while (text.size() < Count) {
+        const size_t old = text.size();
+        const size_t n = std::min(Count - old, kChunk);
+        text.resize(old + n);
+        ReadBuffer(text.data() + old, n);
+    }
+    return text;
 }
 
 void TStream::RequireRecords(uint64_t Count, uint64_t RecordSize) const {
@@ -143,6 +135,8 @@ TFileStream TFileStream::CreateReplacing(const std::string& FileName) {
     if (s.Fd_ < 0) throw EFCreateError(s.ShownPath_, reason(error));
     if (exists) (void)::fchmod(s.Fd_, mode);
     s.Buffer_.resize(kBufferSize);
+    s.WriteCur_ = s.Buffer_.data();
+    s.WriteEnd_ = s.WriteCur_ + s.Buffer_.size();
     return s;
 }
 
@@ -153,10 +147,14 @@ TFileStream::TFileStream(TFileStream&& Other) noexcept
       TempPath_(std::exchange(Other.TempPath_, {})),
       ShownPath_(std::move(Other.ShownPath_)),
       Size_(Other.Size_),
-      Consumed_(Other.Consumed_),
-      Buffer_(std::move(Other.Buffer_)),
-      BufPos_(Other.BufPos_),
-      BufLen_(Other.BufLen_) {}
+      FileRead_(Other.FileRead_),
+      Buffer_(std::move(Other.Buffer_)) {
+    // The buffer moved with its storage, so the positions into it stay valid.
+    ReadCur_ = std::exchange(Other.ReadCur_, nullptr);
+    ReadEnd_ = std::exchange(Other.ReadEnd_, nullptr);
+    WriteCur_ = std::exchange(Other.WriteCur_, nullptr);
+    WriteEnd_ = std::exchange(Other.WriteEnd_, nullptr);
+}
 
 TFileStream::~TFileStream() { discard(); }
 
@@ -165,53 +163,59 @@ void TFileStream::discard() noexcept {
     Fd_ = -1;
     if (!TempPath_.empty()) ::unlink(TempPath_.c_str());
     TempPath_.clear();
+    WriteCur_ = WriteEnd_ = nullptr;
 }
 
-uint64_t TFileStream::Remaining() const { return Size_ == kUnknown ? kUnknown : Size_ - std::min(Size_, Consumed_); }
+uint64_t TFileStream::Remaining() const {
+    if (Size_ == kUnknown) return kUnknown;
+    const uint64_t consumed = FileRead_ - static_cast<uint64_t>(ReadEnd_ - ReadCur_);
+    return Size_ - std::min(Size_, consumed);
+}
 
-void TFileStream::ReadBuffer(void* Buffer, size_t Count) {
+void TFileStream::ReadMore(void* Buffer, size_t Count) {
     if (Writing_ || Fd_ < 0) throw EReadError();
     auto* out = static_cast<unsigned char*>(Buffer);
     while (Count > 0) {
-        if (BufPos_ == BufLen_) {
+        if (ReadCur_ == ReadEnd_) {
             ssize_t got;
             do got = ::read(Fd_, Buffer_.data(), Buffer_.size());
             while (got < 0 && errno == EINTR);
             if (got <= 0) throw EReadError();
-            BufPos_ = 0;
-            BufLen_ = static_cast<size_t>(got);
+            FileRead_ += static_cast<uint64_t>(got);
+            ReadCur_ = Buffer_.data();
+            ReadEnd_ = ReadCur_ + got;
         }
-        const size_t n = std::min(Count, BufLen_ - BufPos_);
-        std::memcpy(out, Buffer_.data() + BufPos_, n);
-        BufPos_ += n;
+        const size_t n = std::min(Count, static_cast<size_t>(ReadEnd_ - ReadCur_));
+        std::memcpy(out, ReadCur_, n);
+        ReadCur_ += n;
         out += n;
         Count -= n;
-        Consumed_ += n;
     }
 }
 
-void TFileStream::WriteBuffer(const void* Buffer, size_t Count) {
+void TFileStream::WriteMore(const void* Buffer, size_t Count) {
     if (!Writing_ || Fd_ < 0) throw EWriteError();
     const auto* in = static_cast<const unsigned char*>(Buffer);
     while (Count > 0) {
-        if (BufLen_ == Buffer_.size()) flushBuffer();
-        const size_t n = std::min(Count, Buffer_.size() - BufLen_);
-        std::memcpy(Buffer_.data() + BufLen_, in, n);
-        BufLen_ += n;
+        if (WriteCur_ == WriteEnd_) flushBuffer();
+        const size_t n = std::min(Count, static_cast<size_t>(WriteEnd_ - WriteCur_));
+        std::memcpy(WriteCur_, in, n);
+        WriteCur_ += n;
         in += n;
         Count -= n;
     }
 }
 
 void TFileStream::flushBuffer() {
-    size_t done = 0;
-    while (done < BufLen_) {
-        const ssize_t put = ::write(Fd_, Buffer_.data() + done, BufLen_ - done);
+    const unsigned char* p = Buffer_.data();
+    while (p < WriteCur_) {
+        const ssize_t put = ::write(Fd_, p, static_cast<size_t>(WriteCur_ - p));
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) throw EWriteError();
-        done += static_cast<size_t>(put);
+        p += put;
     }
-    BufLen_ = 0;
+    WriteCur_ = Buffer_.data();
+    WriteEnd_ = WriteCur_ + Buffer_.size();
 }
 
 void TFileStream::Commit() {
@@ -235,21 +239,26 @@ void TFileStream::Commit() {
         throw EFCreateError(ShownPath_, reason(error));
     }
     TempPath_.clear();
+    WriteCur_ = WriteEnd_ = nullptr;
 }
 
 // ---- TMemoryStream ----
 
-TMemoryStream::TMemoryStream(const void* Data, size_t Size)
-    : Bytes_(static_cast<const unsigned char*>(Data), static_cast<const unsigned char*>(Data) + Size) {}
-
-void TMemoryStream::ReadBuffer(void* Buffer, size_t Count) {
-    if (Count > Bytes_.size() - Pos_) throw EReadError();
-    if (Count == 0) return;
-    std::memcpy(Buffer, Bytes_.data() + Pos_, Count);
-    Pos_ += Count;
+TMemoryStream::TMemoryStream(std::vector<unsigned char> Bytes) : Bytes_(std::move(Bytes)) {
+    ReadCur_ = Bytes_.data();
+    ReadEnd_ = ReadCur_ + Bytes_.size();
 }
 
-void TMemoryStream::WriteBuffer(const void* Buffer, size_t Count) {
+TMemoryStream::TMemoryStream(const void* Data, size_t Size)
+    : TMemoryStream(std::vector<unsigned char>(static_cast<const unsigned char*>(Data),
+                                               static_cast<const unsigned char*>(Data) + Size)) {}
+
+void TMemoryStream::ReadMore(void*, size_t) { throw EReadError(); }
+
+void TMemoryStream::WriteMore(const void* Buffer, size_t Count) {
+    const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
     const auto* in = static_cast<const unsigned char*>(Buffer);
     Bytes_.insert(Bytes_.end(), in, in + Count);
+    ReadCur_ = Bytes_.data() + read;
+    ReadEnd_ = Bytes_.data() + Bytes_.size();
 }

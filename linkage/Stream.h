@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -44,26 +45,63 @@ public:
 };
 
 /// A sequential stream of bytes. Every read and write moves a whole field or throws.
+/// Reads and writes that fit in the stream's current buffer are inline; the rest go to the stream.
 class TStream {
 public:
     static constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max();
 
     virtual ~TStream() = default;
     /// Reads exactly Count bytes or throws EReadError.
-    virtual void ReadBuffer(void* Buffer, size_t Count) = 0;
+    void ReadBuffer(void* Buffer, size_t Count) {
+        if (static_cast<size_t>(ReadEnd_ - ReadCur_) >= Count) {
+            if (Count > 0) std::memcpy(Buffer, ReadCur_, Count);
+            ReadCur_ += Count;
+        } else {
+            ReadMore(Buffer, Count);
+        }
+    }
     /// Writes exactly Count bytes or throws EWriteError.
-    virtual void WriteBuffer(const void* Buffer, size_t Count) = 0;
+    void WriteBuffer(const void* Buffer, size_t Count) {
+        if (static_cast<size_t>(WriteEnd_ - WriteCur_) >= Count) {
+            if (Count > 0) std::memcpy(WriteCur_, Buffer, Count);
+            WriteCur_ += Count;
+        } else {
+            WriteMore(Buffer, Count);
+        }
+    }
     /// Bytes left to read, or kUnknown when the stream cannot tell (a pipe).
     virtual uint64_t Remaining() const = 0;
 
-    uint8_t ReadByte();
-    int32_t ReadInt32();
+    uint8_t ReadByte() {
+        uint8_t v;
+        ReadBuffer(&v, 1);
+        return v;
+    }
+    int32_t ReadInt32() {
+        unsigned char b[4];
+        ReadBuffer(b, 4);
+        return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+    }
     extended ReadExtended();
+    /// Exactly Count bytes as text. EReadError, before anything is allocated for them, when fewer are left.
+    std::string ReadText(size_t Count) {
+        if (static_cast<size_t>(ReadEnd_ - ReadCur_) >= Count) {
+            std::string text(reinterpret_cast<const char*>(ReadCur_), Count);
+            ReadCur_ += Count;
+            return text;
+        }
+        return ReadTextMore(Count);
+    }
     /// X and Y as extended, then 4 filler bytes that are skipped.
     TFloatPoint ReadPoint();
 
-    void WriteByte(uint8_t V);
-    void WriteInt32(int32_t V);
+    void WriteByte(uint8_t V) { WriteBuffer(&V, 1); }
+    void WriteInt32(int32_t V) {
+        const auto u = static_cast<uint32_t>(V);
+        const unsigned char b[4] = {static_cast<unsigned char>(u), static_cast<unsigned char>(u >> 8),
+                                    static_cast<unsigned char>(u >> 16), static_cast<unsigned char>(u >> 24)};
+        WriteBuffer(b, 4);
+    }
     void WriteExtended(extended V);
     /// X and Y as extended, then 4 zero filler bytes.
     void WritePoint(TFloatPoint P);
@@ -71,6 +109,18 @@ public:
     /// Throws EReadError unless at least Count records of at least RecordSize bytes can still follow.
     /// Lets a reader refuse a hostile count before it allocates for it.
     void RequireRecords(uint64_t Count, uint64_t RecordSize) const;
+
+protected:
+    std::string ReadTextMore(size_t Count);
+    /// Reads what the buffer can't give: takes the buffered bytes, then refills. Throws EReadError.
+    virtual void ReadMore(void* Buffer, size_t Count) = 0;
+    /// Writes what the buffer can't take. Throws EWriteError.
+    virtual void WriteMore(const void* Buffer, size_t Count) = 0;
+
+    const unsigned char* ReadCur_ = nullptr;  ///< buffered bytes still to read: [ReadCur_, ReadEnd_)
+    const unsigned char* ReadEnd_ = nullptr;
+    unsigned char* WriteCur_ = nullptr;  ///< room left in the write buffer: [WriteCur_, WriteEnd_)
+    unsigned char* WriteEnd_ = nullptr;
 };
 
 /// A file opened for reading, or a file being written that replaces its target only on Commit.
@@ -87,8 +137,6 @@ public:
     TFileStream& operator=(TFileStream&&) = delete;
     ~TFileStream() override;
 
-    void ReadBuffer(void* Buffer, size_t Count) override;
-    void WriteBuffer(const void* Buffer, size_t Count) override;
     uint64_t Remaining() const override;
 
     /// Flushes, syncs and closes the temporary, then renames it over the target. EWriteError when the
@@ -97,6 +145,10 @@ public:
 
     /// The full path of FileName as messages show it.
     static std::string FullPath(const std::string& FileName);
+
+protected:
+    void ReadMore(void* Buffer, size_t Count) override;
+    void WriteMore(const void* Buffer, size_t Count) override;
 
 private:
     TFileStream() = default;
@@ -109,28 +161,29 @@ private:
     std::string TempPath_;   ///< the temporary being written, empty once renamed or removed
     std::string ShownPath_;  ///< the full path messages name
     uint64_t Size_ = kUnknown;
-    uint64_t Consumed_ = 0;  ///< bytes handed to the reader so far
+    uint64_t FileRead_ = 0;  ///< bytes taken from the file into the buffer so far
     std::vector<unsigned char> Buffer_;
-    size_t BufPos_ = 0;
-    size_t BufLen_ = 0;
 };
 
 /// A stream over bytes in memory: reads from what it was given, writes append.
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<unsigned char> Bytes) : Bytes_(std::move(Bytes)) {}
+    explicit TMemoryStream(std::vector<unsigned char> Bytes);
     TMemoryStream(const void* Data, size_t Size);
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-    void ReadBuffer(void* Buffer, size_t Count) override;
-    void WriteBuffer(const void* Buffer, size_t Count) override;
-    uint64_t Remaining() const override { return Bytes_.size() - Pos_; }
+    uint64_t Remaining() const override { return static_cast<uint64_t>(ReadEnd_ - ReadCur_); }
 
     const std::vector<unsigned char>& Bytes() const { return Bytes_; }
 
+protected:
+    void ReadMore(void* Buffer, size_t Count) override;
+    void WriteMore(const void* Buffer, size_t Count) override;
+
 private:
     std::vector<unsigned char> Bytes_;
-    size_t Pos_ = 0;
 };
 
 /// An int32 length, then the bytes, no terminator. EWriteError for a text longer than an int32 holds.

@@ -15,32 +15,28 @@ class FileBytes {
 public:
     FileBytes& Header(std::string_view Text = "V1") { return Str(Text); }
     FileBytes& Str(std::string_view Text) {
-        WriteString(S_, Text);
-        return *this;
+        return put([&](TStream& S) { WriteString(S, Text); });
     }
     FileBytes& Int(int32_t V) {
-        S_.WriteInt32(V);
-        return *this;
+        return put([&](TStream& S) { S.WriteInt32(V); });
     }
     FileBytes& Byte(uint8_t V) {
-        S_.WriteByte(V);
+        Bytes_.push_back(V);
         return *this;
     }
     FileBytes& Ext(extended V) {
-        S_.WriteExtended(V);
-        return *this;
+        return put([&](TStream& S) { S.WriteExtended(V); });
     }
     FileBytes& Raw(std::initializer_list<unsigned char> Bytes) {
-        for (unsigned char b : Bytes) S_.WriteByte(b);
+        Bytes_.insert(Bytes_.end(), Bytes.begin(), Bytes.end());
         return *this;
     }
     FileBytes& Raw(const TExtendedBytes& Bytes) {
-        S_.WriteBuffer(Bytes.data(), Bytes.size());
+        Bytes_.insert(Bytes_.end(), Bytes.begin(), Bytes.end());
         return *this;
     }
     FileBytes& Point(extended X, extended Y) {
-        S_.WritePoint({X, Y});
-        return *this;
+        return put([&](TStream& S) { S.WritePoint({X, Y}); });
     }
     /// A joint record.
     FileBytes& Joint(std::string_view Name, extended X, extended Y, uint8_t Kind = 1, int32_t Color = 0) {
@@ -55,7 +51,7 @@ public:
         return Int(DriveKind).Int(Step).Ext(Magnitude).Int(Width);
     }
 
-    const std::vector<unsigned char>& Bytes() const { return S_.Bytes(); }
+    const std::vector<unsigned char>& Bytes() const { return Bytes_; }
     std::string Text() const { return {Bytes().begin(), Bytes().end()}; }
     /// Writes the bytes to Path; false when that fails.
     bool WriteTo(const std::string& Path) const {
@@ -66,5 +62,12 @@ public:
     }
 
 private:
-    TMemoryStream S_;
+    template <class Write>
+    FileBytes& put(Write W) {
+        TMemoryStream s;
+        W(s);
+        Bytes_.insert(Bytes_.end(), s.Bytes().begin(), s.Bytes().end());
+        return *this;
+    }
+    std::vector<unsigned char> Bytes_;
 };

@@ -1,0 +1,161 @@
+// Saving and loading linkage definition files of 10^3 to 10^6 joints and as many rods, the joints stored in
+// shuffled order (so loading sorts them). Reports the time per record (one joint and one rod) and, for loads,
+// the peak heap while loading against the heap the loaded linkage keeps (counted by the allocation hooks
+// below): "peak/model" should stay within about 2.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <numeric>
+#include <random>
+#include <string>
+
+#include "linkage/Linkage.h"
+#include "linkage/Stream.h"
+
+// ---- heap accounting: every operator new/delete of the process goes through here ----
+namespace {
+std::atomic<long long> gHeap{0};
+std::atomic<long long> gPeak{0};
+
+void* counted(size_t Size) {
+    void* p = std::malloc(Size ? Size : 1);
+    if (!p) throw std::bad_alloc();
+    const long long now = gHeap += static_cast<long long>(malloc_usable_size(p));
+    long long peak = gPeak.load();
+    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void uncounted(void* P) {
+    if (!P) return;
+    gHeap -= static_cast<long long>(malloc_usable_size(P));
+    std::free(P);
+}
+}  // namespace
+
+void* operator new(size_t Size) { return counted(Size); }
+void* operator new[](size_t Size) { return counted(Size); }
+void operator delete(void* P) noexcept { uncounted(P); }
+void operator delete[](void* P) noexcept { uncounted(P); }
+void operator delete(void* P, size_t) noexcept { uncounted(P); }
+void operator delete[](void* P, size_t) noexcept { uncounted(P); }
+
+namespace {
+std::string folder() {
+    static const std::string dir = [] {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        std::string d = std::string(base) + "/morvane-bench-" + std::to_string(getpid());
+        std::filesystem::create_directories(d);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder(), ec);
+        });
+        return d;
+    }();
+    return dir;
+}
+
+// Joint names of 3 to 6 characters, like hand-made ones grown large; rods name three joints each.
+std::string jointName(int I) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";  // distinct in any letter case
+    std::string s = "J";
+    do {
+        s += kLetters[I % 36];
+        I /= 36;
+    } while (I > 0);
+    while (s.size() < 3) s += '_';
+    return s;
+}
+
+// The file of N joints (stored shuffled) and N rods, written once per size.
+const std::string& shuffledFile(int N) {
+    static std::map<int, std::string> files;
+    auto it = files.find(N);
+    if (it != files.end()) return it->second;
+    const std::string path = folder() + "/shuffled-" + std::to_string(N) + ".stm";
+    std::vector<int> order(static_cast<size_t>(N));
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(N));
+    TFileStream s = TFileStream::CreateReplacing(path);
+    WriteString(s, "V1");
+    s.WriteInt32(N);
+    for (int i : order) {
+        TConnection c;
+        c.Name = jointName(i);
+        c.Position = {static_cast<extended>(i % 1000), static_cast<extended>(i / 1000)};
+        c.Kind = static_cast<uint8_t>(i % 3);
+        c.Color = static_cast<TColor>(i);
+        c.WriteToStream(s);
+    }
+    s.WriteInt32(N);
+    for (int i = 0; i < N; ++i) {
+        TRod r;
+        r.Name = "R" + std::to_string(i);
+        r.P1 = {static_cast<extended>(i), 1};
+        r.P2 = {static_cast<extended>(i), 2};
+        r.Angle = 1.5L;
+        r.Length = 1;
+        r.Connections = {jointName(i), jointName((i + 1) % N), jointName((i + 2) % N)};
+        r.Force->Kind = 2;
+        r.Width = 8;
+        r.WriteToStream(s);
+    }
+    s.Commit();
+    return files[N] = path;
+}
+
+void perRecord(benchmark::State& State, int N) {
+    State.SetItemsProcessed(State.iterations() * N);
+    State.counters["per_record"] =
+        benchmark::Counter(static_cast<double>(State.iterations()) * N, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_LoadShuffled(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    const std::string& path = shuffledFile(n);
+    double peakRatio = 0, modelBytes = 0, peakBytes = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        auto linkage = std::make_unique<TLinkage>();
+        const long long before = gHeap.load();
+        gPeak = before;
+        State.ResumeTiming();
+        const bool loaded = linkage->LoadFromFile(path);
+        benchmark::DoNotOptimize(loaded);
+        State.PauseTiming();
+        modelBytes = static_cast<double>(gHeap.load() - before);
+        peakBytes = static_cast<double>(gPeak.load() - before);
+        peakRatio = peakBytes / modelBytes;
+        if (!loaded || linkage->Connections.Count() != n) {
+            State.SkipWithError("load failed");
+            break;
+        }
+        linkage.reset();
+        State.ResumeTiming();
+    }
+    perRecord(State, n);
+    State.counters["model_MB"] = modelBytes / 1e6;
+    State.counters["peak_MB"] = peakBytes / 1e6;
+    State.counters["peak/model"] = peakRatio;
+}
+
+void BM_Save(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    TLinkage linkage;
+    linkage.LoadFromFile(shuffledFile(n));
+    const std::string out = folder() + "/saved-" + std::to_string(n) + ".stm";
+    for (auto _ : State) linkage.SaveToFile(out);
+    perRecord(State, n);
+    std::filesystem::remove(out);
+}
+}  // namespace
+
+BENCHMARK(BM_LoadShuffled)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Save)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -40,7 +40,10 @@ TPixelSegment OffsetSegment(TPixelSegment L, TPoint P, extended Len, extended An
         theta = std::atan2(static_cast<extended>(L.P1.Y) - L.P2.Y, static_cast<extended>(L.P2.X) - L.P1.X);
     else
         theta = L.P2.Y < L.P1.Y ? Pi / 2 : -Pi / 2;
-    const TPoint end{P.X + Round(Len * std::cos(theta + Angle)), P.Y - Round(Len * std::sin(theta + Angle))};
+    // Pixel sums wrap in 32 bits (a file can place joints near the ends of the range); never overflow.
+    const auto wrap = [](int64_t V) { return static_cast<int32_t>(V); };
+    const TPoint end{wrap(int64_t{P.X} + Round(Len * std::cos(theta + Angle))),
+                     wrap(int64_t{P.Y} - Round(Len * std::sin(theta + Angle)))};
     return {P, end};
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 constexpr extended kTol = 1e-12L;
@@ -50,6 +51,7 @@ TEST(OffsetSegment, QuarterTurnAnticlockwiseOnTheScreen) {
         {{{0, 0}, {0, 0}}, {0, 0}, 4, {4, 0}},       // zero length counts as pointing down
         {{{0, 10}, {0, 0}}, {0, 0}, 4, {-4, 0}},     // pointing up: offset points left
         {{{100, 350}, {100, 315}}, {100, 350}, 4, {96, 350}},  // the default crank
+        {{{0, 0}, {0, 10}}, {INT32_MAX, INT32_MIN}, 4, {INT32_MIN + 3, INT32_MIN}},  // wraps, never overflows
     };
     for (const Case& c : cases) {
         const TPixelSegment s = OffsetSegment(c.l, c.p, c.len, Pi / 2);

@@ -16,12 +16,12 @@
 #include "app/ClickLabel.h"
 #include "motion/Motion.h"
 
-/// Types Name into the dialog's file name field and presses Enter, as a user would.
+/// Fills the dialog's file name field with Name and presses Enter, as a user would (without the
+/// completion list that typing opens, which would take the Enter).
 void typeFileName(QFileDialog* D, const QString& Name) {
     auto* Edit = D->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(Edit);
-    Edit->clear();
-    QTest::keyClicks(Edit, Name);
+    Edit->setText(Name);
     QTest::keyClick(Edit, Qt::Key_Return);
 }
 

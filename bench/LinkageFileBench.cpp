@@ -1,7 +1,7 @@
 // Saving and loading linkage definition files of 10^3 to 10^6 joints and as many rods, the joints stored in
-// shuffled order (so loading sorts them). Reports the time per record (one joint and one rod) and, for loads,
-// the peak heap while loading against the heap the loaded linkage keeps (counted by the allocation hooks
-// below): "peak/model" should stay within about 2.
+// shuffled order (so loading sorts them). Reports the time per record (one joint and one rod) and, for one
+// load of each size, the peak heap while loading against the heap the loaded linkage keeps (counted by the
+// allocation hooks below): "peak/model" should stay within about 2.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -21,12 +21,14 @@
 
 // ---- heap accounting: every operator new/delete of the process goes through here ----
 namespace {
+std::atomic<bool> gCounting{false};
 std::atomic<long long> gHeap{0};
 std::atomic<long long> gPeak{0};
 
 void* counted(size_t Size) {
     void* p = std::malloc(Size ? Size : 1);
     if (!p) throw std::bad_alloc();
+    if (!gCounting.load(std::memory_order_relaxed)) return p;
     const long long now = gHeap += static_cast<long long>(malloc_usable_size(p));
     long long peak = gPeak.load();
     while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
@@ -35,7 +37,7 @@ void* counted(size_t Size) {
 }
 void uncounted(void* P) {
     if (!P) return;
-    gHeap -= static_cast<long long>(malloc_usable_size(P));
+    if (gCounting.load(std::memory_order_relaxed)) gHeap -= static_cast<long long>(malloc_usable_size(P));
     std::free(P);
 }
 }  // namespace
@@ -46,6 +48,16 @@ void operator delete(void* P) noexcept { uncounted(P); }
 void operator delete[](void* P) noexcept { uncounted(P); }
 void operator delete(void* P, size_t) noexcept { uncounted(P); }
 void operator delete[](void* P, size_t) noexcept { uncounted(P); }
+void* operator new(size_t Size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(Size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t Size, const std::nothrow_t& T) noexcept { return operator new(Size, T); }
+void operator delete(void* P, const std::nothrow_t&) noexcept { uncounted(P); }
+void operator delete[](void* P, const std::nothrow_t&) noexcept { uncounted(P); }
 
 namespace {
 std::string folder() {
@@ -97,7 +109,7 @@ const std::string& shuffledFile(int N) {
     s.WriteInt32(N);
     for (int i = 0; i < N; ++i) {
         TRod r;
-        r.Name = "R" + std::to_string(i);
+        r.Name = std::string("R").append(std::to_string(i));
         r.P1 = {static_cast<extended>(i), 1};
         r.P2 = {static_cast<extended>(i), 2};
         r.Angle = 1.5L;
@@ -120,19 +132,12 @@ void perRecord(benchmark::State& State, int N) {
 void BM_LoadShuffled(benchmark::State& State) {
     const int n = static_cast<int>(State.range(0));
     const std::string& path = shuffledFile(n);
-    double peakRatio = 0, modelBytes = 0, peakBytes = 0;
     for (auto _ : State) {
         State.PauseTiming();
         auto linkage = std::make_unique<TLinkage>();
-        const long long before = gHeap.load();
-        gPeak = before;
         State.ResumeTiming();
         const bool loaded = linkage->LoadFromFile(path);
-        benchmark::DoNotOptimize(loaded);
         State.PauseTiming();
-        modelBytes = static_cast<double>(gHeap.load() - before);
-        peakBytes = static_cast<double>(gPeak.load() - before);
-        peakRatio = peakBytes / modelBytes;
         if (!loaded || linkage->Connections.Count() != n) {
             State.SkipWithError("load failed");
             break;
@@ -141,9 +146,29 @@ void BM_LoadShuffled(benchmark::State& State) {
         State.ResumeTiming();
     }
     perRecord(State, n);
-    State.counters["model_MB"] = modelBytes / 1e6;
-    State.counters["peak_MB"] = peakBytes / 1e6;
-    State.counters["peak/model"] = peakRatio;
+}
+
+// One load with every allocation counted: the heap the loaded linkage keeps ("model_MB") and the most the
+// load held at once ("peak_MB"), both above what was allocated before it.
+void BM_LoadShuffledMemory(benchmark::State& State) {
+    const int n = static_cast<int>(State.range(0));
+    const std::string& path = shuffledFile(n);
+    double model = 0, peak = 0;
+    for (auto _ : State) {
+        auto linkage = std::make_unique<TLinkage>();
+        gHeap = 0;
+        gPeak = 0;
+        gCounting = true;
+        const bool loaded = linkage->LoadFromFile(path);
+        gCounting = false;
+        model = static_cast<double>(gHeap.load());
+        peak = static_cast<double>(gPeak.load());
+        if (!loaded) State.SkipWithError("load failed");
+    }
+    State.counters["model_MB"] = model / 1e6;
+    State.counters["peak_MB"] = peak / 1e6;
+    State.counters["peak/model"] = peak / model;
+    State.counters["model_B/record"] = model / n;
 }
 
 void BM_Save(benchmark::State& State) {
@@ -158,4 +183,5 @@ void BM_Save(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(BM_LoadShuffled)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadShuffledMemory)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Save)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

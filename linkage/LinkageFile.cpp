@@ -151,33 +151,18 @@ void TConnections::load(TStream& Stream) {
         i = j;
     }
 
-    // Into name order in place, cycle by cycle (an element at its place marks it with its own index), so
-    // that no second list of joints is needed.
-    for (size_t k = 0; k < order.size(); ++k) {
-        if (order[k].Index == k) continue;
-        Item held = std::move(arrived[k]);
-        size_t j = k;
-        for (;;) {
-            const size_t from = order[j].Index;
-            order[j].Index = static_cast<uint32_t>(j);
-            if (from == k) {
-                arrived[j] = std::move(held);
-                break;
-            }
-            arrived[j] = std::move(arrived[from]);
-            j = from;
-        }
+    // Gathered into name order. The joints lie scattered in that order, so they are fetched a few ahead.
+    std::vector<Item> items;
+    items.reserve(order.size());
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i + kAhead < order.size()) __builtin_prefetch(&arrived[order[i + kAhead].Index]);
+        Item& next = arrived[order[i].Index];
+        // A later joint under a name already present is refused: released with `arrived` below.
+        if (!items.empty() && items.back().Prefix == next.Prefix && CompareText(items.back().Key, next.Key) == 0) continue;
+        items.push_back(std::move(next));
     }
-    // A later joint under a name already present is refused and released.
-    size_t kept = 0;
-    for (size_t i = 0; i < arrived.size(); ++i) {
-        if (kept > 0 && arrived[kept - 1].Prefix == arrived[i].Prefix && CompareText(arrived[kept - 1].Key, arrived[i].Key) == 0)
-            continue;
-        if (kept != i) arrived[kept] = std::move(arrived[i]);
-        ++kept;
-    }
-    arrived.erase(arrived.begin() + static_cast<std::ptrdiff_t>(kept), arrived.end());
-    Items_ = std::move(arrived);  // releases the joints held before
+    Items_ = std::move(items);  // releases the joints held before
 }
 
 void TLinkage::SaveToFile(const std::string& FileName) const {

@@ -37,7 +37,10 @@ constexpr int kOuterHeight = 640;
 constexpr int kFrameWidth = 16;
 constexpr int kFrameHeight = 39;
 
-const char* const kFilter[] = {"Linkage definition  (*.stm)", "All files (*.*)"};
+// The filter texts the user picks from, and the patterns they stand for: "*.*" means every file, as
+// it does on the desktop these texts come from, so here it filters with "*" (names without a dot too).
+const char* const kFilterText[] = {"Linkage definition  (*.stm)", "All files (*.*)"};
+const char* const kFilterPattern[] = {"Linkage definition (*.stm)", "All files (*)"};
 
 QPushButton* makeButton(QWidget* Parent, const char* Name, const char* Caption, QRect Place) {
     auto* Button = new QPushButton(Caption, Parent);
@@ -53,10 +56,10 @@ QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
     Dialog->setAcceptMode(Mode);
     Dialog->setDefaultSuffix("stm");
-    Dialog->setNameFilters(QStringList{kFilter[0], kFilter[1]});
-    // Qt tidies blanks in the texts it lists; the list shows them as written.
+    Dialog->setNameFilters(QStringList{kFilterPattern[0], kFilterPattern[1]});
+    // Qt would list the patterns' own texts, blanks tidied; the list shows the texts as written.
     if (auto* Types = Dialog->findChild<QComboBox*>("fileTypeCombo"))
-        for (int i = 0; i < Types->count() && i < 2; ++i) Types->setItemText(i, kFilter[i]);
+        for (int i = 0; i < Types->count() && i < 2; ++i) Types->setItemText(i, kFilterText[i]);
     if (Mode == QFileDialog::AcceptSave) {
         Dialog->setOption(QFileDialog::DontConfirmOverwrite);
     } else {

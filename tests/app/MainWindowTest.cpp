@@ -227,6 +227,8 @@ void MainWindowTest::fileDialogsAsDesigned() {
         QCOMPARE(Types->count(), 2);
         QCOMPARE(Types->itemText(0), QString("Linkage definition  (*.stm)"));
         QCOMPARE(Types->itemText(1), QString("All files (*.*)"));
+        // "All files" shows every file, names without a dot included.
+        QCOMPARE(E.D->nameFilters().value(1), QString("All files (*)"));
         QCOMPARE(QDir(E.D->directory()).canonicalPath(), Folder);
         QVERIFY(E.D->testOption(QFileDialog::DontUseNativeDialog));
     }

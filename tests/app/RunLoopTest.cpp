@@ -180,17 +180,22 @@ void RunLoopTest::closingWhileRunningEndsLoop() {
     QVERIFY(F.show());
     TForm1& W = F.Form1;
     int Turns = 0;
+    int DepthAtClose = -1;
     W.Speedbar->setValue(0);  // the longest pause: closing must not wait for another step
     W.Sleep = [&](int) {
-        if (++Turns == 3) post([&] { W.close(); });
+        if (++Turns == 3) post([&] {
+            W.close();
+            DepthAtClose = W.runDepth();
+        });
     };
-    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    // Run is clicked from the program's own message loop, which must end once the window has closed.
+    postClick(W.RunBtn);
+    QApplication::exec();
     QCOMPARE(Turns, 3);
+    QCOMPARE(DepthAtClose, 1);  // the close came while the loop was on the stack
     QCOMPARE(W.Tag, 0);
     QCOMPARE(W.runDepth(), 0);
-    // The window closes once the loop has unwound.
-    QTRY_VERIFY(!W.isVisible());
-    QCOMPARE(Turns, 3);
+    QVERIFY(!W.isVisible());
 }
 
 void RunLoopTest::rebuildWhileRunning() {

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
+#include <random>
 
 #include "linkage/Linkage.h"
 #include "linkage/Stream.h"
@@ -361,5 +363,37 @@ TEST(LinkageFile, StringsOnAMemoryStream) {
         } else {
             EXPECT_EQ(thrownBy([&] { ReadString(s); }), "Stream read error");
         }
+    }
+}
+
+// The load sorts all joints at once; it must give the list that adding them one by one gives: the same
+// order, and of names equal but for letter case the first to arrive. Names here share long prefixes, differ
+// past the 8th byte, carry NUL and Latin-1 letters, and repeat in other letter cases.
+TEST(LinkageFile, ManyJointsLoadAsIfAddedOneByOne) {
+    std::mt19937 random(7);
+    const std::string stems[] = {"", "a", "A\xC9", "longname", "LONGNAME_", "longname_x", std::string("n\0", 2)};
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = stems[random() % std::size(stems)];
+        const int tail = static_cast<int>(random() % 4);
+        for (int k = 0; k < tail; ++k) name += "aAbB\xE9\xC9\0z"[random() % 8];
+        names.push_back(name);
+    }
+    FileBytes file;
+    file.Header().Int(static_cast<int32_t>(names.size()));
+    TLinkage expected;
+    for (size_t i = 0; i < names.size(); ++i) {
+        file.Joint(names[i], static_cast<extended>(i), 0);
+        expected.AddConnection(names[i], {static_cast<extended>(i), 0}, 1, 0);
+    }
+    file.Int(0);
+    FileScratch scratch;
+    ASSERT_TRUE(file.WriteTo(scratch.Path("many.stm")));
+    TLinkage loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(scratch.Path("many.stm")));
+    ASSERT_EQ(loaded.Connections.Count(), expected.Connections.Count());
+    for (int i = 0; i < loaded.Connections.Count(); ++i) {
+        ASSERT_EQ(loaded.Connections.Strings(i), expected.Connections.Strings(i)) << i;
+        ASSERT_EQ(loaded.Connections.Objects(i)->Position, expected.Connections.Objects(i)->Position) << i;
     }
 }

@@ -2,11 +2,14 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -67,6 +70,17 @@ QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title
         Dialog->setFileMode(QFileDialog::AnyFile);
     }
     return Dialog;
+}
+
+/// Runs a file dialog modally; true when confirmed.
+bool runFileDialog(QFileDialog& Dialog) {
+    const bool Confirmed = Dialog.exec() == QDialog::Accepted;
+    // Enter pressed while the name field's completion list shows accepts the dialog but can leave
+    // the list open on the main window, where it would swallow the next click.
+    for (QLineEdit* Edit : Dialog.findChildren<QLineEdit*>()) {
+        if (QCompleter* Completer = Edit->completer(); Completer && Completer->popup()) Completer->popup()->hide();
+    }
+    return Confirmed;
 }
 
 std::string localPath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
@@ -184,7 +198,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     Sleep = [](int Ms) {
         if (Ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
     };
-    ExecFileDialog = [](QFileDialog& Dialog) { return Dialog.exec() == QDialog::Accepted; };
+    ExecFileDialog = runFileDialog;
 
     connect(BuildTestBtn, &QPushButton::clicked, this, [this] { BuildTestBtnClick(); });
     connect(RunBtn, &QPushButton::clicked, this, [this] { RunBtnClick(); });

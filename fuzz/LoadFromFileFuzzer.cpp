@@ -2,6 +2,7 @@
 // - nothing crashes, leaks, overflows or allocates without bound;
 // - a failure is one of the file's own errors and leaves the linkage exactly as it was;
 // - a header other than "V1" leaves it as it was too;
+// - a loaded joint list is the list that adding the file's joints one by one gives;
 // - a loaded linkage saves, loads and saves again to the same bytes.
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <iterator>
 #include <string>
 
+#include "linkage/ExtendedCodec.h"
 #include "linkage/Linkage.h"
+#include "linkage/Stream.h"
 #include "motion/Motion.h"
 
 namespace {
@@ -84,6 +87,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (int i = 1; i < linkage->Connections.Count(); ++i)
         check(CompareText(linkage->Connections.Strings(i - 1), linkage->Connections.Strings(i)) < 0,
               "joints not sorted or a duplicate kept");
+
+    // The reference: the file's joints added one by one, as the list does for a single joint.
+    TMemoryStream input(Data, Size);
+    ReadString(input);
+    const int32_t count = input.ReadInt32();
+    TLinkage reference;
+    for (int32_t i = 0; i < count; ++i) {
+        auto joint = std::make_unique<TConnection>();
+        joint->ReadFromStream(input);
+        const std::string name = joint->Name;
+        reference.Connections.AddObject(name, std::move(joint));
+    }
+    check(reference.Connections.Count() == linkage->Connections.Count(), "joint count differs from one-by-one adding");
+    for (int i = 0; i < reference.Connections.Count(); ++i) {
+        check(reference.Connections.Strings(i) == linkage->Connections.Strings(i), "joint order differs from one-by-one adding");
+        const TConnection& a = *reference.Connections.Objects(i);
+        const TConnection& b = *linkage->Connections.Objects(i);
+        check(EncodeExtended(a.Position.X) == EncodeExtended(b.Position.X) && EncodeExtended(a.Position.Y) == EncodeExtended(b.Position.Y) &&
+                  a.Kind == b.Kind && a.Color == b.Color,
+              "a different joint was kept under a name");
+    }
 
     linkage->SaveToFile(files.First);
     TLinkage again;

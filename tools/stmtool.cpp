@@ -1,4 +1,4 @@
-// stmtool: the command-line companion of Morvane. Writes, shows and runs linkage definition files.
+// stmtool: the command-line companion of Morvane. Writes, shows, runs and draws linkage definition files.
 //
 // Each command is a StmtoolCommand in its own file; STMTOOL_COMMANDS lists them once.
 #include <QCoreApplication>
@@ -56,18 +56,35 @@ QString commandUsage(const StmtoolCommand& C) {
     return QStringLiteral("stmtool %1 %2").arg(QLatin1String(C.Name), QLatin1String(C.Arguments));
 }
 
+// The option lines QCommandLineParser writes for the command's own options.
+QString optionsOf(const StmtoolCommand& C) {
+    if (!C.AddOptions) return {};
+    QCommandLineParser parser;
+    C.AddOptions(parser);
+    const QString help = parser.helpText();
+    const qsizetype at = help.indexOf("Options:\n");
+    return at < 0 ? QString() : help.mid(at + 9);
+}
+
+QString commandNames() {
+    QStringList names;
+    for (const StmtoolCommand* c : kCommands) names << QLatin1String(c->Name);
+    return names.join(", ");
+}
+
 QString overview() {
-    QString text = "Writes, shows and runs Morvane linkage definition files (.stm).\n\nCommands:\n";
+    QString text = "Writes, shows, runs and draws Morvane linkage definition files (.stm).\n\nCommands:\n";
     for (const StmtoolCommand* c : kCommands) {
-        text += "  " + commandUsage(*c) + "\n      " + QLatin1String(c->Summary) + "\n";
+        text += "\n  " + commandUsage(*c) + "\n      " + QLatin1String(c->Summary) + "\n";
         if (std::strlen(c->Details) > 0)
             text += "      " + QString(QLatin1String(c->Details)).replace("\n", "\n      ") + "\n";
+        const QString options = optionsOf(*c);
+        if (!options.isEmpty()) {
+            text += "    Options of " + QLatin1String(c->Name) + ":\n";
+            for (const QString& line : options.split('\n', Qt::SkipEmptyParts)) text += "    " + line + "\n";
+        }
     }
-    text += "\nOptions of run:\n"
-            "  --steps N        number of turns (required)\n"
-            "  --speed P        speed control position -100..100, its sign the direction (default 80)\n"
-            "  -o, --output F   also save the final linkage to F\n"
-            "\n\"stmtool COMMAND --help\" shows one command's options.\n\n";
+    text += "\n\"stmtool COMMAND --help\" shows one command's usage and options.\n\n";
     text += QLatin1String(kJsonHelp);
     return text;
 }
@@ -77,7 +94,7 @@ void setUp(QCommandLineParser& Parser, const StmtoolCommand* Command) {
     Parser.addVersionOption();
     if (!Command) {
         Parser.setApplicationDescription(overview());
-        Parser.addPositionalArgument("command", "default, show or run (see above).", "COMMAND [ARGS...]");
+        Parser.addPositionalArgument("command", commandNames() + " (see above).", "COMMAND [ARGS...]");
         return;
     }
     QString description = QLatin1String(Command->Summary);

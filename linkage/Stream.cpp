@@ -116,6 +116,8 @@ TFileStream TFileStream::CreateReplacing(const std::string& FileName) {
     struct stat st {};
     const bool exists = ::stat(s.Target_.c_str(), &st) == 0;
     if (exists) mode = st.st_mode & 07777;
+    // A file the user may not write stays as it is, although the folder would let a rename replace it.
+    if (exists && ::access(s.Target_.c_str(), W_OK) != 0) throw EFCreateError(s.ShownPath_, reason(errno));
 
     std::random_device device;
     std::mt19937_64 random(device());
@@ -164,6 +166,13 @@ void TFileStream::discard() noexcept {
     if (!TempPath_.empty()) ::unlink(TempPath_.c_str());
     TempPath_.clear();
     WriteCur_ = WriteEnd_ = nullptr;
+    // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes nothing.
+    const std::filesystem::path folder = std::filesystem::path(Target_).parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
 }
 
 uint64_t TFileStream::Remaining() const {
@@ -240,6 +249,13 @@ void TFileStream::Commit() {
     }
     TempPath_.clear();
     WriteCur_ = WriteEnd_ = nullptr;
+    // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes nothing.
+    const std::filesystem::path folder = std::filesystem::path(Target_).parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
 }
 
 // ---- TMemoryStream ----

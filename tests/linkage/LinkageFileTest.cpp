@@ -293,6 +293,15 @@ TEST(LinkageFile, SaveReplacesTheFileAndKeepsItsPermissions) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});  // no temporary left
+
+    // Saved through a symbolic link: the link stays, the file it names changes.
+    std::filesystem::create_directory(scratch.Path("real"));
+    PutFile(scratch.Path("real/b.stm"), "old");
+    std::filesystem::create_symlink("real/b.stm", scratch.Path("link.stm"));
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("link.stm"));
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch.Path("link.stm")));
+    EXPECT_EQ(FileText(scratch.Path("real/b.stm")).size(), 555u);
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "link.stm", "real"}));
 }
 
 TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
@@ -328,7 +337,7 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "folder.stm"}));
 }
 
-TEST(LinkageFile, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
+TEST(LinkageFile, SaveIntoAReadOnlyFolderOrFileKeepsTheOldFile) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back root";
     FileScratch scratch;
     const std::string path = scratch.Path("a.stm");
@@ -338,6 +347,13 @@ TEST(LinkageFile, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
               "Cannot create file \"" + path + "\". Permission denied");
     EXPECT_EQ(FileText(path), "old");
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
+
+    // A read-only file in a writable folder is not replaced either.
+    ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
+              "Cannot create file \"" + path + "\". Permission denied");
+    EXPECT_EQ(FileText(path), "old");
 }
 
 TEST(LinkageFile, StringsOnAMemoryStream) {

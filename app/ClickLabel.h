@@ -19,7 +19,8 @@ protected:
         QLabel::mousePressEvent(Event);
     }
     void mouseReleaseEvent(QMouseEvent* Event) override {
-        const bool Click = Pressed_ && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
+        const bool Click =
+            Pressed_ && Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint());
         Pressed_ = false;
         QLabel::mouseReleaseEvent(Event);
         if (Click) emit clicked();

@@ -3,10 +3,9 @@
 // message box and lets the program go on.
 #pragma once
 
+#include <QString>
 #include <exception>
 #include <utility>
-
-#include <QString>
 
 class QWidget;
 

@@ -3,10 +3,9 @@
 // handlers. The form tells it which linkage to show; it never owns one.
 #pragma once
 
+#include <QWidget>
 #include <functional>
 #include <memory>
-
-#include <QWidget>
 
 #include "linkage/Linkage.h"
 #include "render/QPainterCanvas.h"

@@ -1,8 +1,8 @@
 #include "app/U_Morvane3.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -185,7 +185,8 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     StaticText1->setFocusPolicy(Qt::NoFocus);
     StaticText1->setGeometry(0, height() - 20, width(), 20);
 
-    OpenDialog1 = makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
+    OpenDialog1 =
+        makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
     SaveDialog1 = makeFileDialog(this, "SaveDialog1", "Save linkage definition as...", QFileDialog::AcceptSave);
 
     setTabOrder(BuildTestBtn, RunBtn);
@@ -293,7 +294,9 @@ void TForm1::RunBtnClick() {
             explicit Depth(int& C) : Count(C) { ++Count; }
             ~Depth() { --Count; }
         } InLoop(RunDepth_);
-        const TMessageSink Sink = [this](const std::string& Text) { ShowMessage(this, QString::fromLocal8Bit(Text.c_str())); };
+        const TMessageSink Sink = [this](const std::string& Text) {
+            ShowMessage(this, QString::fromLocal8Bit(Text.c_str()));
+        };
         try {
             do {
                 {

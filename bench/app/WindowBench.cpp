@@ -4,6 +4,9 @@
 //  - BM_StartToFirstFrame: from starting a new process to the end of the first repaint of the
 //    linkage view, through the program's own start-up (this executable re-run as a child).
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QPushButton>
@@ -14,10 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/LinkageView.h"
 #include "app/Startup.h"

@@ -82,7 +82,7 @@ void ConnectDlgTest::colourChooserRemembersItsColour() {
     QCOMPARE(D.color(), clRed);
     D.setColor(clLime);
     QTest::mouseClick(D.DlgColor, Qt::LeftButton, {}, QPoint(5, 5));  // the panel itself
-    QCOMPARE(D.color(), clLime);                                       // cancelled: unchanged
+    QCOMPARE(D.color(), clLime);                                      // cancelled: unchanged
     D.DlgColorClick();
     QCOMPARE(D.color(), clGreen);
     // Black the first time, then the colour last returned, never the panel's.
@@ -132,8 +132,11 @@ void ConnectDlgTest::centredFirstThenWhereLeft() {
     });
     D.ShowModal();
     const QPoint ScreenCentre = D.screen()->availableGeometry().center();
-    QVERIFY2((FirstCentre - ScreenCentre).manhattanLength() <= 3,
-             qPrintable(QString("%1,%2 %3,%4").arg(FirstCentre.x()).arg(FirstCentre.y()).arg(ScreenCentre.x()).arg(ScreenCentre.y())));
+    QVERIFY2((FirstCentre - ScreenCentre).manhattanLength() <= 3, qPrintable(QString("%1,%2 %3,%4")
+                                                                                 .arg(FirstCentre.x())
+                                                                                 .arg(FirstCentre.y())
+                                                                                 .arg(ScreenCentre.x())
+                                                                                 .arg(ScreenCentre.y())));
     QPoint Second;
     whenModal<TConnectDlg>([&](TConnectDlg* Shown) {
         Second = Shown->pos();

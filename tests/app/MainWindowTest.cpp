@@ -152,8 +152,8 @@ void MainWindowTest::speedbarAndTabOrder() {
     QVERIFY(F.show());
     QVERIFY(QTest::qWaitForWindowActive(&F.Form1));
     QCOMPARE(QApplication::focusWidget(), F.Form1.BuildTestBtn);
-    const QWidget* Order[] = {F.Form1.BuildTestBtn, F.Form1.RunBtn, F.Form1.Speedbar, F.Form1.Memo1,
-                              F.Form1.Savebtn, F.Form1.LoadBtn, F.Form1.BuildTestBtn};
+    const QWidget* Order[] = {F.Form1.BuildTestBtn, F.Form1.RunBtn,  F.Form1.Speedbar,    F.Form1.Memo1,
+                              F.Form1.Savebtn,      F.Form1.LoadBtn, F.Form1.BuildTestBtn};
     for (size_t i = 1; i < std::size(Order); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Order[i]);
@@ -216,8 +216,9 @@ void MainWindowTest::fileDialogsAsDesigned() {
         const char* Title;
         QFileDialog::AcceptMode Mode;
     };
-    for (const Dialog& E : {Dialog{F.Form1.OpenDialog1, "Select linkage definition file to load", QFileDialog::AcceptOpen},
-                            Dialog{F.Form1.SaveDialog1, "Save linkage definition as...", QFileDialog::AcceptSave}}) {
+    for (const Dialog& E :
+         {Dialog{F.Form1.OpenDialog1, "Select linkage definition file to load", QFileDialog::AcceptOpen},
+          Dialog{F.Form1.SaveDialog1, "Save linkage definition as...", QFileDialog::AcceptSave}}) {
         QCOMPARE(E.D->windowTitle(), QString(E.Title));
         QCOMPARE(E.D->acceptMode(), E.Mode);
         QCOMPARE(E.D->defaultSuffix(), QString("stm"));
@@ -299,7 +300,8 @@ void MainWindowTest::fileErrorsReachMessageBox_data() {
     QTest::addColumn<QByteArray>("Content");  // empty: the file does not exist
     QTest::addColumn<QString>("Message");     // %1: the path
     QTest::newRow("missing file") << QByteArray() << QString("Cannot open file \"%1\".");
-    QTest::newRow("header V2") << QByteArray("\x02\x00\x00\x00V2", 6) << QString("\"%1\" is not a linkage definition file.");
+    QTest::newRow("header V2") << QByteArray("\x02\x00\x00\x00V2", 6)
+                               << QString("\"%1\" is not a linkage definition file.");
     QTest::newRow("empty header") << QByteArray("\x00\x00\x00\x00", 4)
                                   << QString("\"%1\" is not a linkage definition file.");
     QTest::newRow("ends early") << QByteArray("\x02\x00\x00\x00V1\x05", 7) << QString("Stream read error");

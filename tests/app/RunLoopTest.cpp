@@ -183,10 +183,11 @@ void RunLoopTest::closingWhileRunningEndsLoop() {
     int DepthAtClose = -1;
     W.Speedbar->setValue(0);  // the longest pause: closing must not wait for another step
     W.Sleep = [&](int) {
-        if (++Turns == 3) post([&] {
-            W.close();
-            DepthAtClose = W.runDepth();
-        });
+        if (++Turns == 3)
+            post([&] {
+                W.close();
+                DepthAtClose = W.runDepth();
+            });
     };
     // Run is clicked from the program's own message loop, which must end once the window has closed.
     postClick(W.RunBtn);

@@ -81,7 +81,7 @@ std::unique_ptr<TLinkage> crankRocker() {
 std::unique_ptr<TLinkage> closingChain() {
     auto L = MakeDefaultLinkage();
     const TFloatPoint Tip = L->FindConnection("Sw5")->Position;
-    const TFloatPoint Pivot{420, 330};
+    const TFloatPoint Pivot{250, 110};
     const TFloatPoint Closing = crossing(Tip, 130, Pivot, 120);
     joint(*L, "Sw6", Closing, 2, clTeal);
     joint(*L, "Sw7", Pivot, 0, clMaroon);

@@ -125,8 +125,8 @@ const std::string& shuffledFile(int N) {
 
 void perRecord(benchmark::State& State, int N) {
     State.SetItemsProcessed(State.iterations() * N);
-    State.counters["per_record"] =
-        benchmark::Counter(static_cast<double>(State.iterations()) * N, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["per_record"] = benchmark::Counter(static_cast<double>(State.iterations()) * N,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_LoadShuffled(benchmark::State& State) {
@@ -183,5 +183,9 @@ void BM_Save(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(BM_LoadShuffled)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadShuffledMemory)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LoadShuffledMemory)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_Save)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -101,11 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     check(reference.Connections.Count() == linkage->Connections.Count(), "joint count differs from one-by-one adding");
     for (int i = 0; i < reference.Connections.Count(); ++i) {
-        check(reference.Connections.Strings(i) == linkage->Connections.Strings(i), "joint order differs from one-by-one adding");
+        check(reference.Connections.Strings(i) == linkage->Connections.Strings(i),
+              "joint order differs from one-by-one adding");
         const TConnection& a = *reference.Connections.Objects(i);
         const TConnection& b = *linkage->Connections.Objects(i);
-        check(EncodeExtended(a.Position.X) == EncodeExtended(b.Position.X) && EncodeExtended(a.Position.Y) == EncodeExtended(b.Position.Y) &&
-                  a.Kind == b.Kind && a.Color == b.Color,
+        check(EncodeExtended(a.Position.X) == EncodeExtended(b.Position.X) &&
+                  EncodeExtended(a.Position.Y) == EncodeExtended(b.Position.Y) && a.Kind == b.Kind &&
+                  a.Color == b.Color,
               "a different joint was kept under a name");
     }
 

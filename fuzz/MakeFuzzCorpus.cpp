@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
                                               .Rod("", {}, -1));
     put("joint-count-minus-one.stm", FileBytes().Header().Int(-1).Int(0));
     put("rod-count-minus-one.stm", FileBytes().Header().Int(0).Int(-1));
-    put("name-count-minus-one.stm", FileBytes().Header().Int(0).Int(1).Str("R0").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1));
+    put("name-count-minus-one.stm",
+        FileBytes().Header().Int(0).Int(1).Str("R0").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1));
     put("huge-string-length.stm", FileBytes().Header().Int(1).Int(0x7FFFFFFF).Raw({'x'}));
     put("lower-case-header.stm", FileBytes().Header("v1").Int(0).Int(0));
     put("odd-reals.stm", FileBytes()

@@ -51,7 +51,8 @@ int32_t countOf(size_t N) {
 size_t reserveFor(const TStream& Stream, int32_t Count, uint64_t MinRecord) {
     const auto n = static_cast<uint64_t>(Count);
     const uint64_t left = Stream.Remaining();
-    return static_cast<size_t>(left == TStream::kUnknown ? std::min<uint64_t>(n, kBlindReserve) : std::min(n, left / MinRecord));
+    return static_cast<size_t>(left == TStream::kUnknown ? std::min<uint64_t>(n, kBlindReserve)
+                                                         : std::min(n, left / MinRecord));
 }
 }  // namespace
 
@@ -109,7 +110,7 @@ void TRod::ReadFromStream(TStream& Stream) {
     connections.reserve(reserveFor(Stream, names, kMinNameRecord));
     for (int32_t i = 0; i < names; ++i) connections.emplace_back(ReadString(Stream));  // cut to 3 characters
     Connections = std::move(connections);
-    if (!Force) Force = std::make_unique<TForce>();  // a new rod comes with its new drive
+    if (!Force) Force = std::make_unique<TForce>();                 // a new rod comes with its new drive
     Force->Kind = static_cast<uint8_t>(Stream.ReadInt32() & 0xFF);  // only the lowest byte counts
     Force->StepDegrees = Stream.ReadInt32();
     Force->Magnitude = Stream.ReadExtended();
@@ -147,7 +148,9 @@ void TConnections::load(TStream& Stream) {
     for (size_t i = 0; i < order.size();) {
         size_t j = i + 1;
         while (j < order.size() && order[j].Prefix == order[i].Prefix) ++j;
-        if (j - i > 1) std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j), less);
+        if (j - i > 1)
+            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i),
+                             order.begin() + static_cast<std::ptrdiff_t>(j), less);
         i = j;
     }
 
@@ -159,7 +162,8 @@ void TConnections::load(TStream& Stream) {
         if (i + kAhead < order.size()) __builtin_prefetch(&arrived[order[i + kAhead].Index]);
         Item& next = arrived[order[i].Index];
         // A later joint under a name already present is refused: released with `arrived` below.
-        if (!items.empty() && items.back().Prefix == next.Prefix && CompareText(items.back().Key, next.Key) == 0) continue;
+        if (!items.empty() && items.back().Prefix == next.Prefix && CompareText(items.back().Key, next.Key) == 0)
+            continue;
         items.push_back(std::move(next));
     }
     Items_ = std::move(items);  // releases the joints held before

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-
 #include <cstdio>
 
 #include "motion/Motion.h"
@@ -26,7 +25,9 @@ void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::st
 }
 
 namespace {
-QString latin1(std::string_view Bytes) { return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size())); }
+QString latin1(std::string_view Bytes) {
+    return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+}
 
 QJsonArray pointJson(TFloatPoint P) { return {static_cast<double>(P.X), static_cast<double>(P.Y)}; }
 
@@ -78,8 +79,8 @@ QJsonObject LinkageToJson(const TLinkage& Linkage, const std::vector<std::string
 
 void PrintJson(const QJsonObject& Object) {
     const QByteArray text = QJsonDocument(Object).toJson(QJsonDocument::Indented);
-    const bool written = std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) ==
-                         static_cast<size_t>(text.size());
+    const bool written =
+        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) == static_cast<size_t>(text.size());
     if (!written || std::fflush(stdout) != 0) throw std::runtime_error("Cannot write the output");
 }
 
@@ -87,7 +88,11 @@ long long ParseInteger(const QString& Text, long long Min, long long Max, const 
     bool ok = false;
     const long long v = Text.toLongLong(&ok);
     if (!ok || v < Min || v > Max)
-        throw StmtoolUsageError(
-            QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"").arg(What).arg(Min).arg(Max).arg(Text).toStdString());
+        throw StmtoolUsageError(QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"")
+                                    .arg(What)
+                                    .arg(Min)
+                                    .arg(Max)
+                                    .arg(Text)
+                                    .toStdString());
     return v;
 }

@@ -12,10 +12,6 @@ int runDefault(const QCommandLineParser&, const QStringList& Arguments) {
 }  // namespace
 
 extern const StmtoolCommand DefaultCommand{
-    "default",
-    "OUT.stm",
-    "Write the built-in default linkage, as the window saves it right after start-up.",
-    "",
-    nullptr,
-    runDefault,
+    "default", "OUT.stm", "Write the built-in default linkage, as the window saves it right after start-up.",
+    "",        nullptr,   runDefault,
 };

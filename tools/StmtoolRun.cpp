@@ -6,8 +6,8 @@
 namespace {
 void addRunOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
-    Parser.addOption({"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).",
-                      "P", "80"});
+    Parser.addOption(
+        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
     Parser.addOption({{"o", "output"}, "Also save the final linkage to OUT.stm.", "OUT.stm"});
 }
 

@@ -3,7 +3,6 @@
 // Each command is a StmtoolCommand in its own file; STMTOOL_COMMANDS lists them once.
 #include <QCoreApplication>
 #include <QTextStream>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,7 +27,8 @@ const StmtoolCommand* const kCommands[] = {STMTOOL_COMMANDS(STMTOOL_ENTRY)};
 const char kJsonHelp[] =
     "JSON output (show, run):\n"
     "  {\"joints\": [{\"name\", \"x\", \"y\", \"kind\", \"color\", \"trace\": [[x, y], ...], \"traceClosed\"}, ...],\n"
-    "   \"rods\": [{\"name\", \"p1\": [x, y], \"p2\": [x, y], \"angle\", \"length\", \"color\", \"connections\": [...],\n"
+    "   \"rods\": [{\"name\", \"p1\": [x, y], \"p2\": [x, y], \"angle\", \"length\", \"color\", \"connections\": "
+    "[...],\n"
     "             \"drive\": {\"kind\", \"step\", \"magnitude\"}, \"width\"}, ...],\n"
     "   \"messages\": [...]}\n"
     "  Joints in the list's (name) order, rods in order. Reals are given to double precision in their\n"
@@ -100,12 +100,15 @@ void setUp(QCommandLineParser& Parser, const StmtoolCommand* Command) {
     QString description = QLatin1String(Command->Summary);
     if (std::strlen(Command->Details) > 0) description += "\n" + QLatin1String(Command->Details);
     Parser.setApplicationDescription(description);
-    Parser.addPositionalArgument(Command->Name, "The command.", QStringLiteral("%1 %2").arg(QLatin1String(Command->Name), QLatin1String(Command->Arguments)));
+    Parser.addPositionalArgument(
+        Command->Name, "The command.",
+        QStringLiteral("%1 %2").arg(QLatin1String(Command->Name), QLatin1String(Command->Arguments)));
     if (Command->AddOptions) Command->AddOptions(Parser);
 }
 
 int usageError(const QCommandLineParser& Parser, const QString& Message) {
-    std::fprintf(stderr, "stmtool: %s\n\n%s", Message.toLocal8Bit().constData(), Parser.helpText().toLocal8Bit().constData());
+    std::fprintf(stderr, "stmtool: %s\n\n%s", Message.toLocal8Bit().constData(),
+                 Parser.helpText().toLocal8Bit().constData());
     return kExitUsage;
 }
 

@@ -1,5 +1,3 @@
-#include "linkage/ExtendedCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -7,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+
+#include "linkage/ExtendedCodec.h"
 
 namespace {
 using B = TExtendedBytes;
@@ -38,7 +38,8 @@ const Coded kCoded[] = {
     {"largest", std::numeric_limits<extended>::max(), {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0x7F}},
     {"smallest normal", std::ldexp(1.0L, -16382), {0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00}},
     {"smallest denormal", std::ldexp(1.0L, -16445), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-    {"largest denormal", std::ldexp(1.0L, -16382) - std::ldexp(1.0L, -16445),
+    {"largest denormal",
+     std::ldexp(1.0L, -16382) - std::ldexp(1.0L, -16445),
      {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0, 0}},
 };
 }  // namespace
@@ -83,7 +84,8 @@ TEST(ExtendedCodec, DecodesEveryOddPatternWithoutTrapping) {
         const B again = EncodeExtended(v);
         EXPECT_EQ(std::isnan(DecodeExtended(again)), o.Nan);
         if (o.Nan) {
-            EXPECT_EQ(hex(again), hex(B{0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, static_cast<unsigned char>(o.Negative ? 0xFF : 0x7F)}));
+            EXPECT_EQ(hex(again),
+                      hex(B{0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, static_cast<unsigned char>(o.Negative ? 0xFF : 0x7F)}));
         }
     }
 }
@@ -99,10 +101,18 @@ TEST(ExtendedCodec, AgreesWithTheX87LayoutOnRandomPatterns) {
         for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(m >> (8 * k));
         int e;
         switch (i % 4) {
-            case 0: e = 0; break;  // zeros and denormals
-            case 1: e = 1 + static_cast<int>(random() % 4); break;
-            case 2: e = 0x7FFE - static_cast<int>(random() % 4); break;
-            default: e = static_cast<int>(random() % 0x7FFF); break;
+            case 0:
+                e = 0;
+                break;  // zeros and denormals
+            case 1:
+                e = 1 + static_cast<int>(random() % 4);
+                break;
+            case 2:
+                e = 0x7FFE - static_cast<int>(random() % 4);
+                break;
+            default:
+                e = static_cast<int>(random() % 0x7FFF);
+                break;
         }
         b[8] = static_cast<unsigned char>(e);
         b[9] = static_cast<unsigned char>((e >> 8) | (random() % 2 ? 0x80 : 0));

@@ -44,7 +44,8 @@ public:
     }
     /// A rod record; DriveKind is written as the int32 the file holds.
     FileBytes& Rod(std::string_view Name, std::initializer_list<std::string_view> Names, int32_t DriveKind = 2,
-                   extended Angle = 0, extended Length = 0, int32_t Step = 0, extended Magnitude = 0, int32_t Width = 8) {
+                   extended Angle = 0, extended Length = 0, int32_t Step = 0, extended Magnitude = 0,
+                   int32_t Width = 8) {
         Str(Name).Point(1, 2).Point(3, 4).Ext(Angle).Ext(Length).Int(0x00FF00);
         Int(static_cast<int32_t>(Names.size()));
         for (std::string_view n : Names) Str(n);

@@ -23,7 +23,8 @@ TEST(FileCorpus, EverySeedLoadsOrFailsCleanly) {
         try {
             loaded = linkage->LoadFromFile(entry.path().string());
         } catch (const std::runtime_error& e) {
-            EXPECT_TRUE(std::strcmp(e.what(), "Stream read error") == 0 || std::strcmp(e.what(), "Range check error") == 0)
+            EXPECT_TRUE(std::strcmp(e.what(), "Stream read error") == 0 ||
+                        std::strcmp(e.what(), "Range check error") == 0)
                 << e.what();
         }
         if (!loaded) {

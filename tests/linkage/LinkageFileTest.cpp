@@ -1,8 +1,7 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-
-#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
@@ -129,7 +128,14 @@ TEST(LinkageFile, CraftedFilesLoadAsStored) {
              EXPECT_EQ(L.FindConnection(L.Rods[0]->Connections[0].view())->Position, (TFloatPoint{1, 1}));
          }},
         {"names equal but for letter case: the first stays",
-         FileBytes().Header().Int(4).Joint("sW1", 1, 1).Joint("Sw1", 2, 2).Joint("\xE9", 3, 3).Joint("\xC9", 4, 4).Int(0),
+         FileBytes()
+             .Header()
+             .Int(4)
+             .Joint("sW1", 1, 1)
+             .Joint("Sw1", 2, 2)
+             .Joint("\xE9", 3, 3)
+             .Joint("\xC9", 4, 4)
+             .Int(0),
          [](const TLinkage& L) {
              ASSERT_EQ(L.Connections.Count(), 2);
              EXPECT_EQ(L.Connections.Strings(0), "sW1");
@@ -160,8 +166,22 @@ TEST(LinkageFile, CraftedFilesLoadAsStored) {
              EXPECT_EQ(r.P2, (TFloatPoint{3, 4}));
          }},
         {"a joint count of -1 is no joints; a negative string length is an empty name",
-         FileBytes().Header().Int(-1).Int(1).Str("").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(1).Int(-5)
-             .Int(2).Int(0).Ext(0).Int(8),
+         FileBytes()
+             .Header()
+             .Int(-1)
+             .Int(1)
+             .Str("")
+             .Point(0, 0)
+             .Point(0, 0)
+             .Ext(0)
+             .Ext(0)
+             .Int(0)
+             .Int(1)
+             .Int(-5)
+             .Int(2)
+             .Int(0)
+             .Ext(0)
+             .Int(8),
          [](const TLinkage& L) {
              EXPECT_EQ(L.Connections.Count(), 0);
              ASSERT_EQ(L.Rods.size(), 1u);
@@ -184,7 +204,8 @@ TEST(LinkageFile, SavingWritesJointsSorted) {
     TLinkage linkage;
     ASSERT_TRUE(linkage.LoadFromFile(scratch.Path("in.stm")));
     linkage.SaveToFile(scratch.Path("out.stm"));
-    EXPECT_EQ(FileText(scratch.Path("out.stm")), FileBytes().Header().Int(2).Joint("A", 2, 2).Joint("b", 1, 1).Int(0).Text());
+    EXPECT_EQ(FileText(scratch.Path("out.stm")),
+              FileBytes().Header().Int(2).Joint("A", 2, 2).Joint("b", 1, 1).Int(0).Text());
 }
 
 // Files that do not load leave the linkage exactly as it was: same objects, same values, the drag kept.
@@ -203,7 +224,8 @@ TEST(LinkageFile, RefusedFilesLeaveTheLinkageAsItWas) {
         {"joint-name count -1",
          FileBytes().Header().Int(0).Int(1).Str("R").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1),
          "Range check error"},
-        {"string length beyond the file", FileBytes().Header().Int(1).Int(0x7FFFFFFF).Raw({'S', 'w'}), "Stream read error"},
+        {"string length beyond the file", FileBytes().Header().Int(1).Int(0x7FFFFFFF).Raw({'S', 'w'}),
+         "Stream read error"},
         {"header length beyond the file", FileBytes().Int(1000).Raw({'V', '1'}), "Stream read error"},
         {"joint count beyond the file", FileBytes().Header().Int(0x7FFFFFFF).Joint("A", 1, 1), "Stream read error"},
         {"rod count beyond the file", FileBytes().Header().Int(0).Int(0x7FFFFFFF), "Stream read error"},

@@ -1,11 +1,10 @@
 // Runs the stmtool binary and checks its files, its JSON, its messages and its exit statuses.
+#include <gtest/gtest.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 
 #include "motion/Motion.h"
@@ -142,7 +141,7 @@ TEST(Stmtool, RunClosesTheTraceAndSavesTheFinalState) {
     auto expected = MakeDefaultLinkage();
     for (int i = 0; i < 362; ++i) StepMotion(*expected, 1);
     for (auto& j : std::vector<TConnection*>{expected->FindConnection("Sw2"), expected->FindConnection("Sw3"),
-                                              expected->FindConnection("Sw5")})
+                                             expected->FindConnection("Sw5")})
         j->ClearTrace();
     EXPECT_EQ(FileSnapshot(saved), FileSnapshot(*expected));
 }

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "app/AppLook.h"
@@ -72,15 +73,17 @@ QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title
     return Dialog;
 }
 
-/// Runs a file dialog modally; true when confirmed.
-bool runFileDialog(QFileDialog& Dialog) {
+/// Runs a file dialog modally: the chosen name, or nothing when cancelled.
+std::optional<QString> runFileDialog(QFileDialog& Dialog) {
     const bool Confirmed = Dialog.exec() == QDialog::Accepted;
     // Enter pressed while the name field's completion list shows accepts the dialog but can leave
     // the list open on the main window, where it would swallow the next click.
     for (QLineEdit* Edit : Dialog.findChildren<QLineEdit*>()) {
         if (QCompleter* Completer = Edit->completer(); Completer && Completer->popup()) Completer->popup()->hide();
     }
-    return Confirmed;
+    const QStringList Files = Dialog.selectedFiles();
+    if (!Confirmed || Files.isEmpty()) return std::nullopt;
+    return Files.first();
 }
 
 std::string localPath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
@@ -324,20 +327,18 @@ void TForm1::RunBtnClick() {
 
 void TForm1::SavebtnClick() {
     guarded(this, [&] {
-        if (!ExecFileDialog(*SaveDialog1)) return;
-        const QStringList Files = SaveDialog1->selectedFiles();
-        if (Files.isEmpty()) return;
-        FileName = Files.first();
+        const std::optional<QString> Chosen = ExecFileDialog(*SaveDialog1);
+        if (!Chosen) return;
+        FileName = *Chosen;
         if (Linkage) Linkage->SaveToFile(localPath(FileName));
     });
 }
 
 void TForm1::LoadBtnClick() {
     guarded(this, [&] {
-        if (!ExecFileDialog(*OpenDialog1)) return;
-        const QStringList Files = OpenDialog1->selectedFiles();
-        if (Files.isEmpty()) return;
-        FileName = Files.first();
+        const std::optional<QString> Chosen = ExecFileDialog(*OpenDialog1);
+        if (!Chosen) return;
+        FileName = *Chosen;
         const std::shared_ptr<TLinkage> Current = Linkage;
         if (!Current) return;
         bool Loaded = false;

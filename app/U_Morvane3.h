@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "linkage/Linkage.h"
 
@@ -53,8 +54,8 @@ public:
 
     /// The motion loop's pause in milliseconds (0 to 100); tests replace it.
     std::function<void(int)> Sleep;
-    /// Runs a file dialog and tells whether it was confirmed; tests replace it.
-    std::function<bool(QFileDialog&)> ExecFileDialog;
+    /// Runs a file dialog modally and gives the chosen name, or nothing when cancelled; tests replace it.
+    std::function<std::optional<QString>(QFileDialog&)> ExecFileDialog;
 
     /// The help text, one entry per line.
     static const char* const HelpText[21];

@@ -30,10 +30,20 @@ struct TForms {
     TConnectDlg* ConnectDlg;
 };
 
+/// Parent of the answers still waiting for their dialog.
+inline QObject& modalAnswers() {
+    static QObject Answers;
+    return Answers;
+}
+
+/// Drops the answers whose dialog never came, so that they cannot answer another test's dialog.
+/// Every test class calls it from its cleanup() slot.
+inline void dropModalAnswers() { qDeleteAll(modalAnswers().children()); }
+
 /// Once a modal widget of type W is on top, runs Answer on it (from inside its event loop).
 template <class W>
 void whenModal(std::function<void(W*)> Answer) {
-    auto* Poll = new QTimer;
+    auto* Poll = new QTimer(&modalAnswers());
     Poll->setInterval(2);
     QObject::connect(Poll, &QTimer::timeout, [Poll, Answer] {
         if (auto* Widget = qobject_cast<W*>(QApplication::activeModalWidget())) {

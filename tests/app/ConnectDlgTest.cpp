@@ -12,6 +12,7 @@
 class ConnectDlgTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { dropModalAnswers(); }
     void controlsAsDesigned();
     void colourChooserRemembersItsColour();
     void keysCloseTheDialog_data();

@@ -36,6 +36,7 @@ public slots:
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { dropModalAnswers(); }
     void controlsAsDesigned();
     void helpText();
     void speedbarAndTabOrder();
@@ -46,6 +47,7 @@ private slots:
     void cancelChangesNothing();
     void fileErrorsReachMessageBox_data();
     void fileErrorsReachMessageBox();
+    void saveErrorReachesMessageBox();
     void creditLineOpensHomepage();
 };
 
@@ -258,17 +260,21 @@ void MainWindowTest::saveAndLoadThroughRealDialogs() {
     QVERIFY(QFile::exists(Saved));
 
     // Saving again over it asks nothing.
-    W.ExecFileDialog = [&](QFileDialog& D) {
-        D.selectFile(Saved);
-        return true;
-    };
+    bool Prompted = false;
+    whenModal<QFileDialog>([&](QFileDialog* D) {
+        whenModal<QMessageBox>([&](QMessageBox* Box) {
+            Prompted = true;
+            Box->accept();
+        });
+        typeFileName(D, Saved);
+    });
     QTest::mouseClick(W.Savebtn, Qt::LeftButton);
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!Prompted);
+    QCOMPARE(W.FileName, Saved);
 
     QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);
     QCOMPARE(W.Linkage->FindConnection("Sw3")->Color, clBlue);
     const long long Painted = W.LinkageView->paintCount();
-    W.ExecFileDialog = [](QFileDialog& D) { return D.exec() == QDialog::Accepted; };
     whenModal<QFileDialog>([&](QFileDialog* D) {
         Asked = D;
         typeFileName(D, Saved);
@@ -316,10 +322,7 @@ void MainWindowTest::fileErrorsReachMessageBox() {
     const QString Path = Dir.filePath("in.stm");
     if (!Content.isEmpty()) writeBytes(Path, Content);
     TForm1& W = F.Form1;
-    W.ExecFileDialog = [&](QFileDialog& D) {
-        D.selectFile(Path);
-        return true;
-    };
+    W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Path); };
     QString Shown;
     whenModal<QMessageBox>([&](QMessageBox* Box) {
         Shown = Box->text();
@@ -333,6 +336,22 @@ void MainWindowTest::fileErrorsReachMessageBox() {
     // The program goes on: the next click works.
     QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);
     QCOMPARE(W.Linkage->Rods.size(), size_t(3));
+}
+
+void MainWindowTest::saveErrorReachesMessageBox() {
+    TForms F;
+    QVERIFY(F.show());
+    QTemporaryDir Dir;
+    const QString Path = QDir(Dir.path()).absoluteFilePath("no such folder/out.stm");
+    F.Form1.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Path); };
+    QString Shown;
+    whenModal<QMessageBox>([&](QMessageBox* Box) {
+        Shown = Box->text();
+        Box->accept();
+    });
+    QTest::mouseClick(F.Form1.Savebtn, Qt::LeftButton);
+    QCOMPARE(F.Form1.FileName, Path);
+    QVERIFY2(Shown.startsWith(QString("Cannot create file \"%1\".").arg(Path)), qPrintable(Shown));
 }
 
 void MainWindowTest::creditLineOpensHomepage() {

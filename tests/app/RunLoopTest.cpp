@@ -29,6 +29,7 @@ std::unique_ptr<TLinkage> steppedDefault(int Steps, int Direction = 1) {
 class RunLoopTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup() { dropModalAnswers(); }
     void runsUntilStopClick();
     void pauseAndDirectionFromSpeedbar_data();
     void pauseAndDirectionFromSpeedbar();
@@ -228,10 +229,7 @@ void RunLoopTest::loadWhileRunning() {
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
-    W.ExecFileDialog = [&](QFileDialog& D) {
-        D.selectFile(Path);
-        return true;
-    };
+    W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Path); };
     int Turns = 0;
     W.Sleep = [&](int) {
         ++Turns;

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontInfo>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -55,6 +56,8 @@ void MainWindowTest::controlsAsDesigned() {
     TForms F;
     TForm1& W = F.Form1;
     QCOMPARE(W.windowTitle(), QString("Morvane - Version 3"));
+    // The window icon the program sets, the same picture the desktop entry installs.
+    QVERIFY(!QIcon(":/morvane3/morvane3.svg").pixmap(32, 32).isNull());
 
     struct Control {
         QWidget* Widget;

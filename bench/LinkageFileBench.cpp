@@ -60,18 +60,23 @@ void operator delete(void* P, const std::nothrow_t&) noexcept { uncounted(P); }
 void operator delete[](void* P, const std::nothrow_t&) noexcept { uncounted(P); }
 
 namespace {
-std::string folder() {
-    static const std::string dir = [] {
+// A scratch folder for the files, removed at exit.
+struct Scratch {
+    std::string Dir;
+    Scratch() {
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string d = std::string(base) + "/morvane-bench-" + std::to_string(getpid());
-        std::filesystem::create_directories(d);
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder(), ec);
-        });
-        return d;
-    }();
-    return dir;
+        Dir = std::string(base) + "/morvane-bench-" + std::to_string(getpid());
+        std::filesystem::create_directories(Dir);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+};
+
+const std::string& folder() {
+    static const Scratch scratch;
+    return scratch.Dir;
 }
 
 // Joint names of 3 to 6 characters, like hand-made ones grown large; rods name three joints each.

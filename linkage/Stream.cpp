@@ -161,19 +161,23 @@ TFileStream::TFileStream(TFileStream&& Other) noexcept
 
 TFileStream::~TFileStream() { discard(); }
 
+namespace {
+void syncFolderOf(const std::string& Path) {
+    const std::filesystem::path folder = std::filesystem::path(Path).parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+}
+}  // namespace
+
 void TFileStream::discard() noexcept {
     if (Fd_ >= 0) ::close(Fd_);
     Fd_ = -1;
     if (!TempPath_.empty()) ::unlink(TempPath_.c_str());
     TempPath_.clear();
     WriteCur_ = WriteEnd_ = nullptr;
-    // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes nothing.
-    const std::filesystem::path folder = std::filesystem::path(Target_).parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
 }
 
 uint64_t TFileStream::Remaining() const {
@@ -251,12 +255,7 @@ void TFileStream::Commit() {
     TempPath_.clear();
     WriteCur_ = WriteEnd_ = nullptr;
     // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes nothing.
-    const std::filesystem::path folder = std::filesystem::path(Target_).parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    syncFolderOf(Target_);
 }
 
 // ---- TMemoryStream ----

@@ -2,6 +2,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -360,22 +362,41 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
 }
 
 TEST(LinkageFile, SaveIntoAReadOnlyFolderOrFileKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold back root";
     FileScratch scratch;
     const std::string path = scratch.Path("a.stm");
-    PutFile(path, "old");
-    ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
-    EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
-              "Cannot create file \"" + path + "\". Permission denied");
-    EXPECT_EQ(FileText(path), "old");
-    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
+    const auto check = [&] {
+        PutFile(path, "old");
+        ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
+        EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
+                  "Cannot create file \"" + path + "\". Permission denied");
+        EXPECT_EQ(FileText(path), "old");
+        EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
 
-    // A read-only file in a writable folder is not replaced either.
-    ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
-              "Cannot create file \"" + path + "\". Permission denied");
-    EXPECT_EQ(FileText(path), "old");
+        // A read-only file in a writable folder is not replaced either.
+        ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
+                  "Cannot create file \"" + path + "\". Permission denied");
+        EXPECT_EQ(FileText(path), "old");
+    };
+    if (geteuid() != 0) {
+        check();
+        return;
+    }
+    // Permissions do not hold back root (CI runs as root): run the check as an ordinary user in a child.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(scratch.Dir().c_str(), kNobody, kNobody), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check failed as an ordinary user (its output is above)";
 }
 
 TEST(LinkageFile, StringsOnAMemoryStream) {

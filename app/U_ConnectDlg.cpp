@@ -9,16 +9,7 @@
 
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
-
-QColor toQColor(TColor Color) {
-    return QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
-                  static_cast<int>((Color >> 16) & 0xFF));
-}
-
-TColor toTColor(const QColor& Color) {
-    return static_cast<TColor>(Color.red()) | (static_cast<TColor>(Color.green()) << 8) |
-           (static_cast<TColor>(Color.blue()) << 16);
-}
+#include "render/QPainterCanvas.h"
 
 TConnectDlg::TConnectDlg(QWidget* Parent) : QDialog(Parent) {
     setObjectName("ConnectDlg");
@@ -82,11 +73,11 @@ TConnectDlg::TConnectDlg(QWidget* Parent) : QDialog(Parent) {
     setTabOrder(Button1, DlgTypeBox);
 }
 
-TColor TConnectDlg::color() const { return toTColor(DlgColor->palette().color(QPalette::Window)); }
+TColor TConnectDlg::color() const { return ToTColor(DlgColor->palette().color(QPalette::Window)); }
 
 void TConnectDlg::setColor(TColor Color) {
     QPalette P = DlgColor->palette();
-    P.setColor(QPalette::Window, toQColor(Color));
+    P.setColor(QPalette::Window, ToQColor(Color));
     DlgColor->setPalette(P);
 }
 
@@ -94,7 +85,7 @@ void TConnectDlg::DlgColorClick() {
     ColorDialog1->setCurrentColor(LastColor_);
     if (!ExecColorDialog(*ColorDialog1)) return;
     LastColor_ = ColorDialog1->currentColor();
-    setColor(toTColor(LastColor_));
+    setColor(ToTColor(LastColor_));
 }
 
 bool TConnectDlg::ShowModal() {

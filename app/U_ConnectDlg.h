@@ -57,7 +57,3 @@ public:
 private:
     TConnectDlg& Dialog_;
 };
-
-/// TColor (0x00BBGGRR) to QColor and back.
-QColor toQColor(TColor Color);
-TColor toTColor(const QColor& Color);

@@ -305,7 +305,7 @@ void TForm1::RunBtnClick() {
                 {
                     // Held for this step only: a handler run below may replace the form's linkage.
                     const std::shared_ptr<TLinkage> Current = Linkage;
-                    if (Current && !Current->Rods.empty() && Current->Rods[0]->Force->Kind == 1)
+                    if (Current && CrankDriven(*Current))
                         StepMotion(*Current, SignOf(Speedbar->value()), Sink);
                 }
                 Sleep(100 - std::abs(Speedbar->value()));

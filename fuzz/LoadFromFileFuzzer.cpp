@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,8 +24,9 @@ std::string folder() {
     const char* shm = "/dev/shm";
     const char* base = access(shm, W_OK) == 0 ? shm : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     std::string dir = std::string(base) + "/morvane-fuzz-" + std::to_string(getpid());
-    std::string command = "mkdir -p '" + dir + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) std::abort();
     return dir;
 }
 

@@ -8,6 +8,9 @@
 /// -1 for a negative I, +1 otherwise (0 gives +1).
 int SignOf(int I);
 
+/// True when the linkage has a crank (rod 0) whose drive is on (Kind 1): the run loop steps only then.
+bool CrankDriven(const TLinkage& Linkage);
+
 /// One kinematic step: turns the crank (rod 0) by its drive's step in Direction (+1 or -1), places the
 /// coupler's far joint (rod 1) by circle intersection, points the rocker (rod 2) through its middle joint
 /// and closes the optional chain of rods 3 and 4. Stage k >= 1 runs only with more than k rods. A rocker

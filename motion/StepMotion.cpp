@@ -4,6 +4,8 @@
 
 int SignOf(int I) { return I < 0 ? -1 : 1; }
 
+bool CrankDriven(const TLinkage& Linkage) { return !Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == 1; }
+
 namespace {
 // The joint named at position Index of the rod's names, or nullptr when the rod has no such name or
 // the name does not resolve. Index -1 means the last name.

@@ -14,6 +14,16 @@
 #include <cmath>
 #include <utility>
 
+QColor ToQColor(TColor Color) {
+    return QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
+                  static_cast<int>((Color >> 16) & 0xFF));
+}
+
+TColor ToTColor(const QColor& Color) {
+    return static_cast<TColor>(Color.red()) | (static_cast<TColor>(Color.green()) << 8) |
+           (static_cast<TColor>(Color.blue()) << 16);
+}
+
 namespace {
 // TColor is 0x00BBGGRR; QRgb is 0xAARRGGBB.
 QRgb toQRgb(TColor C) { return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }

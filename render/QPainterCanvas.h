@@ -3,12 +3,18 @@
 // painter it draws with.
 #pragma once
 
+#include <QColor>
 #include <QPainter>
 #include <QRect>
 #include <cstdint>
 #include <vector>
 
 #include "linkage/Canvas.h"
+
+/// A TColor (0x00BBGGRR) as Qt's colour, opaque.
+QColor ToQColor(TColor Color);
+/// Qt's colour as a TColor, its alpha dropped.
+TColor ToTColor(const QColor& Color);
 
 class TQPainterCanvas : public TCanvas {
 public:
@@ -48,5 +54,4 @@ private:
     // runs are then written into its scan lines.
     uchar* Bits_ = nullptr;
     qsizetype BytesPerLine_ = 0;
-    int ImageWidth_ = 0, ImageHeight_ = 0;
 };

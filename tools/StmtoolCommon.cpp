@@ -21,7 +21,7 @@ void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) { Linkage.Sav
 void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
     const TMessageSink sink = [&Messages](const std::string& Text) { Messages.push_back(Text); };
     for (long long i = 0; i < Steps; ++i)
-        if (!Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == 1) StepMotion(Linkage, SignOf(Speed), sink);
+        if (CrankDriven(Linkage)) StepMotion(Linkage, SignOf(Speed), sink);
 }
 
 namespace {

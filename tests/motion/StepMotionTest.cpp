@@ -239,3 +239,14 @@ TEST(StepMotion, RodsAfterTheFifthNeverMove) {
     EXPECT_EQ(extra.P1, (TFloatPoint{1, 2}));
     EXPECT_EQ(extra.P2, (TFloatPoint{3, 4}));
 }
+
+TEST(CrankDriven, OnlyWithADriveOfKindOne) {
+    auto lk = MakeDefaultLinkage();
+    EXPECT_TRUE(CrankDriven(*lk));
+    for (uint8_t kind : {0, 2, 255}) {
+        lk->Rods[0]->Force->Kind = kind;
+        EXPECT_FALSE(CrankDriven(*lk)) << int(kind);
+    }
+    lk->Rods.clear();
+    EXPECT_FALSE(CrankDriven(*lk));
+}

@@ -24,6 +24,18 @@ TColor ToTColor(const QColor& Color) {
            (static_cast<TColor>(Color.blue()) << 16);
 }
 
+QImage PaintedImage(const TLinkage& Linkage, QSize Size) {
+    QImage image(Size, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.fill(Qt::white);
+    TQPainterCanvas canvas;
+    QPainter painter(&image);
+    canvas.Begin(painter);
+    Linkage.PaintLinkage(canvas);
+    canvas.End();
+    return image;
+}
+
 namespace {
 // TColor is 0x00BBGGRR; QRgb is 0xAARRGGBB.
 QRgb toQRgb(TColor C) { return qRgb(C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF); }

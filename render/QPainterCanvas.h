@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QPainter>
 #include <QRect>
 #include <cstdint>
@@ -15,6 +16,10 @@
 QColor ToQColor(TColor Color);
 /// Qt's colour as a TColor, its alpha dropped.
 TColor ToTColor(const QColor& Color);
+
+/// The linkage painted on a fresh white 32-bit image of Size with a new canvas, as the view first shows it;
+/// a null image when Size is too large to allocate.
+QImage PaintedImage(const TLinkage& Linkage, QSize Size);
 
 class TQPainterCanvas : public TCanvas {
 public:

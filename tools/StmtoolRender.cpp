@@ -36,16 +36,9 @@ QSize parseSize(const QString& Text) {
 
 // The whole file in memory first, so that a failure leaves nothing half written.
 QByteArray png(const TLinkage& Linkage, QSize Size) {
-    QImage image(Size, QImage::Format_RGB32);
+    const QImage image = PaintedImage(Linkage, Size);
     if (image.isNull())
         throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(Size.width()).arg(Size.height()).toStdString());
-    image.fill(Qt::white);
-    TQPainterCanvas canvas;
-    QPainter painter(&image);
-    canvas.Begin(painter);
-    Linkage.PaintLinkage(canvas);
-    canvas.End();
-    painter.end();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

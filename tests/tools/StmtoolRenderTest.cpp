@@ -10,22 +10,12 @@
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 #include "tests/linkage/FileTestSupport.h"
+#include "tests/tools/RunStmtool.h"
 
 namespace {
-struct Result {
-    int Status = -1;
-    std::string Err;
-};
+using Result = StmtoolResult;
 
-Result stmtool(const QStringList& Arguments) {
-    QProcess p;
-    p.start(STMTOOL_PATH, Arguments);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Err = p.readAllStandardError().toStdString();
-    return r;
-}
+Result stmtool(const QStringList& Arguments) { return RunStmtool(Arguments); }
 
 QString q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -33,14 +23,7 @@ QString q(const std::string& S) { return QString::fromStdString(S); }
 QImage painted(TLinkage& Linkage, int W, int H) {
     Linkage.Width = W;
     Linkage.Height = H;
-    QImage image(W, H, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    TQPainterCanvas canvas;
-    QPainter painter(&image);
-    canvas.Begin(painter);
-    Linkage.PaintLinkage(canvas);
-    canvas.End();
-    return image;
+    return PaintedImage(Linkage, QSize(W, H));
 }
 
 struct Probe {

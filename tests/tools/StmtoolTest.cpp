@@ -10,30 +10,12 @@
 #include "motion/Motion.h"
 #include "tests/linkage/FileBytes.h"
 #include "tests/linkage/FileTestSupport.h"
+#include "tests/tools/RunStmtool.h"
 
 namespace {
-struct Result {
-    int Status = -1;
-    std::string Out;
-    std::string Err;
-    QJsonObject Json() const {
-        QJsonParseError error{};
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(Out), &error);
-        EXPECT_EQ(error.error, QJsonParseError::NoError) << Out;
-        return doc.object();
-    }
-};
+using Result = StmtoolResult;
 
-Result stmtool(const QStringList& Arguments) {
-    QProcess p;
-    p.start(STMTOOL_PATH, Arguments);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = p.readAllStandardOutput().toStdString();
-    r.Err = p.readAllStandardError().toStdString();
-    return r;
-}
+Result stmtool(const QStringList& Arguments) { return RunStmtool(Arguments); }
 
 QString q(const std::string& S) { return QString::fromStdString(S); }
 

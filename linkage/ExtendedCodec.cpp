@@ -1,5 +1,6 @@
 #include "linkage/ExtendedCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,9 +16,11 @@ constexpr uint64_t kQuietNaN = kIntegerBit | (uint64_t{1} << 62);
 extended withSign(extended V, bool Negative) { return Negative ? -V : V; }
 
 // Powers of two for the scales ordinary values need: multiplying by one is exact and far cheaper than
-// ldexp. Scales outside the table (values beyond about 2^+-1100) go through ldexp.
-constexpr int kTableLow = -1200;
-constexpr int kTableHigh = 1200;
+// ldexp. Scales outside the table (values beyond about 2^+-1100) go through ldexp. The table keeps to
+// the powers the host's long double holds exactly, denormal ones included.
+constexpr int kTableLow =
+    std::max(-1200, std::numeric_limits<extended>::min_exponent - std::numeric_limits<extended>::digits);
+constexpr int kTableHigh = std::min(1200, std::numeric_limits<extended>::max_exponent - 1);
 struct PowersOfTwo {
     extended P[kTableHigh - kTableLow + 1];
     constexpr PowersOfTwo() : P() {

@@ -28,36 +28,26 @@ std::unique_ptr<TLinkage> tracedLinkage() {
     return lk;
 }
 
-void BM_PaintLinkage(benchmark::State& state) {
-    auto lk = tracedLinkage();
+// Repaints Linkage into a 457 x 457 image once per iteration, through a clipped painter when Clip is set.
+void paintFrames(benchmark::State& state, const TLinkage& Linkage, bool Clip) {
     QImage image(457, 457, QImage::Format_RGB32);
     TQPainterCanvas canvas;
     for (auto _ : state) {
         QPainter painter(&image);
+        if (Clip) painter.setClipRect(0, 0, 457, 457);
         canvas.Begin(painter);
-        lk->PaintLinkage(canvas);
+        Linkage.PaintLinkage(canvas);
         canvas.End();
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
     }
 }
+
+void BM_PaintLinkage(benchmark::State& state) { paintFrames(state, *tracedLinkage(), false); }
 BENCHMARK(BM_PaintLinkage)->Unit(benchmark::kMicrosecond);
 
 // The same frame through a clipped painter, as on screen: the canvas hands the painter rectangles.
-void BM_PaintLinkageThroughPainter(benchmark::State& state) {
-    auto lk = tracedLinkage();
-    QImage image(457, 457, QImage::Format_RGB32);
-    TQPainterCanvas canvas;
-    for (auto _ : state) {
-        QPainter painter(&image);
-        painter.setClipRect(0, 0, 457, 457);
-        canvas.Begin(painter);
-        lk->PaintLinkage(canvas);
-        canvas.End();
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
-}
+void BM_PaintLinkageThroughPainter(benchmark::State& state) { paintFrames(state, *tracedLinkage(), true); }
 BENCHMARK(BM_PaintLinkageThroughPainter)->Unit(benchmark::kMicrosecond);
 
 // The same linkage without traces: what the rods and markers alone cost.
@@ -65,16 +55,7 @@ void BM_PaintLinkageUntraced(benchmark::State& state) {
     auto lk = MakeDefaultLinkage();
     lk->Width = 457;
     lk->Height = 457;
-    QImage image(457, 457, QImage::Format_RGB32);
-    TQPainterCanvas canvas;
-    for (auto _ : state) {
-        QPainter painter(&image);
-        canvas.Begin(painter);
-        lk->PaintLinkage(canvas);
-        canvas.End();
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    paintFrames(state, *lk, false);
 }
 BENCHMARK(BM_PaintLinkageUntraced)->Unit(benchmark::kMicrosecond);
 }  // namespace

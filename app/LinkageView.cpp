@@ -56,6 +56,10 @@ void TLinkageView::mousePressEvent(QMouseEvent* Event) {
     const std::shared_ptr<TLinkage> Linkage = Linkage_;
     const QPoint P = Event->position().toPoint();
     const TShiftState Shift = shiftOf(Event->buttons());
+    if (Shift.Right && !Shift.Left && (!Linkage || !Linkage->ConnectionAt(P.x(), P.y()))) {
+        if (OnEmptyRightClick) OnEmptyRightClick(Event->globalPosition().toPoint());
+        return;
+    }
     if (Linkage) guarded(window(), [&] { Linkage->LinkageMouseDown(Shift, P.x(), P.y()); });
 }
 

@@ -21,6 +21,9 @@ public:
 
     /// Number of completed repaints since the view was made.
     long long paintCount() const { return PaintCount_; }
+    /// Called for a press of the right button alone where no joint is within reach, at the global
+    /// screen position of the press.
+    std::function<void(QPoint)> OnEmptyRightClick;
     /// Called after each repaint; the start-up measurement listens here.
     std::function<void()> OnPainted;
 

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -188,6 +189,11 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     StaticText1->setFocusPolicy(Qt::NoFocus);
     StaticText1->setGeometry(0, height() - 20, width(), 20);
 
+    // The view's own menu, opened by a right click where no joint is within reach.
+    ViewMenu = new QMenu(this);
+    ViewMenu->setObjectName("ViewMenu");
+    LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
+
     OpenDialog1 =
         makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
     SaveDialog1 = makeFileDialog(this, "SaveDialog1", "Save linkage definition as...", QFileDialog::AcceptSave);
@@ -305,10 +311,14 @@ void TForm1::RunBtnClick() {
                 {
                     // Held for this step only: a handler run below may replace the form's linkage.
                     const std::shared_ptr<TLinkage> Current = Linkage;
-                    if (Current && CrankDriven(*Current))
-                        StepMotion(*Current, SignOf(Speedbar->value()), Sink);
+                    if (Current) {
+                        TStepOptions Options;
+                        Options.Direction = DirectionOf(Speedbar->value());
+                        Options.ShowMessage = Sink;
+                        StepLinkage(*Current, Options);
+                    }
                 }
-                Sleep(100 - std::abs(Speedbar->value()));
+                Sleep(PauseMilliseconds(Speedbar->value()));
                 if (Linkage) Linkage->Invalidate();
                 QCoreApplication::processEvents();
             } while (Tag != 0);
@@ -373,6 +383,11 @@ void TForm1::closeEvent(QCloseEvent* Event) {
     }
     Closing_ = false;
     Event->accept();
+}
+
+void TForm1::ShowViewMenu(QPoint GlobalPos) {
+    // Not modal: the motion loop goes on while the menu is open.
+    if (!ViewMenu->isEmpty()) ViewMenu->popup(GlobalPos);
 }
 
 void TForm1::StaticText1Click() {

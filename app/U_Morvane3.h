@@ -13,6 +13,7 @@
 
 class QFileDialog;
 class QLabel;
+class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -37,6 +38,8 @@ public:
     QSlider* Speedbar;
     QLabel* Label1;
     TClickLabel* StaticText1;
+    /// The linkage view's context menu (right click where no joint is within reach).
+    QMenu* ViewMenu;
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
 
@@ -67,6 +70,8 @@ public:
     void LoadBtnClick();
     void FormCloseQuery();
     void StaticText1Click();
+    /// Opens ViewMenu at GlobalPos, when it has items.
+    void ShowViewMenu(QPoint GlobalPos);
 
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }

@@ -53,7 +53,9 @@ inline int compareFolded(const char* A, size_t NA, const char* B, size_t NB) {
 }
 }  // namespace
 
-int CompareText(std::string_view A, std::string_view B) { return compareFolded(A.data(), A.size(), B.data(), B.size()); }
+int CompareText(std::string_view A, std::string_view B) {
+    return compareFolded(A.data(), A.size(), B.data(), B.size());
+}
 
 namespace {
 // The first 8 case-folded bytes as a big-endian number, zero-padded: comparing two prefixes orders names
@@ -115,6 +117,22 @@ int TLinkage::AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind
     c->Color = Color;
     c->ClearTrace();
     return Connections.AddObject(Name, std::move(c));
+}
+
+TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names,
+                       TColor Color, int32_t Width) {
+    auto rod = std::make_unique<TRod>();
+    rod->Name = Name;
+    rod->P1 = P1;
+    rod->P2 = P2;
+    rod->Angle = SegmentAngle(P1, P2);
+    rod->Length = PointDistance(P1, P2);
+    rod->Color = Color;
+    rod->Connections = std::move(Names);
+    rod->Force->Kind = 2;
+    rod->Width = Width;
+    Rods.push_back(std::move(rod));
+    return *Rods.back();
 }
 
 TConnection* TLinkage::FindConnection(std::string_view Name) const {

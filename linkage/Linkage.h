@@ -137,6 +137,14 @@ struct TShiftState {
     bool Right = false;
 };
 
+/// What the motion step does when a stage's circles do not meet (a bind): leave the joints where they
+/// are and let the rods stretch, refuse the step, or turn the crank the other way.
+enum class TBindPolicy : uint8_t { Stretch = 0, Halt = 1, Reverse = 2 };
+
+/// Which motion moves the linkage: the fixed crank, coupler, rocker and closing-chain stages, or the
+/// general placement of any linkage of pin joints, rods and guides.
+enum class TMotionType : uint8_t { FourBarStages = 0, General = 1 };
+
 /// Receives the system's messages to the user (the motion step's "???"); the window shows them modally.
 using TMessageSink = std::function<void(const std::string&)>;
 
@@ -152,6 +160,10 @@ public:
     TConnection* Dragged = nullptr;
     std::vector<TDragEnd> DragEnds;
 
+    /// The motion setting; a new linkage and a loaded V1 file have the four-bar stages with stretching.
+    TMotionType MotionType = TMotionType::FourBarStages;
+    TBindPolicy BindPolicy = TBindPolicy::Stretch;
+
     /// The view's place and size in its parent's client pixels, copied from the template it covers.
     int Left = 0, Top = 0, Width = 0, Height = 0;
     /// Called when the view should repaint; empty when nothing shows the linkage.
@@ -162,6 +174,10 @@ public:
     /// Creates a joint, clears its trace and adds it under Name; returns its index in Connections.
     /// A name already present keeps the old joint; the new one is released.
     int AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind, TColor Color);
+    /// Appends a rod through Names with ends P1 and P2, Angle and Length computed from them, Width, Color,
+    /// and its drive off (Kind 2, no step, magnitude 0); returns it.
+    TRod& AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names, TColor Color,
+                 int32_t Width = 8);
     /// The joint stored under Name (case-insensitive), or nullptr.
     TConnection* FindConnection(std::string_view Name) const;
     /// Asks the view to repaint.
@@ -178,6 +194,8 @@ public:
     /// Draws rods, joint markers and traces over what is on the canvas.
     void DrawLinkage(TCanvas& Canvas) const;
 
+    /// The first joint in list order within reach of the whole-pixel mouse position (X, Y), or nullptr.
+    TConnection* ConnectionAt(int X, int Y) const;
     void LinkageMouseDown(TShiftState Shift, int X, int Y);
     void LinkageMouseMove(TShiftState Shift, int X, int Y);
     void LinkageMouseUp(TShiftState Shift, int X, int Y);

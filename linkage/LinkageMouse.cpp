@@ -13,6 +13,12 @@ bool hits(const TConnection& C, int X, int Y) {
 }
 }  // namespace
 
+TConnection* TLinkage::ConnectionAt(int X, int Y) const {
+    for (int i = 0; i < Connections.Count(); ++i)
+        if (hits(*Connections.Objects(i), X, Y)) return Connections.Objects(i);
+    return nullptr;
+}
+
 void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) {
     if ((!Shift.Left && !Shift.Right) || Connections.Count() == 0) return;
     for (int i = 0; i < Connections.Count(); ++i) {
@@ -72,8 +78,8 @@ void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
                 // The second joint stays on the rod's previous line, at the new mouse distance from P1.
                 r.Length = PointDistance(r.P1, C->Position);
                 if (TConnection* m = FindConnection(r.Connections[1].view()))
-                    m->Position = MakeFloatPoint(r.P1.X + r.Length * std::cos(r.Angle),
-                                                 r.P1.Y + r.Length * std::sin(r.Angle));
+                    m->Position =
+                        MakeFloatPoint(r.P1.X + r.Length * std::cos(r.Angle), r.P1.Y + r.Length * std::sin(r.Angle));
             }
         } else {
             // The rod turns about its first end through the dragged joint; its far end lies beyond the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "linkage/Linkage.h"
 
@@ -17,6 +18,40 @@ bool CrankDriven(const TLinkage& Linkage);
 /// with fewer than three names, or a rod 3 with other than two, sends "???" to ShowMessage and skips that
 /// stage. Missing rods, rods without names and names that do not resolve skip what they would place.
 void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage = {});
+
+/// The run loop's pause after a turn for a speed control position of -100..100: 100 - |Position| ms.
+int PauseMilliseconds(int Position);
+/// The crank's direction for a speed control position: its sign, 0 running forwards.
+int DirectionOf(int Position);
+
+/// What one turn of the run loop asks of the step.
+struct TStepOptions {
+    int Direction = 1;         ///< +1 or -1
+    TMessageSink ShowMessage;  ///< receives "???"; may be empty
+};
+
+/// What one turn of the run loop did.
+struct TStepResult {
+    enum class TOutcome {
+        Still,     ///< nothing to drive: no crank whose drive is on
+        Moved,     ///< the step was taken in the direction asked for (with Stretch, also through a bind)
+        Halted,    ///< Halt: the step would bind and was not taken; the linkage is exactly as before
+        Reversed,  ///< Reverse: the step would bind, so it was taken in the other direction
+        Locked,    ///< Reverse: the step binds both ways and was not taken
+    };
+    TOutcome Outcome = TOutcome::Still;
+    /// The direction the crank now turns: after a reversal the flipped one, which the caller keeps.
+    int Direction = 1;
+    /// Halted, Reversed, Locked: the joint that could not be placed and the crank's Angle (radians)
+    /// at which the step would have placed it.
+    std::string BindJoint;
+    extended BindAngle = 0;
+};
+
+/// One turn of the run loop under the linkage's motion setting: nothing without a driven crank,
+/// otherwise one step in Options.Direction with a bind handled by Linkage.BindPolicy. For the four-bar
+/// stages with Stretch this is exactly StepMotion.
+TStepResult StepLinkage(TLinkage& Linkage, const TStepOptions& Options);
 
 /// Fills an empty linkage with the "windshield wiper": crank R0, coupler R1, rocker R2 and the joints
 /// Sw1..Sw5, then asks it to repaint.

@@ -1,8 +1,13 @@
+#include <cmath>
+#include <cstdlib>
+
 #include "motion/Motion.h"
 
-#include <cmath>
-
 int SignOf(int I) { return I < 0 ? -1 : 1; }
+
+int PauseMilliseconds(int Position) { return 100 - std::abs(Position); }
+
+int DirectionOf(int Position) { return SignOf(Position); }
 
 bool CrankDriven(const TLinkage& Linkage) { return !Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == 1; }
 
@@ -97,4 +102,13 @@ void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessag
     if (rods > 1) stepCoupler(Linkage);
     if (rods > 2) stepRocker(Linkage, ShowMessage);
     if (rods > 3) stepChain(Linkage, ShowMessage);
+}
+
+TStepResult StepLinkage(TLinkage& Linkage, const TStepOptions& Options) {
+    TStepResult result;
+    result.Direction = Options.Direction;
+    if (!CrankDriven(Linkage)) return result;
+    StepMotion(Linkage, Options.Direction, Options.ShowMessage);
+    result.Outcome = TStepResult::TOutcome::Moved;
+    return result;
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 QColor ToQColor(TColor Color) {
     return QColor(static_cast<int>(Color & 0xFF), static_cast<int>((Color >> 8) & 0xFF),
@@ -34,6 +35,24 @@ QImage PaintedImage(const TLinkage& Linkage, QSize Size) {
     Linkage.PaintLinkage(canvas);
     canvas.End();
     return image;
+}
+
+QImage EnlargedImage(const QImage& Logical, double Ratio) {
+    if (Ratio == 1.0 || Logical.isNull()) return Logical;
+    const QImage source = Logical.convertToFormat(QImage::Format_RGB32);
+    const int w = source.width(), h = source.height();
+    const int outW = static_cast<int>(std::lrint(w * Ratio)), outH = static_cast<int>(std::lrint(h * Ratio));
+    QImage out(outW, outH, QImage::Format_RGB32);
+    if (out.isNull()) return out;
+    std::vector<int> column(static_cast<size_t>(outW));
+    for (int x = 0; x < outW; ++x) column[x] = std::min(static_cast<int>(std::floor(x / Ratio)), w - 1);
+    for (int y = 0; y < outH; ++y) {
+        const int sy = std::min(static_cast<int>(std::floor(y / Ratio)), h - 1);
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < outW; ++x) to[x] = from[column[x]];
+    }
+    return out;
 }
 
 namespace {

@@ -21,6 +21,11 @@ TColor ToTColor(const QColor& Color);
 /// a null image when Size is too large to allocate.
 QImage PaintedImage(const TLinkage& Linkage, QSize Size);
 
+/// Logical enlarged by Ratio for a screen or picture of device pixels: (lrint(W * Ratio), lrint(H * Ratio))
+/// pixels, device pixel (X, Y) showing logical pixel (floor(X / Ratio), floor(Y / Ratio)) (nearest
+/// neighbour, so a whole Ratio makes every logical pixel a Ratio x Ratio block). Ratio 1 gives Logical.
+QImage EnlargedImage(const QImage& Logical, double Ratio);
+
 class TQPainterCanvas : public TCanvas {
 public:
     /// Pen black, width 1; brush white; current position (0, 0).
@@ -42,7 +47,7 @@ private:
     // Every shape is turned into horizontal runs of whole pixels here, so the same pixels come out on
     // every device; runs of one colour are collected and handed on together.
     // Both clip to Bounds_ first, so that far-off coordinates cost nothing.
-    void span(int64_t X0, int64_t X1, int64_t Y, TColor Color);  // pixels X0..X1 of row Y, inclusive
+    void span(int64_t X0, int64_t X1, int64_t Y, TColor Color);          // pixels X0..X1 of row Y, inclusive
     void box(int64_t L, int64_t T, int64_t R, int64_t B, TColor Color);  // pixels L..R-1 of rows T..B-1
     void flush();
 

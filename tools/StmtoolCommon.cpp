@@ -20,8 +20,10 @@ void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) { Linkage.Sav
 
 void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
     const TMessageSink sink = [&Messages](const std::string& Text) { Messages.push_back(Text); };
-    for (long long i = 0; i < Steps; ++i)
-        if (CrankDriven(Linkage)) StepMotion(Linkage, SignOf(Speed), sink);
+    TStepOptions options;
+    options.Direction = DirectionOf(Speed);
+    options.ShowMessage = sink;
+    for (long long i = 0; i < Steps; ++i) options.Direction = StepLinkage(Linkage, options).Direction;
 }
 
 namespace {
@@ -94,5 +96,22 @@ long long ParseInteger(const QString& Text, long long Min, long long Max, const 
                                     .arg(Max)
                                     .arg(Text)
                                     .toStdString());
+    return v;
+}
+
+TBindPolicy ParseBindPolicy(const QString& Text) {
+    if (Text == "stretch") return TBindPolicy::Stretch;
+    if (Text == "halt") return TBindPolicy::Halt;
+    if (Text == "reverse") return TBindPolicy::Reverse;
+    throw StmtoolUsageError(
+        QStringLiteral("--on-bind must be stretch, halt or reverse, not \"%1\"").arg(Text).toStdString());
+}
+
+double ParseScale(const QString& Text) {
+    bool ok = false;
+    const double v = Text.toDouble(&ok);
+    if (!ok || !(v >= 0.25 && v <= 16))
+        throw StmtoolUsageError(
+            QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(Text).toStdString());
     return v;
 }

@@ -61,5 +61,10 @@ QJsonObject LinkageToJson(const TLinkage& Linkage, const std::vector<std::string
 /// Writes Object to stdout, indented. Throws std::runtime_error when stdout does not take it.
 void PrintJson(const QJsonObject& Object);
 
+/// Parses --on-bind: "stretch", "halt" or "reverse", or throws StmtoolUsageError.
+TBindPolicy ParseBindPolicy(const QString& Text);
+/// Parses --scale: a real number from 0.25 to 16, or throws StmtoolUsageError.
+double ParseScale(const QString& Text);
+
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);

@@ -27,6 +27,7 @@ inline constexpr TColor clBlack = 0x000000;
 class TStream;
 class TCanvas;
 class TConnectionDialog;
+struct TGeneralAssembly;
 
 /// A joint name of at most 3 characters (bytes); storing a longer text keeps its first 3.
 class TShortName {
@@ -163,6 +164,10 @@ public:
     /// The motion setting; a new linkage and a loaded V1 file have the four-bar stages with stretching.
     TMotionType MotionType = TMotionType::FourBarStages;
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
+    /// What the general motion worked out from the joints' positions (rigid offsets, placement order).
+    /// Null means none yet: whatever changes the linkage's shape (a load, a drag's end, a change of the
+    /// motion setting) resets it, and the next general step works it out afresh.
+    std::shared_ptr<TGeneralAssembly> GeneralAssembly;
 
     /// The view's place and size in its parent's client pixels, copied from the template it covers.
     int Left = 0, Top = 0, Width = 0, Height = 0;

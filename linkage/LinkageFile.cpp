@@ -197,6 +197,7 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
     // nothing may keep pointing at the joints and rods released with them.
     Dragged = nullptr;
     DragEnds.clear();
+    GeneralAssembly.reset();
     Connections = std::move(joints);
     Rods = std::move(rods);
     Invalidate();

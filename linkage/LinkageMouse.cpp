@@ -58,6 +58,8 @@ void TLinkage::LinkageMouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+    // A drag that ends changes the linkage's shape: the general motion works it out afresh.
+    if (Dragged) GeneralAssembly.reset();
     Dragged = nullptr;
     DragEnds.clear();
 }

@@ -1,16 +1,21 @@
-// The linkage definition file: header "V1", the joints in list order, then the rods in order.
+// The linkage definition file: header "V1", the joints in list order, then the rods in order. Header "V2"
+// adds the motion setting after the rods: the motion type and the bind policy as two int32. A linkage with
+// the four-bar stages and stretching is saved as V1, byte for byte; any other setting as V2.
 // Saving replaces the target only once the whole file is written; loading replaces the linkage's
 // joints and rods only once the whole file has been read.
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "linkage/Linkage.h"
 #include "linkage/Stream.h"
 
 namespace {
-const std::string kHeader = "V1";
+const std::string kHeaderV1 = "V1";
+const std::string kHeaderV2 = "V2";
 
 // The smallest records the file can hold, for bounding what a count in the file makes us reserve.
 constexpr uint64_t kMinJointRecord = 4 + 24 + 1 + 4;
@@ -39,6 +44,19 @@ void sortByPrefix(std::vector<Arrival>& Order) {
         for (const Arrival& a : Order) other[counts[(a.Prefix >> shift) & 0xFF]++] = a;
         Order.swap(other);
     }
+}
+
+// The motion setting of a V2 file; a value the program does not know refuses the file, naming it.
+TMotionType motionTypeOf(int32_t Value, const std::string& FileName) {
+    if (Value == 0 || Value == 1) return static_cast<TMotionType>(Value);
+    throw std::runtime_error("Unknown motion type " + std::to_string(Value) + " in file \"" +
+                             TFileStream::FullPath(FileName) + "\"");
+}
+
+TBindPolicy bindPolicyOf(int32_t Value, const std::string& FileName) {
+    if (Value >= 0 && Value <= 2) return static_cast<TBindPolicy>(Value);
+    throw std::runtime_error("Unknown bind policy " + std::to_string(Value) + " in file \"" +
+                             TFileStream::FullPath(FileName) + "\"");
 }
 
 int32_t countOf(size_t N) {
@@ -170,17 +188,23 @@ void TConnections::load(TStream& Stream) {
 }
 
 void TLinkage::SaveToFile(const std::string& FileName) const {
+    const bool v1 = MotionType == TMotionType::FourBarStages && BindPolicy == TBindPolicy::Stretch;
     TFileStream stream = TFileStream::CreateReplacing(FileName);
-    WriteString(stream, kHeader);
+    WriteString(stream, v1 ? kHeaderV1 : kHeaderV2);
     Connections.save(stream);
     stream.WriteInt32(countOf(Rods.size()));
     for (const auto& rod : Rods) rod->WriteToStream(stream);
+    if (!v1) {
+        stream.WriteInt32(static_cast<int32_t>(MotionType));
+        stream.WriteInt32(static_cast<int32_t>(BindPolicy));
+    }
     stream.Commit();
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {
     TFileStream stream = TFileStream::OpenRead(FileName);
-    if (ReadString(stream) != kHeader) return false;
+    const std::string header = ReadString(stream);
+    if (header != kHeaderV1 && header != kHeaderV2) return false;
 
     TConnections joints;
     joints.load(stream);
@@ -193,13 +217,23 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
         rod->ReadFromStream(stream);
         rods.push_back(std::move(rod));
     }
-    // Bytes after the last rod are ignored. Everything read: the new joints and rods replace the old, and
+    TMotionType motionType = TMotionType::FourBarStages;
+    TBindPolicy bindPolicy = TBindPolicy::Stretch;
+    if (header == kHeaderV2) {
+        const int32_t motion = stream.ReadInt32();
+        const int32_t onBind = stream.ReadInt32();
+        motionType = motionTypeOf(motion, FileName);
+        bindPolicy = bindPolicyOf(onBind, FileName);
+    }
+    // Bytes after the last field are ignored. Everything read: the new joints and rods replace the old, and
     // nothing may keep pointing at the joints and rods released with them.
     Dragged = nullptr;
     DragEnds.clear();
     GeneralAssembly.reset();
     Connections = std::move(joints);
     Rods = std::move(rods);
+    MotionType = motionType;
+    BindPolicy = bindPolicy;
     Invalidate();
     return true;
 }

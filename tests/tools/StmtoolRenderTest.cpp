@@ -106,7 +106,7 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
     {
         QFile junk(q(scratch.Path("junk.stm")));
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray("\x02\x00\x00\x00V2", 6));  // a header other than "V1"
+        junk.write(QByteArray("\x02\x00\x00\x00V3", 6));  // a header other than "V1" and "V2"
     }
     {
         QFile old(q(scratch.Path("old.png")));

@@ -1,8 +1,6 @@
 #include "tools/StmtoolCommon.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <cstdio>
 
 #include "motion/Motion.h"
@@ -26,64 +24,27 @@ void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::st
     for (long long i = 0; i < Steps; ++i) options.Direction = StepLinkage(Linkage, options).Direction;
 }
 
-namespace {
-QString latin1(std::string_view Bytes) {
-    return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+void AddCompactOption(QCommandLineParser& Parser) {
+    Parser.addOption({"compact", "Print the JSON on one line (default: indented)."});
 }
 
-QJsonArray pointJson(TFloatPoint P) { return {static_cast<double>(P.X), static_cast<double>(P.Y)}; }
-
-QJsonObject jointJson(const TConnection& C) {
-    QJsonArray trace;
-    for (const TPoint& p : C.Trace) trace.append(QJsonArray{p.X, p.Y});
-    return {
-        {"name", latin1(C.Name)},
-        {"x", static_cast<double>(C.Position.X)},
-        {"y", static_cast<double>(C.Position.Y)},
-        {"kind", C.Kind},
-        {"color", static_cast<qint64>(C.Color)},
-        {"trace", trace},
-        {"traceClosed", C.TraceClosed},
-    };
+void AddMotionOption(QCommandLineParser& Parser) {
+    Parser.addOption(
+        {"motion", "Motion type instead of the file's: fourbar (the four-bar stages) or general.", "TYPE"});
 }
 
-QJsonObject rodJson(const TRod& R) {
-    QJsonArray names;
-    for (const TShortName& n : R.Connections) names.append(latin1(n.view()));
-    return {
-        {"name", latin1(R.Name)},
-        {"p1", pointJson(R.P1)},
-        {"p2", pointJson(R.P2)},
-        {"angle", static_cast<double>(R.Angle)},
-        {"length", static_cast<double>(R.Length)},
-        {"color", static_cast<qint64>(R.Color)},
-        {"connections", names},
-        {"drive",
-         QJsonObject{
-             {"kind", R.Force->Kind},
-             {"step", R.Force->StepDegrees},
-             {"magnitude", static_cast<double>(R.Force->Magnitude)},
-         }},
-        {"width", R.Width},
-    };
-}
-}  // namespace
-
-QJsonObject LinkageToJson(const TLinkage& Linkage, const std::vector<std::string>& Messages) {
-    QJsonArray joints;
-    for (int i = 0; i < Linkage.Connections.Count(); ++i) joints.append(jointJson(*Linkage.Connections.Objects(i)));
-    QJsonArray rods;
-    for (const auto& rod : Linkage.Rods) rods.append(rodJson(*rod));
-    QJsonArray messages;
-    for (const std::string& m : Messages) messages.append(latin1(m));
-    return {{"joints", joints}, {"rods", rods}, {"messages", messages}};
+TMotionType ParseMotionType(const QString& Text) {
+    if (Text == "fourbar") return TMotionType::FourBarStages;
+    if (Text == "general") return TMotionType::General;
+    throw StmtoolUsageError(QStringLiteral("--motion must be fourbar or general, not \"%1\"").arg(Text).toStdString());
 }
 
-void PrintJson(const QJsonObject& Object) {
-    const QByteArray text = QJsonDocument(Object).toJson(QJsonDocument::Indented);
-    const bool written =
-        std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout) == static_cast<size_t>(text.size());
-    if (!written || std::fflush(stdout) != 0) throw std::runtime_error("Cannot write the output");
+void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage) {
+    if (!Parser.isSet("motion")) return;
+    const TMotionType type = ParseMotionType(Parser.value("motion"));
+    if (type == Linkage.MotionType) return;
+    Linkage.MotionType = type;
+    Linkage.GeneralAssembly.reset();  // the general motion works its assembly out afresh
 }
 
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What) {

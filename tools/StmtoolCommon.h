@@ -46,7 +46,7 @@ struct StmtoolCommand {
 std::string LocalFileName(const QString& Path);
 
 /// Loads a linkage definition file. Throws std::runtime_error with the message the window shows, or
-/// ""PATH" is not a linkage definition file" for a file whose header is not "V1".
+/// ""PATH" is not a linkage definition file" for a file whose header is neither "V1" nor "V2".
 std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path);
 /// Saves Linkage to Path; on failure the file at Path is left as it was and the window's message is thrown.
 void SaveLinkageFile(const TLinkage& Linkage, const QString& Path);
@@ -55,11 +55,14 @@ void SaveLinkageFile(const TLinkage& Linkage, const QString& Path);
 /// direction SignOf(Speed). The messages the steps raise are appended to Messages, in order.
 void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages);
 
-/// {"joints": [...], "rods": [...], "messages": [...]}: joints in list order, rods in order, reals as
-/// doubles, names with their bytes taken as Latin-1.
-QJsonObject LinkageToJson(const TLinkage& Linkage, const std::vector<std::string>& Messages);
-/// Writes Object to stdout, indented. Throws std::runtime_error when stdout does not take it.
-void PrintJson(const QJsonObject& Object);
+/// Adds --compact, for the commands that print a linkage as JSON.
+void AddCompactOption(QCommandLineParser& Parser);
+/// Adds --motion, for the commands that run the motion loop.
+void AddMotionOption(QCommandLineParser& Parser);
+/// Parses --motion: "fourbar" or "general", or throws StmtoolUsageError.
+TMotionType ParseMotionType(const QString& Text);
+/// Gives Linkage the motion type --motion names, if it is set.
+void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage);
 
 /// Parses --on-bind: "stretch", "halt" or "reverse", or throws StmtoolUsageError.
 TBindPolicy ParseBindPolicy(const QString& Text);

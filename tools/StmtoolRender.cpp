@@ -1,4 +1,4 @@
-// stmtool render FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--size WxH]
+// stmtool render FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--motion TYPE] [--size WxH]
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
@@ -23,6 +23,7 @@ void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption({"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).",
                       "P", "80"});
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
+    AddMotionOption(Parser);
 }
 
 QSize parseSize(const QString& Text) {
@@ -74,8 +75,10 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
     const QSize size = parseSize(Parser.value("size"));
+    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    ApplyMotionOption(Parser, *linkage);
     std::vector<std::string> messages;
     RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
@@ -91,7 +94,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand RenderCommand{
     "render",
-    "FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--size WxH]",
+    "FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--motion TYPE] [--size WxH]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG or SVG file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"
     "turns recorded. The output is written only when the picture is complete.",

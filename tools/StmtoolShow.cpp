@@ -1,15 +1,23 @@
-// stmtool show FILE.stm
+// stmtool show FILE.stm [--compact]
+#include <cstdio>
+
+#include "tools/JsonWriter.h"
 #include "tools/StmtoolCommon.h"
 
 namespace {
-int runShow(const QCommandLineParser&, const QStringList& Arguments) {
+int runShow(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("show takes one file name");
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    PrintJson(LinkageToJson(*linkage, {}));
+    WriteLinkageJson(stdout, *linkage, {}, {}, Parser.isSet("compact"));
     return kExitOk;
 }
 }  // namespace
 
 extern const StmtoolCommand ShowCommand{
-    "show", "FILE.stm", "Print the linkage in FILE.stm as JSON.", "", nullptr, runShow,
+    "show",
+    "FILE.stm [--compact]",
+    "Print the linkage in FILE.stm as JSON.",
+    "Every real is given exactly, so that \"stmtool pack\" of the output writes the same file again.",
+    AddCompactOption,
+    runShow,
 };

@@ -1,4 +1,4 @@
-// stmtool: the command-line companion of Morvane. Writes, shows, runs and draws linkage definition files.
+// stmtool: the command-line companion of Morvane. Writes, shows, runs, draws and packs linkage definition files.
 //
 // Each command is a StmtoolCommand in its own file; STMTOOL_COMMANDS lists them once.
 #include <QCoreApplication>
@@ -13,7 +13,8 @@
     X(DefaultCommand)       \
     X(ShowCommand)          \
     X(RunCommand)           \
-    X(RenderCommand)
+    X(RenderCommand)        \
+    X(PackCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
 STMTOOL_COMMANDS(STMTOOL_DECLARE)
@@ -25,15 +26,17 @@ const StmtoolCommand* const kCommands[] = {STMTOOL_COMMANDS(STMTOOL_ENTRY)};
 #undef STMTOOL_ENTRY
 
 const char kJsonHelp[] =
-    "JSON output (show, run):\n"
+    "JSON (printed by show and run, read by pack):\n"
     "  {\"joints\": [{\"name\", \"x\", \"y\", \"kind\", \"color\", \"trace\": [[x, y], ...], \"traceClosed\"}, ...],\n"
     "   \"rods\": [{\"name\", \"p1\": [x, y], \"p2\": [x, y], \"angle\", \"length\", \"color\", \"connections\": "
     "[...],\n"
     "             \"drive\": {\"kind\", \"step\", \"magnitude\"}, \"width\"}, ...],\n"
+    "   \"motion\": {\"type\": \"fourbar\"|\"general\", \"onBind\": \"stretch\"|\"halt\"|\"reverse\"},\n"
     "   \"messages\": [...]}\n"
-    "  Joints in the list's (name) order, rods in order. Reals are given to double precision in their\n"
-    "  shortest exact form (an infinity or NaN shows as null); colours as 0x00BBGGRR numbers; name bytes\n"
-    "  as Latin-1 characters.\n"
+    "  Joints in the list's (name) order, rods in order, members in name order; indented, or on one line\n"
+    "  with --compact. Every real is exact: the shortest decimal that reads back to the same extended\n"
+    "  value (up to 21 significant digits; an infinity or NaN shows as null, which pack refuses); colours\n"
+    "  as 0x00BBGGRR numbers; name bytes as Latin-1 characters.\n"
     "\n"
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
@@ -73,7 +76,7 @@ QString commandNames() {
 }
 
 QString overview() {
-    QString text = "Writes, shows, runs and draws Morvane linkage definition files (.stm).\n\nCommands:\n";
+    QString text = "Writes, shows, runs, draws and packs Morvane linkage definition files (.stm).\n\nCommands:\n";
     for (const StmtoolCommand* c : kCommands) {
         text += "\n  " + commandUsage(*c) + "\n      " + QLatin1String(c->Summary) + "\n";
         if (std::strlen(c->Details) > 0)

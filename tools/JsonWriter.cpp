@@ -1,0 +1,327 @@
+#include "tools/JsonWriter.h"
+
+#include <QJsonArray>
+#include <QVariant>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+constexpr size_t kBufferSize = 1 << 16;
+
+template <class Real>
+std::string_view shortest(Real V, char (&Buffer)[64]) {
+    const std::to_chars_result r = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
+    return {Buffer, static_cast<size_t>(r.ptr - Buffer)};
+}
+}  // namespace
+
+TJsonWriter::TJsonWriter(std::FILE* Out, bool Compact) : Out_(Out), Compact_(Compact) {
+    Buffer_.reserve(kBufferSize + 64);
+}
+
+void TJsonWriter::put(std::string_view Text) {
+    Buffer_.append(Text);
+    if (Buffer_.size() >= kBufferSize) flush();
+}
+
+void TJsonWriter::put(char C) {
+    Buffer_.push_back(C);
+    if (Buffer_.size() >= kBufferSize) flush();
+}
+
+void TJsonWriter::flush() {
+    if (!Buffer_.empty() && !Failed_ && std::fwrite(Buffer_.data(), 1, Buffer_.size(), Out_) != Buffer_.size())
+        Failed_ = true;
+    Buffer_.clear();
+}
+
+void TJsonWriter::newLine() {
+    if (Compact_) return;
+    put('\n');
+    for (size_t i = 0; i < Open_.size(); ++i) put("    ");
+}
+
+// Separates the value from the one before it and starts its line, unless it follows its member's name.
+void TJsonWriter::beforeValue() {
+    if (AfterKey_) {
+        AfterKey_ = false;
+        return;
+    }
+    if (Open_.empty()) return;
+    if (Open_.back()) put(',');
+    Open_.back() = true;
+    newLine();
+}
+
+void TJsonWriter::Key(std::string_view Name) {
+    beforeValue();
+    quoted(Name, false);
+    put(Compact_ ? ":" : ": ");
+    AfterKey_ = true;
+}
+
+void TJsonWriter::BeginObject() {
+    beforeValue();
+    put('{');
+    Open_.push_back(false);
+}
+
+void TJsonWriter::BeginArray() {
+    beforeValue();
+    put('[');
+    Open_.push_back(false);
+}
+
+// As in Qt's indented form, the closing bracket has a line of its own, also for an empty object or array.
+void TJsonWriter::EndObject() {
+    Open_.pop_back();
+    newLine();
+    put('}');
+}
+
+void TJsonWriter::EndArray() {
+    Open_.pop_back();
+    newLine();
+    put(']');
+}
+
+void TJsonWriter::String(std::string_view Latin1) {
+    beforeValue();
+    quoted(Latin1, false);
+}
+
+void TJsonWriter::utf8Key(const QString& Name) {
+    beforeValue();
+    quoted(Name.toUtf8().toStdString(), true);
+    put(Compact_ ? ":" : ": ");
+    AfterKey_ = true;
+}
+
+void TJsonWriter::Value(const QString& Name, const QJsonValue& V) {
+    utf8Key(Name);
+    Value(V);
+}
+
+// Bytes that are UTF-8 already pass through; Latin-1 bytes from 0x80 up become their two UTF-8 bytes.
+void TJsonWriter::quoted(std::string_view Bytes, bool Utf8) {
+    put('"');
+    for (const char ch : Bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"':
+                put("\\\"");
+                break;
+            case '\\':
+                put("\\\\");
+                break;
+            case '\b':
+                put("\\b");
+                break;
+            case '\f':
+                put("\\f");
+                break;
+            case '\n':
+                put("\\n");
+                break;
+            case '\r':
+                put("\\r");
+                break;
+            case '\t':
+                put("\\t");
+                break;
+            default:
+                if (c < 0x20) {
+                    static const char kHex[] = "0123456789abcdef";
+                    const char escaped[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                    put(std::string_view(escaped, sizeof escaped));
+                } else if (c < 0x80) {
+                    put(static_cast<char>(c));
+                } else if (Utf8) {
+                    put(ch);
+                } else {  // a Latin-1 character is the code point of the same number, two bytes in UTF-8
+                    put(static_cast<char>(0xC0 | (c >> 6)));
+                    put(static_cast<char>(0x80 | (c & 0x3F)));
+                }
+        }
+    }
+    put('"');
+}
+
+void TJsonWriter::Integer(long long V) {
+    beforeValue();
+    char buffer[32];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
+    put(std::string_view(buffer, static_cast<size_t>(r.ptr - buffer)));
+}
+
+void TJsonWriter::Real(long double V) {
+    if (!std::isfinite(V)) return Null();
+    beforeValue();
+    char buffer[64];
+    put(shortest(V, buffer));
+}
+
+void TJsonWriter::Real(double V) {
+    if (!std::isfinite(V)) return Null();
+    beforeValue();
+    char buffer[64];
+    put(shortest(V, buffer));
+}
+
+void TJsonWriter::Bool(bool V) {
+    beforeValue();
+    put(V ? "true" : "false");
+}
+
+void TJsonWriter::Null() {
+    beforeValue();
+    put("null");
+}
+
+void TJsonWriter::Value(const QJsonValue& V) {
+    switch (V.type()) {
+        case QJsonValue::Null:
+        case QJsonValue::Undefined:
+            return Null();
+        case QJsonValue::Bool:
+            return Bool(V.toBool());
+        case QJsonValue::Double:
+            if (V.toVariant().typeId() == QMetaType::LongLong) return Integer(V.toInteger());
+            return Real(V.toDouble());
+        case QJsonValue::String:  // as UTF-8, as Qt writes it: Latin-1 would not hold every character
+            beforeValue();
+            return quoted(V.toString().toUtf8().toStdString(), true);
+        case QJsonValue::Array: {
+            BeginArray();
+            for (const QJsonValue& item : V.toArray()) Value(item);
+            return EndArray();
+        }
+        case QJsonValue::Object: {
+            BeginObject();
+            const QJsonObject object = V.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it) {
+                utf8Key(it.key());
+                Value(it.value());
+            }
+            return EndObject();
+        }
+    }
+}
+
+void TJsonWriter::Finish() {
+    put('\n');
+    flush();
+    if (Failed_ || std::fflush(Out_) != 0 || std::ferror(Out_)) throw std::runtime_error("Cannot write the output");
+}
+
+const char* MotionTypeName(TMotionType Type) { return Type == TMotionType::General ? "general" : "fourbar"; }
+
+const char* BindPolicyName(TBindPolicy Policy) {
+    switch (Policy) {
+        case TBindPolicy::Halt:
+            return "halt";
+        case TBindPolicy::Reverse:
+            return "reverse";
+        case TBindPolicy::Stretch:
+            break;
+    }
+    return "stretch";
+}
+
+namespace {
+void writePoint(TJsonWriter& W, TFloatPoint P) {
+    W.BeginArray();
+    W.Real(P.X);
+    W.Real(P.Y);
+    W.EndArray();
+}
+
+void writeJoint(TJsonWriter& W, const TConnection& C) {
+    W.BeginObject();
+    W.Key("color");
+    W.Integer(C.Color);
+    W.Key("kind");
+    W.Integer(C.Kind);
+    W.Key("name");
+    W.String(C.Name);
+    W.Key("trace");
+    W.BeginArray();
+    for (const TPoint& p : C.Trace) {
+        W.BeginArray();
+        W.Integer(p.X);
+        W.Integer(p.Y);
+        W.EndArray();
+    }
+    W.EndArray();
+    W.Key("traceClosed");
+    W.Bool(C.TraceClosed);
+    W.Key("x");
+    W.Real(C.Position.X);
+    W.Key("y");
+    W.Real(C.Position.Y);
+    W.EndObject();
+}
+
+void writeRod(TJsonWriter& W, const TRod& R) {
+    W.BeginObject();
+    W.Key("angle");
+    W.Real(R.Angle);
+    W.Key("color");
+    W.Integer(R.Color);
+    W.Key("connections");
+    W.BeginArray();
+    for (const TShortName& n : R.Connections) W.String(n.view());
+    W.EndArray();
+    W.Key("drive");
+    W.BeginObject();
+    W.Key("kind");
+    W.Integer(R.Force->Kind);
+    W.Key("magnitude");
+    W.Real(R.Force->Magnitude);
+    W.Key("step");
+    W.Integer(R.Force->StepDegrees);
+    W.EndObject();
+    W.Key("length");
+    W.Real(R.Length);
+    W.Key("name");
+    W.String(R.Name);
+    W.Key("p1");
+    writePoint(W, R.P1);
+    W.Key("p2");
+    writePoint(W, R.P2);
+    W.Key("width");
+    W.Integer(R.Width);
+    W.EndObject();
+}
+}  // namespace
+
+void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,
+                      const QJsonObject& Extra, bool Compact) {
+    TJsonWriter w(Out, Compact);
+    w.BeginObject();
+    w.Key("joints");
+    w.BeginArray();
+    for (int i = 0; i < Linkage.Connections.Count(); ++i) writeJoint(w, *Linkage.Connections.Objects(i));
+    w.EndArray();
+    w.Key("messages");
+    w.BeginArray();
+    for (const std::string& m : Messages) w.String(m);
+    w.EndArray();
+    w.Key("motion");
+    w.BeginObject();
+    w.Key("onBind");
+    w.String(BindPolicyName(Linkage.BindPolicy));
+    w.Key("type");
+    w.String(MotionTypeName(Linkage.MotionType));
+    w.EndObject();
+    w.Key("rods");
+    w.BeginArray();
+    for (const auto& rod : Linkage.Rods) writeRod(w, *rod);
+    w.EndArray();
+    for (auto it = Extra.begin(); it != Extra.end(); ++it) {
+        w.Value(it.key(), it.value());
+    }
+    w.EndObject();
+    w.Finish();
+}

@@ -1,0 +1,72 @@
+// JSON written as a stream: values go out as they are given, through a small buffer, so that printing a
+// linkage costs no memory beyond the linkage itself. Pretty (four-space indents, one value a line, as Qt
+// indents) or compact (one line, no spaces). Reals are written in the shortest decimal form that reads
+// back to the same value; infinities and NaN as null.
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linkage/Linkage.h"
+
+class TJsonWriter {
+public:
+    /// Writes to Out, which stays open. Compact: everything on one line.
+    TJsonWriter(std::FILE* Out, bool Compact);
+    TJsonWriter(const TJsonWriter&) = delete;
+    TJsonWriter& operator=(const TJsonWriter&) = delete;
+
+    void BeginObject();
+    void EndObject();
+    void BeginArray();
+    void EndArray();
+    /// The next member's name, inside an object; its value follows.
+    void Key(std::string_view Name);
+
+    /// A string whose bytes are Latin-1 characters.
+    void String(std::string_view Latin1);
+    void Integer(long long V);
+    void Real(long double V);
+    void Real(double V);
+    void Bool(bool V);
+    void Null();
+    /// Any Qt JSON value, written as Qt would: integers stored as integers, doubles in shortest form.
+    void Value(const QJsonValue& V);
+    /// A member of any Qt JSON value under a name that may hold any character.
+    void Value(const QString& Name, const QJsonValue& V);
+
+    /// Ends the text with a newline and flushes it. Throws std::runtime_error when Out did not take it all.
+    void Finish();
+
+private:
+    void beforeValue();
+    void newLine();
+    void quoted(std::string_view Bytes, bool Utf8);
+    void utf8Key(const QString& Name);
+    void put(std::string_view Text);
+    void put(char C);
+    void flush();
+
+    std::FILE* Out_;
+    bool Compact_;
+    bool Failed_ = false;
+    bool AfterKey_ = false;
+    /// Per open object or array: whether it holds a value yet.
+    std::vector<bool> Open_;
+    std::string Buffer_;
+};
+
+/// The names "show" prints and "pack" reads for the motion setting.
+const char* MotionTypeName(TMotionType Type);
+const char* BindPolicyName(TBindPolicy Policy);
+
+/// Writes {"joints": [...], "messages": [...], "motion": {...}, "rods": [...]}, then the members of Extra,
+/// to Out: joints in list order, rods in order, reals exact (shortest round-trip form), names with their
+/// bytes taken as Latin-1. Members of each object in name order. Throws std::runtime_error when Out does
+/// not take it.
+void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,
+                      const QJsonObject& Extra, bool Compact);

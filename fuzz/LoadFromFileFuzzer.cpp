@@ -1,9 +1,11 @@
-// Feeds arbitrary bytes to TLinkage::LoadFromFile over a linkage that holds the default linkage, and checks:
+// Feeds arbitrary bytes to TLinkage::LoadFromFile over a linkage that holds the default linkage with the
+// general motion and reversing on binds, and checks:
 // - nothing crashes, leaks, overflows or allocates without bound;
-// - a failure is one of the file's own errors and leaves the linkage exactly as it was;
-// - a header other than "V1" leaves it as it was too;
+// - a failure is one of the file's own errors and leaves the linkage exactly as it was, its motion setting too;
+// - a header other than "V1" and "V2" leaves it as it was too;
 // - a loaded joint list is the list that adding the file's joints one by one gives;
-// - a loaded linkage saves, loads and saves again to the same bytes.
+// - a V1 file sets the four-bar stages with stretching, a V2 file the setting it holds after the rods;
+// - a loaded linkage saves, loads and saves again to the same bytes and setting.
 #include <unistd.h>
 
 #include <cstdio>
@@ -42,6 +44,15 @@ void check(bool Condition, const char* What) {
     }
 }
 
+std::unique_ptr<TLinkage> startingLinkage() {
+    auto linkage = MakeDefaultLinkage();
+    linkage->MotionType = TMotionType::General;
+    linkage->BindPolicy = TBindPolicy::Reverse;
+    return linkage;
+}
+
+bool startsWith(const char* Text, const char* Prefix) { return std::strncmp(Text, Prefix, std::strlen(Prefix)) == 0; }
+
 struct Files {
     std::string Dir = folder();
     std::string Input = Dir + "/input.stm";
@@ -49,7 +60,7 @@ struct Files {
     std::string Second = Dir + "/second.stm";
     std::string Default;
     Files() {
-        MakeDefaultLinkage()->SaveToFile(First);
+        startingLinkage()->SaveToFile(First);
         Default = slurp(First);
     }
     ~Files() {
@@ -69,18 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         check(out.good(), "cannot write the input file");
     }
 
-    auto linkage = MakeDefaultLinkage();
+    auto linkage = startingLinkage();
     linkage->Dragged = linkage->Connections.Objects(0);
     linkage->DragEnds = {{0, 1}};
     bool loaded = false;
     try {
         loaded = linkage->LoadFromFile(files.Input);
     } catch (const std::runtime_error& e) {
-        check(std::strcmp(e.what(), "Stream read error") == 0 || std::strcmp(e.what(), "Range check error") == 0,
+        check(std::strcmp(e.what(), "Stream read error") == 0 || std::strcmp(e.what(), "Range check error") == 0 ||
+                  startsWith(e.what(), "Unknown motion type ") || startsWith(e.what(), "Unknown bind policy "),
               e.what());
     }
     if (!loaded) {
         check(linkage->Dragged == linkage->Connections.Objects(0), "a failed load changed Dragged");
+        check(linkage->MotionType == TMotionType::General && linkage->BindPolicy == TBindPolicy::Reverse,
+              "a failed load changed the motion setting");
         linkage->SaveToFile(files.First);
         check(slurp(files.First) == files.Default, "a failed load changed the linkage");
         return 0;
@@ -92,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
 
     // The reference: the file's joints added one by one, as the list does for a single joint.
     TMemoryStream input(Data, Size);
-    ReadString(input);
+    const std::string header = ReadString(input);
     const int32_t count = input.ReadInt32();
     TLinkage reference;
     for (int32_t i = 0; i < count; ++i) {
@@ -113,9 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
               "a different joint was kept under a name");
     }
 
+    // The setting: a V1 file's is the default; a V2 file's follows the rods.
+    const int32_t rods = input.ReadInt32();
+    for (int32_t i = 0; i < rods; ++i) TRod().ReadFromStream(input);
+    int32_t motion = 0, onBind = 0;
+    if (header == "V2") {
+        motion = input.ReadInt32();
+        onBind = input.ReadInt32();
+    }
+    check(static_cast<int32_t>(linkage->MotionType) == motion && static_cast<int32_t>(linkage->BindPolicy) == onBind,
+          "the loaded motion setting is not the file's");
+
     linkage->SaveToFile(files.First);
     TLinkage again;
     check(again.LoadFromFile(files.First), "a saved linkage did not load");
+    check(again.MotionType == linkage->MotionType && again.BindPolicy == linkage->BindPolicy,
+          "save and load changed the motion setting");
     again.SaveToFile(files.Second);
     check(slurp(files.First) == slurp(files.Second), "save, load, save changed the bytes");
     return 0;

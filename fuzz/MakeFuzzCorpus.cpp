@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
     linkage->SaveToFile(dir + "/default.stm");
     for (int i = 0; i < 100; ++i) StepMotion(*linkage, 1);
     linkage->SaveToFile(dir + "/default-100-steps.stm");
+    linkage->MotionType = TMotionType::General;
+    linkage->BindPolicy = TBindPolicy::Halt;
+    linkage->SaveToFile(dir + "/v2-general-halt.stm");
+    linkage->MotionType = TMotionType::FourBarStages;
+    linkage->BindPolicy = TBindPolicy::Reverse;
+    linkage->SaveToFile(dir + "/v2-fourbar-reverse.stm");
 
     put("unsorted-kind7-trailing.stm", FileBytes()
                                            .Header()
@@ -46,6 +52,11 @@ int main(int argc, char** argv) {
     put("name-count-minus-one.stm",
         FileBytes().Header().Int(0).Int(1).Str("R0").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1));
     put("huge-string-length.stm", FileBytes().Header().Int(1).Int(0x7FFFFFFF).Raw({'x'}));
+    const FileBytes v2 = FileBytes().Header("V2").Int(1).Joint("A", 1, 1).Int(1).Rod("R0", {"A", "B"}, 1);
+    put("v2-unknown-motion-type.stm", FileBytes(v2).Int(2).Int(0));
+    put("v2-unknown-bind-policy.stm", FileBytes(v2).Int(1).Int(3));
+    put("v2-no-setting.stm", FileBytes(v2));
+    put("v2-trailing.stm", FileBytes(v2).Int(1).Int(2).Raw({1, 2, 3}));
     put("lower-case-header.stm", FileBytes().Header("v1").Int(0).Int(0));
     put("odd-reals.stm", FileBytes()
                              .Header()

@@ -1,6 +1,6 @@
 // Replays the fuzzer's seed corpus (and any input kept there because it once found a fault): every file
-// either loads, is refused as not a linkage file, or fails with one of the file's own errors, and a
-// refused or failed file leaves the linkage as it was.
+// either loads, is refused as not a linkage file, or fails with one of the file's own errors (a V2 setting
+// the program does not know among them), and a refused or failed file leaves the linkage as it was.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,17 +18,20 @@ TEST(FileCorpus, EverySeedLoadsOrFailsCleanly) {
         SCOPED_TRACE(entry.path().filename().string());
         ++files;
         auto linkage = MakeDefaultLinkage();
+        linkage->BindPolicy = TBindPolicy::Halt;
         const std::string before = FileSnapshot(*linkage);
         bool loaded = false;
         try {
             loaded = linkage->LoadFromFile(entry.path().string());
         } catch (const std::runtime_error& e) {
-            EXPECT_TRUE(std::strcmp(e.what(), "Stream read error") == 0 ||
-                        std::strcmp(e.what(), "Range check error") == 0)
-                << e.what();
+            const std::string message = e.what();
+            EXPECT_TRUE(message == "Stream read error" || message == "Range check error" ||
+                        message.starts_with("Unknown motion type ") || message.starts_with("Unknown bind policy "))
+                << message;
         }
         if (!loaded) {
             EXPECT_EQ(FileSnapshot(*linkage), before);
+            EXPECT_EQ(linkage->BindPolicy, TBindPolicy::Halt);
             continue;
         }
         // What loads saves and loads back to the same linkage.
@@ -36,6 +39,8 @@ TEST(FileCorpus, EverySeedLoadsOrFailsCleanly) {
         TLinkage again;
         ASSERT_TRUE(again.LoadFromFile(scratch.Path("again.stm")));
         EXPECT_EQ(FileSnapshot(again), FileSnapshot(*linkage));
+        EXPECT_EQ(again.MotionType, linkage->MotionType);
+        EXPECT_EQ(again.BindPolicy, linkage->BindPolicy);
     }
     EXPECT_GT(files, 0);
 }

@@ -157,6 +157,10 @@ void TJsonWriter::Integer(long long V) {
 
 void TJsonWriter::Real(long double V) {
     if (!std::isfinite(V)) return Null();
+    // Whole numbers (most coordinates of hand-made linkages) as plain integers: the same decimal as the
+    // shortest form, written without its search, which costs most for them.
+    if (V == std::trunc(V) && std::fabs(V) < 0x1p53L && !(V == 0 && std::signbit(V)))
+        return Integer(static_cast<long long>(V));
     beforeValue();
     char buffer[64];
     put(shortest(V, buffer));

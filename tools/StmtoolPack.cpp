@@ -304,7 +304,7 @@ int runPack(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand PackCommand{
     "pack",
     "FILE.json -o OUT.stm",
-    "Write the linkage that FILE.json describes, in the JSON form \"show\" prints, as a linkage definition file.",
+    "Write the linkage FILE.json describes (the JSON form \"show\" prints) as a linkage definition file.",
     "Reals are read exactly, so that packing the output of \"show\" writes the same file again. \"trace\",\n"
     "\"traceClosed\", \"messages\" and other top-level members are ignored. May be left out: a joint's\n"
     "\"color\" (0); a rod's \"p1\" and \"p2\" (its first and last joints' positions), \"angle\" and \"length\"\n"

@@ -149,24 +149,41 @@ TFloatPoint pointOf(const TJsonValue& V, const std::string& Path) {
 constexpr long long kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr long long kInt32Max = std::numeric_limits<int32_t>::max();
 
-void readJoint(const TJsonValue& V, const std::string& Path, TLinkage& Linkage) {
+TConnection readJoint(const TJsonValue& V, const std::string& Path) {
     Members m(V, Path, "a joint");
-    auto joint = std::make_unique<TConnection>();
-    const TJsonValue& name = m.Required("name");
-    joint->Name = latin1Of(name, m.Member("name"));
-    joint->Position = {realOf(m.Required("x"), m.Member("x")), realOf(m.Required("y"), m.Member("y"))};
-    joint->Kind = static_cast<uint8_t>(integerOf(m.Required("kind"), m.Member("kind"), 0, 255));
+    TConnection joint;
+    joint.Name = latin1Of(m.Required("name"), m.Member("name"));
+    joint.Position = {realOf(m.Required("x"), m.Member("x")), realOf(m.Required("y"), m.Member("y"))};
+    joint.Kind = static_cast<uint8_t>(integerOf(m.Required("kind"), m.Member("kind"), 0, 255));
     if (const TJsonValue* color = m.Optional("color"))
-        joint->Color = static_cast<TColor>(integerOf(*color, m.Member("color"), 0, 0xFFFFFFFFLL));
+        joint.Color = static_cast<TColor>(integerOf(*color, m.Member("color"), 0, 0xFFFFFFFFLL));
     m.Ignore("trace");
     m.Ignore("traceClosed");
     m.NoOthers();
-    int at = 0;
-    if (Linkage.Connections.Find(joint->Name, at))
-        throw EPackError(name, m.Member("name") + ": \"" + name.Text +
-                                   "\" names another joint already (letter case does not count)");
-    std::string key = joint->Name;
-    Linkage.Connections.AddObject(std::move(key), std::move(joint));
+    return joint;
+}
+
+// The joints enter the list as a file's do, sorted all at once (in any order they come, in n log n).
+// A name the list already holds, in its comparison, is refused: the first such joint in the JSON is named.
+void readJoints(const TJsonValue& Joints, TLinkage& Linkage) {
+    const std::vector<TJsonValue>& items = arrayOf(Joints, "joints");
+    if (items.size() > static_cast<size_t>(kInt32Max)) throw EPackError(Joints, "joints: too many joints");
+    TMemoryStream records;
+    records.WriteInt32(static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i) readJoint(items[i], indexed("joints", i)).WriteToStream(records);
+    TMemoryStream input(records.Bytes());
+    Linkage.Connections.load(input);
+    if (static_cast<size_t>(Linkage.Connections.Count()) == items.size()) return;
+    std::vector<bool> seen(static_cast<size_t>(Linkage.Connections.Count()));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const TJsonValue& name = *items[i].Find("name");
+        int at = 0;
+        Linkage.Connections.Find(latin1Of(name, ""), at);
+        if (seen[static_cast<size_t>(at)])
+            throw EPackError(name, indexed("joints", i) + ".name: \"" + name.Text +
+                                       "\" names another joint already (letter case does not count)");
+        seen[static_cast<size_t>(at)] = true;
+    }
 }
 
 // P1 and P2 may be left out: they are then the positions of the rod's first and last joints.
@@ -250,8 +267,7 @@ std::unique_ptr<TLinkage> linkageOf(const TJsonValue& Document) {
     const TJsonValue* rods = Document.Find("rods");
     if (!joints || !rods)
         throw EPackError(Document, std::string("the member \"") + (joints ? "rods" : "joints") + "\" is missing");
-    const std::vector<TJsonValue>& jointItems = arrayOf(*joints, "joints");
-    for (size_t i = 0; i < jointItems.size(); ++i) readJoint(jointItems[i], indexed("joints", i), *linkage);
+    readJoints(*joints, *linkage);
     const std::vector<TJsonValue>& rodItems = arrayOf(*rods, "rods");
     if (rodItems.size() > static_cast<size_t>(kInt32Max)) throw EPackError(*rods, "rods: too many rods");
     for (size_t i = 0; i < rodItems.size(); ++i)

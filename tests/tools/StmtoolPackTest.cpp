@@ -165,13 +165,13 @@ TEST(StmtoolPack, PrettyFormIsQtsIndentedForm) {
     }
 }
 
-// A hand-written linkage: members left out take the values the documentation gives.
+// A hand-written linkage: members left out take the values the documentation gives; joints in any order.
 TEST(StmtoolPack, LeftOutMembersTakeTheirDefaults) {
     FileScratch scratch;
     PutFile(scratch.Path("small.json"), R"({
   "joints": [
-    {"name": "A", "x": 100, "y": 300, "kind": 0},
-    {"name": "B", "x": 100, "y": 270, "kind": 2, "color": 255}
+    {"name": "B", "x": 100, "y": 270, "kind": 2, "color": 255},
+    {"name": "A", "x": 100, "y": 300, "kind": 0}
   ],
   "rods": [
     {"name": "crank", "connections": ["A", "B"], "drive": {"kind": 1, "step": 2, "magnitude": 1}}
@@ -226,6 +226,8 @@ TEST(StmtoolPack, ErrorsNameThePlaceAndWriteNothing) {
          "1:22: joints[0].name: \"\xC4\x80\" has a character beyond Latin-1 (U+00FF)"},
         {R"({"joints": [{"name": "A", "x": 1, "y": 2, "kind": 1}, {"name": "a", "x": 1, "y": 2, "kind": 1}], "rods": []})",
          "1:64: joints[1].name: \"a\" names another joint already (letter case does not count)"},
+        {R"({"joints": [{"name": "b", "x": 1, "y": 2, "kind": 1}, {"name": "A", "x": 1, "y": 2, "kind": 1}, {"name": "c", "x": 1, "y": 2, "kind": 1}, {"name": "B", "x": 1, "y": 2, "kind": 1}], "rods": []})",
+         "1:148: joints[3].name: \"B\" names another joint already (letter case does not count)"},
         {R"({"joints": [{"name": "A", "x": 1, "y": 2, "kind": 1, "colour": 5}], "rods": []})",
          "1:64: joints[0].colour: unknown member"},
         {R"({"joints": [], "rods": [{"name": "R", "p1": [0, 0], "p2": [1, 1]}]})",

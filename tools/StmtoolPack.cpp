@@ -4,9 +4,7 @@
 #include <locale.h>
 
 #include <QFile>
-#include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

@@ -200,6 +200,8 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
     GeneralAssembly.reset();
     Connections = std::move(joints);
     Rods = std::move(rods);
+    // A V1 file holds no bind handling: a loaded linkage stretches, as a new one does.
+    BindPolicy = TBindPolicy::Stretch;
     Invalidate();
     return true;
 }

@@ -41,7 +41,7 @@ public:
         const size_t n = std::min(Linkage.Rods.size(), Rods_.size());
         for (size_t i = 0; i < n; ++i) {
             const TRod& r = *Linkage.Rods[i];
-            Rods_[i] = {r.P1, r.P2, r.Angle};
+            Rods_[i] = {r.P1.X, r.P1.Y, r.P2.X, r.P2.Y, r.Angle};
         }
         RodCount_ = n;
     }
@@ -50,42 +50,50 @@ public:
     void Keep(TConnection* C) {
         for (size_t i = 0; i < JointCount_; ++i)
             if (Joints_[i].C == C) return;
-        Joints_[JointCount_++] = {C, C->Position, C->LastPixel, C->PrevPixel, C->Trace.size(), C->TraceClosed};
+        Joints_[JointCount_++] = {C,
+                                  C->Position.X,
+                                  C->Position.Y,
+                                  C->LastPixel.X,
+                                  C->LastPixel.Y,
+                                  C->PrevPixel.X,
+                                  C->PrevPixel.Y,
+                                  C->Trace.size(),
+                                  C->TraceClosed};
     }
 
     void Restore(TLinkage& Linkage) const {
         for (size_t i = 0; i < RodCount_; ++i) {
             TRod& r = *Linkage.Rods[i];
-            r.P1 = Rods_[i].P1;
-            r.P2 = Rods_[i].P2;
+            r.P1 = {Rods_[i].P1X, Rods_[i].P1Y};
+            r.P2 = {Rods_[i].P2X, Rods_[i].P2Y};
             r.Angle = Rods_[i].Angle;
         }
         for (size_t i = 0; i < JointCount_; ++i) {
             const Joint& j = Joints_[i];
-            j.C->Position = j.Position;
-            j.C->LastPixel = j.LastPixel;
-            j.C->PrevPixel = j.PrevPixel;
+            j.C->Position = {j.X, j.Y};
+            j.C->LastPixel = {j.LastX, j.LastY};
+            j.C->PrevPixel = {j.PrevX, j.PrevY};
             j.C->TraceClosed = j.TraceClosed;
             j.C->Trace.resize(j.TraceSize);
         }
     }
 
 private:
+    // Plain members without initialisers: a step makes one record, and only the entries counted are read.
     struct Rod {
-        TFloatPoint P1, P2;
-        extended Angle;
+        extended P1X, P1Y, P2X, P2Y, Angle;
     };
     struct Joint {
         TConnection* C;
-        TFloatPoint Position;
-        TPoint LastPixel, PrevPixel;
+        extended X, Y;
+        int32_t LastX, LastY, PrevX, PrevY;
         size_t TraceSize;
         bool TraceClosed;
     };
 
-    std::array<Rod, 5> Rods_{};
+    std::array<Rod, 5> Rods_;
     size_t RodCount_ = 0;
-    std::array<Joint, 4> Joints_{};
+    std::array<Joint, 4> Joints_;
     size_t JointCount_ = 0;
 };
 

@@ -193,6 +193,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     ViewMenu = new QMenu(this);
     ViewMenu->setObjectName("ViewMenu");
     LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
+    SetUpBindMenu();
 
     OpenDialog1 =
         makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
@@ -315,7 +316,7 @@ void TForm1::RunBtnClick() {
                         TStepOptions Options;
                         Options.Direction = DirectionOf(Speedbar->value());
                         Options.ShowMessage = Sink;
-                        StepLinkage(*Current, Options);
+                        TakeStepResult(StepLinkage(*Current, Options));
                     }
                 }
                 Sleep(PauseMilliseconds(Speedbar->value()));

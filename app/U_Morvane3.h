@@ -21,6 +21,7 @@ class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;
 class TLinkageView;
+struct TStepResult;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -72,6 +73,15 @@ public:
     void StaticText1Click();
     /// Opens ViewMenu at GlobalPos, when it has items.
     void ShowViewMenu(QPoint GlobalPos);
+
+    /// Adds to ViewMenu the "When rods bind" choices and the steps by hand (BindMenu.cpp).
+    void SetUpBindMenu();
+    /// One step in Direction (+1 or -1) as a turn of the run loop makes it; only while stopped.
+    void StepByHand(int Direction);
+    /// What the run loop does after a step: a halt or a lock stops it (Tag 0, caption "Run") and says
+    /// why in a message box; a reversal mirrors Speedbar so that it shows the crank's direction.
+    /// Returns false when the loop stops.
+    bool TakeStepResult(const TStepResult& Result);
 
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }

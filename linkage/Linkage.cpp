@@ -27,6 +27,12 @@ void TConnection::SetPosition(TFloatPoint P) {
         TraceClosed = true;
         return;
     }
+    // A path that never comes back to its start the same way (the direction changed half way round)
+    // is closed at the bound, so that it cannot grow without end.
+    if (Trace.size() >= kMaxTracePoints) {
+        TraceClosed = true;
+        return;
+    }
     Trace.push_back(LastPixel);
 }
 

@@ -47,6 +47,10 @@ private:
     char Chars_[3] = {};
 };
 
+/// The most points a trace holds: a sample that finds it this full closes it, as a return to the start
+/// does. A whole-degree crank repeats itself within 360 steps, so a path that comes round closes long before.
+inline constexpr size_t kMaxTracePoints = 4096;
+
 /// One pin joint.
 class TConnection {
 public:

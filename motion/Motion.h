@@ -48,6 +48,17 @@ struct TStepResult {
     extended BindAngle = 0;
 };
 
+/// One step of the crank, coupler, rocker and closing-chain stages in Options.Direction, a bind (the
+/// coupler or the closing chain cannot reach: their circles do not meet) handled by Linkage.BindPolicy:
+/// Stretch is exactly StepMotion (Moved); Halt refuses the step, leaving every joint, rod, angle and
+/// trace as it was (Halted); Reverse refuses it and steps in the other direction instead (Reversed),
+/// or, when that binds too, refuses both (Locked). The "???" messages of a refused step are not sent:
+/// only the step that is kept speaks. Does not look at the crank's drive.
+TStepResult StepFourBar(TLinkage& Linkage, const TStepOptions& Options);
+
+/// A crank Angle (radians) in degrees, reduced to [0, 360).
+extended CrankDegrees(extended Angle);
+
 /// One turn of the run loop under the linkage's motion setting: nothing without a driven crank,
 /// otherwise one step in Options.Direction with a bind handled by Linkage.BindPolicy. For the four-bar
 /// stages with Stretch this is exactly StepMotion.

@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "motion/Motion.h"
 
@@ -28,34 +31,107 @@ void say(const TMessageSink& ShowMessage, const char* Text) {
     if (ShowMessage) ShowMessage(Text);
 }
 
-void stepCrank(TLinkage& Linkage, int Direction) {
+// What a step may change, so that a refused step can be undone exactly: the ends and angle of
+// rods 0 to 4, taken first, and for each joint a stage places, taken just before it is placed, the
+// position and the trace's recording state. A trace only grows or closes during a step, so its length
+// and closed flag restore it.
+class TStepUndo {
+public:
+    explicit TStepUndo(const TLinkage& Linkage) {
+        const size_t n = std::min(Linkage.Rods.size(), Rods_.size());
+        for (size_t i = 0; i < n; ++i) {
+            const TRod& r = *Linkage.Rods[i];
+            Rods_[i] = {r.P1.X, r.P1.Y, r.P2.X, r.P2.Y, r.Angle};
+        }
+        RodCount_ = n;
+    }
+
+    /// Keeps C's state unless it is kept already (a joint placed twice keeps its first state).
+    void Keep(TConnection* C) {
+        for (size_t i = 0; i < JointCount_; ++i)
+            if (Joints_[i].C == C) return;
+        Joints_[JointCount_++] = {C,
+                                  C->Position.X,
+                                  C->Position.Y,
+                                  C->LastPixel.X,
+                                  C->LastPixel.Y,
+                                  C->PrevPixel.X,
+                                  C->PrevPixel.Y,
+                                  C->Trace.size(),
+                                  C->TraceClosed};
+    }
+
+    void Restore(TLinkage& Linkage) const {
+        for (size_t i = 0; i < RodCount_; ++i) {
+            TRod& r = *Linkage.Rods[i];
+            r.P1 = {Rods_[i].P1X, Rods_[i].P1Y};
+            r.P2 = {Rods_[i].P2X, Rods_[i].P2Y};
+            r.Angle = Rods_[i].Angle;
+        }
+        for (size_t i = 0; i < JointCount_; ++i) {
+            const Joint& j = Joints_[i];
+            j.C->Position = {j.X, j.Y};
+            j.C->LastPixel = {j.LastX, j.LastY};
+            j.C->PrevPixel = {j.PrevX, j.PrevY};
+            j.C->TraceClosed = j.TraceClosed;
+            j.C->Trace.resize(j.TraceSize);
+        }
+    }
+
+private:
+    // Plain members without initialisers: a step makes one record, and only the entries counted are read.
+    struct Rod {
+        extended P1X, P1Y, P2X, P2Y, Angle;
+    };
+    struct Joint {
+        TConnection* C;
+        extended X, Y;
+        int32_t LastX, LastY, PrevX, PrevY;
+        size_t TraceSize;
+        bool TraceClosed;
+    };
+
+    std::array<Rod, 5> Rods_;
+    size_t RodCount_ = 0;
+    std::array<Joint, 4> Joints_;
+    size_t JointCount_ = 0;
+};
+
+// Moves a joint by the motion, first keeping its state in Undo when the step may be undone.
+void place(TConnection* C, TFloatPoint P, TStepUndo* Undo) {
+    if (Undo) Undo->Keep(C);
+    C->SetPosition(P);
+}
+
+void stepCrank(TLinkage& Linkage, int Direction, TStepUndo* Undo) {
     TRod& crank = *Linkage.Rods[0];
     crank.Angle += DegreesToRadians(static_cast<extended>(Direction) * crank.Force->StepDegrees);
     // Reduced only upwards: running backwards the angle keeps falling.
     if (crank.Angle > 2 * Pi) crank.Angle -= 2 * Pi;
     // The crank keeps its stored pivot; it is not refreshed from the first joint.
     TurnSegmentTo(crank.P1, crank.P2, crank.Angle);
-    if (TConnection* pin = jointAt(Linkage, crank, Last)) pin->SetPosition(crank.P2);
+    if (TConnection* pin = jointAt(Linkage, crank, Last)) place(pin, crank.P2, Undo);
 }
 
-void stepCoupler(TLinkage& Linkage) {
+// Each stage below returns the joint its circles could not place (a bind), or nullptr.
+TConnection* stepCoupler(TLinkage& Linkage, TStepUndo* Undo) {
     TRod& coupler = *Linkage.Rods[1];
     if (TConnection* first = jointAt(Linkage, coupler, 0)) coupler.P1 = first->Position;
     // The far joint keeps its distance from the rocker's pivot as it stands before the rocker moves;
     // without a rocker there is nothing to hold it, and it stays.
     TConnection* j = jointAt(Linkage, coupler, Last);
-    if (!j || Linkage.Rods.size() < 3) return;
+    if (!j || Linkage.Rods.size() < 3) return nullptr;
     const TRod& rocker = *Linkage.Rods[2];
     const TFloatCircle c1 = MakeFloatCircle(coupler.P1.X, coupler.P1.Y, coupler.Length);
     const TFloatCircle c2 = MakeFloatCircle(rocker.P1.X, rocker.P1.Y, PointDistance(rocker.P1, j->Position));
     TFloatPoint a, b;
-    if (IntersectCircles(c1, c2, a, b)) {
-        j->SetPosition(a);
-        coupler.P2 = a;
-    }
+    if (!IntersectCircles(c1, c2, a, b)) return j;
+    place(j, a, Undo);
+    coupler.P2 = a;
+    return nullptr;
 }
 
-void stepRocker(TLinkage& Linkage, const TMessageSink& ShowMessage) {
+void stepRocker(TLinkage& Linkage, const TMessageSink& ShowMessage, TStepUndo* Undo) {
     TRod& rocker = *Linkage.Rods[2];
     if (TConnection* pivot = jointAt(Linkage, rocker, 0)) rocker.P1 = pivot->Position;
     if (rocker.Connections.size() < 3) {
@@ -68,47 +144,107 @@ void stepRocker(TLinkage& Linkage, const TMessageSink& ShowMessage) {
     TFloatSegment s = MakeFloatSegment(rocker.P1, middle->Position);
     ExtendSegment(s, e);
     rocker.P2 = s.P2;
-    if (TConnection* tip = jointAt(Linkage, rocker, Last)) tip->SetPosition(rocker.P2);
+    if (TConnection* tip = jointAt(Linkage, rocker, Last)) place(tip, rocker.P2, Undo);
 }
 
-void stepChain(TLinkage& Linkage, const TMessageSink& ShowMessage) {
+TConnection* stepChain(TLinkage& Linkage, const TMessageSink& ShowMessage, TStepUndo* Undo) {
     TRod& first = *Linkage.Rods[3];
     if (TConnection* j = jointAt(Linkage, first, 0)) first.P1 = j->Position;
     const TFloatCircle c1 = MakeFloatCircle(first.P1.X, first.P1.Y, first.Length);
     if (first.Connections.size() != 2) {
         say(ShowMessage, "???");
-        return;
+        return nullptr;
     }
     // The chain closes only with its second rod present and naming the closing joint.
-    if (Linkage.Rods.size() < 5) return;
+    if (Linkage.Rods.size() < 5) return nullptr;
     TRod& second = *Linkage.Rods[4];
     if (TConnection* j = jointAt(Linkage, second, 0)) second.P1 = j->Position;
     TConnection* closing = jointAt(Linkage, second, 1);
-    if (!closing) return;
+    if (!closing) return nullptr;
     const TFloatCircle c2 = MakeFloatCircle(second.P1.X, second.P1.Y, second.Length);
     TFloatPoint a, b;
-    if (IntersectCircles(c1, c2, a, b)) {
-        closing->SetPosition(a);
-        second.P2 = a;
-        first.P2 = a;
+    if (!IntersectCircles(c1, c2, a, b)) return closing;
+    place(closing, a, Undo);
+    second.P2 = a;
+    first.P2 = a;
+    return nullptr;
+}
+// The stages of one step in Direction; returns the joint of the first bind, or nullptr. With an Undo
+// record the stages keep what they change in it and stop at a bind (the caller then undoes the step).
+TConnection* runStages(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage, TStepUndo* Undo) {
+    const size_t rods = Linkage.Rods.size();
+    if (rods == 0) return nullptr;
+    stepCrank(Linkage, Direction, Undo);
+    TConnection* bind = nullptr;
+    if (rods > 1) bind = stepCoupler(Linkage, Undo);
+    if (bind && Undo) return bind;
+    if (rods > 2) stepRocker(Linkage, ShowMessage, Undo);
+    if (rods > 3) {
+        TConnection* chainBind = stepChain(Linkage, ShowMessage, Undo);
+        if (!bind) bind = chainBind;
     }
+    return bind;
+}
+
+// One step in Direction that is undone if it binds; the messages it raises reach ShowMessage only
+// when it is kept. Returns the joint of the bind (the step then undone), or nullptr.
+TConnection* tryStep(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage, extended& BindAngle) {
+    TStepUndo undo(Linkage);
+    std::vector<std::string> held;
+    TMessageSink hold;
+    if (ShowMessage) hold = [&held](const std::string& Text) { held.push_back(Text); };
+    TConnection* bind = runStages(Linkage, Direction, hold, &undo);
+    if (bind) {
+        BindAngle = Linkage.Rods[0]->Angle;
+        undo.Restore(Linkage);
+        return bind;
+    }
+    for (const std::string& text : held) ShowMessage(text);
+    return nullptr;
 }
 }  // namespace
 
 void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage) {
-    const size_t rods = Linkage.Rods.size();
-    if (rods == 0) return;
-    stepCrank(Linkage, Direction);
-    if (rods > 1) stepCoupler(Linkage);
-    if (rods > 2) stepRocker(Linkage, ShowMessage);
-    if (rods > 3) stepChain(Linkage, ShowMessage);
+    runStages(Linkage, Direction, ShowMessage, nullptr);
+}
+
+extended CrankDegrees(extended Angle) {
+    extended d = std::fmod(Angle * 180 / Pi, 360.0L);
+    if (d < 0) d += 360;
+    // fmod is exact, but adding 360 to a tiny negative remainder can round up to 360.
+    if (d >= 360) d = 0;
+    return d;
+}
+
+TStepResult StepFourBar(TLinkage& Linkage, const TStepOptions& Options) {
+    using TOutcome = TStepResult::TOutcome;
+    TStepResult result;
+    result.Direction = Options.Direction;
+    result.Outcome = TOutcome::Moved;
+    if (Linkage.BindPolicy == TBindPolicy::Stretch) {
+        StepMotion(Linkage, Options.Direction, Options.ShowMessage);
+        return result;
+    }
+    TConnection* bind = tryStep(Linkage, Options.Direction, Options.ShowMessage, result.BindAngle);
+    if (!bind) return result;
+    result.BindJoint = bind->Name;
+    if (Linkage.BindPolicy == TBindPolicy::Halt) {
+        result.Outcome = TOutcome::Halted;
+        return result;
+    }
+    extended otherAngle = 0;
+    if (tryStep(Linkage, -Options.Direction, Options.ShowMessage, otherAngle)) {
+        result.Outcome = TOutcome::Locked;
+        return result;
+    }
+    result.Outcome = TOutcome::Reversed;
+    result.Direction = -Options.Direction;
+    return result;
 }
 
 TStepResult StepLinkage(TLinkage& Linkage, const TStepOptions& Options) {
     TStepResult result;
     result.Direction = Options.Direction;
     if (!CrankDriven(Linkage)) return result;
-    StepMotion(Linkage, Options.Direction, Options.ShowMessage);
-    result.Outcome = TStepResult::TOutcome::Moved;
-    return result;
+    return StepFourBar(Linkage, Options);
 }

@@ -107,6 +107,24 @@ std::unique_ptr<TLinkage> deadPoint() {
     return L;
 }
 
+/// A crank too long for its coupler, meant to be run with "Reverse": the crank rocks between the two
+/// angles where the coupler can no longer reach, and the crank pin, the coupler joint and the rocker's
+/// tip trace the arcs they sweep, each closing after one rocking cycle.
+std::unique_ptr<TLinkage> rocking() {
+    auto L = std::make_unique<TLinkage>();
+    const TFloatPoint A{120, 250}, B{210, 250}, D{330, 250};
+    const TFloatPoint C = crossing(B, 100, D, 80);
+    joint(*L, "A", A, 0, clMaroon);
+    joint(*L, "B", B, 2, clLime);
+    joint(*L, "C", C, 2, clPurple);
+    joint(*L, "D", D, 0, clMaroon);
+    joint(*L, "E", beyond(D, C, 160), 2, clFuchsia);
+    rod(*L, "Crk", clRed, {"A", "B"}, 1);
+    rod(*L, "Cpl", clBlue, {"B", "C"});
+    rod(*L, "Rck", clGreen, {"D", "C", "E"});
+    return L;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +138,7 @@ int main(int argc, char** argv) {
         crankRocker()->SaveToFile(Folder + "/CrankRocker.stm");
         closingChain()->SaveToFile(Folder + "/ClosingChain.stm");
         deadPoint()->SaveToFile(Folder + "/DeadPoint.stm");
+        rocking()->SaveToFile(Folder + "/Rocking.stm");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1,6 +1,7 @@
 #include "tools/JsonWriter.h"
 
 #include <QJsonArray>
+#include <QStringList>
 #include <QVariant>
 #include <charconv>
 #include <cmath>
@@ -303,29 +304,42 @@ void writeRod(TJsonWriter& W, const TRod& R) {
 void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,
                       const QJsonObject& Extra, bool Compact) {
     TJsonWriter w(Out, Compact);
+    // Members in name order, as QJsonObject keeps them: the caller's own members among the linkage's.
+    const auto linkageMember = [&](const QString& Key) {
+        if (Key == "joints") {
+            w.Key("joints");
+            w.BeginArray();
+            for (int i = 0; i < Linkage.Connections.Count(); ++i) writeJoint(w, *Linkage.Connections.Objects(i));
+            w.EndArray();
+        } else if (Key == "messages") {
+            w.Key("messages");
+            w.BeginArray();
+            for (const std::string& m : Messages) w.String(m);
+            w.EndArray();
+        } else if (Key == "motion") {
+            w.Key("motion");
+            w.BeginObject();
+            w.Key("onBind");
+            w.String(BindPolicyName(Linkage.BindPolicy));
+            w.Key("type");
+            w.String(MotionTypeName(Linkage.MotionType));
+            w.EndObject();
+        } else {
+            w.Key("rods");
+            w.BeginArray();
+            for (const auto& rod : Linkage.Rods) writeRod(w, *rod);
+            w.EndArray();
+        }
+    };
+    const QStringList own{"joints", "messages", "motion", "rods"};
     w.BeginObject();
-    w.Key("joints");
-    w.BeginArray();
-    for (int i = 0; i < Linkage.Connections.Count(); ++i) writeJoint(w, *Linkage.Connections.Objects(i));
-    w.EndArray();
-    w.Key("messages");
-    w.BeginArray();
-    for (const std::string& m : Messages) w.String(m);
-    w.EndArray();
-    w.Key("motion");
-    w.BeginObject();
-    w.Key("onBind");
-    w.String(BindPolicyName(Linkage.BindPolicy));
-    w.Key("type");
-    w.String(MotionTypeName(Linkage.MotionType));
-    w.EndObject();
-    w.Key("rods");
-    w.BeginArray();
-    for (const auto& rod : Linkage.Rods) writeRod(w, *rod);
-    w.EndArray();
-    for (auto it = Extra.begin(); it != Extra.end(); ++it) {
-        w.Value(it.key(), it.value());
+    auto extra = Extra.begin();
+    for (const QString& key : own) {
+        for (; extra != Extra.end() && extra.key() < key; ++extra) w.Value(extra.key(), extra.value());
+        if (extra != Extra.end() && extra.key() == key) ++extra;  // the linkage's own member wins
+        linkageMember(key);
     }
+    for (; extra != Extra.end(); ++extra) w.Value(extra.key(), extra.value());
     w.EndObject();
     w.Finish();
 }

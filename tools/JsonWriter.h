@@ -64,8 +64,8 @@ private:
 const char* MotionTypeName(TMotionType Type);
 const char* BindPolicyName(TBindPolicy Policy);
 
-/// Writes {"joints": [...], "messages": [...], "motion": {...}, "rods": [...]}, then the members of Extra,
-/// to Out: joints in list order, rods in order, reals exact (shortest round-trip form), names with their
+/// Writes {"joints": [...], "messages": [...], "motion": {...}, "rods": [...]} with the members of Extra
+/// among them, to Out: joints in list order, rods in order, reals exact (shortest round-trip form), names with their
 /// bytes taken as Latin-1. Members of each object in name order. Throws std::runtime_error when Out does
 /// not take it.
 void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,

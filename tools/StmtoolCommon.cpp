@@ -1,6 +1,12 @@
 #include "tools/StmtoolCommon.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <QJsonObject>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 
 #include "motion/Motion.h"
@@ -16,12 +22,95 @@ std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path) {
 
 void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) { Linkage.SaveToFile(LocalFileName(Path)); }
 
-void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
-    const TMessageSink sink = [&Messages](const std::string& Text) { Messages.push_back(Text); };
+namespace {
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+// SIGINT only sets a flag while the run is on; the previous handling comes back afterwards.
+class TInterruptGuard {
+public:
+    TInterruptGuard() {
+        interrupted = 0;
+        struct sigaction action {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &Previous_);
+    }
+    ~TInterruptGuard() { sigaction(SIGINT, &Previous_, nullptr); }
+    TInterruptGuard(const TInterruptGuard&) = delete;
+    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
+
+private:
+    struct sigaction Previous_ {};
+};
+
+// One line on stderr, rewritten in place, at most once a second, only on a terminal.
+class TProgress {
+public:
+    explicit TProgress(long long Total) : Total_(Total), Shown_(isatty(fileno(stderr)) != 0) {
+        Last_ = std::chrono::steady_clock::now();
+    }
+    ~TProgress() {
+        if (Written_) std::fputs("\n", stderr);
+    }
+    TProgress(const TProgress&) = delete;
+    TProgress& operator=(const TProgress&) = delete;
+
+    void At(long long Done) {
+        // The clock is read only every 2^16 turns: a turn takes about a microsecond.
+        if (!Shown_ || (Done & 0xFFFF) != 0) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - Last_ < std::chrono::seconds(1)) return;
+        Last_ = now;
+        std::fprintf(stderr, "\rstmtool: %lld of %lld turns (%d%%)", Done, Total_,
+                     static_cast<int>(100.0 * static_cast<double>(Done) / static_cast<double>(Total_)));
+        std::fflush(stderr);
+        Written_ = true;
+    }
+
+private:
+    long long Total_;
+    bool Shown_;
+    bool Written_ = false;
+    std::chrono::steady_clock::time_point Last_;
+};
+}  // namespace
+
+TRunReport RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
+    using TOutcome = TStepResult::TOutcome;
+    TRunReport report;
+    report.Policy = Linkage.BindPolicy;
+    const TMessageSink sink = [&Messages, &report](const std::string& Text) {
+        if (Messages.size() < kMaxRunMessages) {
+            Messages.push_back(Text);
+        } else {
+            ++report.MessagesDropped;
+        }
+    };
     TStepOptions options;
     options.Direction = DirectionOf(Speed);
     options.ShowMessage = sink;
-    for (long long i = 0; i < Steps; ++i) options.Direction = StepLinkage(Linkage, options).Direction;
+    const TInterruptGuard guard;
+    TProgress progress(Steps);
+    for (long long i = 0; i < Steps; ++i) {
+        if (interrupted) throw StmtoolInterrupted();
+        progress.At(i);
+        const TStepResult result = StepLinkage(Linkage, options);
+        if (result.Outcome == TOutcome::Halted || result.Outcome == TOutcome::Locked) {
+            report.Halted = result.Outcome == TOutcome::Halted;
+            report.Locked = result.Outcome == TOutcome::Locked;
+            report.BindStep = i + 1;
+            report.BindJoint = result.BindJoint;
+            report.BindDegrees = static_cast<double>(CrankDegrees(result.BindAngle));
+            break;
+        }
+        if (result.Outcome == TOutcome::Reversed) ++report.Reversals;
+        options.Direction = result.Direction;
+        ++report.Turns;
+    }
+    if (interrupted) throw StmtoolInterrupted();
+    return report;
 }
 
 void AddCompactOption(QCommandLineParser& Parser) {
@@ -37,6 +126,22 @@ TMotionType ParseMotionType(const QString& Text) {
     if (Text == "fourbar") return TMotionType::FourBarStages;
     if (Text == "general") return TMotionType::General;
     throw StmtoolUsageError(QStringLiteral("--motion must be fourbar or general, not \"%1\"").arg(Text).toStdString());
+}
+
+QJsonObject RunReportJson(const TRunReport& Report) {
+    const auto latin1 = [](const std::string& Bytes) {
+        return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+    };
+    QJsonObject extra;
+    if (Report.Halted || Report.Locked)
+        extra.insert(Report.Halted ? "bind" : "lock", QJsonObject{
+                                                          {"step", Report.BindStep},
+                                                          {"joint", latin1(Report.BindJoint)},
+                                                          {"angle", Report.BindDegrees},
+                                                      });
+    if (Report.Policy == TBindPolicy::Reverse) extra.insert("reversals", Report.Reversals);
+    extra.insert("messagesDropped", Report.MessagesDropped);
+    return extra;
 }
 
 void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage) {

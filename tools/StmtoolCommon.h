@@ -19,12 +19,20 @@
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+/// Exit status after Ctrl-C (SIGINT) stopped a run: nothing was written.
+inline constexpr int kExitInterrupted = 130;
 
 /// Thrown by a command for a command line it can't use: stmtool prints the message and the command's
 /// usage on stderr and exits with kExitUsage.
 class StmtoolUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+/// Thrown by RunTurns when SIGINT arrives: stmtool writes nothing and exits with kExitInterrupted.
+class StmtoolInterrupted : public std::runtime_error {
+public:
+    StmtoolInterrupted() : std::runtime_error("interrupted") {}
 };
 
 /// One stmtool command. stmtool.cpp lists every command once, in STMTOOL_COMMANDS.
@@ -51,9 +59,31 @@ std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path);
 /// Saves Linkage to Path; on failure the file at Path is left as it was and the window's message is thrown.
 void SaveLinkageFile(const TLinkage& Linkage, const QString& Path);
 
-/// N turns of the run loop without its pauses: each turn, if rod 0's drive kind is 1, one StepMotion in
-/// direction SignOf(Speed). The messages the steps raise are appended to Messages, in order.
-void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages);
+/// The most messages a run keeps; the rest are counted only.
+inline constexpr size_t kMaxRunMessages = 1000;
+
+/// What a run of the motion loop saw besides the linkage's final state.
+struct TRunReport {
+    TBindPolicy Policy = TBindPolicy::Stretch;
+    long long Turns = 0;            ///< turns made; fewer than asked when a halt or a lock ended the run
+    long long Reversals = 0;        ///< Reverse: how often the crank turned back at a bind
+    bool Halted = false;            ///< Halt: the run ended at a bind
+    bool Locked = false;            ///< Reverse: the run ended where the linkage binds both ways
+    long long BindStep = 0;         ///< Halted or Locked: the turn (counted from 1) that was refused
+    std::string BindJoint;          ///< ... the joint that could not be placed
+    double BindDegrees = 0;         ///< ... the crank's angle at which it would have been, in [0, 360)
+    long long MessagesDropped = 0;  ///< messages raised after the first kMaxRunMessages
+};
+
+/// N turns of the run loop without its pauses: each turn one StepLinkage, starting in direction
+/// SignOf(Speed), a bind handled by Linkage.BindPolicy; a halt or a lock ends the run. The first
+/// kMaxRunMessages messages the steps raise are appended to Messages, in order, the rest counted.
+/// While stderr is a terminal, a long run shows its progress there (at most once a second).
+/// Throws StmtoolInterrupted when SIGINT arrives during the run.
+TRunReport RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages);
+/// The run report's members of the JSON output: "bind" or "lock" {"step", "joint", "angle"} when the run
+/// ended at one, "reversals" under Reverse, and "messagesDropped".
+QJsonObject RunReportJson(const TRunReport& Report);
 
 /// Adds --compact, for the commands that print a linkage as JSON.
 void AddCompactOption(QCommandLineParser& Parser);

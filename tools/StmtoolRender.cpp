@@ -1,4 +1,5 @@
-// stmtool render FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--motion TYPE] [--size WxH]
+// stmtool render FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE]
+// [--size WxH]
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
@@ -22,6 +23,10 @@ void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Turns of the motion loop before drawing (default 0).", "N", "0"});
     Parser.addOption({"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).",
                       "P", "80"});
+    Parser.addOption({"on-bind",
+                      "What the motion does when rods bind: stretch (the default), halt (the turns end at the "
+                      "bind) or reverse (the crank turns back).",
+                      "stretch|halt|reverse", "stretch"});
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
     AddMotionOption(Parser);
 }
@@ -75,10 +80,12 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
     const QSize size = parseSize(Parser.value("size"));
+    const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     ApplyMotionOption(Parser, *linkage);
+    linkage->BindPolicy = policy;
     std::vector<std::string> messages;
     RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
@@ -94,10 +101,11 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand RenderCommand{
     "render",
-    "FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--motion TYPE] [--size WxH]",
+    "FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE] [--size WxH]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG or SVG file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"
-    "turns recorded. The output is written only when the picture is complete.",
+    "turns recorded; --on-bind handles binds as for run. The output is written only when the picture\n"
+    "is complete; Ctrl-C during the turns stops with exit status 130 and writes nothing.",
     addRenderOptions,
     runRender,
 };

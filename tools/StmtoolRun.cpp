@@ -1,4 +1,5 @@
-// stmtool run FILE.stm --steps N [--speed P] [--motion TYPE] [-o OUT.stm] [--compact]
+// stmtool run FILE.stm --steps N [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE] [-o OUT.stm]
+// [--compact]
 #include <cstdio>
 #include <limits>
 
@@ -10,6 +11,10 @@ void addRunOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
     Parser.addOption(
         {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption({"on-bind",
+                      "What the motion does when rods bind: stretch (the rods stretch, the default), halt (the run "
+                      "ends at the bind) or reverse (the crank turns back).",
+                      "stretch|halt|reverse", "stretch"});
     Parser.addOption({{"o", "output"}, "Also save the final linkage to OUT.stm.", "OUT.stm"});
     AddMotionOption(Parser);
     AddCompactOption(Parser);
@@ -20,27 +25,35 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (!Parser.isSet("steps")) throw StmtoolUsageError("run needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
 
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     ApplyMotionOption(Parser, *linkage);
+    linkage->BindPolicy = policy;
     std::vector<std::string> messages;
-    RunTurns(*linkage, steps, speed, messages);
+    const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     // Saved before printing: a failed save prints nothing but its message.
     if (Parser.isSet("output")) SaveLinkageFile(*linkage, Parser.value("output"));
-    WriteLinkageJson(stdout, *linkage, messages, {}, Parser.isSet("compact"));
+    WriteLinkageJson(stdout, *linkage, messages, RunReportJson(report), Parser.isSet("compact"));
     return kExitOk;
 }
 }  // namespace
 
 extern const StmtoolCommand RunCommand{
     "run",
-    "FILE.stm --steps N [--speed P] [--motion TYPE] [-o OUT.stm] [--compact]",
+    "FILE.stm --steps N [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE] [-o OUT.stm] [--compact]",
     "Run N turns of the motion loop without pauses and print the final linkage as JSON.",
     "Each turn makes one motion step, in the direction of the sign of P, if the first rod's drive kind is 1\n"
-    "(otherwise nothing moves). \"messages\" lists the texts the steps raised, in order. --motion runs the\n"
-    "linkage with that motion type instead of the file's (and -o saves it so).",
+    "(otherwise nothing moves). A bind (the coupler or the closing chain cannot reach) is handled as\n"
+    "--on-bind says: with halt the run ends there and \"bind\": {\"step\", \"joint\", \"angle\"} says where\n"
+    "(the turn refused, the joint that could not be placed, the crank's angle in degrees, 0 to 360); with\n"
+    "reverse the crank turns back, \"reversals\" counts how often, and a linkage that binds both ways ends\n"
+    "the run with \"lock\": {...} alike. \"messages\" lists the first 1000 texts the steps raised, in order;\n"
+    "\"messagesDropped\" counts the rest. On a terminal a long run shows its progress on stderr; Ctrl-C\n"
+    "stops it with exit status 130 and writes nothing. --motion runs the linkage with that motion type\n"
+    "instead of the file's (and -o saves it so).",
     addRunOptions,
     runRun,
 };

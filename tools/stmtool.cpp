@@ -33,6 +33,9 @@ const char kJsonHelp[] =
     "             \"drive\": {\"kind\", \"step\", \"magnitude\"}, \"width\"}, ...],\n"
     "   \"motion\": {\"type\": \"fourbar\"|\"general\", \"onBind\": \"stretch\"|\"halt\"|\"reverse\"},\n"
     "   \"messages\": [...]}\n"
+    "  run adds its report: \"messagesDropped\" (messages after the first 1000, not listed), with\n"
+    "  --on-bind reverse \"reversals\", and when a bind ended the run \"bind\" (halt) or \"lock\" (reverse,\n"
+    "  both ways bind): {\"step\", \"joint\", \"angle\"}.\n"
     "  Joints in the list's (name) order, rods in order, members in name order; indented, or on one line\n"
     "  with --compact. Every real is exact: the shortest decimal that reads back to the same extended\n"
     "  value (up to 21 significant digits; an infinity or NaN shows as null, which pack refuses); colours\n"
@@ -40,7 +43,7 @@ const char kJsonHelp[] =
     "\n"
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
-    "command line stmtool can't use (the usage is on stderr).";
+    "command line stmtool can't use (the usage is on stderr); 130 when Ctrl-C stopped a run (nothing written).";
 
 const StmtoolCommand* findCommand(const QString& Name) {
     for (const StmtoolCommand* c : kCommands)
@@ -124,6 +127,9 @@ int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, co
         return Command->Run(Parser, Positional.mid(1));
     } catch (const StmtoolUsageError& e) {
         return usageError(Parser, QString::fromStdString(e.what()));
+    } catch (const StmtoolInterrupted&) {
+        std::fputs("stmtool: interrupted, nothing written\n", stderr);
+        return kExitInterrupted;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitFailure;

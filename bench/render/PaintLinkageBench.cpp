@@ -59,3 +59,51 @@ void BM_PaintLinkageUntraced(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintLinkageUntraced)->Unit(benchmark::kMicrosecond);
 }  // namespace
+
+namespace {
+// The default linkage with its three moving joints traced, run a little forwards and then backwards
+// for 10^6 steps: the direction changed half way round, so the rocker tip's path never meets its
+// start in the same order and is closed by the trace bound. Bounded says whether the traces are those
+// the model recorded (bounded) or every sample of the run (what an unbounded trace would hold).
+std::unique_ptr<TLinkage> longReversedRun(bool Bounded) {
+    auto lk = MakeDefaultLinkage();
+    lk->Width = 457;
+    lk->Height = 457;
+    const char* moving[] = {"Sw2", "Sw3", "Sw5"};
+    TConnection* joints[3];
+    for (int i = 0; i < 3; ++i) {
+        joints[i] = lk->FindConnection(moving[i]);
+        joints[i]->Kind = 2;
+    }
+    std::vector<TPoint> all[3];
+    constexpr int kSteps = 1000000;
+    for (int step = 0; step < 180 + kSteps; ++step) {
+        StepMotion(*lk, step < 180 ? 1 : -1);
+        if (!Bounded)
+            for (int i = 0; i < 3; ++i) all[i].push_back(RoundPoint(joints[i]->Position));
+    }
+    if (!Bounded)
+        for (int i = 0; i < 3; ++i) joints[i]->Trace = std::move(all[i]);
+    return lk;
+}
+
+void paintLongRun(benchmark::State& state, bool Bounded) {
+    const auto lk = longReversedRun(Bounded);
+    size_t points = 0, bytes = 0;
+    for (int i = 0; i < lk->Connections.Count(); ++i) {
+        points += lk->Connections.Objects(i)->Trace.size();
+        bytes += lk->Connections.Objects(i)->Trace.capacity() * sizeof(TPoint);
+    }
+    paintFrames(state, *lk, false);
+    state.counters["tracePoints"] = static_cast<double>(points);
+    state.counters["traceKiB"] = static_cast<double>(bytes) / 1024;
+}
+
+// One frame after the long run: the traces hold at most kMaxTracePoints each.
+void BM_PaintAfterLongReversedRun(benchmark::State& state) { paintLongRun(state, true); }
+BENCHMARK(BM_PaintAfterLongReversedRun)->Unit(benchmark::kMicrosecond);
+
+// For comparison: the same frame with every sample of the run kept, as traces did without the bound.
+void BM_PaintAfterLongReversedRunUnbounded(benchmark::State& state) { paintLongRun(state, false); }
+BENCHMARK(BM_PaintAfterLongReversedRunUnbounded)->Unit(benchmark::kMillisecond);
+}  // namespace

@@ -42,6 +42,7 @@ private slots:
     void crankRockerTracesItsCouplerJoint();
     void closingChainClosesAllTheWayRound();
     void deadPointStretchesTheCoupler();
+    void rockingRocksBetweenItsBindPointsWithReverse();
 };
 
 void SamplesTest::wiperIsTheDefaultLinkage() {
@@ -99,6 +100,42 @@ void SamplesTest::deadPointStretchesTheCoupler() {
     QVERIFY(std::abs(static_cast<double>(PointDistance(firstJoint(*L, 1)->Position, lastJoint(*L, 1)->Position) -
                                          L->Rods[1]->Length)) < 1e-6);
     QVERIFY(Messages.empty());
+}
+
+void SamplesTest::rockingRocksBetweenItsBindPointsWithReverse() {
+    auto L = loadSample("Rocking.stm");
+    QVERIFY(L);
+    QCOMPARE(L->Rods.size(), size_t(3));
+    QVERIFY(L->BindPolicy == TBindPolicy::Stretch);  // the file holds no bind handling: the user picks it
+    L->BindPolicy = TBindPolicy::Reverse;
+    std::vector<const TConnection*> Traced;
+    for (int i = 0; i < L->Connections.Count(); ++i)
+        if (L->Connections.Objects(i)->Kind == 2) Traced.push_back(L->Connections.Objects(i));
+    QCOMPARE(Traced.size(), size_t(3));
+    TStepOptions Options;
+    std::vector<std::string> Messages;
+    Options.ShowMessage = [&](const std::string& M) { Messages.push_back(M); };
+    int Reversals = 0;
+    double Worst = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const TStepResult R = StepLinkage(*L, Options);
+        QVERIFY(R.Outcome != TStepResult::TOutcome::Locked);
+        if (R.Outcome == TStepResult::TOutcome::Reversed) ++Reversals;
+        Options.Direction = R.Direction;
+        const extended Apart = PointDistance(firstJoint(*L, 1)->Position, lastJoint(*L, 1)->Position);
+        Worst = std::max(Worst, std::abs(static_cast<double>(Apart - L->Rods[1]->Length)));
+    }
+    // It rocks (never going all the way round), the coupler never stretches, and every traced path
+    // closes after one cycle: about twice the swing between the bind points, well short of a whole turn.
+    QVERIFY(Reversals >= 8);
+    QVERIFY(Worst < 1e-6);
+    QVERIFY(Messages.empty());
+    for (const TConnection* C : Traced) {
+        QVERIFY2(C->TraceClosed, C->Name.c_str());
+        QVERIFY(C->Trace.size() > 100 && C->Trace.size() < 2000 / 4);
+    }
+    const double Swing = 2000.0 / Reversals;
+    QVERIFY(Swing > 60 && Swing < 180);
 }
 
 QTEST_APPLESS_MAIN(SamplesTest)

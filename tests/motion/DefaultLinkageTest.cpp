@@ -1,14 +1,19 @@
-#include "motion/Motion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "motion/Motion.h"
+
 TEST(DefaultLinkage, JointsInNameOrder) {
     auto lk = MakeDefaultLinkage();
-    struct Joint { const char* name; TFloatPoint p; int kind; TColor color; };
+    struct Joint {
+        const char* name;
+        TFloatPoint p;
+        int kind;
+        TColor color;
+    };
     const Joint joints[] = {
-        {"Sw1", {100, 350}, 0, clMaroon}, {"Sw2", {100, 315}, 2, clLime}, {"Sw3", {250, 300}, 1, clBlue},
+        {"Sw1", {100, 350}, 0, clMaroon}, {"Sw2", {100, 315}, 2, clLime},    {"Sw3", {250, 300}, 1, clBlue},
         {"Sw4", {250, 350}, 0, clMaroon}, {"Sw5", {250, 200}, 1, clFuchsia},
     };
     ASSERT_EQ(lk->Connections.Count(), 5);
@@ -28,12 +33,26 @@ TEST(DefaultLinkage, JointsInNameOrder) {
 TEST(DefaultLinkage, RodsInOrder) {
     auto lk = MakeDefaultLinkage();
     struct Rod {
-        const char* name; TColor color; TFloatPoint p1, p2; extended angle, length;
-        std::vector<const char*> names; int kind, step; extended magnitude;
+        const char* name;
+        TColor color;
+        TFloatPoint p1, p2;
+        extended angle, length;
+        std::vector<const char*> names;
+        int kind, step;
+        extended magnitude;
     };
     const Rod rods[] = {
         {"R0", clRed, {100, 350}, {100, 315}, -Pi / 2, 35, {"Sw1", "Sw2"}, 1, 1, 1.0L},
-        {"R1", clBlue, {100, 315}, {250, 300}, std::atan2(-15.0L, 150.0L), std::sqrt(22725.0L), {"Sw2", "Sw3"}, 2, 0, 0},
+        {"R1",
+         clBlue,
+         {100, 315},
+         {250, 300},
+         std::atan2(-15.0L, 150.0L),
+         std::sqrt(22725.0L),
+         {"Sw2", "Sw3"},
+         2,
+         0,
+         0},
         {"R2", clGreen, {250, 350}, {250, 200}, -Pi / 2, 150, {"Sw4", "Sw3", "Sw5"}, 2, 0, 0},
     };
     ASSERT_EQ(lk->Rods.size(), 3u);

@@ -1,22 +1,30 @@
-#include "motion/Motion.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "motion/Motion.h"
+
 namespace {
 constexpr double kThreeDecimals = 0.0005;
 
-struct JointAt { const char* name; double x, y; };
-struct After { int steps; std::vector<JointAt> joints; };
+struct JointAt {
+    const char* name;
+    double x, y;
+};
+struct After {
+    int steps;
+    std::vector<JointAt> joints;
+};
 
 // Runs the default linkage Steps times in Direction and returns it.
 std::unique_ptr<TLinkage> runDefault(int Steps, int Direction, std::vector<std::string>* Messages = nullptr) {
     auto lk = MakeDefaultLinkage();
     for (int i = 0; i < Steps; ++i)
-        StepMotion(*lk, Direction, [&](const std::string& m) { if (Messages) Messages->push_back(m); });
+        StepMotion(*lk, Direction, [&](const std::string& m) {
+            if (Messages) Messages->push_back(m);
+        });
     return lk;
 }
 
@@ -161,7 +169,12 @@ TEST(StepMotion, ClosingChainMovesOnlyRod4sJoint) {
 }
 
 TEST(StepMotion, UnknownArrangementsSayWhatTheyCannotDo) {
-    struct Case { const char* what; int rodToCut; size_t keepNames; int messages; };
+    struct Case {
+        const char* what;
+        int rodToCut;
+        size_t keepNames;
+        int messages;
+    };
     const Case cases[] = {
         {"rocker with two names", 2, 2, 1},
         {"rocker without names", 2, 0, 1},
@@ -193,29 +206,40 @@ TEST(StepMotion, CouplerStaysWhenTheCirclesDoNotMeet) {
 
 TEST(StepMotion, IncompleteLinkagesNeverFail) {
     // Each arrangement must step without failure; what can be placed is placed, the rest is skipped.
-    struct Case { const char* what; void (*edit)(TLinkage&); };
+    struct Case {
+        const char* what;
+        void (*edit)(TLinkage&);
+    };
     const Case cases[] = {
         {"no rods", [](TLinkage& lk) { lk.Rods.clear(); }},
         {"one rod", [](TLinkage& lk) { lk.Rods.resize(1); }},
         {"two rods", [](TLinkage& lk) { lk.Rods.resize(2); }},
-        {"four rods", [](TLinkage& lk) { addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350}); }},
-        {"rod 4 with one name", [](TLinkage& lk) {
+        {"four rods",
+         [](TLinkage& lk) {
+             addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
+         }},
+        {"rod 4 with one name",
+         [](TLinkage& lk) {
              addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
              addRod(lk, {"Sw4"}, {250, 350}, {100, 350});
          }},
-        {"rod 4 without names", [](TLinkage& lk) {
+        {"rod 4 without names",
+         [](TLinkage& lk) {
              addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
              addRod(lk, {}, {250, 350}, {100, 350});
          }},
         {"crank without names", [](TLinkage& lk) { lk.Rods[0]->Connections.clear(); }},
         {"coupler without names", [](TLinkage& lk) { lk.Rods[1]->Connections.clear(); }},
-        {"names that do not resolve", [](TLinkage& lk) {
-             for (auto& rod : lk.Rods) for (auto& n : rod->Connections) n = TShortName("zz" + n.str().substr(2));
+        {"names that do not resolve",
+         [](TLinkage& lk) {
+             for (auto& rod : lk.Rods)
+                 for (auto& n : rod->Connections) n = TShortName("zz" + n.str().substr(2));
          }},
         {"no joints at all", [](TLinkage& lk) { lk.Connections.Clear(); }},
         {"rocker's middle joint missing", [](TLinkage& lk) { lk.Rods[2]->Connections[1] = "Qx"; }},
         {"zero step", [](TLinkage& lk) { lk.Rods[0]->Force->StepDegrees = 0; }},
-        {"more than five rods", [](TLinkage& lk) {
+        {"more than five rods",
+         [](TLinkage& lk) {
              for (int i = 0; i < 3; ++i) addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
          }},
     };
@@ -224,7 +248,8 @@ TEST(StepMotion, IncompleteLinkagesNeverFail) {
         auto lk = MakeDefaultLinkage();
         c.edit(*lk);
         std::vector<std::string> messages;
-        for (int i = 0; i < 400; ++i) StepMotion(*lk, i < 200 ? 1 : -1, [&](const std::string& m) { messages.push_back(m); });
+        for (int i = 0; i < 400; ++i)
+            StepMotion(*lk, i < 200 ? 1 : -1, [&](const std::string& m) { messages.push_back(m); });
         for (int i = 0; i < lk->Connections.Count(); ++i) {
             const TConnection* j = lk->Connections.Objects(i);
             EXPECT_TRUE(std::isfinite(j->Position.X) && std::isfinite(j->Position.Y)) << j->Name;

@@ -24,8 +24,9 @@ std::string written(const TLinkage& Linkage, const std::vector<std::string>& Mes
 }
 }  // namespace
 
-// Extra's members follow the linkage's at the top level, in Extra's order, with their values as Qt holds them.
-TEST(JsonWriter, ExtraMembersFollowTheLinkage) {
+// Extra's members stand among the linkage's at the top level, all in name order as Qt keeps an object's
+// members, with their values as Qt holds them.
+TEST(JsonWriter, ExtraMembersStandAmongTheLinkages) {
     const auto linkage = MakeDefaultLinkage();
     const QJsonObject extra{
         {"bind", QJsonObject{{"joint", "Sw5"}, {"angle", 1.25}, {"step", 7}}},
@@ -44,9 +45,9 @@ TEST(JsonWriter, ExtraMembersFollowTheLinkage) {
         for (auto it = extra.begin(); it != extra.end(); ++it)
             EXPECT_EQ(json[it.key()], it.value()) << it.key().toStdString();
         EXPECT_EQ(json.size(), 4 + extra.size());
-        // Written after "rods", in Extra's order.
-        size_t at = text.find("\"rods\"");
-        for (const char* key : {"\"bind\"", "\"empty\"", "\"flags\"", "\"messagesDropped\""}) {
+        size_t at = 0;
+        for (const char* key : {"\"bind\"", "\"empty\"", "\"flags\"", "\"joints\"", "\"messages\"",
+                                "\"messagesDropped\"", "\"motion\"", "\"rods\""}) {
             const size_t next = text.find(key, at);
             EXPECT_NE(next, std::string::npos) << key;
             at = next;

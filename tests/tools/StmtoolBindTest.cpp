@@ -1,0 +1,185 @@
+// stmtool run and render with --on-bind, the run report in the JSON, the message cap, and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "motion/Motion.h"
+#include "tests/linkage/FileTestSupport.h"
+#include "tests/tools/RunStmtool.h"
+
+namespace {
+QString q(const std::string& S) { return QString::fromStdString(S); }
+
+/// A crank (A-B, 80 long) too long for its coupler (B-C, 120): it binds 85 degrees either way of its
+/// start. Coupler may shorten the coupler so that it binds at once both ways.
+std::unique_ptr<TLinkage> deadPoint(extended Coupler = 0) {
+    auto L = std::make_unique<TLinkage>();
+    const TFloatPoint A{130, 260}, B{210, 260}, D{310, 260};
+    TFloatPoint C, Other;
+    EXPECT_TRUE(IntersectCircles(MakeFloatCircle(B.X, B.Y, 120), MakeFloatCircle(D.X, D.Y, 70), C, Other));
+    L->AddConnection("A", A, 0, clMaroon);
+    L->AddConnection("B", B, 2, clLime);
+    L->AddConnection("C", C, 2, clBlue);
+    L->AddConnection("D", D, 0, clMaroon);
+    TFloatSegment S = MakeFloatSegment(D, C);
+    ExtendSegment(S, 150 - 70);
+    L->AddConnection("E", S.P2, 1, clFuchsia);
+    TRod& Crank = L->AddRod("Crk", A, B, {"A", "B"}, clRed);
+    Crank.Force->Kind = 1;
+    Crank.Force->StepDegrees = 1;
+    Crank.Force->Magnitude = 1;
+    TRod& Cpl = L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
+    if (Coupler > 0) Cpl.Length = Coupler;
+    L->AddRod("Rck", D, S.P2, {"D", "C", "E"}, clGreen);
+    return L;
+}
+
+QJsonObject reportOf(const QJsonObject& Json) {
+    QJsonObject r = Json;
+    r.remove("joints");
+    r.remove("rods");
+    r.remove("messages");
+    r.remove("motion");
+    return r;
+}
+
+/// The core's own run of the same turns, for comparison with the tool's final state.
+double crankAngleAfter(TLinkage& L, TBindPolicy Policy, int Steps, int Direction, int* Reversals) {
+    L.BindPolicy = Policy;
+    TStepOptions o;
+    o.Direction = Direction;
+    for (int i = 0; i < Steps; ++i) {
+        const TStepResult r = StepLinkage(L, o);
+        if (r.Outcome == TStepResult::TOutcome::Reversed) ++*Reversals;
+        o.Direction = r.Direction;
+    }
+    return static_cast<double>(L.Rods[0]->Angle);
+}
+}  // namespace
+
+TEST(StmtoolOnBind, RunReportsTheBindTheReversalsAndTheLock) {
+    FileScratch scratch;
+    deadPoint()->SaveToFile(scratch.Path("dead.stm"));
+    deadPoint(10)->SaveToFile(scratch.Path("locked.stm"));
+    const std::string dead = scratch.Path("dead.stm"), locked = scratch.Path("locked.stm");
+    struct Case {
+        std::string File;
+        QStringList Options;
+        QJsonObject Report;
+    };
+    const Case cases[] = {
+        {dead, {}, {{"messagesDropped", 0}}},
+        {dead, {"--on-bind", "stretch"}, {{"messagesDropped", 0}}},
+        {dead,
+         {"--on-bind", "halt"},
+         {{"bind", QJsonObject{{"step", 85}, {"joint", "C"}, {"angle", 85}}}, {"messagesDropped", 0}}},
+        {dead,
+         {"--on-bind", "halt", "--speed", "-5"},
+         {{"bind", QJsonObject{{"step", 85}, {"joint", "C"}, {"angle", 275}}}, {"messagesDropped", 0}}},
+        // 84 out, then 168 from bind point to bind point: reversals at turns 85, 253 and 421.
+        {dead, {"--on-bind", "reverse"}, {{"reversals", 3}, {"messagesDropped", 0}}},
+        {locked,
+         {"--on-bind", "reverse", "--speed", "-80"},
+         {{"lock", QJsonObject{{"step", 1}, {"joint", "C"}, {"angle", 359}}},
+          {"reversals", 0},
+          {"messagesDropped", 0}}},
+        {locked,
+         {"--on-bind", "halt"},
+         {{"bind", QJsonObject{{"step", 1}, {"joint", "C"}, {"angle", 1}}}, {"messagesDropped", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options.join(' ').toStdString());
+        const StmtoolResult r = RunStmtool(QStringList{"run", q(c.File), "--steps", "500"} + c.Options);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(reportOf(r.Json()), c.Report);
+    }
+    // The final state is the core's after the same turns.
+    for (TBindPolicy policy : {TBindPolicy::Halt, TBindPolicy::Reverse}) {
+        const char* name = policy == TBindPolicy::Halt ? "halt" : "reverse";
+        SCOPED_TRACE(name);
+        const StmtoolResult r = RunStmtool({"run", q(dead), "--steps", "500", "--on-bind", name});
+        int reversals = 0;
+        const double angle = crankAngleAfter(*deadPoint(), policy, 500, 1, &reversals);
+        EXPECT_EQ(r.Json()["rods"].toArray()[0].toObject()["angle"].toDouble(), angle);
+    }
+}
+
+TEST(StmtoolOnBind, KeepsTheFirstThousandMessagesAndCountsTheRest) {
+    FileScratch scratch;
+    auto L = MakeDefaultLinkage();
+    L->Rods[2]->Connections.pop_back();  // "???" every step
+    L->SaveToFile(scratch.Path("rocker.stm"));
+    const StmtoolResult r = RunStmtool({"run", q(scratch.Path("rocker.stm")), "--steps", "2500"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Json()["messages"].toArray().size(), 1000);
+    EXPECT_EQ(r.Json()["messagesDropped"].toInt(), 1500);
+    EXPECT_TRUE(r.Err.empty()) << r.Err;  // no progress when stderr is not a terminal
+}
+
+TEST(StmtoolOnBind, RenderTakesThePolicy) {
+    FileScratch scratch;
+    deadPoint()->SaveToFile(scratch.Path("dead.stm"));
+    const QString png = q(scratch.Path("dead.png"));
+    for (const char* policy : {"stretch", "halt", "reverse"}) {
+        SCOPED_TRACE(policy);
+        const StmtoolResult r =
+            RunStmtool({"render", q(scratch.Path("dead.stm")), "-o", png, "--steps", "200", "--on-bind", policy});
+        EXPECT_EQ(r.Status, 0) << r.Err;
+    }
+    for (const char* command : {"run", "render"}) {
+        const StmtoolResult r = RunStmtool({command, q(scratch.Path("dead.stm")), "-o", q(scratch.Path("x.png")),
+                                            "--steps", "1", "--on-bind", "bounce"});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_NE(r.Err.find("--on-bind must be stretch, halt or reverse"), std::string::npos) << r.Err;
+    }
+    const StmtoolResult help = RunStmtool({"--help"});
+    EXPECT_NE(help.Out.find("--on-bind"), std::string::npos);
+    EXPECT_NE(help.Out.find("\"messagesDropped\""), std::string::npos);
+    EXPECT_NE(help.Out.find("130"), std::string::npos);
+}
+
+namespace {
+/// True once the process has a handler of its own for SIGINT (the run's loop is under way).
+bool catchesInterrupt(qint64 Pid) {
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (SIGINT - 1)) & 1;
+    }
+    return false;
+}
+}  // namespace
+
+TEST(StmtoolOnBind, CtrlCStopsCleanlyWritingNothing) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const QStringList commands[] = {
+        {"run", q(scratch.Path("d.stm")), "--steps", "2000000000", "-o", q(scratch.Path("out.stm"))},
+        {"render", q(scratch.Path("d.stm")), "--steps", "2000000000", "-o", q(scratch.Path("out.png"))},
+    };
+    for (const QStringList& arguments : commands) {
+        SCOPED_TRACE(arguments[0].toStdString());
+        QProcess p;
+        p.start(STMTOOL_PATH, arguments);
+        ASSERT_TRUE(p.waitForStarted());
+        // Waits (without a time limit of its own: the test's timeout bounds it) for the run to begin.
+        while (!catchesInterrupt(p.processId()) && p.state() == QProcess::Running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(p.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 130);
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+        EXPECT_NE(p.readAllStandardError().indexOf("interrupted"), -1);
+    }
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"d.stm"});
+}

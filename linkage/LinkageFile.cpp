@@ -1,6 +1,6 @@
 // The linkage definition file: header "V1", the joints in list order, then the rods in order.
-// Saving replaces the target only once the whole file is written; loading replaces the linkage's
-// joints and rods only once the whole file has been read.
+// Saving makes the whole file before it replaces the target; loading replaces the linkage's joints and
+// rods only once the whole file has been read.
 #include <algorithm>
 #include <iterator>
 #include <limits>
@@ -170,12 +170,14 @@ void TConnections::load(TStream& Stream) {
 }
 
 void TLinkage::SaveToFile(const std::string& FileName) const {
-    TFileStream stream = TFileStream::CreateReplacing(FileName);
+    // The whole file is made in memory first: whatever can go wrong before the write does so with the
+    // old file untouched.
+    TMemoryStream stream;
     WriteString(stream, kHeader);
     Connections.save(stream);
     stream.WriteInt32(countOf(Rods.size()));
     for (const auto& rod : Rods) rod->WriteToStream(stream);
-    stream.Commit();
+    WriteFileReplacing(FileName, stream.Bytes().data(), stream.Bytes().size());
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {

@@ -123,25 +123,17 @@ protected:
     unsigned char* WriteEnd_ = nullptr;
 };
 
-/// A file opened for reading, or a file being written that replaces its target only on Commit.
+/// A file opened for reading.
 class TFileStream final : public TStream {
 public:
     /// Opens FileName for reading; EFOpenError when it can't.
     static TFileStream OpenRead(const std::string& FileName);
-    /// Starts writing FileName: the bytes go to a new temporary file in the same folder, which Commit
-    /// renames over FileName. Destroying the stream without Commit removes the temporary and leaves
-    /// FileName as it was. EFCreateError when the temporary can't be created.
-    static TFileStream CreateReplacing(const std::string& FileName);
 
     TFileStream(TFileStream&& Other) noexcept;
     TFileStream& operator=(TFileStream&&) = delete;
     ~TFileStream() override;
 
     uint64_t Remaining() const override;
-
-    /// Flushes, syncs and closes the temporary, then renames it over the target. EWriteError when the
-    /// bytes can't all be stored, EFCreateError when the rename fails; either way the temporary is gone.
-    void Commit();
 
     /// The full path of FileName as messages show it.
     static std::string FullPath(const std::string& FileName);
@@ -152,18 +144,23 @@ protected:
 
 private:
     TFileStream() = default;
-    void flushBuffer();
-    void discard() noexcept;
 
     int Fd_ = -1;
-    bool Writing_ = false;
-    std::string Target_;     ///< the file a write replaces
-    std::string TempPath_;   ///< the temporary being written, empty once renamed or removed
     std::string ShownPath_;  ///< the full path messages name
     uint64_t Size_ = kUnknown;
     uint64_t FileRead_ = 0;  ///< bytes taken from the file into the buffer so far
     std::vector<unsigned char> Buffer_;
 };
+
+/// Makes FileName hold exactly the Size bytes at Data. A symbolic link is followed and stays a link.
+/// Where it is sound the bytes go to a new temporary file in the target's folder, which is renamed over
+/// the target once complete, so a failed save leaves the old file as it was; the new file keeps the old
+/// one's permission bits and, where the process may, its owner and group. When the folder takes no new
+/// file, or the target has more than one hard link, the target itself is overwritten: the bytes are all
+/// there before it is opened, so only the write itself can fail. A target the user may not write is
+/// refused. EFCreateError when no file can be made or opened, EWriteError when the bytes can't all be
+/// stored.
+void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size);
 
 /// A stream over bytes in memory: reads from what it was given, writes append.
 class TMemoryStream final : public TStream {

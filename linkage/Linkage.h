@@ -3,6 +3,7 @@
 // every operation resolves a name through TLinkage::FindConnection.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,8 +110,16 @@ int CompareText(std::string_view A, std::string_view B);
 class TConnections {
 public:
     int Count() const { return static_cast<int>(Items_.size()); }
-    TConnection* Objects(int Index) const { return Items_[Index].Object.get(); }
-    const std::string& Strings(int Index) const { return Items_[Index].Key; }
+    /// The joint at Index, 0 <= Index < Count().
+    TConnection* Objects(int Index) const {
+        assert(Index >= 0 && Index < Count());
+        return Items_[Index].Object.get();
+    }
+    /// The name at Index, 0 <= Index < Count().
+    const std::string& Strings(int Index) const {
+        assert(Index >= 0 && Index < Count());
+        return Items_[Index].Key;
+    }
     /// Binary search: true and the index of Name, or false and the index where it would go.
     bool Find(std::string_view Name, int& Index) const;
     /// Adds Object under Name at its sorted place and returns its index. When Name is present already
@@ -124,10 +133,8 @@ public:
 
 private:
     struct Item {
-        Item(std::string AKey, std::unique_ptr<TConnection> AObject);
         std::string Key;
         std::unique_ptr<TConnection> Object;
-        uint64_t Prefix;  ///< the first 8 bytes of Key, case-folded, big-endian, zero-padded: orders like Key
     };
     std::vector<Item> Items_;
 };
@@ -204,6 +211,6 @@ public:
     void LinkageMouseDown(TShiftState Shift, int X, int Y);
     void LinkageMouseMove(TShiftState Shift, int X, int Y);
     void LinkageMouseUp(TShiftState Shift, int X, int Y);
-    /// Moves C to P and makes the rods in DragEnds follow; refreshes every rod's ends from its joints.
+    /// Moves C (never null) to P and makes the rods in DragEnds follow; refreshes every rod's ends from its joints.
     void MoveConnection(TConnection* C, TFloatPoint P);
 };

@@ -253,12 +253,37 @@ TMemoryStream::TMemoryStream(const void* Data, size_t Size)
     : TMemoryStream(std::vector<unsigned char>(static_cast<const unsigned char*>(Data),
                                                static_cast<const unsigned char*>(Data) + Size)) {}
 
-void TMemoryStream::ReadMore(void*, size_t) { throw EReadError(); }
+void TMemoryStream::ReadMore(void* Buffer, size_t Count) {
+    // Bytes written since the last write that grew the stream are there to read too.
+    if (ReadEnd_ == end() || static_cast<size_t>(end() - ReadCur_) < Count) throw EReadError();
+    ReadEnd_ = end();
+    ReadBuffer(Buffer, Count);
+}
+
+void TMemoryStream::Reserve(size_t Count) {
+    const auto used = static_cast<size_t>(end() - Bytes_.data());
+    if (WriteCur_ && static_cast<size_t>(WriteEnd_ - WriteCur_) >= Count) return;
+    const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
+    Bytes_.resize(used + Count);
+    ReadCur_ = Bytes_.data() + read;
+    WriteCur_ = Bytes_.data() + used;
+    WriteEnd_ = Bytes_.data() + Bytes_.size();
+    ReadEnd_ = WriteCur_;
+}
 
 void TMemoryStream::WriteMore(const void* Buffer, size_t Count) {
-    const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
-    const auto* in = static_cast<const unsigned char*>(Buffer);
-    Bytes_.insert(Bytes_.end(), in, in + Count);
-    ReadCur_ = Bytes_.data() + read;
-    ReadEnd_ = Bytes_.data() + Bytes_.size();
+    Reserve(std::max({Bytes_.size(), Count, size_t{4096}}));
+    std::memcpy(WriteCur_, Buffer, Count);
+    WriteCur_ += Count;
+}
+
+const std::vector<unsigned char>& TMemoryStream::Bytes() {
+    if (WriteCur_) {
+        const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
+        Bytes_.resize(static_cast<size_t>(WriteCur_ - Bytes_.data()));
+        ReadCur_ = Bytes_.data() + read;
+        ReadEnd_ = Bytes_.data() + Bytes_.size();
+        WriteCur_ = WriteEnd_ = nullptr;
+    }
+    return Bytes_;
 }

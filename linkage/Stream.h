@@ -162,7 +162,8 @@ private:
 /// stored.
 void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size);
 
-/// A stream over bytes in memory: reads from what it was given, writes append.
+/// A stream over bytes in memory: reads from what it was given, writes append. Writes go straight into
+/// spare room at the end, which Bytes() trims away.
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
@@ -171,15 +172,21 @@ public:
     TMemoryStream(const TMemoryStream&) = delete;
     TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-    uint64_t Remaining() const override { return static_cast<uint64_t>(ReadEnd_ - ReadCur_); }
+    uint64_t Remaining() const override { return static_cast<uint64_t>(end() - ReadCur_); }
 
-    const std::vector<unsigned char>& Bytes() const { return Bytes_; }
+    /// Every byte given and written.
+    const std::vector<unsigned char>& Bytes();
+    /// Makes room for Count more bytes, so that writing them never grows the stream again.
+    void Reserve(size_t Count);
 
 protected:
     void ReadMore(void* Buffer, size_t Count) override;
     void WriteMore(const void* Buffer, size_t Count) override;
 
 private:
+    /// The end of the bytes given and written; the spare room lies beyond it.
+    const unsigned char* end() const { return WriteCur_ ? WriteCur_ : ReadEnd_; }
+
     std::vector<unsigned char> Bytes_;
 };
 

@@ -6,7 +6,6 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,6 +28,7 @@
 #include "app/LinkageView.h"
 #include "app/U_ConnectDlg.h"
 #include "motion/Motion.h"
+#include "render/LocalFileName.h"
 
 #ifndef MORVANE_HOMEPAGE
 #define MORVANE_HOMEPAGE "https://morvane.example.org/"
@@ -101,8 +101,6 @@ std::optional<QString> runFileDialog(QFileDialog& Dialog) {
     if (!Confirmed || Files.isEmpty()) return std::nullopt;
     return Files.first();
 }
-
-std::string localPath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
 }  // namespace
 
@@ -359,7 +357,7 @@ void TForm1::SavebtnClick() {
         const std::optional<QString> Chosen = ExecFileDialog(*SaveDialog1);
         if (!Chosen) return;
         FileName = *Chosen;
-        if (Linkage) Linkage->SaveToFile(localPath(FileName));
+        if (Linkage) Linkage->SaveToFile(LocalFileName(FileName));
     });
 }
 
@@ -372,14 +370,14 @@ void TForm1::LoadBtnClick() {
         if (!Current) return;
         bool Loaded = false;
         try {
-            Loaded = Current->LoadFromFile(localPath(FileName));
+            Loaded = Current->LoadFromFile(LocalFileName(FileName));
         } catch (...) {
             // Whatever a failed read left is what the view must show.
             Current->Invalidate();
             throw;
         }
         Current->Invalidate();
-        if (!Loaded) ShowMessage(this, QString("\"%1\" is not a linkage definition file.").arg(FileName));
+        if (!Loaded) ShowMessage(this, QString::fromStdString(NotLinkageFileMessage(FileName.toStdString())));
     });
 }
 

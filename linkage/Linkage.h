@@ -153,6 +153,9 @@ enum class TBindPolicy : uint8_t { Stretch = 0, Halt = 1, Reverse = 2 };
 /// general placement of any linkage of pin joints, rods and guides.
 enum class TMotionType : uint8_t { FourBarStages = 0, General = 1 };
 
+/// ""Path" is not a linkage definition file": what the user reads when LoadFromFile refuses a file.
+std::string NotLinkageFileMessage(std::string_view Path);
+
 /// Receives the system's messages to the user (the motion step's "???"); the window shows them modally.
 using TMessageSink = std::function<void(const std::string&)>;
 

@@ -45,6 +45,10 @@ size_t fileSize(const TLinkage& Linkage) {
 }
 }  // namespace
 
+std::string NotLinkageFileMessage(std::string_view Path) {
+    return "\"" + std::string(Path) + "\" is not a linkage definition file";
+}
+
 void WriteString(TStream& Stream, std::string_view Text) {
     if (Text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw EWriteError();
     Stream.WriteInt32(static_cast<int32_t>(Text.size()));

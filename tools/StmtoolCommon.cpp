@@ -1,22 +1,28 @@
 #include "tools/StmtoolCommon.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <cstdio>
 
 #include "motion/Motion.h"
 
-std::string LocalFileName(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
-
 std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path) {
     auto linkage = std::make_unique<TLinkage>();
     if (!linkage->LoadFromFile(LocalFileName(Path)))
-        throw std::runtime_error(QStringLiteral("\"%1\" is not a linkage definition file").arg(Path).toStdString());
+        throw std::runtime_error(NotLinkageFileMessage(Path.toStdString()));
     return linkage;
 }
 
 void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) { Linkage.SaveToFile(LocalFileName(Path)); }
+
+QCommandLineOption SpeedOption() {
+    return {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P",
+            "80"};
+}
+
+int SpeedOf(const QCommandLineParser& Parser) {
+    return static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+}
 
 void RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
     const TMessageSink sink = [&Messages](const std::string& Text) { Messages.push_back(Text); };

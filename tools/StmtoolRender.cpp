@@ -19,8 +19,7 @@ constexpr int kMaxSide = 10000;
 void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption({{"o", "output"}, "The picture to write: a .png or .svg file (required).", "OUT"});
     Parser.addOption({"steps", "Turns of the motion loop before drawing (default 0).", "N", "0"});
-    Parser.addOption(
-        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(SpeedOption());
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
 }
 
@@ -74,7 +73,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix != "png" && suffix != "svg") throw StmtoolUsageError("render writes .png or .svg files");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
-    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const int speed = SpeedOf(Parser);
     const QSize size = parseSize(Parser.value("size"));
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);

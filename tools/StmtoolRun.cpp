@@ -6,8 +6,7 @@
 namespace {
 void addRunOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
-    Parser.addOption(
-        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(SpeedOption());
     Parser.addOption({{"o", "output"}, "Also save the final linkage to OUT.stm.", "OUT.stm"});
 }
 
@@ -15,7 +14,7 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("run takes one file name");
     if (!Parser.isSet("steps")) throw StmtoolUsageError("run needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
-    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     std::vector<std::string> messages;

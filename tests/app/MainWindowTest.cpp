@@ -321,9 +321,9 @@ void MainWindowTest::fileErrorsReachMessageBox_data() {
     QTest::addColumn<QString>("Message");     // %1: the path
     QTest::newRow("missing file") << QByteArray() << QString("Cannot open file \"%1\".");
     QTest::newRow("header V2") << QByteArray("\x02\x00\x00\x00V2", 6)
-                               << QString("\"%1\" is not a linkage definition file.");
+                               << QString("\"%1\" is not a linkage definition file");
     QTest::newRow("empty header") << QByteArray("\x00\x00\x00\x00", 4)
-                                  << QString("\"%1\" is not a linkage definition file.");
+                                  << QString("\"%1\" is not a linkage definition file");
     QTest::newRow("ends early") << QByteArray("\x02\x00\x00\x00V1\x05", 7) << QString("Stream read error");
 }
 

@@ -1,5 +1,6 @@
-// Byte streams for linkage definition files: whole-field little-endian reads and writes over a file
-// or a memory buffer, and the exceptions that carry the messages the user reads.
+// Byte streams for linkage definition files: whole-field little-endian reads from a file, reads and
+// writes over a memory buffer, writing a whole file over its target, and the exceptions that carry the
+// messages the user reads.
 #pragma once
 
 #include <cstddef>

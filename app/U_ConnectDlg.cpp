@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
@@ -88,17 +89,33 @@ void TConnectDlg::DlgColorClick() {
     setColor(ToTColor(LastColor_));
 }
 
+void TConnectDlg::centreByFrame() {
+    QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!Screen) return;
+    // Until the window system has framed the dialog once, its frame is its client area.
+    const QSize Outer = frameGeometry().size();
+    move(Screen->availableGeometry().center() - QPoint(Outer.width() / 2, Outer.height() / 2));
+}
+
 bool TConnectDlg::ShowModal() {
     if (!Shown_) {
         Shown_ = true;
         // Centred on the screen the first time; afterwards Qt shows it where it was left.
-        if (QScreen* Screen = screen() ? screen() : QGuiApplication::primaryScreen()) {
-            const QRect Area = Screen->availableGeometry();
-            move(Area.center() - QPoint(width() / 2, height() / 2));
-        }
+        Centring_ = true;
+        centreByFrame();
         OKBtn->setFocus();
     }
     return exec() == QDialog::Accepted;
+}
+
+void TConnectDlg::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    if (!Centring_) return;
+    Centring_ = false;
+    // Once the window system knows the frame, centre by it: the title bar and border count.
+    QTimer::singleShot(0, this, [this] {
+        if (frameGeometry().size() != size()) centreByFrame();
+    });
 }
 
 bool TConnectDlgAdapter::Execute(TConnectionProps& Props) {

@@ -43,9 +43,16 @@ public:
     /// Runs the colour chooser and tells whether it was confirmed; tests replace it.
     std::function<bool(QColorDialog&)> ExecColorDialog;
 
+protected:
+    void showEvent(QShowEvent* Event) override;
+
 private:
+    /// Places the dialog so that its frame (title bar and border included) is centred on its screen.
+    void centreByFrame();
+
     QColor LastColor_ = Qt::black;
     bool Shown_ = false;
+    bool Centring_ = false;  ///< the first showing: centre again once the window system knows the frame
 };
 
 /// The dialog as the linkage's mouse editing sees it.

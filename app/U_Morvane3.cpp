@@ -6,8 +6,8 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +28,7 @@
 #include "app/LinkageView.h"
 #include "app/U_ConnectDlg.h"
 #include "motion/Motion.h"
+#include "render/LocalFileName.h"
 
 #ifndef MORVANE_HOMEPAGE
 #define MORVANE_HOMEPAGE "https://morvane.example.org/"
@@ -46,6 +47,20 @@ constexpr int kFrameHeight = 39;
 // it does on the desktop these texts come from, so here it filters with "*" (names without a dot too).
 const char* const kFilterText[] = {"Linkage definition  (*.stm)", "All files (*.*)"};
 const char* const kFilterPattern[] = {"Linkage definition (*.stm)", "All files (*)"};
+
+// The speed control. Qt's inverted controls turn the left and right keys round too; here they keep to
+// the drawing: left lowers the position, right raises it.
+class TSpeedbar final : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void keyPressEvent(QKeyEvent* Event) override {
+        if (Event->key() != Qt::Key_Left && Event->key() != Qt::Key_Right) return QSlider::keyPressEvent(Event);
+        triggerAction(Event->key() == Qt::Key_Left ? SliderSingleStepSub : SliderSingleStepAdd);
+        Event->accept();
+    }
+};
 
 QPushButton* makeButton(QWidget* Parent, const char* Name, const char* Caption, QRect Place) {
     auto* Button = new QPushButton(Caption, Parent);
@@ -86,8 +101,6 @@ std::optional<QString> runFileDialog(QFileDialog& Dialog) {
     if (!Confirmed || Files.isEmpty()) return std::nullopt;
     return Files.first();
 }
-
-std::string localPath(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
 
 }  // namespace
 
@@ -159,7 +172,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     RunBtn = makeButton(this, "RunBtn", "Run", {608, 504, 75, 25});
     RunBtn->setFont(arialFont(13));
 
-    Speedbar = new QSlider(Qt::Horizontal, this);
+    Speedbar = new TSpeedbar(Qt::Horizontal, this);
     Speedbar->setObjectName("Speedbar");
     Speedbar->setGeometry(688, 504, 150, 45);
     Speedbar->setRange(-100, 100);
@@ -168,6 +181,9 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     Speedbar->setPageStep(2);
     Speedbar->setTickPosition(QSlider::TicksBelow);
     Speedbar->setTickInterval(6);
+    // Up and page up lower the position, down and page down raise it, as on the desktop the control
+    // comes from; so does the mouse wheel turned away from the user.
+    Speedbar->setInvertedControls(true);
 
     Label1 = new QLabel("Speed and direction", this);
     Label1->setObjectName("Label1");
@@ -242,10 +258,11 @@ void TForm1::showEvent(QShowEvent* Event) {
     // and the start-up work runs now so that the very first frame shows the linkage.
     activateWindow();
     FormActivate();
-    // Once the window system knows its frame, make the outer size the designed one.
+    // Once the window system knows its frame, make the outer size the designed one; without a frame
+    // (none drawn, or none reported) the client area takes the whole outer size.
     QTimer::singleShot(0, this, [this] {
         const QSize Frame = frameGeometry().size() - size();
-        if (!Frame.isEmpty() && (Frame.width() != kFrameWidth || Frame.height() != kFrameHeight))
+        if (Frame.width() != kFrameWidth || Frame.height() != kFrameHeight)
             resize(kOuterWidth - Frame.width(), kOuterHeight - Frame.height());
     });
 }
@@ -341,7 +358,7 @@ void TForm1::SavebtnClick() {
         const std::optional<QString> Chosen = ExecFileDialog(*SaveDialog1);
         if (!Chosen) return;
         FileName = *Chosen;
-        if (Linkage) Linkage->SaveToFile(localPath(FileName));
+        if (Linkage) Linkage->SaveToFile(LocalFileName(FileName));
     });
 }
 
@@ -354,14 +371,14 @@ void TForm1::LoadBtnClick() {
         if (!Current) return;
         bool Loaded = false;
         try {
-            Loaded = Current->LoadFromFile(localPath(FileName));
+            Loaded = Current->LoadFromFile(LocalFileName(FileName));
         } catch (...) {
             // Whatever a failed read left is what the view must show.
             Current->Invalidate();
             throw;
         }
         Current->Invalidate();
-        if (!Loaded) ShowMessage(this, QString("\"%1\" is not a linkage definition file.").arg(FileName));
+        if (!Loaded) ShowMessage(this, QString::fromStdString(NotLinkageFileMessage(FileName.toStdString())));
     });
 }
 

@@ -100,7 +100,7 @@ const std::string& shuffledFile(int N) {
     std::vector<int> order(static_cast<size_t>(N));
     std::iota(order.begin(), order.end(), 0);
     std::shuffle(order.begin(), order.end(), std::mt19937(N));
-    TFileStream s = TFileStream::CreateReplacing(path);
+    TMemoryStream s;
     WriteString(s, "V1");
     s.WriteInt32(N);
     for (int i : order) {
@@ -124,7 +124,7 @@ const std::string& shuffledFile(int N) {
         r.Width = 8;
         r.WriteToStream(s);
     }
-    s.Commit();
+    WriteFileReplacing(path, s.Bytes().data(), s.Bytes().size());
     return files[N] = path;
 }
 

@@ -64,46 +64,14 @@ int CompareText(std::string_view A, std::string_view B) {
 }
 
 namespace {
-// The first 8 case-folded bytes as a big-endian number, zero-padded: comparing two prefixes orders names
-// as CompareText does, up to names that share their first 8 folded bytes.
-uint64_t foldedPrefix(std::string_view Name) {
-    const size_t n = std::min<size_t>(Name.size(), 8);
-    if (n == 0) return 0;
-    uint64_t p = 0;
-    for (size_t i = 0; i < n; ++i) p = (p << 8) | kFoldCase[static_cast<unsigned char>(Name[i])];
-    return n == 8 ? p : p << (8 * (8 - n));
-}
+bool nameLess(std::string_view A, std::string_view B) { return CompareText(A, B) < 0; }
 }  // namespace
 
-TConnections::Item::Item(std::string AKey, std::unique_ptr<TConnection> AObject)
-    : Key(std::move(AKey)), Object(std::move(AObject)), Prefix(foldedPrefix(Key)) {}
-
 bool TConnections::Find(std::string_view Name, int& Index) const {
-    // Runs several times in every motion step: the prefixes settle almost every comparison.
-    const uint64_t prefix = foldedPrefix(Name);
-    int lo = 0;
-    int hi = Count() - 1;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const Item& item = Items_[mid];
-        int c;
-        if (item.Prefix != prefix)
-            c = item.Prefix < prefix ? -1 : 1;
-        else if (item.Key.size() <= 8 && Name.size() <= 8)
-            c = item.Key.size() == Name.size() ? 0 : (item.Key.size() < Name.size() ? -1 : 1);
-        else
-            c = compareFolded(item.Key.data(), item.Key.size(), Name.data(), Name.size());
-        if (c < 0) {
-            lo = mid + 1;
-        } else if (c > 0) {
-            hi = mid - 1;
-        } else {
-            Index = mid;
-            return true;
-        }
-    }
-    Index = lo;
-    return false;
+    const auto it = std::lower_bound(Items_.begin(), Items_.end(), Name,
+                                     [](const Item& I, std::string_view N) { return nameLess(I.Key, N); });
+    Index = static_cast<int>(it - Items_.begin());
+    return it != Items_.end() && CompareText(it->Key, Name) == 0;
 }
 
 int TConnections::AddObject(std::string Name, std::unique_ptr<TConnection> Object) {

@@ -1,10 +1,10 @@
 // The linkage definition file: header "V1", the joints in list order, then the rods in order. Header "V2"
 // adds the motion setting after the rods: the motion type and the bind policy as two int32. A linkage with
 // the four-bar stages and stretching is saved as V1, byte for byte; any other setting as V2.
-// Saving replaces the target only once the whole file is written; loading replaces the linkage's
-// joints and rods only once the whole file has been read.
+// Saving makes the whole file before it replaces the target; loading replaces the linkage's joints and
+// rods only once the whole file has been read.
 #include <algorithm>
-#include <iterator>
+#include <cassert>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -23,28 +23,6 @@ constexpr uint64_t kMinRodRecord = 4 + 24 + 24 + 10 + 10 + 4 + 4 + 4 + 4 + 10 + 
 constexpr uint64_t kMinNameRecord = 4;
 // Without a known file size, reserve no more than this many records ahead of those actually read.
 constexpr size_t kBlindReserve = 4096;
-
-// A joint's place in arrival order with its folded name prefix, which orders names as CompareText does
-// up to names that share the prefix.
-struct Arrival {
-    uint64_t Prefix;
-    uint32_t Index;
-};
-
-// Stable least-significant-digit radix sort on Prefix, a byte at a time; bytes that are the same in every
-// prefix (the leading letters of names alike) cost no pass.
-void sortByPrefix(std::vector<Arrival>& Order) {
-    std::vector<Arrival> other(Order.size());
-    for (int shift = 0; shift < 64; shift += 8) {
-        size_t counts[256] = {};
-        for (const Arrival& a : Order) ++counts[(a.Prefix >> shift) & 0xFF];
-        if (std::find(std::begin(counts), std::end(counts), Order.size()) != std::end(counts)) continue;
-        size_t start = 0;
-        for (size_t& c : counts) start += std::exchange(c, start);
-        for (const Arrival& a : Order) other[counts[(a.Prefix >> shift) & 0xFF]++] = a;
-        Order.swap(other);
-    }
-}
 
 // The motion setting of a V2 file; a value the program does not know refuses the file, naming it.
 TMotionType motionTypeOf(int32_t Value, const std::string& FileName) {
@@ -72,7 +50,22 @@ size_t reserveFor(const TStream& Stream, int32_t Count, uint64_t MinRecord) {
     return static_cast<size_t>(left == TStream::kUnknown ? std::min<uint64_t>(n, kBlindReserve)
                                                          : std::min(n, left / MinRecord));
 }
+// The size of the linkage's file: room made for it at once costs less than growing into it.
+size_t fileSize(const TLinkage& Linkage) {
+    size_t size = 4 + kHeaderV1.size() + 4 + 4;
+    for (int i = 0; i < Linkage.Connections.Count(); ++i)
+        size += kMinJointRecord + Linkage.Connections.Objects(i)->Name.size();
+    for (const auto& rod : Linkage.Rods) {
+        size += kMinRodRecord + rod->Name.size();
+        for (const TShortName& name : rod->Connections) size += kMinNameRecord + name.size();
+    }
+    return size;
+}
 }  // namespace
+
+std::string NotLinkageFileMessage(std::string_view Path) {
+    return "\"" + std::string(Path) + "\" is not a linkage definition file";
+}
 
 void WriteString(TStream& Stream, std::string_view Text) {
     if (Text.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) throw EWriteError();
@@ -128,7 +121,7 @@ void TRod::ReadFromStream(TStream& Stream) {
     connections.reserve(reserveFor(Stream, names, kMinNameRecord));
     for (int32_t i = 0; i < names; ++i) connections.emplace_back(ReadString(Stream));  // cut to 3 characters
     Connections = std::move(connections);
-    if (!Force) Force = std::make_unique<TForce>();                 // a new rod comes with its new drive
+    assert(Force);
     Force->Kind = static_cast<uint8_t>(Stream.ReadInt32() & 0xFF);  // only the lowest byte counts
     Force->StepDegrees = Stream.ReadInt32();
     Force->Magnitude = Stream.ReadExtended();
@@ -142,54 +135,35 @@ void TConnections::save(TStream& Stream) const {
 
 void TConnections::load(TStream& Stream) {
     // Collected first and sorted once: inserting each joint into the sorted list would move the list's tail
-    // for every joint. The sort runs over small (prefix, arrival) pairs and keeps arrival order among equal
-    // names, so that of names equal in the list's comparison the first to arrive is kept.
+    // for every joint. The sort is stable and keeps the first of equal names, so that of names equal in the
+    // list's comparison the first to arrive is kept, as adding them one by one would.
     const int32_t count = Stream.ReadInt32();
-    std::vector<Item> arrived;
+    std::vector<Item> items;
     if (count > 0) {
-        arrived.reserve(reserveFor(Stream, count, kMinJointRecord));
+        items.reserve(reserveFor(Stream, count, kMinJointRecord));
         for (int32_t i = 0; i < count; ++i) {
             auto joint = std::make_unique<TConnection>();
             joint->ReadFromStream(Stream);
             std::string key = joint->Name;
-            arrived.emplace_back(std::move(key), std::move(joint));
+            items.push_back({std::move(key), std::move(joint)});
         }
     }
-    std::vector<Arrival> order(arrived.size());
-    for (size_t i = 0; i < arrived.size(); ++i) order[i] = {arrived[i].Prefix, static_cast<uint32_t>(i)};
-    sortByPrefix(order);
-    // Names that share their folded 8-byte prefix are ordered by the whole name; the sort kept them in
-    // arrival order, and a stable sort of each such run keeps equal names in arrival order too.
-    const auto less = [&arrived](const Arrival& A, const Arrival& B) {
-        return CompareText(arrived[A.Index].Key, arrived[B.Index].Key) < 0;
-    };
-    for (size_t i = 0; i < order.size();) {
-        size_t j = i + 1;
-        while (j < order.size() && order[j].Prefix == order[i].Prefix) ++j;
-        if (j - i > 1)
-            std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(i),
-                             order.begin() + static_cast<std::ptrdiff_t>(j), less);
-        i = j;
-    }
-
-    // Gathered into name order. The joints lie scattered in that order, so they are fetched a few ahead.
-    std::vector<Item> items;
-    items.reserve(order.size());
-    constexpr size_t kAhead = 8;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i + kAhead < order.size()) __builtin_prefetch(&arrived[order[i + kAhead].Index]);
-        Item& next = arrived[order[i].Index];
-        // A later joint under a name already present is refused: released with `arrived` below.
-        if (!items.empty() && items.back().Prefix == next.Prefix && CompareText(items.back().Key, next.Key) == 0)
-            continue;
-        items.push_back(std::move(next));
-    }
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item& A, const Item& B) { return CompareText(A.Key, B.Key) < 0; });
+    // A later joint under a name already present is refused: released with the tail erased here.
+    items.erase(std::unique(items.begin(), items.end(),
+                            [](const Item& A, const Item& B) { return CompareText(A.Key, B.Key) == 0; }),
+                items.end());
     Items_ = std::move(items);  // releases the joints held before
 }
 
 void TLinkage::SaveToFile(const std::string& FileName) const {
+    // The whole file is made in memory first: whatever can go wrong before the write does so with the
+    // old file untouched.
     const bool v1 = MotionType == TMotionType::FourBarStages && BindPolicy == TBindPolicy::Stretch;
-    TFileStream stream = TFileStream::CreateReplacing(FileName);
+    TMemoryStream stream;
+    const size_t size = fileSize(*this) + (v1 ? 0 : 8);
+    stream.Reserve(size);
     WriteString(stream, v1 ? kHeaderV1 : kHeaderV2);
     Connections.save(stream);
     stream.WriteInt32(countOf(Rods.size()));
@@ -198,7 +172,8 @@ void TLinkage::SaveToFile(const std::string& FileName) const {
         stream.WriteInt32(static_cast<int32_t>(MotionType));
         stream.WriteInt32(static_cast<int32_t>(BindPolicy));
     }
-    stream.Commit();
+    assert(stream.Bytes().size() == size);
+    WriteFileReplacing(FileName, stream.Bytes().data(), stream.Bytes().size());
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {

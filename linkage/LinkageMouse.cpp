@@ -1,6 +1,7 @@
 // Mouse editing of the linkage: a left press on a joint takes it, moves drag it with the rods that hold
 // it following by simple rules, a release lets it go; a right click opens the connection properties
 // dialog of every joint within reach.
+#include <cassert>
 #include <cmath>
 
 #include "linkage/ConnectionDialog.h"
@@ -65,11 +66,12 @@ void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
 }
 
 void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
-    if (!C) return;
+    assert(C);
     C->Position = P;  // assigned directly: a drag records no trace sample
 
     for (const TDragEnd& end : DragEnds) {
-        if (end.RodIndex < 0 || static_cast<size_t>(end.RodIndex) >= Rods.size()) continue;
+        // Made by the press from the rods there are; a load, the only thing that replaces rods, ends the drag.
+        assert(end.RodIndex >= 0 && static_cast<size_t>(end.RodIndex) < Rods.size());
         TRod& r = *Rods[end.RodIndex];
         if (end.EndCode == 1 || end.EndCode == 2) {
             // From the ends as they stood before this move: step 3 refreshes them only afterwards,

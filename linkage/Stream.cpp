@@ -103,51 +103,8 @@ TFileStream TFileStream::OpenRead(const std::string& FileName) {
     return s;
 }
 
-TFileStream TFileStream::CreateReplacing(const std::string& FileName) {
-    TFileStream s;
-    s.Writing_ = true;
-    s.ShownPath_ = FullPath(FileName);
-    s.Target_ = replacedTarget(FileName);
-    const std::filesystem::path target(s.Target_);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
-
-    // An existing target keeps its permissions; a new file gets the usual ones (0666 less the umask).
-    mode_t mode = 0666;
-    struct stat st {};
-    const bool exists = ::stat(s.Target_.c_str(), &st) == 0;
-    if (exists) mode = st.st_mode & 07777;
-    // A file the user may not write stays as it is, although the folder would let a rename replace it.
-    if (exists && ::access(s.Target_.c_str(), W_OK) != 0) throw EFCreateError(s.ShownPath_, reason(errno));
-
-    std::random_device device;
-    std::mt19937_64 random(device());
-    int error = 0;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-        std::string temp = folder + "." + target.filename().string() + suffix;
-        s.Fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (s.Fd_ >= 0) {
-            s.TempPath_ = std::move(temp);
-            break;
-        }
-        error = errno;
-        if (error != EEXIST) break;
-    }
-    if (s.Fd_ < 0) throw EFCreateError(s.ShownPath_, reason(error));
-    if (exists) (void)::fchmod(s.Fd_, mode);
-    s.Buffer_.resize(kBufferSize);
-    s.WriteCur_ = s.Buffer_.data();
-    s.WriteEnd_ = s.WriteCur_ + s.Buffer_.size();
-    return s;
-}
-
 TFileStream::TFileStream(TFileStream&& Other) noexcept
     : Fd_(std::exchange(Other.Fd_, -1)),
-      Writing_(Other.Writing_),
-      Target_(std::move(Other.Target_)),
-      TempPath_(std::exchange(Other.TempPath_, {})),
       ShownPath_(std::move(Other.ShownPath_)),
       Size_(Other.Size_),
       FileRead_(Other.FileRead_),
@@ -155,29 +112,10 @@ TFileStream::TFileStream(TFileStream&& Other) noexcept
     // The buffer moved with its storage, so the positions into it stay valid.
     ReadCur_ = std::exchange(Other.ReadCur_, nullptr);
     ReadEnd_ = std::exchange(Other.ReadEnd_, nullptr);
-    WriteCur_ = std::exchange(Other.WriteCur_, nullptr);
-    WriteEnd_ = std::exchange(Other.WriteEnd_, nullptr);
 }
 
-TFileStream::~TFileStream() { discard(); }
-
-namespace {
-void syncFolderOf(const std::string& Path) {
-    const std::filesystem::path folder = std::filesystem::path(Path).parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
-}
-}  // namespace
-
-void TFileStream::discard() noexcept {
+TFileStream::~TFileStream() {
     if (Fd_ >= 0) ::close(Fd_);
-    Fd_ = -1;
-    if (!TempPath_.empty()) ::unlink(TempPath_.c_str());
-    TempPath_.clear();
-    WriteCur_ = WriteEnd_ = nullptr;
 }
 
 uint64_t TFileStream::Remaining() const {
@@ -187,7 +125,7 @@ uint64_t TFileStream::Remaining() const {
 }
 
 void TFileStream::ReadMore(void* Buffer, size_t Count) {
-    if (Writing_ || Fd_ < 0) throw EReadError();
+    if (Fd_ < 0) throw EReadError();
     auto* out = static_cast<unsigned char*>(Buffer);
     while (Count > 0) {
         if (ReadCur_ == ReadEnd_) {
@@ -207,55 +145,101 @@ void TFileStream::ReadMore(void* Buffer, size_t Count) {
     }
 }
 
-void TFileStream::WriteMore(const void* Buffer, size_t Count) {
-    if (!Writing_ || Fd_ < 0) throw EWriteError();
-    const auto* in = static_cast<const unsigned char*>(Buffer);
-    while (Count > 0) {
-        if (WriteCur_ == WriteEnd_) flushBuffer();
-        const size_t n = std::min(Count, static_cast<size_t>(WriteEnd_ - WriteCur_));
-        std::memcpy(WriteCur_, in, n);
-        WriteCur_ += n;
-        in += n;
-        Count -= n;
-    }
-}
+void TFileStream::WriteMore(const void*, size_t) { throw EWriteError(); }
 
-void TFileStream::flushBuffer() {
-    const unsigned char* p = Buffer_.data();
-    while (p < WriteCur_) {
-        const ssize_t put = ::write(Fd_, p, static_cast<size_t>(WriteCur_ - p));
+// ---- WriteFileReplacing ----
+
+namespace {
+// Closes the descriptor it holds when it goes, and removes the temporary it names unless released.
+struct OpenFile {
+    int Fd = -1;
+    std::string Temp;
+    ~OpenFile() {
+        if (Fd >= 0) ::close(Fd);
+        if (!Temp.empty()) ::unlink(Temp.c_str());
+    }
+};
+
+// Writes every byte, then flushes them to the disk. False, with errno set, when it can't.
+bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
+    while (Size > 0) {
+        const ssize_t put = ::write(Fd, Data, Size);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) throw EWriteError();
-        p += put;
+        if (put <= 0) return false;
+        Data += put;
+        Size -= static_cast<size_t>(put);
     }
-    WriteCur_ = Buffer_.data();
-    WriteEnd_ = WriteCur_ + Buffer_.size();
+    return ::fsync(Fd) == 0;
 }
 
-void TFileStream::Commit() {
-    if (!Writing_ || Fd_ < 0) throw EWriteError();
-    try {
-        flushBuffer();
-    } catch (...) {
-        discard();
-        throw;
+void syncFolderOf(const std::string& Path) {
+    const std::filesystem::path folder = std::filesystem::path(Path).parent_path();
+    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
     }
-    const bool synced = ::fsync(Fd_) == 0;
-    const bool closed = ::close(Fd_) == 0;
-    Fd_ = -1;
-    if (!synced || !closed) {
-        discard();
-        throw EWriteError();
+}
+
+// A new, empty temporary beside Target, or Fd -1 when the folder takes none.
+OpenFile createTemporary(const std::string& Target) {
+    const std::filesystem::path target(Target);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
+    std::random_device device;
+    std::mt19937_64 random(device());
+    OpenFile f;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        std::string temp = folder + "." + target.filename().string() + suffix;
+        f.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (f.Fd >= 0) {
+            f.Temp = std::move(temp);
+            break;
+        }
+        if (errno != EEXIST) break;
     }
-    if (::rename(TempPath_.c_str(), Target_.c_str()) != 0) {
-        const int error = errno;
-        discard();
-        throw EFCreateError(ShownPath_, reason(error));
+    return f;
+}
+
+// Overwrites Target itself: its inode, links, owner, group and permissions stay.
+void writeInPlace(const std::string& Target, const std::string& Shown, const unsigned char* Data, size_t Size) {
+    OpenFile f;
+    f.Fd = ::open(Target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (f.Fd < 0) throw EFCreateError(Shown, reason(errno));
+    if (!writeAll(f.Fd, Data, Size) || ::ftruncate(f.Fd, static_cast<off_t>(Size)) != 0) throw EWriteError();
+    const int fd = std::exchange(f.Fd, -1);
+    if (::close(fd) != 0) throw EWriteError();
+}
+}  // namespace
+
+void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size) {
+    const std::string shown = TFileStream::FullPath(FileName);
+    const std::string target = replacedTarget(FileName);
+    const auto* bytes = static_cast<const unsigned char*>(Data);
+
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // A file the user may not write stays as it is, although the folder would let a rename replace it.
+    if (exists && ::access(target.c_str(), W_OK) != 0) throw EFCreateError(shown, reason(errno));
+    // A rename would part the target from its other names: they would keep the old bytes.
+    if (exists && !S_ISDIR(st.st_mode) && st.st_nlink > 1) return writeInPlace(target, shown, bytes, Size);
+
+    OpenFile temp = createTemporary(target);
+    // A folder that takes no new file (no write permission, say) may still hold a file that can be written.
+    if (temp.Fd < 0) return writeInPlace(target, shown, bytes, Size);
+    if (exists) {
+        // Owner and group first: changing them may clear the set-user and set-group bits set after.
+        if (::fchown(temp.Fd, st.st_uid, st.st_gid) != 0) (void)::fchown(temp.Fd, static_cast<uid_t>(-1), st.st_gid);
+        (void)::fchmod(temp.Fd, st.st_mode & 07777);
     }
-    TempPath_.clear();
-    WriteCur_ = WriteEnd_ = nullptr;
+    if (!writeAll(temp.Fd, bytes, Size)) throw EWriteError();
+    if (::close(std::exchange(temp.Fd, -1)) != 0) throw EWriteError();
+    if (::rename(temp.Temp.c_str(), target.c_str()) != 0) throw EFCreateError(shown, reason(errno));
+    temp.Temp.clear();
     // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes nothing.
-    syncFolderOf(Target_);
+    syncFolderOf(target);
 }
 
 // ---- TMemoryStream ----
@@ -269,12 +253,37 @@ TMemoryStream::TMemoryStream(const void* Data, size_t Size)
     : TMemoryStream(std::vector<unsigned char>(static_cast<const unsigned char*>(Data),
                                                static_cast<const unsigned char*>(Data) + Size)) {}
 
-void TMemoryStream::ReadMore(void*, size_t) { throw EReadError(); }
+void TMemoryStream::ReadMore(void* Buffer, size_t Count) {
+    // Bytes written since the last write that grew the stream are there to read too.
+    if (ReadEnd_ == end() || static_cast<size_t>(end() - ReadCur_) < Count) throw EReadError();
+    ReadEnd_ = end();
+    ReadBuffer(Buffer, Count);
+}
+
+void TMemoryStream::Reserve(size_t Count) {
+    const auto used = static_cast<size_t>(end() - Bytes_.data());
+    if (WriteCur_ && static_cast<size_t>(WriteEnd_ - WriteCur_) >= Count) return;
+    const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
+    Bytes_.resize(used + Count);
+    ReadCur_ = Bytes_.data() + read;
+    WriteCur_ = Bytes_.data() + used;
+    WriteEnd_ = Bytes_.data() + Bytes_.size();
+    ReadEnd_ = WriteCur_;
+}
 
 void TMemoryStream::WriteMore(const void* Buffer, size_t Count) {
-    const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
-    const auto* in = static_cast<const unsigned char*>(Buffer);
-    Bytes_.insert(Bytes_.end(), in, in + Count);
-    ReadCur_ = Bytes_.data() + read;
-    ReadEnd_ = Bytes_.data() + Bytes_.size();
+    Reserve(std::max({Bytes_.size(), Count, size_t{4096}}));
+    std::memcpy(WriteCur_, Buffer, Count);
+    WriteCur_ += Count;
+}
+
+const std::vector<unsigned char>& TMemoryStream::Bytes() {
+    if (WriteCur_) {
+        const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());
+        Bytes_.resize(static_cast<size_t>(WriteCur_ - Bytes_.data()));
+        ReadCur_ = Bytes_.data() + read;
+        ReadEnd_ = Bytes_.data() + Bytes_.size();
+        WriteCur_ = WriteEnd_ = nullptr;
+    }
+    return Bytes_;
 }

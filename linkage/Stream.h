@@ -1,5 +1,6 @@
-// Byte streams for linkage definition files: whole-field little-endian reads and writes over a file
-// or a memory buffer, and the exceptions that carry the messages the user reads.
+// Byte streams for linkage definition files: whole-field little-endian reads from a file, reads and
+// writes over a memory buffer, writing a whole file over its target, and the exceptions that carry the
+// messages the user reads.
 #pragma once
 
 #include <cstddef>
@@ -123,25 +124,17 @@ protected:
     unsigned char* WriteEnd_ = nullptr;
 };
 
-/// A file opened for reading, or a file being written that replaces its target only on Commit.
+/// A file opened for reading.
 class TFileStream final : public TStream {
 public:
     /// Opens FileName for reading; EFOpenError when it can't.
     static TFileStream OpenRead(const std::string& FileName);
-    /// Starts writing FileName: the bytes go to a new temporary file in the same folder, which Commit
-    /// renames over FileName. Destroying the stream without Commit removes the temporary and leaves
-    /// FileName as it was. EFCreateError when the temporary can't be created.
-    static TFileStream CreateReplacing(const std::string& FileName);
 
     TFileStream(TFileStream&& Other) noexcept;
     TFileStream& operator=(TFileStream&&) = delete;
     ~TFileStream() override;
 
     uint64_t Remaining() const override;
-
-    /// Flushes, syncs and closes the temporary, then renames it over the target. EWriteError when the
-    /// bytes can't all be stored, EFCreateError when the rename fails; either way the temporary is gone.
-    void Commit();
 
     /// The full path of FileName as messages show it.
     static std::string FullPath(const std::string& FileName);
@@ -152,20 +145,26 @@ protected:
 
 private:
     TFileStream() = default;
-    void flushBuffer();
-    void discard() noexcept;
 
     int Fd_ = -1;
-    bool Writing_ = false;
-    std::string Target_;     ///< the file a write replaces
-    std::string TempPath_;   ///< the temporary being written, empty once renamed or removed
     std::string ShownPath_;  ///< the full path messages name
     uint64_t Size_ = kUnknown;
     uint64_t FileRead_ = 0;  ///< bytes taken from the file into the buffer so far
     std::vector<unsigned char> Buffer_;
 };
 
-/// A stream over bytes in memory: reads from what it was given, writes append.
+/// Makes FileName hold exactly the Size bytes at Data. A symbolic link is followed and stays a link.
+/// Where it is sound the bytes go to a new temporary file in the target's folder, which is renamed over
+/// the target once complete, so a failed save leaves the old file as it was; the new file keeps the old
+/// one's permission bits and, where the process may, its owner and group. When the folder takes no new
+/// file, or the target has more than one hard link, the target itself is overwritten: the bytes are all
+/// there before it is opened, so only the write itself can fail. A target the user may not write is
+/// refused. EFCreateError when no file can be made or opened, EWriteError when the bytes can't all be
+/// stored.
+void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size);
+
+/// A stream over bytes in memory: reads from what it was given, writes append. Writes go straight into
+/// spare room at the end, which Bytes() trims away.
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
@@ -174,15 +173,21 @@ public:
     TMemoryStream(const TMemoryStream&) = delete;
     TMemoryStream& operator=(const TMemoryStream&) = delete;
 
-    uint64_t Remaining() const override { return static_cast<uint64_t>(ReadEnd_ - ReadCur_); }
+    uint64_t Remaining() const override { return static_cast<uint64_t>(end() - ReadCur_); }
 
-    const std::vector<unsigned char>& Bytes() const { return Bytes_; }
+    /// Every byte given and written.
+    const std::vector<unsigned char>& Bytes();
+    /// Makes room for Count more bytes, so that writing them never grows the stream again.
+    void Reserve(size_t Count);
 
 protected:
     void ReadMore(void* Buffer, size_t Count) override;
     void WriteMore(const void* Buffer, size_t Count) override;
 
 private:
+    /// The end of the bytes given and written; the spare room lies beyond it.
+    const unsigned char* end() const { return WriteCur_ ? WriteCur_ : ReadEnd_; }
+
     std::vector<unsigned char> Bytes_;
 };
 

@@ -2,7 +2,6 @@
 // writer the program uses. Usage: morvane_make_samples OUTPUT_FOLDER
 #include <cstdio>
 #include <exception>
-#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,23 +20,11 @@ void joint(TLinkage& L, const char* Name, TFloatPoint P, uint8_t Kind, TColor Co
     L.AddConnection(Name, P, Kind, Color);
 }
 
-/// A rod of width 8 through the named joints, its ends at its first and last joint, Angle and
-/// Length computed from them, the drive off (Kind 2) unless StepDegrees is given.
-TRod& rod(TLinkage& L, const char* Name, TColor Color, std::initializer_list<const char*> Names, int StepDegrees = 0) {
-    auto R = std::make_unique<TRod>();
-    R->Name = Name;
-    R->Color = Color;
-    R->Width = 8;
-    for (const char* N : Names) R->Connections.emplace_back(N);
-    R->P1 = L.FindConnection(*Names.begin())->Position;
-    R->P2 = L.FindConnection(*(Names.end() - 1))->Position;
-    R->Angle = SegmentAngle(R->P1, R->P2);
-    R->Length = PointDistance(R->P1, R->P2);
-    R->Force->Kind = StepDegrees != 0 ? 1 : 2;
-    R->Force->StepDegrees = StepDegrees;
-    R->Force->Magnitude = StepDegrees != 0 ? 1.0L : 0.0L;
-    L.Rods.push_back(std::move(R));
-    return *L.Rods.back();
+/// Turns the rod into the crank: its drive on, one degree a step.
+void drive(TRod& Crank) {
+    Crank.Force->Kind = 1;
+    Crank.Force->StepDegrees = 1;
+    Crank.Force->Magnitude = 1.0L;
 }
 
 /// The crossing of the circles about A (radius Ra) and B (radius Rb) that the motion step picks:
@@ -69,10 +56,11 @@ std::unique_ptr<TLinkage> crankRocker() {
     joint(*L, "B", B, 1, clLime);
     joint(*L, "C", C, 2, clPurple);
     joint(*L, "D", D, 0, clMaroon);
-    joint(*L, "E", beyond(D, C, 200), 1, clFuchsia);
-    rod(*L, "Crk", clRed, {"A", "B"}, 1);
-    rod(*L, "Cpl", clBlue, {"B", "C"});
-    rod(*L, "Rck", clGreen, {"D", "C", "E"});
+    const TFloatPoint E = beyond(D, C, 200);
+    joint(*L, "E", E, 1, clFuchsia);
+    drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
+    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
+    L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
     return L;
 }
 
@@ -85,8 +73,8 @@ std::unique_ptr<TLinkage> closingChain() {
     const TFloatPoint Closing = crossing(Tip, 130, Pivot, 120);
     joint(*L, "Sw6", Closing, 2, clTeal);
     joint(*L, "Sw7", Pivot, 0, clMaroon);
-    rod(*L, "R3", clNavy, {"Sw5", "Sw6"});
-    rod(*L, "R4", clOlive, {"Sw7", "Sw6"});
+    L->AddRod("R3", Tip, Closing, {"Sw5", "Sw6"}, clNavy);
+    L->AddRod("R4", Pivot, Closing, {"Sw7", "Sw6"}, clOlive);
     return L;
 }
 
@@ -100,10 +88,11 @@ std::unique_ptr<TLinkage> deadPoint() {
     joint(*L, "B", B, 2, clLime);
     joint(*L, "C", C, 2, clPurple);
     joint(*L, "D", D, 0, clMaroon);
-    joint(*L, "E", beyond(D, C, 150), 1, clFuchsia);
-    rod(*L, "Crk", clRed, {"A", "B"}, 1);
-    rod(*L, "Cpl", clBlue, {"B", "C"});
-    rod(*L, "Rck", clGreen, {"D", "C", "E"});
+    const TFloatPoint E = beyond(D, C, 150);
+    joint(*L, "E", E, 1, clFuchsia);
+    drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
+    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
+    L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
     return L;
 }
 
@@ -118,10 +107,11 @@ std::unique_ptr<TLinkage> rocking() {
     joint(*L, "B", B, 2, clLime);
     joint(*L, "C", C, 2, clPurple);
     joint(*L, "D", D, 0, clMaroon);
-    joint(*L, "E", beyond(D, C, 160), 2, clFuchsia);
-    rod(*L, "Crk", clRed, {"A", "B"}, 1);
-    rod(*L, "Cpl", clBlue, {"B", "C"});
-    rod(*L, "Rck", clGreen, {"D", "C", "E"});
+    const TFloatPoint E = beyond(D, C, 160);
+    joint(*L, "E", E, 2, clFuchsia);
+    drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
+    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
+    L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
     return L;
 }
 

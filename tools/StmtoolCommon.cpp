@@ -11,12 +11,10 @@
 
 #include "motion/Motion.h"
 
-std::string LocalFileName(const QString& Path) { return QFile::encodeName(Path).toStdString(); }
-
 std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path) {
     auto linkage = std::make_unique<TLinkage>();
     if (!linkage->LoadFromFile(LocalFileName(Path)))
-        throw std::runtime_error(QStringLiteral("\"%1\" is not a linkage definition file").arg(Path).toStdString());
+        throw std::runtime_error(NotLinkageFileMessage(Path.toStdString()));
     return linkage;
 }
 
@@ -76,6 +74,15 @@ private:
     std::chrono::steady_clock::time_point Last_;
 };
 }  // namespace
+
+QCommandLineOption SpeedOption() {
+    return {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P",
+            "80"};
+}
+
+int SpeedOf(const QCommandLineParser& Parser) {
+    return static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+}
 
 TRunReport RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
     using TOutcome = TStepResult::TOutcome;

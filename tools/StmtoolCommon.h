@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "linkage/Linkage.h"
+#include "render/LocalFileName.h"
 
 /// Exit statuses: success, a failure with its message on stderr, a usage error with the usage on stderr.
 inline constexpr int kExitOk = 0;
@@ -49,9 +50,6 @@ struct StmtoolCommand {
     /// Creates the application object the command needs; null for a QCoreApplication.
     std::unique_ptr<QCoreApplication> (*CreateApplication)(int& Argc, char** Argv) = nullptr;
 };
-
-/// The file name as the operating system takes it.
-std::string LocalFileName(const QString& Path);
 
 /// Loads a linkage definition file. Throws std::runtime_error with the message the window shows, or
 /// ""PATH" is not a linkage definition file" for a file whose header is neither "V1" nor "V2".
@@ -98,6 +96,11 @@ void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage);
 TBindPolicy ParseBindPolicy(const QString& Text);
 /// Parses --scale: a real number from 0.25 to 16, or throws StmtoolUsageError.
 double ParseScale(const QString& Text);
+
+/// --speed P: the speed control's position, as the commands that run the motion loop take it.
+QCommandLineOption SpeedOption();
+/// The --speed position given to Parser, -100..100 (80 when not given), or throws StmtoolUsageError.
+int SpeedOf(const QCommandLineParser& Parser);
 
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgGenerator>
-
 #include <limits>
 
 #include "linkage/Stream.h"
@@ -21,8 +20,7 @@ constexpr int kMaxSide = 10000;
 void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption({{"o", "output"}, "The picture to write: a .png or .svg file (required).", "OUT"});
     Parser.addOption({"steps", "Turns of the motion loop before drawing (default 0).", "N", "0"});
-    Parser.addOption({"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).",
-                      "P", "80"});
+    Parser.addOption(SpeedOption());
     Parser.addOption({"on-bind",
                       "What the motion does when rods bind: stretch (the default), halt (the turns end at the "
                       "bind) or reverse (the crank turns back).",
@@ -34,7 +32,9 @@ void addRenderOptions(QCommandLineParser& Parser) {
 QSize parseSize(const QString& Text) {
     static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
     const QRegularExpressionMatch m = pattern.match(Text);
-    if (!m.hasMatch()) throw StmtoolUsageError(QStringLiteral("--size takes WxH, such as %1x%1, not \"%2\"").arg(kDefaultSide).arg(Text).toStdString());
+    if (!m.hasMatch())
+        throw StmtoolUsageError(
+            QStringLiteral("--size takes WxH, such as %1x%1, not \"%2\"").arg(kDefaultSide).arg(Text).toStdString());
     const int w = static_cast<int>(ParseInteger(m.captured(1), 1, kMaxSide, "the width of --size"));
     const int h = static_cast<int>(ParseInteger(m.captured(2), 1, kMaxSide, "the height of --size"));
     return {w, h};
@@ -44,7 +44,8 @@ QSize parseSize(const QString& Text) {
 QByteArray png(const TLinkage& Linkage, QSize Size) {
     const QImage image = PaintedImage(Linkage, Size);
     if (image.isNull())
-        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(Size.width()).arg(Size.height()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(Size.width()).arg(Size.height()).toStdString());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -78,7 +79,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix != "png" && suffix != "svg") throw StmtoolUsageError("render writes .png or .svg files");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
-    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const int speed = SpeedOf(Parser);
     const QSize size = parseSize(Parser.value("size"));
     const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
@@ -92,9 +93,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     linkage->Height = size.height();
     const QByteArray bytes = suffix == "png" ? png(*linkage, size) : svg(*linkage, size);
 
-    TFileStream file = TFileStream::CreateReplacing(LocalFileName(output));
-    file.WriteBuffer(bytes.constData(), static_cast<size_t>(bytes.size()));
-    file.Commit();
+    WriteFileReplacing(LocalFileName(output), bytes.constData(), static_cast<size_t>(bytes.size()));
     return kExitOk;
 }
 }  // namespace

@@ -9,8 +9,7 @@
 namespace {
 void addRunOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
-    Parser.addOption(
-        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(SpeedOption());
     Parser.addOption({"on-bind",
                       "What the motion does when rods bind: stretch (the rods stretch, the default), halt (the run "
                       "ends at the bind) or reverse (the crank turns back).",
@@ -24,7 +23,7 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("run takes one file name");
     if (!Parser.isSet("steps")) throw StmtoolUsageError("run needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
-    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const int speed = SpeedOf(Parser);
     const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
 
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read

@@ -127,7 +127,7 @@ void ConnectDlgTest::centredFirstThenWhereLeft() {
     TConnectDlg D;
     QPoint FirstCentre;
     whenModal<TConnectDlg>([&](TConnectDlg* Shown) {
-        FirstCentre = Shown->geometry().center();
+        FirstCentre = Shown->frameGeometry().center();
         Shown->move(30, 40);
         Shown->reject();
     });

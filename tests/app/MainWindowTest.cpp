@@ -106,6 +106,8 @@ void MainWindowTest::controlsAsDesigned() {
     QCOMPARE(W.StaticText1->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(W.StaticText1->alignment(), Qt::AlignCenter);
     QVERIFY(F.show());
+    // The outer size as designed, once the window system has told the frame.
+    QTRY_COMPARE(W.frameGeometry().size(), QSize(870, 640));
     for (const QSize Size : {QSize(854, 601), QSize(1000, 700), QSize(500, 300)}) {
         W.resize(Size);
         QCOMPARE(W.StaticText1->geometry(), QRect(0, Size.height() - 20, Size.width(), 20));
@@ -164,6 +166,15 @@ void MainWindowTest::speedbarAndTabOrder() {
         QCOMPARE(QApplication::focusWidget(), Order[i]);
     }
     QCOMPARE(F.Form1.StaticText1->focusPolicy(), Qt::NoFocus);
+
+    // Up and page up lower the position, down and page down raise it; left and right as drawn.
+    S->setFocus();
+    const std::pair<Qt::Key, int> Keys[] = {{Qt::Key_Up, 77},       {Qt::Key_PageUp, 75}, {Qt::Key_Down, 78},
+                                            {Qt::Key_PageDown, 80}, {Qt::Key_Left, 77},   {Qt::Key_Right, 80}};
+    for (const auto& [Key, Value] : Keys) {
+        QTest::keyClick(S, Key);
+        QCOMPARE(S->value(), Value);
+    }
 }
 
 void MainWindowTest::startupBuildsOnceOnFirstActivation() {
@@ -310,9 +321,9 @@ void MainWindowTest::fileErrorsReachMessageBox_data() {
     QTest::addColumn<QString>("Message");     // %1: the path
     QTest::newRow("missing file") << QByteArray() << QString("Cannot open file \"%1\".");
     QTest::newRow("header V3") << QByteArray("\x02\x00\x00\x00V3", 6)
-                               << QString("\"%1\" is not a linkage definition file.");
+                               << QString("\"%1\" is not a linkage definition file");
     QTest::newRow("empty header") << QByteArray("\x00\x00\x00\x00", 4)
-                                  << QString("\"%1\" is not a linkage definition file.");
+                                  << QString("\"%1\" is not a linkage definition file");
     QTest::newRow("ends early") << QByteArray("\x02\x00\x00\x00V1\x05", 7) << QString("Stream read error");
 }
 

@@ -10,17 +10,6 @@
 namespace {
 using Calls = std::vector<std::string>;
 
-TRod& addRod(TLinkage& Lk, TFloatPoint P1, TFloatPoint P2, int Width, TColor Color, std::vector<TShortName> Names) {
-    auto rod = std::make_unique<TRod>();
-    rod->P1 = P1;
-    rod->P2 = P2;
-    rod->Width = Width;
-    rod->Color = Color;
-    rod->Connections = std::move(Names);
-    Lk.Rods.push_back(std::move(rod));
-    return *Lk.Rods.back();
-}
-
 Calls draw(const TLinkage& Lk) {
     TRecordingCanvas canvas;
     Lk.DrawLinkage(canvas);
@@ -37,26 +26,17 @@ TEST(PaintLinkage, DefaultLinkage) {
     const Calls expected = {
         "Rectangle 0,0,457,457 pen 1 000000 brush FFFFFF",
         // crank R0, red
-        "MoveTo 103,349",
-        "LineTo 96,350 pen 2 0000FF",
-        "LineTo 97,316 pen 2 0000FF",
-        "LineTo 104,315 pen 2 0000FF",
+        "MoveTo 103,349", "LineTo 96,350 pen 2 0000FF", "LineTo 97,316 pen 2 0000FF", "LineTo 104,315 pen 2 0000FF",
         "LineTo 103,349 pen 2 0000FF",
         "Rectangle 95,345,105,355 pen 1 0000FF brush 000080",  // Sw1
         "Ellipse 96,311,104,319 pen 1 0000FF brush 00FF00",    // Sw2
         // coupler R1, blue
-        "MoveTo 99,318",
-        "LineTo 100,311 pen 2 FF0000",
-        "LineTo 251,297 pen 2 FF0000",
-        "LineTo 250,304 pen 2 FF0000",
+        "MoveTo 99,318", "LineTo 100,311 pen 2 FF0000", "LineTo 251,297 pen 2 FF0000", "LineTo 250,304 pen 2 FF0000",
         "LineTo 99,318 pen 2 FF0000",
-        "Ellipse 96,311,104,319 pen 1 FF0000 brush 00FF00",    // Sw2 again: blue outline stays visible
-        "Ellipse 246,296,254,304 pen 1 FF0000 brush FF0000",   // Sw3
+        "Ellipse 96,311,104,319 pen 1 FF0000 brush 00FF00",   // Sw2 again: blue outline stays visible
+        "Ellipse 246,296,254,304 pen 1 FF0000 brush FF0000",  // Sw3
         // rocker R2, green
-        "MoveTo 253,349",
-        "LineTo 246,350 pen 2 008000",
-        "LineTo 247,201 pen 2 008000",
-        "LineTo 254,200 pen 2 008000",
+        "MoveTo 253,349", "LineTo 246,350 pen 2 008000", "LineTo 247,201 pen 2 008000", "LineTo 254,200 pen 2 008000",
         "LineTo 253,349 pen 2 008000",
         "Rectangle 245,345,255,355 pen 1 008000 brush 000080",  // Sw4
         "Ellipse 246,296,254,304 pen 1 008000 brush FF0000",    // Sw3
@@ -100,11 +80,14 @@ TEST(DrawLinkage, BarOutlines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TLinkage lk;
-        addRod(lk, c.p1, c.p2, c.width, clGreen, {});
+        lk.AddRod("", c.p1, c.p2, {}, clGreen, c.width);
         auto at = [](TPoint p) { return std::to_string(p.X) + "," + std::to_string(p.Y) + " pen 2 008000"; };
         const Calls expected = {
             "MoveTo " + std::to_string(c.k1.X) + "," + std::to_string(c.k1.Y),
-            "LineTo " + at(c.k2), "LineTo " + at(c.k3), "LineTo " + at(c.k4), "LineTo " + at(c.k1),
+            "LineTo " + at(c.k2),
+            "LineTo " + at(c.k3),
+            "LineTo " + at(c.k4),
+            "LineTo " + at(c.k1),
         };
         EXPECT_EQ(draw(lk), expected);
     }
@@ -121,22 +104,32 @@ TEST(DrawLinkage, MarkersTracesAndNamesThatDoNotResolve) {
     odd->Trace = {{9, 9}, {9, 10}};
     lk.AddConnection("Alone", {5, 5}, 0, clRed);  // named by no rod: never drawn
     // A name that resolves nowhere is skipped without stopping the rod or the rods after it.
-    addRod(lk, {0, 0}, {0, 0}, 0, clRed, {"F", "Nix", "T", "M", "K"});
-    addRod(lk, {0, 0}, {0, 0}, 0, clBlue, {"", "t"});  // lookups ignore letter case
+    lk.AddRod("", {0, 0}, {0, 0}, {"F", "Nix", "T", "M", "K"}, clRed, 0);
+    lk.AddRod("", {0, 0}, {0, 0}, {"", "t"}, clBlue, 0);  // lookups ignore letter case
 
     const Calls calls = draw(lk);
     const Calls expected = {
-        "MoveTo -1,-1", "LineTo 0,0 pen 2 0000FF", "LineTo 1,1 pen 2 0000FF", "LineTo 0,0 pen 2 0000FF",
+        "MoveTo -1,-1",
+        "LineTo 0,0 pen 2 0000FF",
+        "LineTo 1,1 pen 2 0000FF",
+        "LineTo 0,0 pen 2 0000FF",
         "LineTo -1,-1 pen 2 0000FF",
         "Rectangle 5,15,15,25 pen 1 0000FF brush 000080",
         "Ellipse 26,38,34,46 pen 1 0000FF brush 00FF00",  // (30.5, 41.5) rounds to (30, 42)
-        "MoveTo 1,2", "LineTo 3,4 pen 1 0000FF", "LineTo 5,6 pen 1 0000FF",
+        "MoveTo 1,2",
+        "LineTo 3,4 pen 1 0000FF",
+        "LineTo 5,6 pen 1 0000FF",
         "Ellipse 56,66,64,74 pen 1 0000FF brush FF0000",
         "Ellipse 76,86,84,94 pen 1 0000FF brush FF00FF",  // an unknown Kind draws as a moving joint
-        "MoveTo -1,-1", "LineTo 0,0 pen 2 FF0000", "LineTo 1,1 pen 2 FF0000", "LineTo 0,0 pen 2 FF0000",
+        "MoveTo -1,-1",
+        "LineTo 0,0 pen 2 FF0000",
+        "LineTo 1,1 pen 2 FF0000",
+        "LineTo 0,0 pen 2 FF0000",
         "LineTo -1,-1 pen 2 FF0000",
         "Ellipse 26,38,34,46 pen 1 FF0000 brush 00FF00",
-        "MoveTo 1,2", "LineTo 3,4 pen 1 FF0000", "LineTo 5,6 pen 1 FF0000",
+        "MoveTo 1,2",
+        "LineTo 3,4 pen 1 FF0000",
+        "LineTo 5,6 pen 1 FF0000",
     };
     EXPECT_EQ(calls, expected);
 }
@@ -144,7 +137,7 @@ TEST(DrawLinkage, MarkersTracesAndNamesThatDoNotResolve) {
 TEST(DrawLinkage, SinglePointTraceIsOnlyAMove) {
     TLinkage lk;
     lk.Connections.Objects(lk.AddConnection("T", {30, 40}, 2, clLime))->Trace = {{30, 40}};
-    addRod(lk, {0, 0}, {0, 0}, 0, clRed, {"T"});
+    lk.AddRod("", {0, 0}, {0, 0}, {"T"}, clRed, 0);
     const Calls calls = draw(lk);
     ASSERT_EQ(calls.size(), 7u);
     EXPECT_EQ(calls.back(), "MoveTo 30,40");
@@ -155,9 +148,12 @@ TEST(DrawLinkage, BarsFromRodEndsMarkersFromJoints) {
     TLinkage lk;
     lk.AddConnection("A", {10, 10}, 0, clMaroon);
     lk.AddConnection("B", {10, 50}, 1, clLime);
-    addRod(lk, {100, 100}, {100, 140}, 0, clRed, {"A", "B"});
+    lk.AddRod("", {100, 100}, {100, 140}, {"A", "B"}, clRed, 0);
     const Calls expected = {
-        "MoveTo 99,99", "LineTo 100,100 pen 2 0000FF", "LineTo 101,141 pen 2 0000FF", "LineTo 100,140 pen 2 0000FF",
+        "MoveTo 99,99",
+        "LineTo 100,100 pen 2 0000FF",
+        "LineTo 101,141 pen 2 0000FF",
+        "LineTo 100,140 pen 2 0000FF",
         "LineTo 99,99 pen 2 0000FF",
         "Rectangle 5,5,15,15 pen 1 0000FF brush 000080",
         "Ellipse 6,46,14,54 pen 1 0000FF brush 00FF00",
@@ -170,10 +166,13 @@ TEST(DrawLinkage, PixelSumsWrapAtTheEdgeOfThePlane) {
     constexpr int32_t x = 2147483645;
     TLinkage lk;
     lk.AddConnection("E", {x, 100}, 0, clMaroon);
-    addRod(lk, {x, 100}, {x, 50}, 8, clRed, {"E"});
+    lk.AddRod("", {x, 100}, {x, 50}, {"E"}, clRed, 8);
     const Calls expected = {
-        "MoveTo -2147483648,99", "LineTo 2147483641,100 pen 2 0000FF", "LineTo 2147483642,51 pen 2 0000FF",
-        "LineTo -2147483647,50 pen 2 0000FF", "LineTo -2147483648,99 pen 2 0000FF",
+        "MoveTo -2147483648,99",
+        "LineTo 2147483641,100 pen 2 0000FF",
+        "LineTo 2147483642,51 pen 2 0000FF",
+        "LineTo -2147483647,50 pen 2 0000FF",
+        "LineTo -2147483648,99 pen 2 0000FF",
         "Rectangle 2147483640,95,-2147483646,105 pen 1 0000FF brush 000080",
     };
     EXPECT_EQ(draw(lk), expected);

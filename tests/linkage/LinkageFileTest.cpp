@@ -41,6 +41,17 @@ std::string defaultFile(const FileScratch& Scratch) {
     MakeDefaultLinkage()->SaveToFile(path);
     return FileText(path);
 }
+
+// The bytes of the default linkage's file, made in memory.
+std::string defaultFileBytes() {
+    TMemoryStream s;
+    WriteString(s, "V1");
+    const auto linkage = MakeDefaultLinkage();
+    linkage->Connections.save(s);
+    s.WriteInt32(static_cast<int32_t>(linkage->Rods.size()));
+    for (const auto& rod : linkage->Rods) rod->WriteToStream(s);
+    return {s.Bytes().begin(), s.Bytes().end()};
+}
 }  // namespace
 
 TEST(LinkageFile, DefaultLinkageIsBitExact) {
@@ -361,42 +372,91 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "folder.stm"}));
 }
 
-TEST(LinkageFile, SaveIntoAReadOnlyFolderOrFileKeepsTheOldFile) {
-    FileScratch scratch;
-    const std::string path = scratch.Path("a.stm");
-    const auto check = [&] {
-        PutFile(path, "old");
-        ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
-        EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
-                  "Cannot create file \"" + path + "\". Permission denied");
-        EXPECT_EQ(FileText(path), "old");
-        EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
-
-        // A read-only file in a writable folder is not replaced either.
-        ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
-        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-        EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
-                  "Cannot create file \"" + path + "\". Permission denied");
-        EXPECT_EQ(FileText(path), "old");
-    };
+namespace {
+// Runs Check as an ordinary user: permissions do not hold back root (CI runs as root), so there it runs
+// in a child process that has become nobody, after Folder was handed to nobody.
+void asOrdinaryUser(const std::filesystem::path& Folder, const std::function<void()>& Check) {
     if (geteuid() != 0) {
-        check();
+        Check();
         return;
     }
-    // Permissions do not hold back root (CI runs as root): run the check as an ordinary user in a child.
     constexpr uid_t kNobody = 65534;
-    ASSERT_EQ(::chown(scratch.Dir().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(Folder.c_str(), kNobody, kNobody), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
-        check();
+        Check();
         ::_exit(::testing::Test::HasFailure() ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the check failed as an ordinary user (its output is above)";
+}
+}  // namespace
+
+TEST(LinkageFile, ReadOnlyFoldersAndFiles) {
+    FileScratch scratch;
+    const std::string path = scratch.Path("a.stm");
+    asOrdinaryUser(scratch.Dir(), [&] {
+        // A writable file in a folder that takes no new file is overwritten in place.
+        PutFile(path, std::string(2000, 'o'));
+        ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+        ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
+        MakeDefaultLinkage()->SaveToFile(path);
+        EXPECT_EQ(FileText(path), defaultFileBytes());
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0604u);
+
+        // Nothing new can be made there.
+        const std::string fresh = scratch.Path("b.stm");
+        EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(fresh); }),
+                  "Cannot create file \"" + fresh + "\". Permission denied");
+        EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
+
+        // A read-only file is not replaced, in a read-only folder or a writable one.
+        for (const mode_t folderMode : {0555, 0755}) {
+            PutFile(path, "old");
+            ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+            ASSERT_EQ(::chmod(scratch.Dir().c_str(), folderMode), 0);
+            EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
+                      "Cannot create file \"" + path + "\". Permission denied");
+            EXPECT_EQ(FileText(path), "old");
+            EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
+            ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+        }
+    });
+}
+
+TEST(LinkageFile, HardLinkedTargetKeepsItsLinks) {
+    FileScratch scratch;
+    const std::string path = scratch.Path("a.stm");
+    PutFile(path, "old");
+    std::filesystem::create_hard_link(path, scratch.Path("other.stm"));
+    MakeDefaultLinkage()->SaveToFile(path);
+    EXPECT_EQ(std::filesystem::hard_link_count(path), 2u);
+    EXPECT_TRUE(std::filesystem::equivalent(path, scratch.Path("other.stm")));
+    EXPECT_EQ(FileText(scratch.Path("other.stm")), defaultFileBytes());
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "other.stm"}));
+}
+
+TEST(LinkageFile, ReplacedFileKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+    FileScratch scratch;
+    const std::string path = scratch.Path("a.stm");
+    PutFile(path, "old");
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    MakeDefaultLinkage()->SaveToFile(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(FileText(path), defaultFileBytes());
 }
 
 TEST(LinkageFile, StringsOnAMemoryStream) {

@@ -63,11 +63,11 @@ TEST(LinkageMouseDown, HitTestAndDragEnds) {
     };
     const Case cases[] = {
         {252, 297, kLeft, "Sw3", ends({{1, 2}, {2, 0}})},  // within 5 in both directions
-        {256, 300, kLeft, nullptr, {}},                     // 6 to the right: out of reach
+        {256, 300, kLeft, nullptr, {}},                    // 6 to the right: out of reach
         {250, 306, kLeft, nullptr, {}},
-        {245, 195, kLeft, "Sw5", ends({{2, 2}})},           // exactly 5 away in both directions
-        {100, 350, kBoth, "Sw1", ends({{0, 1}})},           // left wins over right
-        {250, 350, kLeft, "Sw4", ends({{2, 1}})},           // fixed joints are dragged like any other
+        {245, 195, kLeft, "Sw5", ends({{2, 2}})},  // exactly 5 away in both directions
+        {100, 350, kBoth, "Sw1", ends({{0, 1}})},  // left wins over right
+        {250, 350, kLeft, "Sw4", ends({{2, 1}})},  // fixed joints are dragged like any other
         {100, 315, kLeft, "Sw2", ends({{0, 2}, {1, 1}})},
         {100, 315, kNone, nullptr, {}},
     };
@@ -88,11 +88,8 @@ TEST(LinkageMouseDown, FirstJointHitInNameOrderAndEachPressRebuilds) {
     TLinkage lk;
     lk.AddConnection("B", {10, 10}, 1, 0);
     lk.AddConnection("A", {13, 13}, 1, 0);
-    auto rod = std::make_unique<TRod>();
-    rod->P1 = {10, 10};
-    rod->P2 = {13, 13};
-    rod->Connections = {"A", "B", "A", "b"};  // named twice: two entries; "b" differs in case: none
-    lk.Rods.push_back(std::move(rod));
+    lk.AddRod("R0", {10, 10}, {13, 13}, {"A", "B", "A", "b"},
+              0);  // named twice: two entries; "b" differs in case: none
 
     lk.LinkageMouseDown(kLeft, 11, 11);
     EXPECT_EQ(lk.Dragged, lk.FindConnection("A"));
@@ -225,11 +222,7 @@ TEST(MoveConnection, UnresolvedNamesAndRodsWithoutNamesAreSkipped) {
     // Rod 3 names no joint; rod 4 holds Sw3 at its P1 but its second and last names resolve nowhere;
     // rod 5 holds Sw3 in the middle, with a last name that resolves nowhere.
     auto add = [&](TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names) {
-        auto rod = std::make_unique<TRod>();
-        rod->P1 = P1;
-        rod->P2 = P2;
-        rod->Connections = std::move(Names);
-        f.lk->Rods.push_back(std::move(rod));
+        f.lk->AddRod("", P1, P2, std::move(Names), 0);
     };
     add({1, 2}, {3, 4}, {});
     add({250, 300}, {300, 300}, {"Sw3", "No1", "No2"});
@@ -242,15 +235,10 @@ TEST(MoveConnection, UnresolvedNamesAndRodsWithoutNamesAreSkipped) {
     EXPECT_EQ(f.rod(3).P2, (TFloatPoint{3, 4}));
     EXPECT_EQ(f.rod(4).P1, (TFloatPoint{255, 300}));
     EXPECT_EQ(f.rod(4).P2, (TFloatPoint{300, 300}));  // its last joint resolves nowhere: the end stays
-    EXPECT_EQ(f.rod(4).Length, 5);                  // measured to the mouse, as with any middle joint
+    EXPECT_EQ(f.rod(4).Length, 5);                    // measured to the mouse, as with any middle joint
     EXPECT_EQ(f.rod(5).P1, (TFloatPoint{200, 300}));
     expectNear(f.rod(5).P2, 300, 300, 1e-12);  // turned through (255, 300): the same line
     EXPECT_EQ(f.joint("Sw3").Position, (TFloatPoint{255, 300}));
-
-    f.lk->MoveConnection(nullptr, {0, 0});
-    f.lk->DragEnds = {{99, 1}, {-1, 0}};  // rods that are gone are skipped
-    f.lk->MoveConnection(&f.joint("Sw3"), {256, 300});
-    EXPECT_EQ(f.rod(1).P2, (TFloatPoint{256, 300}));
 }
 
 TEST(RightClick, DialogPerJointInReachInNameOrder) {

@@ -113,27 +113,57 @@ TEST(StepMotion, RockerEndLiesTheRoundedRemainderBeyondItsMiddleJoint) {
     EXPECT_EQ(rocker.P2, lk->FindConnection("Sw5")->Position);
 }
 
-namespace {
-TRod& addRod(TLinkage& lk, std::vector<TShortName> names, TFloatPoint p1, TFloatPoint p2) {
-    auto rod = std::make_unique<TRod>();
-    rod->Connections = std::move(names);
-    rod->P1 = p1;
-    rod->P2 = p2;
-    rod->Angle = SegmentAngle(p1, p2);
-    rod->Length = PointDistance(p1, p2);
-    rod->Force->Kind = 1;
-    rod->Force->StepDegrees = 1;
-    lk.Rods.push_back(std::move(rod));
-    return *lk.Rods.back();
+TEST(StepMotion, RockerRemainderIsRoundedHalvesToEven) {
+    // The coupler is too long to meet the rocker's circle, so the middle joint Sw3 stays at (250, 300),
+    // exactly 50 above the pivot Sw4: the rocker's tip lies Round(Length - 50) above Sw3.
+    struct Case {
+        extended rockerLength;
+        double tipY;
+    };
+    const Case cases[] = {{150.3L, 200}, {150.7L, 199}, {152.5L, 198}, {153.5L, 196}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<double>(c.rockerLength));
+        auto lk = MakeDefaultLinkage();
+        lk->Rods[1]->Length = 1000;
+        lk->Rods[2]->Length = c.rockerLength;
+        StepMotion(*lk, +1);
+        ASSERT_EQ(lk->FindConnection("Sw3")->Position, (TFloatPoint{250, 300}));
+        expectJoints(*lk, {{"Sw5", 250, c.tipY}});
+    }
 }
 
+TEST(StepMotion, StoredEndsThatLieOffTheirJoints) {
+    // The crank turns about its stored P1 (10, 0), not its first joint A; the coupler's far joint keeps its
+    // distance from the rocker's stored P1 (8, 0), not from the rocker's first joint D, which the rocker
+    // takes as its pivot only after.
+    TLinkage lk;
+    lk.AddConnection("A", {0, 0}, 0, 0);
+    lk.AddConnection("B", {10, 10}, 1, 0);
+    lk.AddConnection("C", {8, 5}, 1, 0);
+    lk.AddConnection("D", {4, 1}, 0, 0);
+    lk.AddConnection("E", {8, 6}, 1, 0);
+    TRod& crank = lk.AddRod("R0", {10, 0}, {10, 10}, {"A", "B"}, 0);  // angle pi/2, length 10
+    crank.Force->Kind = 1;
+    crank.Force->StepDegrees = 90;
+    lk.AddRod("R1", {8, 0}, {8, 5}, {"B", "C"}, 0);       // length 5
+    lk.AddRod("R2", {8, 0}, {8, 6}, {"D", "C", "E"}, 0);  // length 6
+    StepMotion(lk, +1);
+    // Stage 0: angle pi, B = (10, 0) + 10 (cos pi, sin pi) = (0, 0).
+    // Stage 1: circles about B of radius 5 and about (8, 0) of radius |(8, 0) - (8, 5)| = 5 meet at (4, -3).
+    // Stage 2: from D (4, 1) through C (4, -3), 4 away, the tip lies Round(6 - 4) = 2 further: (4, -5).
+    expectJoints(lk, {{"A", 0, 0}, {"B", 0, 0}, {"C", 4, -3}, {"D", 4, 1}, {"E", 4, -5}});
+    EXPECT_EQ(lk.Rods[0]->P1, (TFloatPoint{10, 0}));
+    EXPECT_EQ(lk.Rods[2]->P1, (TFloatPoint{4, 1}));
+}
+
+namespace {
 // The default linkage with a closing chain: rod 3 from the wiper tip, rod 4 from a new pivot, closing at "C".
 std::unique_ptr<TLinkage> withChain() {
     auto lk = MakeDefaultLinkage();
     lk->AddConnection("P", {330, 250}, 0, 0);
     lk->AddConnection("C", {300, 200}, 2, 0);
-    addRod(*lk, {"Sw5", "C"}, {250, 200}, {300, 200});
-    addRod(*lk, {"P", "C"}, {330, 250}, {300, 200});
+    lk->AddRod("R3", {250, 200}, {300, 200}, {"Sw5", "C"}, 0);
+    lk->AddRod("R4", {330, 250}, {300, 200}, {"P", "C"}, 0);
     return lk;
 }
 }  // namespace
@@ -160,8 +190,8 @@ TEST(StepMotion, ClosingChainMovesOnlyRod4sJoint) {
     lk->AddConnection("P", {330, 250}, 0, 0);
     lk->AddConnection("C", {300, 200}, 1, 0);
     lk->AddConnection("D", {300, 200}, 1, 0);
-    addRod(*lk, {"Sw5", "D"}, {250, 200}, {300, 200});
-    addRod(*lk, {"P", "C"}, {330, 250}, {300, 200});
+    lk->AddRod("R3", {250, 200}, {300, 200}, {"Sw5", "D"}, 0);
+    lk->AddRod("R4", {330, 250}, {300, 200}, {"P", "C"}, 0);
     StepMotion(*lk, +1);
     EXPECT_EQ(lk->FindConnection("D")->Position, (TFloatPoint{300, 200}));
     EXPECT_NE(lk->FindConnection("C")->Position, (TFloatPoint{300, 200}));
@@ -216,17 +246,17 @@ TEST(StepMotion, IncompleteLinkagesNeverFail) {
         {"two rods", [](TLinkage& lk) { lk.Rods.resize(2); }},
         {"four rods",
          [](TLinkage& lk) {
-             addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
+             lk.AddRod("R3", {250, 200}, {100, 350}, {"Sw5", "Sw1"}, 0);
          }},
         {"rod 4 with one name",
          [](TLinkage& lk) {
-             addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
-             addRod(lk, {"Sw4"}, {250, 350}, {100, 350});
+             lk.AddRod("R3", {250, 200}, {100, 350}, {"Sw5", "Sw1"}, 0);
+             lk.AddRod("R4", {250, 350}, {100, 350}, {"Sw4"}, 0);
          }},
         {"rod 4 without names",
          [](TLinkage& lk) {
-             addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
-             addRod(lk, {}, {250, 350}, {100, 350});
+             lk.AddRod("R3", {250, 200}, {100, 350}, {"Sw5", "Sw1"}, 0);
+             lk.AddRod("R4", {250, 350}, {100, 350}, {}, 0);
          }},
         {"crank without names", [](TLinkage& lk) { lk.Rods[0]->Connections.clear(); }},
         {"coupler without names", [](TLinkage& lk) { lk.Rods[1]->Connections.clear(); }},
@@ -240,7 +270,7 @@ TEST(StepMotion, IncompleteLinkagesNeverFail) {
         {"zero step", [](TLinkage& lk) { lk.Rods[0]->Force->StepDegrees = 0; }},
         {"more than five rods",
          [](TLinkage& lk) {
-             for (int i = 0; i < 3; ++i) addRod(lk, {"Sw5", "Sw1"}, {250, 200}, {100, 350});
+             for (int i = 0; i < 3; ++i) lk.AddRod("R3", {250, 200}, {100, 350}, {"Sw5", "Sw1"}, 0);
          }},
     };
     for (const Case& c : cases) {
@@ -259,7 +289,7 @@ TEST(StepMotion, IncompleteLinkagesNeverFail) {
 
 TEST(StepMotion, RodsAfterTheFifthNeverMove) {
     auto lk = withChain();
-    TRod& extra = addRod(*lk, {"Sw1", "Sw5"}, {1, 2}, {3, 4});
+    TRod& extra = lk->AddRod("R5", {1, 2}, {3, 4}, {"Sw1", "Sw5"}, 0);
     for (int i = 0; i < 30; ++i) StepMotion(*lk, +1);
     EXPECT_EQ(extra.P1, (TFloatPoint{1, 2}));
     EXPECT_EQ(extra.P2, (TFloatPoint{3, 4}));

@@ -1,0 +1,45 @@
+// The joint list: the joints, owned and kept in name order (letter case ignored).
+#pragma once
+
+#include <cassert>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "linkage/Connection.h"
+
+class TStream;
+
+/// The joints, sorted by name (case-insensitive) and owned. A name already present refuses the newcomer.
+class TConnections {
+public:
+    int Count() const { return static_cast<int>(Items_.size()); }
+    /// The joint at Index, 0 <= Index < Count().
+    TConnection* Objects(int Index) const {
+        assert(Index >= 0 && Index < Count());
+        return Items_[Index].Object.get();
+    }
+    /// The name at Index, 0 <= Index < Count().
+    const std::string& Strings(int Index) const {
+        assert(Index >= 0 && Index < Count());
+        return Items_[Index].Key;
+    }
+    /// Binary search: true and the index of Name, or false and the index where it would go.
+    bool Find(std::string_view Name, int& Index) const;
+    /// Adds Object under Name at its sorted place and returns its index. When Name is present already
+    /// the list keeps its joint, releases Object and returns the index of the joint it kept.
+    int AddObject(std::string Name, std::unique_ptr<TConnection> Object);
+    /// Releases every joint and empties the list.
+    void Clear();
+
+    void save(TStream& Stream) const;
+    void load(TStream& Stream);
+
+private:
+    struct Item {
+        std::string Key;
+        std::unique_ptr<TConnection> Object;
+    };
+    std::vector<Item> Items_;
+};

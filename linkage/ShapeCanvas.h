@@ -44,6 +44,11 @@ public:
     void Rectangle(int L, int T, int R, int B) override;
     void Ellipse(int L, int T, int R, int B) override;
 
+    /// The pen and brush as the last call left them.
+    int PenWidth() const { return PenWidth_; }
+    TColor PenColor() const { return PenColor_; }
+    TColor BrushColor() const { return BrushColor_; }
+
 private:
     void box(TShape::TKind Kind, int L, int T, int R, int B);
 

@@ -4,13 +4,18 @@
 #include <dl_writer_ascii.h>
 
 #include <QBuffer>
+#include <QPainter>
 #include <QString>
+#include <QSvgGenerator>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
+
+#include "render/QPainterCanvas.h"
 
 namespace {
 QString svgColor(TColor C) {
@@ -347,4 +352,22 @@ QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes
     dxf.writeObjectsEnd(w);
     w.dxfEOF();
     return QByteArray::fromStdString(w.Text_);
+}
+
+QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(Size);
+    generator.setViewBox(QRect(QPoint(0, 0), Size));
+    generator.setTitle(QStringLiteral("Morvane linkage"));
+    QPainter painter;
+    if (!painter.begin(&generator)) throw std::runtime_error("Cannot start the SVG picture");
+    Canvas.Begin(painter);
+    Linkage.PaintLinkage(Canvas);
+    Canvas.End();
+    painter.end();
+    return bytes;
 }

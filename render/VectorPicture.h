@@ -10,6 +10,8 @@
 
 #include "linkage/ShapeCanvas.h"
 
+class TQPainterCanvas;
+
 /// An SVG document of Size with the view's size as its viewBox: each closed polyline as a polygon, open
 /// ones as polylines, rectangles as rects, square ellipses as circles (others as ellipses), in order, in
 /// their pen and brush colours and pen widths.
@@ -20,3 +22,7 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size);
 /// holds the view's frame; each rod has its own layer (its outline and joint markers) named after it,
 /// and each traced joint one named "Path " and its name (its trace, once). Layers carry the colours.
 QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes, QSize Size);
+
+/// The pixel form of an SVG: Linkage.PaintLinkage on Canvas, as whole-pixel rectangles, the same pixels
+/// a PNG shows, in a document of Size with the view's size as its viewBox.
+QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size);

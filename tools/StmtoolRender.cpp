@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QSvgGenerator>
-
 #include <limits>
 
 #include "linkage/ShapeCanvas.h"
@@ -18,8 +16,8 @@ void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption({{"o", "output"}, "The picture to write: a .png, .svg or .dxf file (required).", "OUT"});
     Parser.addOption({"vector", "SVG of the drawn shapes (polygons, rects, circles, polylines), not of pixels."});
     Parser.addOption({"steps", "Turns of the motion loop before drawing (default 0).", "N", "0"});
-    Parser.addOption({"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).",
-                      "P", "80"});
+    Parser.addOption(
+        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
 }
 
@@ -27,7 +25,8 @@ void addRenderOptions(QCommandLineParser& Parser) {
 QByteArray png(const TLinkage& Linkage, QSize Size) {
     const QImage image = PaintedImage(Linkage, Size);
     if (image.isNull())
-        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(Size.width()).arg(Size.height()).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(Size.width()).arg(Size.height()).toStdString());
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -36,22 +35,8 @@ QByteArray png(const TLinkage& Linkage, QSize Size) {
 }
 
 QByteArray svg(const TLinkage& Linkage, QSize Size) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(Size);
-    generator.setViewBox(QRect(QPoint(0, 0), Size));
-    generator.setTitle(QStringLiteral("Morvane linkage"));
     TQPainterCanvas canvas;
-    QPainter painter;
-    if (!painter.begin(&generator)) throw std::runtime_error("Cannot start the SVG picture");
-    canvas.Begin(painter);
-    Linkage.PaintLinkage(canvas);
-    canvas.End();
-    painter.end();
-    return bytes;
+    return PixelSvg(Linkage, canvas, Size);
 }
 
 int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {

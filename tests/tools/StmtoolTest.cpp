@@ -224,7 +224,8 @@ TEST(Stmtool, HelpDocumentsEveryCommand) {
     const Result r = stmtool({"--help"});
     EXPECT_EQ(r.Status, 0);
     for (const char* text : {"stmtool default OUT.stm", "stmtool show FILE.stm", "stmtool run FILE.stm --steps N",
-                             "--speed", "--output", "\"traceClosed\"", "Exit status"})
+                             "--speed", "--output", "\"traceClosed\"", "Exit status", "stmtool path FILE.stm --steps N",
+                             "stmtool animate FILE.stm -o OUT.gif", "--vector", "--on-bind", "--every"})
         EXPECT_NE(r.Out.find(text), std::string::npos) << text;
     const Result run = stmtool({"run", "--help"});
     EXPECT_EQ(run.Status, 0);

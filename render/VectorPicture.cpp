@@ -271,7 +271,7 @@ QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes
             DL_Attributes("", nearestIndexColor(l.Color), trueColor(l.Color), lineWeight(l.Pen), "CONTINUOUS"));
     w.tableEnd();
     w.tableStyle(1);
-    dxf.writeStyle(w, DL_StyleData("standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    dxf.writeStyle(w, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
     w.tableEnd();
     dxf.writeView(w);
     dxf.writeUcs(w);

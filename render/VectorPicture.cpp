@@ -242,7 +242,9 @@ QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes
     DL_Dxf dxf;
     TMemoryDxfWriter w;
     dxf.writeHeader(w);
-    // Millimetres, metric.
+    // Names are Latin-1 bytes; millimetres, metric.
+    w.dxfString(9, "$DWGCODEPAGE");
+    w.dxfString(3, "ANSI_1252");
     w.dxfString(9, "$INSUNITS");
     w.dxfInt(70, 4);
     w.dxfString(9, "$MEASUREMENT");
@@ -314,6 +316,7 @@ QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes
                 std::vector<TPoint> points;
                 for (size_t i = 0; i < (closed ? s.Points.size() - 1 : s.Points.size()); ++i)
                     if (points.empty() || !(points.back() == s.Points[i])) points.push_back(s.Points[i]);
+                if (points.size() < 2) break;  // a single pixel: no line to draw
                 dxf.writePolyline(w, DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0),
                                   attributes);
                 for (const TPoint& p : points) dxf.writeVertex(w, DL_VertexData(X(p.X + 0.5), Y(p.Y + 0.5), 0.0));

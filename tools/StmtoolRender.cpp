@@ -41,7 +41,7 @@ QByteArray svg(const TLinkage& Linkage, QSize Size) {
 
 int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("render takes one file name");
-    if (!Parser.isSet("output")) throw StmtoolUsageError("render needs -o OUT.png or -o OUT.svg");
+    if (!Parser.isSet("output")) throw StmtoolUsageError("render needs -o OUT.png, OUT.svg or OUT.dxf");
     const QString output = Parser.value("output");
     const QString suffix = QFileInfo(output).suffix().toLower();
     if (suffix != "png" && suffix != "svg" && suffix != "dxf")

@@ -24,6 +24,7 @@
 
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
+#include "app/Exports.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_ConnectDlg.h"
@@ -214,6 +215,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     OpenDialog1 =
         makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
     SaveDialog1 = makeFileDialog(this, "SaveDialog1", "Save linkage definition as...", QFileDialog::AcceptSave);
+    SetUpExports(*this);
 
     setTabOrder(BuildTestBtn, RunBtn);
     setTabOrder(RunBtn, Speedbar);

@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   fonts-liberation
+  libdxflib-dev libgif-dev
   clang libclang-rt-14-dev clang-format
 )
 

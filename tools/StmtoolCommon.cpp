@@ -5,20 +5,55 @@
 
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 
+#include "linkage/Stream.h"
 #include "motion/Motion.h"
+
+StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)
+    : std::runtime_error(Path.toStdString() + ": " + Message) {}
 
 std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path) {
     auto linkage = std::make_unique<TLinkage>();
-    if (!linkage->LoadFromFile(LocalFileName(Path)))
-        throw std::runtime_error(NotLinkageFileMessage(Path.toStdString()));
+    bool loaded = false;
+    try {
+        loaded = linkage->LoadFromFile(LocalFileName(Path));
+    } catch (const std::exception& e) {
+        throw StmtoolFileError(Path, e.what());
+    }
+    if (!loaded) throw std::runtime_error(NotLinkageFileMessage(Path.toStdString()));
     return linkage;
 }
 
-void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) { Linkage.SaveToFile(LocalFileName(Path)); }
+void SaveLinkageFile(const TLinkage& Linkage, const QString& Path) {
+    try {
+        Linkage.SaveToFile(LocalFileName(Path));
+    } catch (const std::exception& e) {
+        throw StmtoolFileError(Path, e.what());
+    }
+}
+
+void WriteFileReplacing(const QString& Path, const char* Bytes, size_t Size) {
+    try {
+        WriteFileReplacing(LocalFileName(Path), Bytes, Size);
+    } catch (const std::exception& e) {
+        throw StmtoolFileError(Path, e.what());
+    }
+}
+
+QSize ParseSize(const QString& Text) {
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
+    const QRegularExpressionMatch m = pattern.match(Text);
+    if (!m.hasMatch())
+        throw StmtoolUsageError(
+            QStringLiteral("--size takes WxH, such as 457x457, not \"%1\"").arg(Text).toStdString());
+    const int w = static_cast<int>(ParseInteger(m.captured(1), 1, 10000, "the width of --size"));
+    const int h = static_cast<int>(ParseInteger(m.captured(2), 1, 10000, "the height of --size"));
+    return {w, h};
+}
 
 namespace {
 volatile std::sig_atomic_t interrupted = 0;

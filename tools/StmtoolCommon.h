@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonObject>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -51,11 +52,22 @@ struct StmtoolCommand {
     std::unique_ptr<QCoreApplication> (*CreateApplication)(int& Argc, char** Argv) = nullptr;
 };
 
-/// Loads a linkage definition file. Throws std::runtime_error with the message the window shows, or
-/// ""PATH" is not a linkage definition file" for a file whose header is neither "V1" nor "V2".
+/// A failure to read or write a file: its message starts with the file's name as the command line gave it,
+/// "d.stm: Stream read error".
+class StmtoolFileError : public std::runtime_error {
+public:
+    StmtoolFileError(const QString& Path, const std::string& Message);
+};
+
+/// Loads a linkage definition file. Throws StmtoolFileError with the message the window shows, or
+/// std::runtime_error ""PATH" is not a linkage definition file" for a file whose header is neither "V1" nor "V2".
 std::unique_ptr<TLinkage> LoadLinkageFile(const QString& Path);
-/// Saves Linkage to Path; on failure the file at Path is left as it was and the window's message is thrown.
+/// Saves Linkage to Path; on failure the file at Path is left as it was and StmtoolFileError is thrown
+/// with the window's message.
 void SaveLinkageFile(const TLinkage& Linkage, const QString& Path);
+/// Writes Bytes to Path through a temporary renamed into place; on failure Path is left as it was and
+/// StmtoolFileError is thrown.
+void WriteFileReplacing(const QString& Path, const char* Bytes, size_t Size);
 
 /// The most messages a run keeps; the rest are counted only.
 inline constexpr size_t kMaxRunMessages = 1000;
@@ -101,6 +113,8 @@ double ParseScale(const QString& Text);
 QCommandLineOption SpeedOption();
 /// The --speed position given to Parser, -100..100 (80 when not given), or throws StmtoolUsageError.
 int SpeedOf(const QCommandLineParser& Parser);
+/// Parses --size: WxH, each side 1 to 10000 pixels, or throws StmtoolUsageError.
+QSize ParseSize(const QString& Text);
 
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);

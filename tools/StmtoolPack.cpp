@@ -275,7 +275,7 @@ std::unique_ptr<TLinkage> linkageOf(const TJsonValue& Document) {
     return linkage;
 }
 
-std::string readAll(const QString& Path) {
+std::string readAll(const QString& Path) try {
     TFileStream stream = TFileStream::OpenRead(LocalFileName(Path));  // the file tool's message when it can't
     const uint64_t size = stream.Remaining();
     if (size != TStream::kUnknown) {
@@ -287,6 +287,10 @@ std::string readAll(const QString& Path) {
     if (!file.open(QIODevice::ReadOnly))
         throw EFOpenError(TFileStream::FullPath(LocalFileName(Path)), file.errorString().toStdString());
     return file.readAll().toStdString();
+} catch (const StmtoolFileError&) {
+    throw;
+} catch (const std::exception& e) {
+    throw StmtoolFileError(Path, e.what());
 }
 
 void addPackOptions(QCommandLineParser& Parser) {

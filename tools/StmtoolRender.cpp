@@ -1,24 +1,21 @@
-// stmtool render FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE]
-// [--size WxH]
+// stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind stretch|halt|reverse]
+// [--motion TYPE] [--size WxH]
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QSvgGenerator>
 #include <limits>
 
-#include "linkage/Stream.h"
+#include "linkage/ShapeCanvas.h"
 #include "render/QPainterCanvas.h"
+#include "render/VectorPicture.h"
 #include "tools/StmtoolCommon.h"
 
 namespace {
-constexpr int kDefaultSide = 457;  // the window's linkage view
-constexpr int kMaxSide = 10000;
-
 void addRenderOptions(QCommandLineParser& Parser) {
-    Parser.addOption({{"o", "output"}, "The picture to write: a .png or .svg file (required).", "OUT"});
+    Parser.addOption({{"o", "output"}, "The picture to write: a .png, .svg or .dxf file (required).", "OUT"});
+    Parser.addOption({"vector", "SVG of the drawn shapes (polygons, rects, circles, polylines), not of pixels."});
     Parser.addOption({"steps", "Turns of the motion loop before drawing (default 0).", "N", "0"});
     Parser.addOption(SpeedOption());
     Parser.addOption({"on-bind",
@@ -27,17 +24,6 @@ void addRenderOptions(QCommandLineParser& Parser) {
                       "stretch|halt|reverse", "stretch"});
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
     AddMotionOption(Parser);
-}
-
-QSize parseSize(const QString& Text) {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
-    const QRegularExpressionMatch m = pattern.match(Text);
-    if (!m.hasMatch())
-        throw StmtoolUsageError(
-            QStringLiteral("--size takes WxH, such as %1x%1, not \"%2\"").arg(kDefaultSide).arg(Text).toStdString());
-    const int w = static_cast<int>(ParseInteger(m.captured(1), 1, kMaxSide, "the width of --size"));
-    const int h = static_cast<int>(ParseInteger(m.captured(2), 1, kMaxSide, "the height of --size"));
-    return {w, h};
 }
 
 // The whole file in memory first, so that a failure leaves nothing half written.
@@ -54,33 +40,21 @@ QByteArray png(const TLinkage& Linkage, QSize Size) {
 }
 
 QByteArray svg(const TLinkage& Linkage, QSize Size) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(Size);
-    generator.setViewBox(QRect(QPoint(0, 0), Size));
-    generator.setTitle(QStringLiteral("Morvane linkage"));
     TQPainterCanvas canvas;
-    QPainter painter;
-    if (!painter.begin(&generator)) throw std::runtime_error("Cannot start the SVG picture");
-    canvas.Begin(painter);
-    Linkage.PaintLinkage(canvas);
-    canvas.End();
-    painter.end();
-    return bytes;
+    return PixelSvg(Linkage, canvas, Size);
 }
 
 int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("render takes one file name");
-    if (!Parser.isSet("output")) throw StmtoolUsageError("render needs -o OUT.png or -o OUT.svg");
+    if (!Parser.isSet("output")) throw StmtoolUsageError("render needs -o OUT.png, OUT.svg or OUT.dxf");
     const QString output = Parser.value("output");
     const QString suffix = QFileInfo(output).suffix().toLower();
-    if (suffix != "png" && suffix != "svg") throw StmtoolUsageError("render writes .png or .svg files");
+    if (suffix != "png" && suffix != "svg" && suffix != "dxf")
+        throw StmtoolUsageError("render writes .png, .svg or .dxf files");
+    if (Parser.isSet("vector") && suffix != "svg") throw StmtoolUsageError("--vector goes with an .svg output");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
-    const QSize size = parseSize(Parser.value("size"));
+    const QSize size = ParseSize(Parser.value("size"));
     const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
@@ -91,20 +65,34 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
     linkage->Height = size.height();
-    const QByteArray bytes = suffix == "png" ? png(*linkage, size) : svg(*linkage, size);
-
-    WriteFileReplacing(LocalFileName(output), bytes.constData(), static_cast<size_t>(bytes.size()));
+    QByteArray bytes;
+    if (suffix == "png") {
+        bytes = png(*linkage, size);
+    } else if (suffix == "dxf" || Parser.isSet("vector")) {
+        TShapeCanvas canvas;
+        const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas);
+        bytes = suffix == "dxf" ? LinkageDxf(*linkage, shapes, size) : VectorSvg(shapes, size);
+    } else {
+        bytes = svg(*linkage, size);
+    }
+    WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     return kExitOk;
 }
 }  // namespace
 
 extern const StmtoolCommand RenderCommand{
     "render",
-    "FILE.stm -o OUT.png|OUT.svg [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE] [--size WxH]",
-    "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG or SVG file.",
+    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE]\n"
+    "[--size WxH]",
+    "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG, SVG or DXF file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"
-    "turns recorded; --on-bind handles binds as for run. The output is written only when the picture\n"
-    "is complete; Ctrl-C during the turns stops with exit status 130 and writes nothing.",
+    "turns recorded. An SVG is made of pixel rectangles, the same pixels as the PNG, unless --vector asks\n"
+    "for the shapes themselves: rod outlines as polygons, squares as rects, discs as circles, traces as\n"
+    "polylines, in the view's pixel coordinates (viewBox = the client area). A DXF holds the same shapes\n"
+    "for CAD: millimetres at 1 pixel = 1 mm, y pointing up, one layer per rod (its outline and joint\n"
+    "markers) and one per traced joint (\"Path NAME\", its trace). The output is written only when the\n"
+    "picture is complete; --on-bind handles binds as for run; Ctrl-C during the turns stops with exit\n"
+    "status 130 and writes nothing.",
     addRenderOptions,
     runRender,
 };

@@ -14,7 +14,9 @@
     X(ShowCommand)          \
     X(RunCommand)           \
     X(RenderCommand)        \
-    X(PackCommand)
+    X(PackCommand)          \
+    X(PathCommand)          \
+    X(AnimateCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
 STMTOOL_COMMANDS(STMTOOL_DECLARE)
@@ -43,7 +45,9 @@ const char kJsonHelp[] =
     "\n"
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
-    "command line stmtool can't use (the usage is on stderr); 130 when Ctrl-C stopped a run (nothing written).";
+    "command line stmtool can't use (one line saying what is wrong is on stderr); 130 when Ctrl-C stopped a run (nothing\n"
+    "written). Failure messages start with\n"
+    "\"stmtool: \" and, for a file, its name: \"stmtool: d.stm: Stream read error\".";
 
 const StmtoolCommand* findCommand(const QString& Name) {
     for (const StmtoolCommand* c : kCommands)
@@ -112,26 +116,26 @@ void setUp(QCommandLineParser& Parser, const StmtoolCommand* Command) {
     if (Command->AddOptions) Command->AddOptions(Parser);
 }
 
-int usageError(const QCommandLineParser& Parser, const QString& Message) {
-    std::fprintf(stderr, "stmtool: %s\n\n%s", Message.toLocal8Bit().constData(),
-                 Parser.helpText().toLocal8Bit().constData());
+// What is wrong, and where to read more; the full help would bury the one line that matters.
+int usageError(const QString& Message) {
+    std::fprintf(stderr, "stmtool: %s\nTry 'stmtool --help'\n", Message.toLocal8Bit().constData());
     return kExitUsage;
 }
 
 int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, const QStringList& Positional) {
     if (!Command) {
-        if (Positional.isEmpty()) return usageError(Parser, "no command given");
-        return usageError(Parser, QStringLiteral("unknown command \"%1\"").arg(Positional[0]));
+        if (Positional.isEmpty()) return usageError("no command given");
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(Positional[0]));
     }
     try {
         return Command->Run(Parser, Positional.mid(1));
     } catch (const StmtoolUsageError& e) {
-        return usageError(Parser, QString::fromStdString(e.what()));
+        return usageError(QString::fromStdString(e.what()));
     } catch (const StmtoolInterrupted&) {
         std::fputs("stmtool: interrupted, nothing written\n", stderr);
         return kExitInterrupted;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "stmtool: %s\n", e.what());
         return kExitFailure;
     }
 }
@@ -147,7 +151,7 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     setUp(parser, command);
-    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser, parser.errorText());
+    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser.errorText());
     if (parser.isSet("help")) {
         std::fputs(parser.helpText().toLocal8Bit().constData(), stdout);
         return kExitOk;

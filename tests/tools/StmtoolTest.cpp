@@ -161,17 +161,21 @@ TEST(Stmtool, FailuresSayWhyAndTouchNoFile) {
         std::string Err;
     };
     const std::string missing = scratch.Path("missing.stm");
+    const std::string cut = scratch.Path("cut.stm"), v1 = scratch.Path("v1.stm"), none = scratch.Path("none/out.stm");
+    // File errors name the file first, as the command line gave it; the message itself is the window's.
     const Case cases[] = {
-        {{"show", q(missing)}, "Cannot open file \"" + missing + "\". No such file or directory\n"},
-        {{"show", q(scratch.Path("cut.stm"))}, "Stream read error\n"},
-        {{"show", q(scratch.Path("v1.stm"))}, "\"" + scratch.Path("v1.stm") + "\" is not a linkage definition file\n"},
-        {{"run", q(scratch.Path("v1.stm")), "--steps", "1", "-o", q(scratch.Path("keep.stm"))},
-         "\"" + scratch.Path("v1.stm") + "\" is not a linkage definition file\n"},
-        {{"run", q(scratch.Path("cut.stm")), "--steps", "1", "-o", q(scratch.Path("keep.stm"))}, "Stream read error\n"},
-        {{"run", q(scratch.Path("d.stm")), "--steps", "1", "-o", q(scratch.Path("none/out.stm"))},
-         "Cannot create file \"" + scratch.Path("none/out.stm") + "\". No such file or directory\n"},
-        {{"default", q(scratch.Path("none/out.stm"))},
-         "Cannot create file \"" + scratch.Path("none/out.stm") + "\". No such file or directory\n"},
+        {{"show", q(missing)},
+         "stmtool: " + missing + ": Cannot open file \"" + missing + "\". No such file or directory\n"},
+        {{"show", q(cut)}, "stmtool: " + cut + ": Stream read error\n"},
+        {{"show", q(v1)}, "stmtool: \"" + v1 + "\" is not a linkage definition file\n"},
+        {{"run", q(v1), "--steps", "1", "-o", q(scratch.Path("keep.stm"))},
+         "stmtool: \"" + v1 + "\" is not a linkage definition file\n"},
+        {{"run", q(cut), "--steps", "1", "-o", q(scratch.Path("keep.stm"))},
+         "stmtool: " + cut + ": Stream read error\n"},
+        {{"run", q(scratch.Path("d.stm")), "--steps", "1", "-o", q(none)},
+         "stmtool: " + none + ": Cannot create file \"" + none + "\". No such file or directory\n"},
+        {{"default", q(none)},
+         "stmtool: " + none + ": Cannot create file \"" + none + "\". No such file or directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args.join(' ').toStdString());
@@ -184,7 +188,7 @@ TEST(Stmtool, FailuresSayWhyAndTouchNoFile) {
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"cut.stm", "d.stm", "keep.stm", "v1.stm"}));
 }
 
-TEST(Stmtool, UsageErrorsPrintTheUsage) {
+TEST(Stmtool, UsageErrorsSayWhatIsWrongInOneLine) {
     FileScratch scratch;
     MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
     const QString d = q(scratch.Path("d.stm"));
@@ -206,7 +210,12 @@ TEST(Stmtool, UsageErrorsPrintTheUsage) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Result r = stmtool(args);
         EXPECT_EQ(r.Status, 2);
-        EXPECT_NE(r.Err.find("Usage:"), std::string::npos) << r.Err;
+        // "stmtool: what is wrong", then the pointer to the help; not the help itself.
+        const size_t firstEnd = r.Err.find('\n');
+        ASSERT_NE(firstEnd, std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.rfind("stmtool: ", 0), 0u) << r.Err;
+        EXPECT_GT(firstEnd, std::string("stmtool: ").size()) << r.Err;
+        EXPECT_EQ(r.Err.substr(firstEnd + 1), "Try 'stmtool --help'\n") << r.Err;
         EXPECT_EQ(r.Out, "");
     }
 }
@@ -215,7 +224,8 @@ TEST(Stmtool, HelpDocumentsEveryCommand) {
     const Result r = stmtool({"--help"});
     EXPECT_EQ(r.Status, 0);
     for (const char* text : {"stmtool default OUT.stm", "stmtool show FILE.stm", "stmtool run FILE.stm --steps N",
-                             "--speed", "--output", "\"traceClosed\"", "Exit status"})
+                             "--speed", "--output", "\"traceClosed\"", "Exit status", "stmtool path FILE.stm --steps N",
+                             "stmtool animate FILE.stm -o OUT.gif", "--vector", "--on-bind", "--every"})
         EXPECT_NE(r.Out.find(text), std::string::npos) << text;
     const Result run = stmtool({"run", "--help"});
     EXPECT_EQ(run.Status, 0);

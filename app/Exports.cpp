@@ -1,0 +1,169 @@
+#include "app/Exports.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <optional>
+#include <string>
+
+#include "app/Guarded.h"
+#include "app/U_Morvane3.h"
+#include "linkage/ShapeCanvas.h"
+#include "linkage/Stream.h"
+#include "render/LocalFileName.h"
+#include "render/QPainterCanvas.h"
+#include "render/VectorPicture.h"
+
+namespace {
+// The picture filters, in TPictureFormat's order, and the suffix each adds to a bare name.
+const char* const kPictureFilters[] = {"PNG picture (*.png)", "SVG picture, pixels (*.svg)",
+                                       "SVG drawing, vector shapes (*.svg)", "DXF drawing (*.dxf)"};
+const char* const kPictureSuffixes[] = {"png", "svg", "svg", "dxf"};
+const char* const kPathFilters[] = {"CSV table (*.csv)", "All files (*)"};
+
+QFileDialog* makeExportDialog(TForm1& Form, const char* Name, const char* Title, const QStringList& Filters,
+                              const char* Suffix) {
+    auto* Dialog = new QFileDialog(&Form, Title);
+    Dialog->setObjectName(Name);
+    Dialog->setOption(QFileDialog::DontUseNativeDialog);
+    Dialog->setAcceptMode(QFileDialog::AcceptSave);
+    Dialog->setNameFilters(Filters);
+    Dialog->setDefaultSuffix(Suffix);
+    // These are new files, not linkage definitions: replacing one is asked first.
+    Dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    return Dialog;
+}
+
+// The chosen name, the dialog opened in the folder "Save as..." shows now; nothing when cancelled.
+std::optional<QString> askFileName(TForm1& Form, QFileDialog& Dialog) {
+    Dialog.setDirectory(Form.SaveDialog1->directory());
+    return Form.ExecFileDialog(Dialog);
+}
+
+void writeFile(const QString& Path, const QByteArray& Bytes) {
+    WriteFileReplacing(LocalFileName(Path), Bytes.constData(), static_cast<size_t>(Bytes.size()));
+}
+
+// RFC 4180: quoted, inner quotes doubled, when the text holds a comma, quote or line break.
+QByteArray csvField(const QByteArray& Text) {
+    if (!Text.contains(',') && !Text.contains('"') && !Text.contains('\r') && !Text.contains('\n')) return Text;
+    QByteArray Out = "\"";
+    for (const char C : Text) {
+        if (C == '"') Out += '"';
+        Out += C;
+    }
+    return Out + '"';
+}
+
+// A canvas brought to the state the view's canvas is in after it has painted Linkage once.
+template <class Canvas>
+void primed(const TLinkage& Linkage, Canvas& C) {
+    TShapeCanvas Shapes;
+    Linkage.PaintLinkage(Shapes);
+    C.SetPenWidth(Shapes.PenWidth());
+    C.SetPenColor(Shapes.PenColor());
+    C.SetBrushColor(Shapes.BrushColor());
+}
+}  // namespace
+
+QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format) {
+    const QSize Size(Linkage.Width, Linkage.Height);
+    switch (Format) {
+        case TPictureFormat::Png: {
+            QImage Image(Size, QImage::Format_RGB32);
+            if (Image.isNull())
+                throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
+                                             .arg(Size.width())
+                                             .arg(Size.height())
+                                             .toStdString());
+            Image.fill(Qt::white);
+            TQPainterCanvas Canvas;
+            primed(Linkage, Canvas);
+            QPainter Painter(&Image);
+            Canvas.Begin(Painter);
+            Linkage.PaintLinkage(Canvas);
+            Canvas.End();
+            Painter.end();
+            QByteArray Bytes;
+            QBuffer Buffer(&Bytes);
+            Buffer.open(QIODevice::WriteOnly);
+            if (!Image.save(&Buffer, "PNG")) throw std::runtime_error("Cannot encode the picture as PNG");
+            return Bytes;
+        }
+        case TPictureFormat::PixelSvg: {
+            TQPainterCanvas Canvas;
+            primed(Linkage, Canvas);
+            return PixelSvg(Linkage, Canvas, Size);
+        }
+        case TPictureFormat::VectorSvg:
+        case TPictureFormat::Dxf: {
+            TShapeCanvas Canvas;
+            primed(Linkage, Canvas);
+            const std::vector<TShape> Shapes = LinkageShapes(Linkage, Canvas);
+            return Format == TPictureFormat::Dxf ? LinkageDxf(Linkage, Shapes, Size) : VectorSvg(Shapes, Size);
+        }
+    }
+    return {};
+}
+
+QByteArray TracedPathsCsv(const TLinkage& Linkage) {
+    QByteArray Out = "joint,index,x,y\r\n";
+    for (int i = 0; i < Linkage.Connections.Count(); ++i) {
+        const TConnection& C = *Linkage.Connections.Objects(i);
+        if (C.Kind != 2) continue;
+        const std::string& Name = Linkage.Connections.Strings(i);
+        const QByteArray Field =
+            csvField(QString::fromLatin1(Name.data(), static_cast<qsizetype>(Name.size())).toUtf8());
+        for (size_t k = 0; k < C.Trace.size(); ++k)
+            Out += Field + ',' + QByteArray::number(static_cast<qulonglong>(k)) + ',' +
+                   QByteArray::number(C.Trace[k].X) + ',' + QByteArray::number(C.Trace[k].Y) + "\r\n";
+    }
+    return Out;
+}
+
+void SetUpExports(TForm1& Form) {
+    QStringList PictureFilters;
+    for (const char* F : kPictureFilters) PictureFilters << F;
+    QFileDialog* Picture = makeExportDialog(Form, "ExportPictureDialog", "Export picture", PictureFilters, "png");
+    // A bare name takes the suffix of the form picked.
+    QObject::connect(Picture, &QFileDialog::filterSelected, Picture, [Picture](const QString& Filter) {
+        const qsizetype I = Picture->nameFilters().indexOf(Filter);
+        if (I >= 0) Picture->setDefaultSuffix(kPictureSuffixes[I]);
+    });
+    makeExportDialog(Form, "ExportPathsDialog", "Export traced paths", {kPathFilters[0], kPathFilters[1]}, "csv");
+
+    QAction* PictureItem = Form.ViewMenu->addAction("Export picture...");
+    PictureItem->setObjectName("ExportPictureAction");
+    QObject::connect(PictureItem, &QAction::triggered, &Form, [&Form] { ExportPicture(Form); });
+    QAction* PathsItem = Form.ViewMenu->addAction("Export traced paths...");
+    PathsItem->setObjectName("ExportPathsAction");
+    QObject::connect(PathsItem, &QAction::triggered, &Form, [&Form] { ExportTracedPaths(Form); });
+}
+
+void ExportPicture(TForm1& Form) {
+    guarded(&Form, [&] {
+        auto* Dialog = Form.findChild<QFileDialog*>("ExportPictureDialog");
+        const std::optional<QString> Chosen = askFileName(Form, *Dialog);
+        if (!Chosen) return;
+        const qsizetype I = Dialog->nameFilters().indexOf(Dialog->selectedNameFilter());
+        const auto Format = static_cast<TPictureFormat>(I < 0 ? 0 : I);
+        // Held for the export: nothing below replaces it, but the form's pointer may change later.
+        const std::shared_ptr<TLinkage> Current = Form.Linkage;
+        if (!Current) return;
+        writeFile(*Chosen, ViewPicture(*Current, Format));
+    });
+}
+
+void ExportTracedPaths(TForm1& Form) {
+    guarded(&Form, [&] {
+        auto* Dialog = Form.findChild<QFileDialog*>("ExportPathsDialog");
+        const std::optional<QString> Chosen = askFileName(Form, *Dialog);
+        if (!Chosen) return;
+        const std::shared_ptr<TLinkage> Current = Form.Linkage;
+        if (!Current) return;
+        writeFile(*Chosen, TracedPathsCsv(*Current));
+    });
+}

@@ -1,0 +1,29 @@
+// Taking results out of the window: the view's context menu items "Export picture..." (PNG, pixel SVG,
+// vector SVG or DXF of exactly what the view shows) and "Export traced paths..." (CSV of every traced
+// joint's recorded path). Each file is made in memory and written through a temporary renamed into
+// place, so an error (shown in a message box) writes nothing.
+#pragma once
+
+#include <QByteArray>
+#include <QSize>
+
+#include "linkage/Linkage.h"
+
+class QFileDialog;
+class TForm1;
+
+/// The picture forms "Export picture..." offers, in the order of its filters.
+enum class TPictureFormat { Png, PixelSvg, VectorSvg, Dxf };
+
+/// The picture of Linkage exactly as its view shows it after a repaint (the pen a repaint leaves on the
+/// view's canvas outlines the next background), in the view's size (Linkage.Width x Linkage.Height).
+QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format);
+/// "joint,index,x,y" then one row per recorded sample of every traced joint, joints in list order.
+QByteArray TracedPathsCsv(const TLinkage& Linkage);
+
+/// Adds the two items to Form.ViewMenu and makes their save dialogs, children of Form named
+/// "ExportPictureDialog" and "ExportPathsDialog".
+void SetUpExports(TForm1& Form);
+/// What the items run: the save dialog (through Form.ExecFileDialog), then the file.
+void ExportPicture(TForm1& Form);
+void ExportTracedPaths(TForm1& Form);

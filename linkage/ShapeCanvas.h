@@ -1,0 +1,70 @@
+// A canvas that keeps what the linkage draws as shapes instead of pixels: the lines from each MoveTo
+// as one polyline, boxes and ellipses with their pen and brush. Vector pictures (SVG, DXF) are written
+// from these shapes, so they show the same figures, in the same order and colours, as the pixels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "linkage/Canvas.h"
+
+struct TShape {
+    enum class TKind { Polyline, Rectangle, Ellipse };
+    TKind Kind = TKind::Polyline;
+    /// A polyline's vertices, in drawing order (a closed one ends where it began); for a rectangle or an
+    /// ellipse the box's corners (L, T) and (R, B), right and bottom lying outside as on the canvas.
+    std::vector<TPoint> Points;
+    int PenWidth = 1;
+    TColor PenColor = clBlack;
+    TColor BrushColor = clWhite;  ///< rectangles and ellipses only
+
+    /// What drew it, as TLinkage::LabelShapes works out: the rod's index (-1 for the background),
+    /// and for a marker or a trace the joint's name.
+    int Rod = -1;
+    std::string Joint;
+    bool Trace = false;
+
+    /// A polyline of three or more vertices whose last is its first.
+    bool Closed() const { return Kind == TKind::Polyline && Points.size() > 2 && Points.front() == Points.back(); }
+};
+
+class TShapeCanvas : public TCanvas {
+public:
+    /// Pen black, width 1; brush white; current position (0, 0): the state TQPainterCanvas starts in.
+    TShapeCanvas() = default;
+
+    /// The shapes drawn so far, oldest first.
+    std::vector<TShape> Shapes;
+
+    void SetPenWidth(int Width) override;
+    void SetPenColor(TColor Color) override;
+    void SetBrushColor(TColor Color) override;
+    void MoveTo(TPoint P) override;
+    void LineTo(TPoint P) override;
+    void Rectangle(int L, int T, int R, int B) override;
+    void Ellipse(int L, int T, int R, int B) override;
+
+    /// The pen and brush as the last call left them.
+    int PenWidth() const { return PenWidth_; }
+    TColor PenColor() const { return PenColor_; }
+    TColor BrushColor() const { return BrushColor_; }
+
+private:
+    void box(TShape::TKind Kind, int L, int T, int R, int B);
+
+    int PenWidth_ = 1;
+    TColor PenColor_ = clBlack;
+    TColor BrushColor_ = clWhite;
+    TPoint Current_;
+    bool Open_ = false;  ///< the last shape is a polyline that the next LineTo continues
+};
+
+/// Labels Shapes, recorded from one Linkage.PaintLinkage, with the rod and joint that drew each, going
+/// through the linkage in the order DrawLinkage draws: the background, then per rod its outline, and per
+/// joint it names the marker and, for a traced joint with two or more samples, its trace. A shape that
+/// does not fit that order keeps the background's label (Rod -1).
+void LabelShapes(const TLinkage& Linkage, std::vector<TShape>& Shapes);
+
+/// The labelled shapes of Linkage.PaintLinkage drawn on Canvas (which keeps its pen and brush for the
+/// next paint, as the view's canvas does).
+std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas);

@@ -1,0 +1,376 @@
+#include "render/VectorPicture.h"
+
+#include <dl_dxf.h>
+#include <dl_writer_ascii.h>
+
+#include <QBuffer>
+#include <QPainter>
+#include <QString>
+#include <QSvgGenerator>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "render/QPainterCanvas.h"
+
+namespace {
+QString svgColor(TColor C) {
+    return QStringLiteral("#%1%2%3")
+        .arg(C & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((C >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+        .arg((C >> 16) & 0xFF, 2, 16, QLatin1Char('0'));
+}
+
+QString number(double V) { return QString::number(V, 'g', 12); }
+
+// A pen of width 0 draws as width 1.
+int penOf(const TShape& S) { return std::max(1, S.PenWidth); }
+
+// A box's outline as the canvas draws it: (w - 1) / 2 pixels outside the box's outermost pixels and
+// w / 2 inside, so the stroke's centre line lies w / 2 in from the outer edge.
+struct Frame {
+    double X, Y, W, H;
+};
+Frame frameOf(const TShape& S) {
+    const int w = penOf(S);
+    const double out = (w - 1) / 2;
+    const int l = std::min(S.Points[0].X, S.Points[1].X), r = std::max(S.Points[0].X, S.Points[1].X);
+    const int t = std::min(S.Points[0].Y, S.Points[1].Y), b = std::max(S.Points[0].Y, S.Points[1].Y);
+    const double x0 = l - out + w / 2.0, y0 = t - out + w / 2.0;
+    const double x1 = r + out - w / 2.0, y1 = b + out - w / 2.0;
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// An ellipse's outline lies inside its box: the stroke's centre line is w / 2 in from the box.
+struct Oval {
+    double Cx, Cy, Rx, Ry;
+};
+Oval ovalOf(const TShape& S) {
+    const double w = penOf(S);
+    const double l = S.Points[0].X, r = S.Points[1].X, t = S.Points[0].Y, b = S.Points[1].Y;
+    return {(l + r) / 2, (t + b) / 2, std::max(0.0, std::abs(r - l) / 2 - w / 2),
+            std::max(0.0, std::abs(b - t) / 2 - w / 2)};
+}
+
+bool emptyBox(const TShape& S) { return S.Points[0].X == S.Points[1].X || S.Points[0].Y == S.Points[1].Y; }
+}  // namespace
+
+QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter xml(&buffer);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement("svg");
+    xml.writeDefaultNamespace("http://www.w3.org/2000/svg");
+    xml.writeAttribute("version", "1.1");
+    xml.writeAttribute("width", QString::number(Size.width()));
+    xml.writeAttribute("height", QString::number(Size.height()));
+    xml.writeAttribute("viewBox", QStringLiteral("0 0 %1 %2").arg(Size.width()).arg(Size.height()));
+    xml.writeTextElement("title", "Morvane linkage");
+    auto stroke = [&](const TShape& S) {
+        xml.writeAttribute("stroke", svgColor(S.PenColor));
+        xml.writeAttribute("stroke-width", QString::number(penOf(S)));
+    };
+    for (const TShape& s : Shapes) {
+        switch (s.Kind) {
+            case TShape::TKind::Polyline: {
+                const bool closed = s.Closed();
+                const size_t n = closed ? s.Points.size() - 1 : s.Points.size();
+                QString points;
+                for (size_t i = 0; i < n; ++i) {
+                    if (i > 0) points += ' ';
+                    points += number(s.Points[i].X + 0.5) + ',' + number(s.Points[i].Y + 0.5);
+                }
+                xml.writeStartElement(closed ? "polygon" : "polyline");
+                xml.writeAttribute("points", points);
+                xml.writeAttribute("fill", "none");
+                stroke(s);
+                xml.writeAttribute("stroke-linecap", "butt");
+                xml.writeEndElement();
+                break;
+            }
+            case TShape::TKind::Rectangle: {
+                if (emptyBox(s)) break;
+                const Frame f = frameOf(s);
+                xml.writeStartElement("rect");
+                xml.writeAttribute("x", number(f.X));
+                xml.writeAttribute("y", number(f.Y));
+                xml.writeAttribute("width", number(f.W));
+                xml.writeAttribute("height", number(f.H));
+                xml.writeAttribute("fill", svgColor(s.BrushColor));
+                stroke(s);
+                xml.writeEndElement();
+                break;
+            }
+            case TShape::TKind::Ellipse: {
+                if (emptyBox(s)) break;
+                const Oval o = ovalOf(s);
+                const bool circle = o.Rx == o.Ry;
+                xml.writeStartElement(circle ? "circle" : "ellipse");
+                xml.writeAttribute("cx", number(o.Cx));
+                xml.writeAttribute("cy", number(o.Cy));
+                if (circle) {
+                    xml.writeAttribute("r", number(o.Rx));
+                } else {
+                    xml.writeAttribute("rx", number(o.Rx));
+                    xml.writeAttribute("ry", number(o.Ry));
+                }
+                xml.writeAttribute("fill", svgColor(s.BrushColor));
+                stroke(s);
+                xml.writeEndElement();
+                break;
+            }
+        }
+    }
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+namespace {
+// dxflib's ASCII writer, writing into memory instead of a file: the picture is complete before any
+// byte reaches the disk. The base class opens no file for an empty name.
+class TMemoryDxfWriter : public DL_WriterA {
+public:
+    TMemoryDxfWriter() : DL_WriterA("", DL_Codes::AC1015) {}
+
+    void dxfReal(int Code, double Value) const override {
+        char s[40];
+        std::snprintf(s, sizeof s, "%.12g", Value);
+        std::string v = s;
+        // Readers want a decimal point in a real.
+        if (v.find_first_of(".eEn") == std::string::npos) v += ".0";
+        put(Code, v);
+    }
+    void dxfInt(int Code, int Value) const override { put(Code, std::to_string(Value)); }
+    void dxfHex(int Code, int Value) const override {
+        char s[16];
+        std::snprintf(s, sizeof s, "%0X", static_cast<unsigned>(Value));
+        put(Code, s);
+    }
+    void dxfString(int Code, const char* Value) const override { put(Code, Value); }
+    void dxfString(int Code, const std::string& Value) const override { put(Code, Value); }
+
+private:
+    void put(int Code, const std::string& Value) const {
+        char c[8];
+        std::snprintf(c, sizeof c, "%3d", Code);
+        Text_ += c;
+        Text_ += '\n';
+        Text_ += Value;
+        Text_ += '\n';
+    }
+
+public:
+    /// The drawing so far.
+    mutable std::string Text_;
+};
+
+// The nearest of AutoCAD's first colours, for readers that ignore true colours.
+int nearestIndexColor(TColor C) {
+    struct Entry {
+        int Index;
+        int R, G, B;
+    };
+    static const Entry table[] = {{1, 255, 0, 0},     {2, 255, 255, 0}, {3, 0, 255, 0}, {4, 0, 255, 255},
+                                  {5, 0, 0, 255},     {6, 255, 0, 255}, {7, 0, 0, 0},   {8, 128, 128, 128},
+                                  {9, 192, 192, 192}, {250, 51, 51, 51}};
+    const int r = C & 0xFF, g = (C >> 8) & 0xFF, b = (C >> 16) & 0xFF;
+    int best = 7, bestDistance = 1 << 30;
+    for (const Entry& e : table) {
+        const int d = (e.R - r) * (e.R - r) + (e.G - g) * (e.G - g) + (e.B - b) * (e.B - b);
+        if (d < bestDistance) bestDistance = d, best = e.Index;
+    }
+    return best;
+}
+
+int trueColor(TColor C) { return static_cast<int>(((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF)); }
+
+// Line weights in hundredths of a millimetre: 1 px = 1 mm.
+int lineWeight(int Pen) { return Pen <= 1 ? 100 : Pen == 2 ? 200 : -3; }
+
+// Layer names: no characters CAD refuses, unique regardless of letter case.
+std::string layerName(std::string Name, std::set<std::string>& Taken) {
+    for (char& c : Name)
+        if (std::string_view("<>/\\\":;?*|=`,").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32)
+            c = '_';
+    if (Name.empty()) Name = "Rod";
+    auto folded = [](std::string S) {
+        for (char& c : S)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return S;
+    };
+    std::string name = Name;
+    for (int n = 2; Taken.count(folded(name)); ++n) name = Name + " (" + std::to_string(n) + ")";
+    Taken.insert(folded(name));
+    return name;
+}
+
+struct Layer {
+    std::string Name;
+    TColor Color;
+    int Pen;
+};
+}  // namespace
+
+QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes, QSize Size) {
+    const double height = Size.height();
+    auto X = [](double V) { return V; };
+    auto Y = [height](double V) { return height - V; };
+
+    // Layers: "0" for the frame, then the rods in order, then the traced joints in the order their traces come.
+    std::set<std::string> taken{"0"};
+    std::vector<Layer> layers{{"0", clBlack, 1}};
+    std::vector<size_t> rodLayer(Linkage.Rods.size());
+    for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
+        rodLayer[r] = layers.size();
+        layers.push_back({layerName(Linkage.Rods[r]->Name, taken), Linkage.Rods[r]->Color, 2});
+    }
+    std::map<std::string, size_t> traceLayer;
+    for (const TShape& s : Shapes)
+        if (s.Trace && !traceLayer.count(s.Joint)) {
+            traceLayer[s.Joint] = layers.size();
+            layers.push_back({layerName("Path " + s.Joint, taken), s.PenColor, penOf(s)});
+        }
+
+    DL_Dxf dxf;
+    TMemoryDxfWriter w;
+    dxf.writeHeader(w);
+    // Names are Latin-1 bytes; millimetres, metric.
+    w.dxfString(9, "$DWGCODEPAGE");
+    w.dxfString(3, "ANSI_1252");
+    w.dxfString(9, "$INSUNITS");
+    w.dxfInt(70, 4);
+    w.dxfString(9, "$MEASUREMENT");
+    w.dxfInt(70, 1);
+    w.dxfString(9, "$EXTMIN");
+    w.dxfReal(10, 0);
+    w.dxfReal(20, 0);
+    w.dxfReal(30, 0);
+    w.dxfString(9, "$EXTMAX");
+    w.dxfReal(10, Size.width());
+    w.dxfReal(20, Size.height());
+    w.dxfReal(30, 0);
+    w.sectionEnd();
+
+    w.sectionTables();
+    dxf.writeVPort(w);
+    w.tableLinetypes(3);
+    dxf.writeLinetype(w, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+    dxf.writeLinetype(w, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+    dxf.writeLinetype(w, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
+    w.tableEnd();
+    w.tableLayers(static_cast<int>(layers.size()));
+    for (const Layer& l : layers)
+        dxf.writeLayer(
+            w, DL_LayerData(l.Name, 0),
+            DL_Attributes("", nearestIndexColor(l.Color), trueColor(l.Color), lineWeight(l.Pen), "CONTINUOUS"));
+    w.tableEnd();
+    w.tableStyle(1);
+    dxf.writeStyle(w, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    w.tableEnd();
+    dxf.writeView(w);
+    dxf.writeUcs(w);
+    w.tableAppid(1);
+    dxf.writeAppid(w, "ACAD");
+    w.tableEnd();
+    dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
+    dxf.writeBlockRecord(w);
+    w.tableEnd();
+    w.sectionEnd();
+
+    w.sectionBlocks();
+    dxf.writeBlock(w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(w, "*Model_Space");
+    dxf.writeBlock(w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(w, "*Paper_Space");
+    dxf.writeBlock(w, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
+    dxf.writeEndBlock(w, "*Paper_Space0");
+    w.sectionEnd();
+
+    w.sectionEntities();
+    std::set<std::string> traced;
+    for (const TShape& s : Shapes) {
+        size_t layer = 0;
+        if (s.Trace) {
+            if (!traced.insert(s.Joint).second) continue;  // a trace drawn by several rods, once
+            layer = traceLayer[s.Joint];
+        } else if (s.Rod >= 0 && static_cast<size_t>(s.Rod) < rodLayer.size()) {
+            layer = rodLayer[static_cast<size_t>(s.Rod)];
+        }
+        const Layer& l = layers[layer];
+        // By layer where the layer says it all; otherwise the shape's own colour and weight.
+        const bool own = s.PenColor != l.Color || penOf(s) != l.Pen;
+        const DL_Attributes attributes(l.Name, own ? nearestIndexColor(s.PenColor) : 256,
+                                       own ? trueColor(s.PenColor) : -1, own ? lineWeight(penOf(s)) : -1, "BYLAYER");
+        switch (s.Kind) {
+            case TShape::TKind::Polyline: {
+                // Repeated vertices (a trace's samples often repeat a pixel) left out: CAD dislikes empty segments.
+                const bool closed = s.Closed();
+                std::vector<TPoint> points;
+                for (size_t i = 0; i < (closed ? s.Points.size() - 1 : s.Points.size()); ++i)
+                    if (points.empty() || !(points.back() == s.Points[i])) points.push_back(s.Points[i]);
+                if (points.size() < 2) break;  // a single pixel: no line to draw
+                dxf.writePolyline(w, DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0),
+                                  attributes);
+                for (const TPoint& p : points) dxf.writeVertex(w, DL_VertexData(X(p.X + 0.5), Y(p.Y + 0.5), 0.0));
+                dxf.writePolylineEnd(w);
+                break;
+            }
+            case TShape::TKind::Rectangle: {
+                if (emptyBox(s)) break;
+                const Frame f = frameOf(s);
+                dxf.writePolyline(w, DL_PolylineData(4, 0, 0, 1), attributes);
+                dxf.writeVertex(w, DL_VertexData(X(f.X), Y(f.Y), 0.0));
+                dxf.writeVertex(w, DL_VertexData(X(f.X + f.W), Y(f.Y), 0.0));
+                dxf.writeVertex(w, DL_VertexData(X(f.X + f.W), Y(f.Y + f.H), 0.0));
+                dxf.writeVertex(w, DL_VertexData(X(f.X), Y(f.Y + f.H), 0.0));
+                dxf.writePolylineEnd(w);
+                break;
+            }
+            case TShape::TKind::Ellipse: {
+                if (emptyBox(s)) break;
+                const Oval o = ovalOf(s);
+                if (o.Rx == o.Ry) {
+                    dxf.writeCircle(w, DL_CircleData(X(o.Cx), Y(o.Cy), 0.0, o.Rx), attributes);
+                } else if (o.Rx > 0 && o.Ry > 0) {
+                    const bool wide = o.Rx >= o.Ry;
+                    const double mx = wide ? o.Rx : 0, my = wide ? 0 : o.Ry;
+                    const double ratio = wide ? o.Ry / o.Rx : o.Rx / o.Ry;
+                    dxf.writeEllipse(w, DL_EllipseData(X(o.Cx), Y(o.Cy), 0.0, mx, my, 0.0, ratio, 0.0, 2 * Pi),
+                                     attributes);
+                }
+                break;
+            }
+        }
+    }
+    w.sectionEnd();
+    dxf.writeObjects(w);
+    dxf.writeObjectsEnd(w);
+    w.dxfEOF();
+    return QByteArray::fromStdString(w.Text_);
+}
+
+QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(Size);
+    generator.setViewBox(QRect(QPoint(0, 0), Size));
+    generator.setTitle(QStringLiteral("Morvane linkage"));
+    QPainter painter;
+    if (!painter.begin(&generator)) throw std::runtime_error("Cannot start the SVG picture");
+    Canvas.Begin(painter);
+    Linkage.PaintLinkage(Canvas);
+    Canvas.End();
+    painter.end();
+    return bytes;
+}

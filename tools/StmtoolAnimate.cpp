@@ -1,0 +1,108 @@
+// stmtool animate FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P]
+//                 [--on-bind POLICY]
+//
+// Frame k is the picture "stmtool render" makes after k * K turns, for every k * K below N.
+#include <unistd.h>
+
+#include <QFileInfo>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <set>
+
+#include "linkage/ShapeCanvas.h"
+#include "render/GifAnimation.h"
+#include "render/QPainterCanvas.h"
+#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolTurns.h"
+
+namespace {
+void addAnimateOptions(QCommandLineParser& Parser) {
+    Parser.addOption({{"o", "output"}, "The animation to write: a .gif file (required).", "OUT.gif"});
+    Parser.addOption({"steps", "Turns of the motion loop the animation covers (required, at least 1).", "N"});
+    Parser.addOption({"every", "Turns from one frame to the next (default 1).", "K", "1"});
+    Parser.addOption(
+        {"fps", "Frames per second, 1 to 100 (default 25); GIF keeps whole hundredths of a second.", "F", "25"});
+    Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
+    Parser.addOption({"scale", "Enlarge every frame by R, 0.25 to 16 (default 1).", "R", "1"});
+    Parser.addOption(
+        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(
+        {"on-bind", "What a step that binds does: stretch, halt or reverse (default: the file's).", "POLICY"});
+}
+
+// Every colour the drawing uses: the pens and brushes of what it draws.
+std::vector<QRgb> colorsOf(const TLinkage& Linkage) {
+    TShapeCanvas canvas;
+    std::set<QRgb> colors{qRgb(255, 255, 255)};
+    for (const TShape& s : LinkageShapes(Linkage, canvas)) {
+        colors.insert(ToQColor(s.PenColor).rgb());
+        if (s.Kind != TShape::TKind::Polyline) colors.insert(ToQColor(s.BrushColor).rgb());
+    }
+    return {colors.begin(), colors.end()};
+}
+
+int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
+    if (Arguments.size() != 1) throw StmtoolUsageError("animate takes one file name");
+    if (!Parser.isSet("output")) throw StmtoolUsageError("animate needs -o OUT.gif");
+    const QString output = Parser.value("output");
+    if (QFileInfo(output).suffix().toLower() != "gif") throw StmtoolUsageError("animate writes .gif files");
+    if (!Parser.isSet("steps")) throw StmtoolUsageError("animate needs --steps N");
+    const long long steps = ParseInteger(Parser.value("steps"), 1, std::numeric_limits<int32_t>::max(), "--steps");
+    const long long every = ParseInteger(Parser.value("every"), 1, std::numeric_limits<int32_t>::max(), "--every");
+    const int fps = static_cast<int>(ParseInteger(Parser.value("fps"), 1, 100, "--fps"));
+    const QSize size = ParseSize(Parser.value("size"));
+    const double scale = ParseScale(Parser.value("scale"));
+    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    std::optional<TBindPolicy> bind;
+    if (Parser.isSet("on-bind")) bind = ParseBindPolicy(Parser.value("on-bind"));
+
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    if (bind) linkage->BindPolicy = *bind;
+    linkage->Width = size.width();
+    linkage->Height = size.height();
+    const QSize frameSize(static_cast<int>(std::lrint(size.width() * scale)),
+                          static_cast<int>(std::lrint(size.height() * scale)));
+    const std::vector<QRgb> colors = colorsOf(*linkage);
+    if (colors.size() > static_cast<size_t>(TGifAnimation::kMaxColors))
+        throw std::runtime_error(QStringLiteral("%1 draws in %2 colours; a GIF holds at most %3")
+                                     .arg(Arguments[0])
+                                     .arg(colors.size())
+                                     .arg(TGifAnimation::kMaxColors)
+                                     .toStdString());
+
+    TGifAnimation gif(frameSize, colors, static_cast<int>(std::max(1L, std::lrint(100.0 / fps))));
+    const long long frames = (steps + every - 1) / every;
+    const bool progress = isatty(fileno(stderr));
+    TTurns turns(*linkage, speed);
+    for (long long k = 0; k < frames; ++k) {
+        if (k > 0) turns.Run(every);
+        const QImage frame = EnlargedImage(PaintedImage(*linkage, size), scale);
+        if (frame.isNull())
+            throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
+                                         .arg(frameSize.width())
+                                         .arg(frameSize.height())
+                                         .toStdString());
+        gif.AddFrame(frame);
+        if (progress && (k % 10 == 9 || k + 1 == frames))
+            std::fprintf(stderr, "\rstmtool: frame %lld of %lld", k + 1, frames);
+    }
+    if (progress) std::fputc('\n', stderr);
+    const QByteArray bytes = gif.Finish();
+    WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
+    turns.ReportMessages();
+    return kExitOk;
+}
+}  // namespace
+
+extern const StmtoolCommand AnimateCommand{
+    "animate",
+    "FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P] [--on-bind POLICY]",
+    "Make a looping GIF of the linkage moving: one frame every K turns of the N.",
+    "Frame k is exactly the picture render makes after k*K turns (k*K < N), enlarged by R. The palette\n"
+    "holds the drawing's colours exactly (no dithering); a linkage drawn in more than 255 colours is\n"
+    "refused. Each frame after the first stores only the rectangle that changed. The file is written\n"
+    "only when complete; on a terminal a progress line shows on stderr.",
+    addAnimateOptions,
+    runAnimate,
+};

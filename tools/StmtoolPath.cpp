@@ -1,0 +1,158 @@
+// stmtool path FILE.stm --steps N [--joints A,B,...] [--speed P] [--on-bind POLICY] [-o OUT.csv]
+//
+// One CSV row per step: the step, the crank's angle in degrees and the named joints' positions, each
+// number the shortest decimal that reads back as the exact long double.
+#include <QSaveFile>
+#include <charconv>
+#include <memory>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "linkage/Stream.h"
+#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolTurns.h"
+
+namespace {
+void addPathOptions(QCommandLineParser& Parser) {
+    Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
+    Parser.addOption({"joints", "The joints to list, by name, comma-separated (default: the traced ones).", "A,B,..."});
+    Parser.addOption(
+        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(
+        {"on-bind", "What a step that binds does: stretch, halt or reverse (default: the file's).", "POLICY"});
+    Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
+}
+
+std::string latin1ToUtf8(std::string_view Bytes) {
+    return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size())).toStdString();
+}
+
+// A field as RFC 4180 wants it: quoted, inner quotes doubled, when it holds a comma, quote or line break.
+std::string csvField(const std::string& Text) {
+    if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
+    std::string out = "\"";
+    for (const char c : Text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+void putNumber(std::string& Out, extended V) {
+    char s[64];
+    const auto r = std::to_chars(s, s + sizeof s, V);
+    Out.append(s, r.ptr);
+}
+
+// Where the rows go: standard output as they come, or a temporary that replaces OUT only when complete.
+class TCsvSink {
+public:
+    explicit TCsvSink(const std::optional<QString>& Path) : Path_(Path) {
+        if (Path_) {
+            File_ = std::make_unique<QSaveFile>(*Path_);
+            if (!File_->open(QIODevice::WriteOnly))
+                throw StmtoolFileError(*Path_, "Cannot create file: " + File_->errorString().toStdString());
+        }
+    }
+    std::string Buffer;
+    /// Hands on what Buffer holds once it is large enough (or always, with Force).
+    void Flush(bool Force = false) {
+        if (Buffer.size() < (1 << 16) && !Force) return;
+        if (File_) {
+            if (File_->write(Buffer.data(), static_cast<qint64>(Buffer.size())) != static_cast<qint64>(Buffer.size()))
+                throw StmtoolFileError(*Path_, "Stream write error");
+        } else if (std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
+            throw std::runtime_error("Cannot write the output");
+        }
+        Buffer.clear();
+    }
+    void Commit() {
+        Flush(true);
+        if (File_) {
+            if (!File_->commit()) throw StmtoolFileError(*Path_, "Stream write error");
+        } else if (std::fflush(stdout) != 0) {
+            throw std::runtime_error("Cannot write the output");
+        }
+    }
+
+private:
+    std::optional<QString> Path_;
+    // Written to a temporary beside OUT and renamed over it only by commit(); dropped uncommitted, it
+    // leaves OUT as it was.
+    std::unique_ptr<QSaveFile> File_;
+};
+
+int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
+    if (Arguments.size() != 1) throw StmtoolUsageError("path takes one file name");
+    if (!Parser.isSet("steps")) throw StmtoolUsageError("path needs --steps N");
+    const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
+    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    std::optional<TBindPolicy> bind;
+    if (Parser.isSet("on-bind")) bind = ParseBindPolicy(Parser.value("on-bind"));
+
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    if (bind) linkage->BindPolicy = *bind;
+
+    std::vector<const TConnection*> joints;
+    if (Parser.isSet("joints")) {
+        for (const QString& name : Parser.value("joints").split(',')) {
+            const TConnection* c = linkage->FindConnection(name.toLatin1().toStdString());
+            if (!c) {
+                QStringList known;
+                for (int i = 0; i < linkage->Connections.Count(); ++i)
+                    known << QString::fromStdString(latin1ToUtf8(linkage->Connections.Strings(i)));
+                throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
+                                            .arg(Arguments[0], name, known.isEmpty() ? "none" : known.join(", "))
+                                            .toStdString());
+            }
+            joints.push_back(c);
+        }
+    } else {
+        for (int i = 0; i < linkage->Connections.Count(); ++i)
+            if (linkage->Connections.Objects(i)->Kind == 2) joints.push_back(linkage->Connections.Objects(i));
+    }
+
+    TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
+    std::string& out = sink.Buffer;
+    out += "step,angle_deg";
+    for (const TConnection* c : joints) {
+        const std::string name = latin1ToUtf8(c->Name);
+        out += ',' + csvField(name + "_x") + ',' + csvField(name + "_y");
+    }
+    out += "\r\n";
+    TTurns turns(*linkage, speed);
+    for (long long step = 0; step <= steps; ++step) {
+        if (step > 0) turns.Run(1);
+        out += std::to_string(step);
+        out += ',';
+        if (!linkage->Rods.empty()) putNumber(out, linkage->Rods[0]->Angle * 180 / Pi);
+        for (const TConnection* c : joints) {
+            out += ',';
+            putNumber(out, c->Position.X);
+            out += ',';
+            putNumber(out, c->Position.Y);
+        }
+        out += "\r\n";
+        sink.Flush();
+    }
+    sink.Commit();
+    turns.ReportMessages();
+    return kExitOk;
+}
+}  // namespace
+
+extern const StmtoolCommand PathCommand{
+    "path",
+    "FILE.stm --steps N [--joints A,B,...] [--speed P] [--on-bind POLICY] [-o OUT.csv]",
+    "Run N turns of the motion loop and write the joints' positions at each step as CSV.",
+    "Columns: step,angle_deg,A_x,A_y,B_x,B_y,... with a header row; row 0 is the file's own state, row k\n"
+    "the state after k turns. angle_deg is the crank's (rod 0's) angle in degrees, empty without rods.\n"
+    "Numbers are the shortest decimals that read back as the exact positions; names are quoted as\n"
+    "RFC 4180 says. The joints default to the traced ones (kind 2), in name order. Texts the steps raise\n"
+    "(\"???\") are counted on stderr.",
+    addPathOptions,
+    runPath,
+};

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 
 int SignOf(int I) { return I < 0 ? -1 : 1; }
@@ -105,6 +106,7 @@ void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessag
 }
 
 TStepResult StepLinkage(TLinkage& Linkage, const TStepOptions& Options) {
+    if (Linkage.MotionType == TMotionType::General) return StepGeneral(Linkage, Options);
     TStepResult result;
     result.Direction = Options.Direction;
     if (!CrankDriven(Linkage)) return result;

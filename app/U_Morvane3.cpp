@@ -193,6 +193,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     ViewMenu = new QMenu(this);
     ViewMenu->setObjectName("ViewMenu");
     LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
+    SetupMotionMenu();
 
     OpenDialog1 =
         makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);

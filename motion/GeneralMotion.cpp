@@ -1,5 +1,6 @@
 #include "motion/GeneralMotion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -44,8 +45,9 @@ public:
         resolveRods();
         indexUses();
         Source_.assign(static_cast<size_t>(N_), nullptr);
+        Placed_.assign(Shapes_.size(), {});
         for (int j = 0; j < N_; ++j)
-            if (joint(j)->Kind == 0) Source_[j] = &joint(j)->Position;
+            if (joint(j)->Kind == 0) markPlaced(j, &joint(j)->Position);
         placeCranks();
         placeTheRest();
         Out_->New.resize(Out_->Placements.size());
@@ -107,12 +109,28 @@ private:
                 Uses_[fill[Entries_[e].Joint]++] = {static_cast<uint32_t>(r), static_cast<uint32_t>(e)};
     }
 
-    size_t addPlacement(int J, const TPlacement& P) {
+    // J's position is known from now on, at Source. A rod that thereby gets its first or second placed
+    // joint may let its other joints be placed: they go (back) into the queue.
+    void markPlaced(int J, const TFloatPoint* Source) {
+        Source_[J] = Source;
+        for (size_t u = UseBegin_[J]; u < UseBegin_[J + 1]; ++u) {
+            const TUse& use = Uses_[u];
+            if (!rigid(use)) continue;
+            TPlaced& known = Placed_[use.Rod];
+            if (known.Count == 2) continue;
+            known.Entries[known.Count++] = use.Entry;
+            if (!Queueing_) continue;
+            const TRodShape& s = Shapes_[use.Rod];
+            for (size_t e = s.Begin; e < s.End; ++e)
+                if (!placed(Entries_[e].Joint)) Queue_.push_back(Entries_[e].Joint);
+        }
+    }
+
+    void addPlacement(int J, const TPlacement& P) {
         const size_t slot = Out_->Placements.size();
         Out_->Placements.push_back(P);
         Out_->Placements.back().Joint = joint(J);
-        Source_[J] = &Out_->New[slot];
-        return slot;
+        markPlaced(J, &Out_->New[slot]);
     }
 
     // Cranks turn about a placed first joint: a fixed one, or one an earlier crank carries.
@@ -145,35 +163,28 @@ private:
 
     bool rigid(const TUse& U) const { return U.Entry < Shapes_[U.Rod].RigidEnd; }
 
-    // The first rigid entry of the rod, other than X, whose joint is placed, starting after From.
-    size_t placedOther(uint32_t Rod, int X, size_t From) const {
-        const TRodShape& s = Shapes_[Rod];
-        for (size_t e = From; e < s.RigidEnd; ++e)
-            if (Entries_[e].Joint != X && placed(Entries_[e].Joint)) return e;
-        return SIZE_MAX;
-    }
+    // The entry of the rod's first placed joint (X itself is not placed), or SIZE_MAX.
+    size_t firstPlaced(uint32_t Rod) const { return Placed_[Rod].Count > 0 ? Placed_[Rod].Entries[0] : SIZE_MAX; }
 
     // Places X the first way it can be, or leaves it for later.
     bool tryPlace(int X) {
         const size_t begin = UseBegin_[X], end = UseBegin_[X + 1];
-        // (a) on a rod with two other placed joints at different offsets.
+        // (a) on a rod whose first two placed joints lie at different offsets.
         for (size_t u = begin; u < end; ++u) {
             const TUse& use = Uses_[u];
-            if (!rigid(use)) continue;
-            const TRodShape& s = Shapes_[use.Rod];
-            const size_t a = placedOther(use.Rod, X, s.Begin);
-            if (a == SIZE_MAX) continue;
-            for (size_t b = placedOther(use.Rod, X, a + 1); b != SIZE_MAX; b = placedOther(use.Rod, X, b + 1)) {
-                const extended span = Entries_[b].Offset - Entries_[a].Offset;
-                if (span == 0 || Entries_[b].Joint == Entries_[a].Joint) continue;
-                TPlacement p;
-                p.Way = TWay::Offset;
-                p.A = Source_[Entries_[a].Joint];
-                p.B = Source_[Entries_[b].Joint];
-                p.Distance = (Entries_[use.Entry].Offset - Entries_[a].Offset) * (span > 0 ? 1 : -1);
-                addPlacement(X, p);
-                return true;
-            }
+            if (!rigid(use) || Placed_[use.Rod].Count < 2) continue;
+            // Measured from the one named first on the rod, towards the other.
+            const size_t a = std::min(Placed_[use.Rod].Entries[0], Placed_[use.Rod].Entries[1]);
+            const size_t b = std::max(Placed_[use.Rod].Entries[0], Placed_[use.Rod].Entries[1]);
+            const extended span = Entries_[b].Offset - Entries_[a].Offset;
+            if (span == 0) continue;
+            TPlacement p;
+            p.Way = TWay::Offset;
+            p.A = Source_[Entries_[a].Joint];
+            p.B = Source_[Entries_[b].Joint];
+            p.Distance = (Entries_[use.Entry].Offset - Entries_[a].Offset) * (span > 0 ? 1 : -1);
+            addPlacement(X, p);
+            return true;
         }
         // (b) sliding on a guide whose line is placed, held by a rod to a placed joint.
         for (size_t u = begin; u < end; ++u) {
@@ -185,7 +196,7 @@ private:
             for (size_t v = begin; v < end; ++v) {
                 const TUse& other = Uses_[v];
                 if (other.Rod == use.Rod || !rigid(other)) continue;
-                const size_t a = placedOther(other.Rod, X, Shapes_[other.Rod].Begin);
+                const size_t a = firstPlaced(other.Rod);
                 if (a == SIZE_MAX) continue;
                 TPlacement p;
                 p.Way = TWay::Guide;
@@ -201,12 +212,12 @@ private:
         for (size_t u = begin; u < end; ++u) {
             const TUse& first = Uses_[u];
             if (!rigid(first)) continue;
-            const size_t a = placedOther(first.Rod, X, Shapes_[first.Rod].Begin);
+            const size_t a = firstPlaced(first.Rod);
             if (a == SIZE_MAX) continue;
             for (size_t v = u + 1; v < end; ++v) {
                 const TUse& second = Uses_[v];
                 if (second.Rod == first.Rod || !rigid(second)) continue;
-                const size_t b = placedOther(second.Rod, X, Shapes_[second.Rod].Begin);
+                const size_t b = firstPlaced(second.Rod);
                 if (b == SIZE_MAX || Entries_[b].Joint == Entries_[a].Joint) continue;
                 TPlacement p;
                 p.Way = TWay::Circles;
@@ -221,20 +232,16 @@ private:
         return false;
     }
 
-    // Every moving joint, in list order, then each again whenever a joint it shares a rod with is placed.
+    // Every moving joint, in list order, then each again whenever a rod it is on gets its first or
+    // second placed joint (markPlaced): each rod queues its joints at most twice.
     void placeTheRest() {
-        std::deque<int> queue;
+        Queueing_ = true;
         for (int j = 0; j < N_; ++j)
-            if (!placed(j)) queue.push_back(j);
-        while (!queue.empty()) {
-            const int x = queue.front();
-            queue.pop_front();
-            if (placed(x) || !tryPlace(x)) continue;
-            for (size_t u = UseBegin_[x]; u < UseBegin_[x + 1]; ++u) {
-                const TRodShape& s = Shapes_[Uses_[u].Rod];
-                for (size_t e = s.Begin; e < s.End; ++e)
-                    if (!placed(Entries_[e].Joint)) queue.push_back(Entries_[e].Joint);
-            }
+            if (!placed(j)) Queue_.push_back(j);
+        while (!Queue_.empty()) {
+            const int x = Queue_.front();
+            Queue_.pop_front();
+            if (!placed(x)) tryPlace(x);
         }
     }
 
@@ -246,6 +253,14 @@ private:
     std::vector<size_t> UseBegin_;
     std::vector<TUse> Uses_;
     std::vector<const TFloatPoint*> Source_;  ///< where a placed joint's position is read during a step
+    /// Per rod: the entries of its first two placed joints on its rigid part.
+    struct TPlaced {
+        uint8_t Count = 0;
+        size_t Entries[2] = {};
+    };
+    std::vector<TPlaced> Placed_;
+    std::deque<int> Queue_;
+    bool Queueing_ = false;
 };
 
 extended squared(extended V) { return V * V; }

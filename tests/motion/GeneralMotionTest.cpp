@@ -222,3 +222,54 @@ TEST(GeneralMotion, GuidedSliderStaysOnItsLine) {
     // The guide is drawn between its first two joints.
     EXPECT_TRUE(L.Rods[2]->P2 == L.FindConnection("G2")->Position);
 }
+
+TEST(GeneralMotion, PlacementTakesTheFirstWayThatFits) {
+    // Crank A-B. C is on the three-joint rod B-C-D with D fixed, and also joined to the fixed E: the
+    // rod's offset wins over the two circles and the rod C-E stretches. F dangles on a rod from C alone
+    // and stays where it is. The crank's middle joint M turns at its offset.
+    TLinkage L;
+    L.AddConnection("A", {100, 100}, 0, clRed);
+    L.AddConnection("M", {110, 100}, 1, clRed);
+    L.AddConnection("B", {120, 100}, 1, clRed);
+    L.AddConnection("C", {170, 100}, 1, clRed);
+    L.AddConnection("D", {220, 100}, 0, clRed);
+    L.AddConnection("E", {170, 150}, 0, clRed);
+    L.AddConnection("F", {170, 50}, 1, clRed);
+    TRod& crank = L.AddRod("Crk", {100, 100}, {120, 100}, {"A", "M", "B"}, clRed);
+    crank.Force->Kind = 1;
+    crank.Force->StepDegrees = 90;
+    L.AddRod("CE", {170, 100}, {170, 150}, {"C", "E"}, clRed);
+    L.AddRod("BCD", {120, 100}, {220, 100}, {"B", "C", "D"}, clRed);
+    L.AddRod("CF", {170, 100}, {170, 50}, {"C", "F"}, clRed);
+    L.MotionType = TMotionType::General;
+    AssembleGeneral(L);
+    const TGeneralAssembly& a = *L.GeneralAssembly;
+    ASSERT_EQ(a.Placements.size(), 3u);
+    EXPECT_EQ(a.Placements[2].Joint->Name, "C");
+    EXPECT_EQ(a.Placements[2].Way, TGeneralAssembly::TWay::Offset);
+
+    ASSERT_EQ(step(L, 1).Outcome, TOutcome::Moved);  // the crank now points down the screen
+    EXPECT_NEAR(distance(L.FindConnection("M")->Position, {100, 110}), 0, 1e-15);
+    EXPECT_NEAR(distance(L.FindConnection("B")->Position, {100, 120}), 0, 1e-15);
+    // C lies on the line from B to D, 50 from B.
+    const TFloatPoint b = L.FindConnection("B")->Position, c = L.FindConnection("C")->Position;
+    EXPECT_NEAR(distance(b, c), 50, 1e-12);
+    EXPECT_NEAR(distance(c, {220, 100}), distance(b, {220, 100}) - 50, 1e-12);
+    EXPECT_TRUE(L.FindConnection("F")->Position == (TFloatPoint{170, 50}));
+}
+
+TEST(GeneralMotion, DragEndReassemblesFromTheNewShape) {
+    auto L = MakeDefaultLinkage();
+    L->MotionType = TMotionType::General;
+    ASSERT_EQ(step(*L, 1).Outcome, TOutcome::Moved);
+    ASSERT_TRUE(L->GeneralAssembly);
+    // Drag the rocker's middle joint 10 pixels nearer the crank and let go.
+    const TFloatPoint c = L->FindConnection("Sw3")->Position;
+    L->LinkageMouseDown({true, false}, static_cast<int>(std::lrint(c.X)), static_cast<int>(std::lrint(c.Y)));
+    L->LinkageMouseMove({true, false}, static_cast<int>(std::lrint(c.X)) - 10, static_cast<int>(std::lrint(c.Y)));
+    L->LinkageMouseUp({true, false}, 0, 0);
+    EXPECT_FALSE(L->GeneralAssembly);
+    const double coupler = distance(L->FindConnection("Sw2")->Position, L->FindConnection("Sw3")->Position);
+    for (int i = 0; i < 360; ++i) ASSERT_EQ(step(*L, 1).Outcome, TOutcome::Moved);
+    EXPECT_NEAR(distance(L->FindConnection("Sw2")->Position, L->FindConnection("Sw3")->Position), coupler, 1e-9);
+}

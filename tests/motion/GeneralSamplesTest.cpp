@@ -14,7 +14,7 @@ using TOutcome = TStepResult::TOutcome;
 using TMaker = std::unique_ptr<TLinkage> (*)();
 
 struct Sample {
-    const char* Name;
+    const char* Name;  ///< also the file's, with .stm
     TMaker Make;
 };
 const Sample kSamples[] = {
@@ -155,5 +155,25 @@ TEST(GeneralSamples, CrankSliderKeepsItsSliderOnTheGuide) {
     for (int i = 0; i < 720; ++i) {
         ASSERT_EQ(step(*L, i < 360 ? 1 : -1), TOutcome::Moved);
         EXPECT_NEAR(static_cast<double>(slider->Position.Y), static_cast<double>(y), 1e-9);
+    }
+}
+
+TEST(GeneralSamples, FilesHoldWhatTheBuildersMake) {
+    for (const Sample& s : kSamples) {
+        SCOPED_TRACE(s.Name);
+        TLinkage file;
+        ASSERT_TRUE(file.LoadFromFile(std::string(MORVANE_SAMPLES_DIR) + "/" + s.Name + ".stm"));
+        auto made = s.Make();
+        ASSERT_EQ(file.Connections.Count(), made->Connections.Count());
+        for (int i = 0; i < made->Connections.Count(); ++i) {
+            EXPECT_EQ(file.Connections.Strings(i), made->Connections.Strings(i));
+            EXPECT_TRUE(file.Connections.Objects(i)->Position == made->Connections.Objects(i)->Position);
+            EXPECT_EQ(file.Connections.Objects(i)->Kind, made->Connections.Objects(i)->Kind);
+        }
+        ASSERT_EQ(file.Rods.size(), made->Rods.size());
+        for (size_t r = 0; r < made->Rods.size(); ++r) {
+            EXPECT_EQ(file.Rods[r]->Connections, made->Rods[r]->Connections);
+            EXPECT_EQ(file.Rods[r]->Force->Kind, made->Rods[r]->Force->Kind);
+        }
     }
 }

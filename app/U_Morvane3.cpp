@@ -211,6 +211,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     ViewMenu->setObjectName("ViewMenu");
     LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
     SetUpBindMenu();
+    SetupMotionMenu();
 
     OpenDialog1 =
         makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);

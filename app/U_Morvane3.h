@@ -95,6 +95,9 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
 
 private:
+    /// Adds the "Motion" submenu to ViewMenu (MotionMenu.cpp).
+    void SetupMotionMenu();
+
     std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
     bool Activated_ = false;
     bool Shown_ = false;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 
 int SignOf(int I) { return I < 0 ? -1 : 1; }
@@ -243,6 +244,7 @@ TStepResult StepFourBar(TLinkage& Linkage, const TStepOptions& Options) {
 }
 
 TStepResult StepLinkage(TLinkage& Linkage, const TStepOptions& Options) {
+    if (Linkage.MotionType == TMotionType::General) return StepGeneral(Linkage, Options);
     TStepResult result;
     result.Direction = Options.Direction;
     if (!CrankDriven(Linkage)) return result;

@@ -8,6 +8,7 @@
 
 #include "linkage/Linkage.h"
 #include "motion/Motion.h"
+#include "samples/GeneralSamples.h"
 
 namespace {
 
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
         closingChain()->SaveToFile(Folder + "/ClosingChain.stm");
         deadPoint()->SaveToFile(Folder + "/DeadPoint.stm");
         rocking()->SaveToFile(Folder + "/Rocking.stm");
+        MakeJansenLeg()->SaveToFile(Folder + "/Jansen.stm");
+        MakeKlannLeg()->SaveToFile(Folder + "/Klann.stm");
+        MakeChebyshevLambda()->SaveToFile(Folder + "/ChebyshevLambda.stm");
+        MakePeaucellier()->SaveToFile(Folder + "/Peaucellier.stm");
+        MakeWattLinkage()->SaveToFile(Folder + "/WattLinkage.stm");
+        MakeHoekens()->SaveToFile(Folder + "/Hoekens.stm");
+        MakeSixBar()->SaveToFile(Folder + "/SixBar.stm");
+        MakeCrankSlider()->SaveToFile(Folder + "/CrankSlider.stm");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

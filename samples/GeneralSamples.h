@@ -1,0 +1,26 @@
+// The famous mechanisms as general linkages (motion type General), built from their published or
+// classic proportions and scaled to fill the 457 x 457 view. Each function gives a new linkage.
+#pragma once
+
+#include <memory>
+
+#include "linkage/Linkage.h"
+
+/// Theo Jansen's leg with his eleven lengths and the crank m = 15; the foot is traced.
+std::unique_ptr<TLinkage> MakeJansenLeg();
+/// A Klann-type leg: a six-bar of crank, two rockers and two ternary links; the foot is traced.
+std::unique_ptr<TLinkage> MakeKlannLeg();
+/// Chebyshev's lambda: ground 2, crank 1, rocker 2.5 pinned to the middle of a coupler 5 long whose
+/// traced end runs along a straight line for about half a turn.
+std::unique_ptr<TLinkage> MakeChebyshevLambda();
+/// The Peaucellier-Lipkin cell, swung by a crank-rocker: its traced point draws an exact straight line.
+std::unique_ptr<TLinkage> MakePeaucellier();
+/// Watt's linkage, swung by a crank-rocker: the middle of its coupler draws a figure of eight with a
+/// nearly straight middle.
+std::unique_ptr<TLinkage> MakeWattLinkage();
+/// Hoekens' linkage, the lambda's cognate: the same straight line drawn from the other pivot.
+std::unique_ptr<TLinkage> MakeHoekens();
+/// A Watt six-bar: a crank-rocker whose rocker is a triangle driving a second four-bar.
+std::unique_ptr<TLinkage> MakeSixBar();
+/// A crank and connecting rod driving a slider along a straight guide (drive kind 3).
+std::unique_ptr<TLinkage> MakeCrankSlider();

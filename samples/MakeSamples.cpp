@@ -97,7 +97,7 @@ std::unique_ptr<TLinkage> deadPoint() {
     return L;
 }
 
-/// A crank too long for its coupler, meant to be run with "Reverse": the crank rocks between the two
+/// A crank too long for its coupler, saved to run with "Reverse": the crank rocks between the two
 /// angles where the coupler can no longer reach, and the crank pin, the coupler joint and the rocker's
 /// tip trace the arcs they sweep, each closing after one rocking cycle.
 std::unique_ptr<TLinkage> rocking() {
@@ -113,6 +113,8 @@ std::unique_ptr<TLinkage> rocking() {
     drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
     L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
     L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
+    // Saved with its bind handling (a V2 file), so that it rocks as soon as it is loaded.
+    L->BindPolicy = TBindPolicy::Reverse;
     return L;
 }
 

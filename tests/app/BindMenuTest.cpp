@@ -84,16 +84,21 @@ void BindMenuTest::menuItemsFollowTheLinkageShown() {
     openAndCloseMenu(W);
     QCOMPARE(checkedChoices(W), QStringList{"Halt"});
 
-    // A rebuild and a load each give a linkage that stretches, and the menu says so.
+    // A rebuild and a V1 load each give a linkage that stretches; a V2 file brings its own choice; the
+    // menu says so.
     W.BuildTestBtnClick();
     openAndCloseMenu(W);
     QCOMPARE(checkedChoices(W), QStringList{"Stretch"});
     item(W, "BindReverse")->trigger();
     QVERIFY(W.Linkage->BindPolicy == TBindPolicy::Reverse);
-    loadSample(W, "Rocking.stm");
+    loadSample(W, "DeadPoint.stm");
     QVERIFY(W.Linkage->BindPolicy == TBindPolicy::Stretch);
     openAndCloseMenu(W);
     QCOMPARE(checkedChoices(W), QStringList{"Stretch"});
+    loadSample(W, "Rocking.stm");
+    QVERIFY(W.Linkage->BindPolicy == TBindPolicy::Reverse);
+    openAndCloseMenu(W);
+    QCOMPARE(checkedChoices(W), QStringList{"Reverse"});
 }
 
 void BindMenuTest::rightClickOnAJointOpensOnlyItsProperties() {

@@ -106,8 +106,8 @@ void SamplesTest::rockingRocksBetweenItsBindPointsWithReverse() {
     auto L = loadSample("Rocking.stm");
     QVERIFY(L);
     QCOMPARE(L->Rods.size(), size_t(3));
-    QVERIFY(L->BindPolicy == TBindPolicy::Stretch);  // the file holds no bind handling: the user picks it
-    L->BindPolicy = TBindPolicy::Reverse;
+    QVERIFY(L->BindPolicy == TBindPolicy::Reverse);  // the file holds its bind handling
+    QVERIFY(L->MotionType == TMotionType::FourBarStages);
     std::vector<const TConnection*> Traced;
     for (int i = 0; i < L->Connections.Count(); ++i)
         if (L->Connections.Objects(i)->Kind == 2) Traced.push_back(L->Connections.Objects(i));

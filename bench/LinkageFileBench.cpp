@@ -3,11 +3,9 @@
 // load of each size, the peak heap while loading against the heap the loaded linkage keeps (counted by the
 // allocation hooks below): "peak/model" should stay within about 2.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -16,48 +14,9 @@
 #include <random>
 #include <string>
 
+#include "bench/HeapCount.h"
 #include "linkage/Linkage.h"
 #include "linkage/Stream.h"
-
-// ---- heap accounting: every operator new/delete of the process goes through here ----
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long long> gHeap{0};
-std::atomic<long long> gPeak{0};
-
-void* counted(size_t Size) {
-    void* p = std::malloc(Size ? Size : 1);
-    if (!p) throw std::bad_alloc();
-    if (!gCounting.load(std::memory_order_relaxed)) return p;
-    const long long now = gHeap += static_cast<long long>(malloc_usable_size(p));
-    long long peak = gPeak.load();
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-void uncounted(void* P) {
-    if (!P) return;
-    if (gCounting.load(std::memory_order_relaxed)) gHeap -= static_cast<long long>(malloc_usable_size(P));
-    std::free(P);
-}
-}  // namespace
-
-void* operator new(size_t Size) { return counted(Size); }
-void* operator new[](size_t Size) { return counted(Size); }
-void operator delete(void* P) noexcept { uncounted(P); }
-void operator delete[](void* P) noexcept { uncounted(P); }
-void operator delete(void* P, size_t) noexcept { uncounted(P); }
-void operator delete[](void* P, size_t) noexcept { uncounted(P); }
-void* operator new(size_t Size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(Size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t Size, const std::nothrow_t& T) noexcept { return operator new(Size, T); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { uncounted(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { uncounted(P); }
 
 namespace {
 // A scratch folder for the files, removed at exit.
@@ -161,13 +120,11 @@ void BM_LoadShuffledMemory(benchmark::State& State) {
     double model = 0, peak = 0;
     for (auto _ : State) {
         auto linkage = std::make_unique<TLinkage>();
-        gHeap = 0;
-        gPeak = 0;
-        gCounting = true;
+        HeapCount::Start();
         const bool loaded = linkage->LoadFromFile(path);
-        gCounting = false;
-        model = static_cast<double>(gHeap.load());
-        peak = static_cast<double>(gPeak.load());
+        HeapCount::Stop();
+        model = static_cast<double>(HeapCount::Current());
+        peak = static_cast<double>(HeapCount::Peak());
         if (!loaded) State.SkipWithError("load failed");
     }
     State.counters["model_MB"] = model / 1e6;

@@ -2,49 +2,18 @@
 // per record (one joint and one rod) and the most heap the writing holds at once beside the linkage
 // ("peak/model" is (linkage + writer) / linkage, which should stay well within 2).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
 
+#include "bench/HeapCount.h"
 #include "linkage/Linkage.h"
 #include "linkage/Stream.h"
 #include "tools/JsonWriter.h"
-
-// ---- heap accounting: every operator new/delete of the process goes through here ----
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long long> gHeap{0};
-std::atomic<long long> gPeak{0};
-
-void* counted(size_t Size) {
-    void* p = std::malloc(Size ? Size : 1);
-    if (!p) throw std::bad_alloc();
-    if (!gCounting.load(std::memory_order_relaxed)) return p;
-    const long long now = gHeap += static_cast<long long>(malloc_usable_size(p));
-    long long peak = gPeak.load();
-    while (now > peak && !gPeak.compare_exchange_weak(peak, now)) {
-    }
-    return p;
-}
-void uncounted(void* P) {
-    if (!P) return;
-    if (gCounting.load(std::memory_order_relaxed)) gHeap -= static_cast<long long>(malloc_usable_size(P));
-    std::free(P);
-}
-}  // namespace
-
-void* operator new(size_t Size) { return counted(Size); }
-void* operator new[](size_t Size) { return counted(Size); }
-void operator delete(void* P) noexcept { uncounted(P); }
-void operator delete[](void* P) noexcept { uncounted(P); }
-void operator delete(void* P, size_t) noexcept { uncounted(P); }
-void operator delete[](void* P, size_t) noexcept { uncounted(P); }
 
 namespace {
 // N joints with three-letter names and N rods naming three joints each; reals of every kind (whole
@@ -71,16 +40,15 @@ std::unique_ptr<TLinkage> bigLinkage(int N, long long& ModelBytes) {
         c.WriteToStream(joints);
     }
     TMemoryStream input(joints.Bytes());
-    gHeap = 0;
-    gCounting = true;
+    HeapCount::Start();
     auto linkage = std::make_unique<TLinkage>();
     linkage->Connections.load(input);
     for (int i = 0; i < N; ++i)
         linkage->AddRod("R" + std::to_string(i), {static_cast<extended>(i), 1},
                         {static_cast<extended>(i), std::sqrt(static_cast<extended>(i))},
                         {name(i), name((i + 1) % N), name((i + 2) % N)}, 0);
-    gCounting = false;
-    ModelBytes = gHeap.load();
+    HeapCount::Stop();
+    ModelBytes = HeapCount::Current();
     return linkage;
 }
 
@@ -92,12 +60,10 @@ void BM_WriteLinkageJson(benchmark::State& State) {
     std::FILE* out = std::fopen("/dev/null", "w");
     long long peak = 0;
     for (auto _ : State) {
-        gHeap = 0;
-        gPeak = 0;
-        gCounting = true;
+        HeapCount::Start();
         WriteLinkageJson(out, *linkage, {}, {}, compact);
-        gCounting = false;
-        peak = std::max(peak, gPeak.load());
+        HeapCount::Stop();
+        peak = std::max(peak, HeapCount::Peak());
     }
     std::fclose(out);
     State.counters["per_record"] = benchmark::Counter(static_cast<double>(State.iterations()) * n,

@@ -14,7 +14,6 @@
 #include "render/GifAnimation.h"
 #include "render/QPainterCanvas.h"
 #include "tools/StmtoolCommon.h"
-#include "tools/StmtoolTurns.h"
 
 namespace {
 void addAnimateOptions(QCommandLineParser& Parser) {
@@ -74,9 +73,11 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     TGifAnimation gif(frameSize, colors, static_cast<int>(std::max(1L, std::lrint(100.0 / fps))));
     const long long frames = (steps + every - 1) / every;
     const bool progress = isatty(fileno(stderr));
-    TTurns turns(*linkage, speed);
+    TMessageCounts messages;
+    TRunLoop loop(*linkage, speed, steps, messages.Sink());
     for (long long k = 0; k < frames; ++k) {
-        if (k > 0) turns.Run(every);
+        // A halt or a lock ends the animation where the run ends.
+        if (k > 0 && !loop.Run(every)) break;
         const QImage frame = EnlargedImage(PaintedImage(*linkage, size), scale);
         if (frame.isNull())
             throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
@@ -90,7 +91,9 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (progress) std::fputc('\n', stderr);
     const QByteArray bytes = gif.Finish();
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
-    turns.ReportMessages();
+    messages.Report();
+    if (loop.Report().Halted || loop.Report().Locked)
+        std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(loop.Report()).c_str());
     return kExitOk;
 }
 }  // namespace

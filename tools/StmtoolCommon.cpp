@@ -119,40 +119,75 @@ int SpeedOf(const QCommandLineParser& Parser) {
     return static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
 }
 
-TRunReport RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
+struct TRunLoop::TState {
+    explicit TState(long long Total) : Progress(Total) {}
+    TInterruptGuard Guard;
+    TProgress Progress;
+};
+
+TRunLoop::TRunLoop(TLinkage& Linkage, int Speed, long long Total, TMessageSink ShowMessage)
+    : Linkage_(Linkage), State_(std::make_unique<TState>(Total)) {
+    Options_.Direction = DirectionOf(Speed);
+    Options_.ShowMessage = std::move(ShowMessage);
+    Report_.Policy = Linkage.BindPolicy;
+}
+
+TRunLoop::~TRunLoop() = default;
+
+bool TRunLoop::Run(long long Count) {
     using TOutcome = TStepResult::TOutcome;
-    TRunReport report;
-    report.Policy = Linkage.BindPolicy;
-    const TMessageSink sink = [&Messages, &report](const std::string& Text) {
+    if (Report_.Halted || Report_.Locked) return false;
+    for (long long i = 0; i < Count; ++i) {
+        if (interrupted) throw StmtoolInterrupted();
+        State_->Progress.At(Report_.Turns);
+        const TStepResult result = StepLinkage(Linkage_, Options_);
+        if (result.Outcome == TOutcome::Halted || result.Outcome == TOutcome::Locked) {
+            Report_.Halted = result.Outcome == TOutcome::Halted;
+            Report_.Locked = result.Outcome == TOutcome::Locked;
+            Report_.BindStep = Report_.Turns + 1;
+            Report_.BindJoint = result.BindJoint;
+            Report_.BindDegrees = static_cast<double>(CrankDegrees(result.BindAngle));
+            return false;
+        }
+        if (result.Outcome == TOutcome::Reversed) ++Report_.Reversals;
+        Options_.Direction = result.Direction;
+        ++Report_.Turns;
+    }
+    if (interrupted) throw StmtoolInterrupted();
+    return true;
+}
+
+TMessageSink TMessageCounts::Sink() {
+    return [this](const std::string& Text) { ++Counts_[Text]; };
+}
+
+void TMessageCounts::Report() const {
+    for (const auto& [text, count] : Counts_)
+        std::fprintf(stderr, "stmtool: the steps said \"%s\" %lld time%s\n", text.c_str(), count,
+                     count == 1 ? "" : "s");
+}
+
+TRunReport RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages) {
+    long long dropped = 0;
+    TRunLoop loop(Linkage, Speed, Steps, [&Messages, &dropped](const std::string& Text) {
         if (Messages.size() < kMaxRunMessages) {
             Messages.push_back(Text);
         } else {
-            ++report.MessagesDropped;
+            ++dropped;
         }
-    };
-    TStepOptions options;
-    options.Direction = DirectionOf(Speed);
-    options.ShowMessage = sink;
-    const TInterruptGuard guard;
-    TProgress progress(Steps);
-    for (long long i = 0; i < Steps; ++i) {
-        if (interrupted) throw StmtoolInterrupted();
-        progress.At(i);
-        const TStepResult result = StepLinkage(Linkage, options);
-        if (result.Outcome == TOutcome::Halted || result.Outcome == TOutcome::Locked) {
-            report.Halted = result.Outcome == TOutcome::Halted;
-            report.Locked = result.Outcome == TOutcome::Locked;
-            report.BindStep = i + 1;
-            report.BindJoint = result.BindJoint;
-            report.BindDegrees = static_cast<double>(CrankDegrees(result.BindAngle));
-            break;
-        }
-        if (result.Outcome == TOutcome::Reversed) ++report.Reversals;
-        options.Direction = result.Direction;
-        ++report.Turns;
-    }
-    if (interrupted) throw StmtoolInterrupted();
+    });
+    loop.Run(Steps);
+    TRunReport report = loop.Report();
+    report.MessagesDropped = dropped;
     return report;
+}
+
+std::string RunEndMessage(const TRunReport& Report) {
+    char angle[32];
+    std::snprintf(angle, sizeof angle, "%.1f", Report.BindDegrees);
+    return std::string(Report.Locked ? "the linkage is locked" : "the linkage binds") + " at step " +
+           std::to_string(Report.BindStep) + " (joint " + Report.BindJoint + ", crank angle " + angle +
+           "\u00b0): stopped";
 }
 
 void AddCompactOption(QCommandLineParser& Parser) {

@@ -4,16 +4,15 @@
 // number the shortest decimal that reads back as the exact long double.
 #include <QSaveFile>
 #include <charconv>
-#include <memory>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "linkage/Stream.h"
 #include "tools/StmtoolCommon.h"
-#include "tools/StmtoolTurns.h"
 
 namespace {
 void addPathOptions(QCommandLineParser& Parser) {
@@ -123,9 +122,11 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
         out += ',' + csvField(name + "_x") + ',' + csvField(name + "_y");
     }
     out += "\r\n";
-    TTurns turns(*linkage, speed);
+    TMessageCounts messages;
+    TRunLoop loop(*linkage, speed, steps, messages.Sink());
     for (long long step = 0; step <= steps; ++step) {
-        if (step > 0) turns.Run(1);
+        // A halt or a lock ends the rows where the run ends.
+        if (step > 0 && !loop.Run(1)) break;
         out += std::to_string(step);
         out += ',';
         if (!linkage->Rods.empty()) putNumber(out, linkage->Rods[0]->Angle * 180 / Pi);
@@ -139,7 +140,9 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
         sink.Flush();
     }
     sink.Commit();
-    turns.ReportMessages();
+    messages.Report();
+    if (loop.Report().Halted || loop.Report().Locked)
+        std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(loop.Report()).c_str());
     return kExitOk;
 }
 }  // namespace

@@ -183,3 +183,21 @@ TEST(StmtoolOnBind, CtrlCStopsCleanlyWritingNothing) {
     }
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"d.stm"});
 }
+
+// The commands that look at the motion as it goes end where a halt ends the run, and say where.
+TEST(StmtoolOnBind, PathAndAnimateEndAtAHalt) {
+    FileScratch scratch;
+    deadPoint()->SaveToFile(scratch.Path("dead.stm"));
+    const std::string dead = q(scratch.Path("dead.stm")).toStdString();
+    const StmtoolResult path = RunStmtool({"path", q(dead), "--steps", "500", "--on-bind", "halt"});
+    ASSERT_EQ(path.Status, 0) << path.Err;
+    size_t rows = 0;
+    for (const char c : path.Out) rows += c == '\n';
+    EXPECT_EQ(rows, 1 + 85u);  // the header, the start and the 84 turns taken before the refused 85th
+    EXPECT_NE(path.Err.find("binds at step 85 (joint C, crank angle 85.0"), std::string::npos) << path.Err;
+
+    const StmtoolResult gif = RunStmtool({"animate", q(dead), "-o", q(scratch.Path("dead.gif")), "--steps", "500",
+                                          "--every", "10", "--on-bind", "halt"});
+    ASSERT_EQ(gif.Status, 0) << gif.Err;
+    EXPECT_NE(gif.Err.find("binds at step 85"), std::string::npos) << gif.Err;
+}

@@ -26,8 +26,7 @@ void addAnimateOptions(QCommandLineParser& Parser) {
     Parser.addOption({"scale", "Enlarge every frame by R, 0.25 to 16 (default 1).", "R", "1"});
     Parser.addOption(
         {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
-    Parser.addOption(
-        {"on-bind", "What a step that binds does: stretch, halt or reverse (default: the file's).", "POLICY"});
+    AddBindOption(Parser);
 }
 
 // Every colour the drawing uses: the pens and brushes of what it draws.
@@ -53,8 +52,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
     const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
-    std::optional<TBindPolicy> bind;
-    if (Parser.isSet("on-bind")) bind = ParseBindPolicy(Parser.value("on-bind"));
+    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     if (bind) linkage->BindPolicy = *bind;

@@ -250,6 +250,19 @@ TBindPolicy ParseBindPolicy(const QString& Text) {
         QStringLiteral("--on-bind must be stretch, halt or reverse, not \"%1\"").arg(Text).toStdString());
 }
 
+void AddBindOption(QCommandLineParser& Parser) {
+    Parser.addOption({"on-bind",
+                      "What the motion does when rods bind: stretch (the rods stretch), halt (the turns end at the "
+                      "bind) or reverse (the crank turns back). Default: the file's own choice, stretch for a V1 "
+                      "file.",
+                      "stretch|halt|reverse"});
+}
+
+std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser) {
+    if (!Parser.isSet("on-bind")) return std::nullopt;
+    return ParseBindPolicy(Parser.value("on-bind"));
+}
+
 double ParseScale(const QString& Text) {
     bool ok = false;
     const double v = Text.toDouble(&ok);

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,6 +145,11 @@ void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage);
 
 /// Parses --on-bind: "stretch", "halt" or "reverse", or throws StmtoolUsageError.
 TBindPolicy ParseBindPolicy(const QString& Text);
+/// Adds --on-bind POLICY, for the commands that run the motion loop.
+void AddBindOption(QCommandLineParser& Parser);
+/// The policy --on-bind names, or nothing when it is not given (the file's own then holds: stretch for a
+/// V1 file); throws StmtoolUsageError for a word it does not know.
+std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser);
 /// Parses --scale: a real number from 0.25 to 16, or throws StmtoolUsageError.
 double ParseScale(const QString& Text);
 

@@ -20,8 +20,7 @@ void addPathOptions(QCommandLineParser& Parser) {
     Parser.addOption({"joints", "The joints to list, by name, comma-separated (default: the traced ones).", "A,B,..."});
     Parser.addOption(
         {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
-    Parser.addOption(
-        {"on-bind", "What a step that binds does: stretch, halt or reverse (default: the file's).", "POLICY"});
+    AddBindOption(Parser);
     Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
 }
 
@@ -89,8 +88,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (!Parser.isSet("steps")) throw StmtoolUsageError("path needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
-    std::optional<TBindPolicy> bind;
-    if (Parser.isSet("on-bind")) bind = ParseBindPolicy(Parser.value("on-bind"));
+    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     if (bind) linkage->BindPolicy = *bind;

@@ -1,4 +1,5 @@
-// stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind stretch|halt|reverse]
+// stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind
+// stretch|halt|reverse]
 // [--motion TYPE] [--size WxH]
 #include <QBuffer>
 #include <QByteArray>
@@ -18,10 +19,7 @@ void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption({"vector", "SVG of the drawn shapes (polygons, rects, circles, polylines), not of pixels."});
     Parser.addOption({"steps", "Turns of the motion loop before drawing (default 0).", "N", "0"});
     Parser.addOption(SpeedOption());
-    Parser.addOption({"on-bind",
-                      "What the motion does when rods bind: stretch (the default), halt (the turns end at the "
-                      "bind) or reverse (the crank turns back).",
-                      "stretch|halt|reverse", "stretch"});
+    AddBindOption(Parser);
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
     AddMotionOption(Parser);
 }
@@ -55,12 +53,12 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
     const QSize size = ParseSize(Parser.value("size"));
-    const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
+    const std::optional<TBindPolicy> policy = BindOptionOf(Parser);
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     ApplyMotionOption(Parser, *linkage);
-    linkage->BindPolicy = policy;
+    if (policy) linkage->BindPolicy = *policy;
     std::vector<std::string> messages;
     RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
@@ -82,7 +80,8 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand RenderCommand{
     "render",
-    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE]\n"
+    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion "
+    "TYPE]\n"
     "[--size WxH]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG, SVG or DXF file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"

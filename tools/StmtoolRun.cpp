@@ -10,10 +10,7 @@ namespace {
 void addRunOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
     Parser.addOption(SpeedOption());
-    Parser.addOption({"on-bind",
-                      "What the motion does when rods bind: stretch (the rods stretch, the default), halt (the run "
-                      "ends at the bind) or reverse (the crank turns back).",
-                      "stretch|halt|reverse", "stretch"});
+    AddBindOption(Parser);
     Parser.addOption({{"o", "output"}, "Also save the final linkage to OUT.stm.", "OUT.stm"});
     AddMotionOption(Parser);
     AddCompactOption(Parser);
@@ -24,13 +21,13 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (!Parser.isSet("steps")) throw StmtoolUsageError("run needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
-    const TBindPolicy policy = ParseBindPolicy(Parser.value("on-bind"));
+    const std::optional<TBindPolicy> policy = BindOptionOf(Parser);
 
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
     ApplyMotionOption(Parser, *linkage);
-    linkage->BindPolicy = policy;
+    if (policy) linkage->BindPolicy = *policy;
     std::vector<std::string> messages;
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     // Saved before printing: a failed save prints nothing but its message.

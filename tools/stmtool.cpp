@@ -45,7 +45,8 @@ const char kJsonHelp[] =
     "\n"
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
-    "command line stmtool can't use (one line saying what is wrong is on stderr); 130 when Ctrl-C stopped a run (nothing\n"
+    "command line stmtool can't use (one line saying what is wrong is on stderr); 130 when Ctrl-C stopped a run "
+    "(nothing\n"
     "written). Failure messages start with\n"
     "\"stmtool: \" and, for a file, its name: \"stmtool: d.stm: Stream read error\".";
 

@@ -67,7 +67,14 @@ TEST(StmtoolOnBind, RunReportsTheBindTheReversalsAndTheLock) {
     FileScratch scratch;
     deadPoint()->SaveToFile(scratch.Path("dead.stm"));
     deadPoint(10)->SaveToFile(scratch.Path("locked.stm"));
+    {
+        // A V2 file brings its own choice, which --on-bind overrides.
+        auto reversing = deadPoint();
+        reversing->BindPolicy = TBindPolicy::Reverse;
+        reversing->SaveToFile(scratch.Path("reversing.stm"));
+    }
     const std::string dead = scratch.Path("dead.stm"), locked = scratch.Path("locked.stm");
+    const std::string reversing = scratch.Path("reversing.stm");
     struct Case {
         std::string File;
         QStringList Options;
@@ -84,6 +91,8 @@ TEST(StmtoolOnBind, RunReportsTheBindTheReversalsAndTheLock) {
          {{"bind", QJsonObject{{"step", 85}, {"joint", "C"}, {"angle", 275}}}, {"messagesDropped", 0}}},
         // 84 out, then 168 from bind point to bind point: reversals at turns 85, 253 and 421.
         {dead, {"--on-bind", "reverse"}, {{"reversals", 3}, {"messagesDropped", 0}}},
+        {reversing, {}, {{"reversals", 3}, {"messagesDropped", 0}}},
+        {reversing, {"--on-bind", "stretch"}, {{"messagesDropped", 0}}},
         {locked,
          {"--on-bind", "reverse", "--speed", "-80"},
          {{"lock", QJsonObject{{"step", 1}, {"joint", "C"}, {"angle", 359}}},

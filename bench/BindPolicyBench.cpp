@@ -3,25 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include "motion/Motion.h"
+#include "samples/FourBarSamples.h"
 
 namespace {
+// The dead-point sample with no joint traced, so that the step alone is timed.
 std::unique_ptr<TLinkage> deadPoint() {
-    auto L = std::make_unique<TLinkage>();
-    const TFloatPoint A{130, 260}, B{210, 260}, D{310, 260};
-    TFloatPoint C, Other;
-    IntersectCircles(MakeFloatCircle(B.X, B.Y, 120), MakeFloatCircle(D.X, D.Y, 70), C, Other);
-    TFloatSegment S = MakeFloatSegment(D, C);
-    ExtendSegment(S, 80);
-    L->AddConnection("A", A, 0, clMaroon);
-    L->AddConnection("B", B, 1, clLime);
-    L->AddConnection("C", C, 1, clBlue);
-    L->AddConnection("D", D, 0, clMaroon);
-    L->AddConnection("E", S.P2, 1, clFuchsia);
-    TRod& Crank = L->AddRod("Crk", A, B, {"A", "B"}, clRed);
-    Crank.Force->Kind = 1;
-    Crank.Force->StepDegrees = 1;
-    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
-    L->AddRod("Rck", D, S.P2, {"D", "C", "E"}, clGreen);
+    auto L = MakeDeadPoint();
+    for (int i = 0; i < L->Connections.Count(); ++i)
+        if (L->Connections.Objects(i)->Kind == 2) L->Connections.Objects(i)->Kind = 1;
     return L;
 }
 

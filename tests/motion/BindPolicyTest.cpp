@@ -8,31 +8,14 @@
 #include <vector>
 
 #include "motion/Motion.h"
+#include "samples/FourBarSamples.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
 
-/// A crank (A-B, 80 long) too long for its coupler (B-C, 120) and rocker (D-C, 70): beyond about
-/// +-68 degrees from its start the coupler cannot reach. B and C are traced.
-std::unique_ptr<TLinkage> deadPoint() {
-    auto L = std::make_unique<TLinkage>();
-    const TFloatPoint A{130, 260}, B{210, 260}, D{310, 260};
-    TFloatPoint C, Other;
-    EXPECT_TRUE(IntersectCircles(MakeFloatCircle(B.X, B.Y, 120), MakeFloatCircle(D.X, D.Y, 70), C, Other));
-    TFloatSegment S = MakeFloatSegment(D, C);
-    ExtendSegment(S, 150 - 70);
-    L->AddConnection("A", A, 0, clMaroon);
-    L->AddConnection("B", B, 2, clLime);
-    L->AddConnection("C", C, 2, clBlue);
-    L->AddConnection("D", D, 0, clMaroon);
-    L->AddConnection("E", S.P2, 1, clFuchsia);
-    TRod& Crank = L->AddRod("Crk", A, B, {"A", "B"}, clRed);
-    Crank.Force->Kind = 1;
-    Crank.Force->StepDegrees = 1;
-    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
-    L->AddRod("Rck", D, S.P2, {"D", "C", "E"}, clGreen);
-    return L;
-}
+/// The dead-point sample: a crank (A-B, 80 long) too long for its coupler (B-C, 120) and rocker (D-C, 70):
+/// beyond about +-68 degrees from its start the coupler cannot reach. B and C are traced.
+std::unique_ptr<TLinkage> deadPoint() { return MakeDeadPoint(); }
 
 /// Every value a step can change, as bytes: rods' ends, angles and lengths; joints' positions and traces.
 std::string stateOf(const TLinkage& L) {

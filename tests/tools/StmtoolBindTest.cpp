@@ -10,33 +10,17 @@
 #include <thread>
 
 #include "motion/Motion.h"
+#include "samples/FourBarSamples.h"
 #include "tests/linkage/FileTestSupport.h"
 #include "tests/tools/RunStmtool.h"
 
 namespace {
 QString q(const std::string& S) { return QString::fromStdString(S); }
 
-/// A crank (A-B, 80 long) too long for its coupler (B-C, 120): it binds 85 degrees either way of its
-/// start. Coupler may shorten the coupler so that it binds at once both ways.
+/// The dead-point sample; Coupler may shorten the coupler so that it binds at once both ways.
 std::unique_ptr<TLinkage> deadPoint(extended Coupler = 0) {
-    auto L = std::make_unique<TLinkage>();
-    const TFloatPoint A{130, 260}, B{210, 260}, D{310, 260};
-    TFloatPoint C, Other;
-    EXPECT_TRUE(IntersectCircles(MakeFloatCircle(B.X, B.Y, 120), MakeFloatCircle(D.X, D.Y, 70), C, Other));
-    L->AddConnection("A", A, 0, clMaroon);
-    L->AddConnection("B", B, 2, clLime);
-    L->AddConnection("C", C, 2, clBlue);
-    L->AddConnection("D", D, 0, clMaroon);
-    TFloatSegment S = MakeFloatSegment(D, C);
-    ExtendSegment(S, 150 - 70);
-    L->AddConnection("E", S.P2, 1, clFuchsia);
-    TRod& Crank = L->AddRod("Crk", A, B, {"A", "B"}, clRed);
-    Crank.Force->Kind = 1;
-    Crank.Force->StepDegrees = 1;
-    Crank.Force->Magnitude = 1;
-    TRod& Cpl = L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
-    if (Coupler > 0) Cpl.Length = Coupler;
-    L->AddRod("Rck", D, S.P2, {"D", "C", "E"}, clGreen);
+    auto L = MakeDeadPoint();
+    if (Coupler > 0) L->Rods[1]->Length = Coupler;
     return L;
 }
 

@@ -103,12 +103,11 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
         TRod& rod = *Linkage.Rods[change.Index];
         const TRodValue& from = Back ? change.After : change.Before;
         const TRodValue& to = Back ? change.Before : change.After;
-        if (take(rod) == from) {
-            rod.P1 = to.P1;
-            rod.P2 = to.P2;
-            rod.Angle = to.Angle;
-            rod.Length = to.Length;
-        }
+        // Field by field: the crank's turn since the edit changes its angle and far end, not its pivot.
+        if (rod.P1 == from.P1) rod.P1 = to.P1;
+        if (rod.P2 == from.P2) rod.P2 = to.P2;
+        if (rod.Angle == from.Angle) rod.Angle = to.Angle;
+        if (rod.Length == from.Length) rod.Length = to.Length;
     }
     // The shape changed: the general motion works its assembly out afresh.
     Linkage.GeneralAssembly.reset();

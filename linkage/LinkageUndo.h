@@ -15,7 +15,8 @@
 ///
 /// Undo puts back the value each part had before the edit, Redo the value it had after, each only where
 /// the part still holds the other value: what the motion has moved since the edit stays where the motion
-/// put it. On a linkage that did not run since, Undo gives back the linkage before the edit field for field.
+/// put it. The parts: a joint's position, its trace, its kind and colour; each of a rod's ends, its angle
+/// and its length. On a linkage that did not run since, Undo gives back the linkage before the edit field for field.
 class TLinkageEdit {
 public:
     /// Keeps the joint's position as it is now, once per joint.

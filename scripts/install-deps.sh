@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
   fonts-liberation
+  shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
   clang libclang-rt-14-dev
 )
 

@@ -4,6 +4,7 @@
 // release); BM_RecordFinish only the completion; BM_RecordUndo taking the drag back.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,20 +77,33 @@ void BM_DragMoveRecorded(benchmark::State& state) {
 }
 BENCHMARK(BM_DragMoveRecorded)->Unit(benchmark::kMillisecond);
 
+// Completing the record at the release: the undo entry itself (timed by hand around Finish alone).
+// Arg 0: a drag on a linkage whose paths are cleared already; 1: the first drag, which clears the paths
+// of all 66,666 traced joints at rod ends, so that its record holds every one of them.
 void BM_RecordFinish(benchmark::State& state) {
     auto lk = chain();
+    const bool FirstDrag = state.range(0) != 0;
+    // Unless the first drag is measured, one drag beforehand clears the paths, as any drag does.
+    if (!FirstDrag) drag(*lk, nullptr, 1);
     int dx = 1;
     for (auto _ : state) {
-        state.PauseTiming();
+        if (FirstDrag) {
+            for (int i = 0; i < kJoints; ++i) {
+                TConnection& c = *lk->Connections.Objects(i);
+                if (c.Kind == 2) c.Trace.assign(8, RoundPoint(c.Position));
+            }
+        }
         TLinkageEdit record;
         drag(*lk, &record, dx);
         dx = -dx;
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         record.Finish(*lk);
+        const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(record.Empty());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
 }
-BENCHMARK(BM_RecordFinish)->Iterations(40)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordFinish)->Arg(0)->Arg(1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 void BM_RecordUndo(benchmark::State& state) {
     auto lk = chain();
@@ -102,5 +116,5 @@ void BM_RecordUndo(benchmark::State& state) {
         back = !back;
     }
 }
-BENCHMARK(BM_RecordUndo)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordUndo)->Unit(benchmark::kMillisecond);
 }  // namespace

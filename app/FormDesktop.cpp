@@ -239,6 +239,11 @@ QString TForm1::SamplesFolder() {
     return Program.path();
 }
 
+QString TForm1::SaveDialogFolder(const QString& Samples) {
+    // An installed tree is the system's: a first save there would fail for lack of permission.
+    return QFileInfo(Samples).isWritable() ? Samples : QDir::homePath();
+}
+
 QPoint TForm1::FittedPosition(QRect Frame, QRect Available) {
     QPoint Shift;
     if (Frame.right() > Available.right()) Shift.rx() = Available.right() - Frame.right();

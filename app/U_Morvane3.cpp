@@ -272,7 +272,7 @@ void TForm1::FormActivate() {
         // folder cannot be written (an installed tree), so that the first save can succeed.
         const QString Folder = SamplesFolder();
         OpenDialog1->setDirectory(Folder);
-        SaveDialog1->setDirectory(QFileInfo(Folder).isWritable() ? Folder : QDir::homePath());
+        SaveDialog1->setDirectory(SaveDialogFolder(Folder));
         BuildTestBtnClick();
     });
 }

@@ -94,6 +94,8 @@ public:
 
     /// Where the sample files are: share/morvane3/samples in an installed tree, else beside the program.
     static QString SamplesFolder();
+    /// The save dialog's first folder: Samples, or the home folder when Samples cannot be written.
+    static QString SaveDialogFolder(const QString& Samples);
     /// Place of a window whose outer rectangle is Frame, moved as little as needed into Available.
     static QPoint FittedPosition(QRect Frame, QRect Available);
 

@@ -28,6 +28,7 @@ private slots:
     void enterPressesFocusedButton();
     void newLinkageStartsWithTheInitialPen();
     void dropsLoadOneLinkageFile();
+    void saveDialogAvoidsReadOnlySamples();
     void windowMovedOntoSmallScreen_data();
     void windowMovedOntoSmallScreen();
 };
@@ -272,6 +273,23 @@ void DesktopTest::dropsLoadOneLinkageFile() {
     QVERIFY(Expected.LoadFromFile(Sample.toStdString()));
     QCOMPARE(W.Linkage->Connections.Count(), Expected.Connections.Count());
     QCOMPARE(W.UndoStack->count(), 1);
+}
+
+void DesktopTest::saveDialogAvoidsReadOnlySamples() {
+    // In the build tree the samples lie beside the program: the dialogs open there, the save dialog
+    // only when it may write there.
+    TForms F;
+    QVERIFY(F.show());
+    const QString Samples = TForm1::SamplesFolder();
+    QCOMPARE(F.Form1.OpenDialog1->directory().absolutePath(), QDir(Samples).absolutePath());
+    QCOMPARE(F.Form1.SaveDialog1->directory().absolutePath(),
+             QDir(QFileInfo(Samples).isWritable() ? Samples : QDir::homePath()).absolutePath());
+    QTemporaryDir Dir;
+    QVERIFY(QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    const bool Writable = QFileInfo(Dir.path()).isWritable();
+    QCOMPARE(TForm1::SaveDialogFolder(Dir.path()), Writable ? Dir.path() : QDir::homePath());
+    QFile::setPermissions(Dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (Writable) QSKIP("the superuser may write any folder");
 }
 
 void DesktopTest::windowMovedOntoSmallScreen_data() {

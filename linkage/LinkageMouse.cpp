@@ -70,7 +70,7 @@ void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
 }
 
 void TLinkage::clearTrace(TConnection& C) {
-    if (Edit && (!C.Trace.empty() || C.TraceClosed)) Edit->NoteTrace(C);
+    if (Edit && (!C.Trace.empty() || C.TraceClosed)) Edit->NoteClearedTrace(C);
     C.ClearTrace();
 }
 

@@ -8,9 +8,17 @@ void TLinkageEdit::NoteProps(const TConnection& C) { note(C, TPart::Props); }
 
 void TLinkageEdit::note(const TConnection& C, TPart Part) {
     if (!Noted_[static_cast<int>(Part)].insert(&C).second) return;
-    TJointChange change{C.Name, Part, {}, {}};
+    TJointChange change{C.Name, &C, Part, {}, {}};
     take(C, Part, change.Before);
     Joints_.push_back(std::move(change));
+}
+
+void TLinkageEdit::NoteClearedTrace(TConnection& C) {
+    if (Noted_[static_cast<int>(TPart::Trace)].count(&C)) return;
+    std::vector<TPoint> points = std::move(C.Trace);
+    C.Trace.clear();
+    note(C, TPart::Trace);
+    Joints_.back().Before.Trace = std::move(points);
 }
 
 void TLinkageEdit::NoteRod(int Index, const TRod& Rod) {
@@ -72,8 +80,8 @@ TLinkageEdit::TRodValue TLinkageEdit::take(const TRod& Rod) { return {Rod.P1, Ro
 void TLinkageEdit::Finish(const TLinkage& Linkage) {
     std::vector<TJointChange> joints;
     for (TJointChange& change : Joints_) {
-        const TConnection* c = Linkage.FindConnection(change.Name);
-        if (!c) continue;
+        const TConnection* c = change.Joint;
+        change.Joint = nullptr;
         take(*c, change.Part, change.After);
         if (!same(*c, change.Part, change.Before)) joints.push_back(std::move(change));
     }

@@ -23,12 +23,15 @@ public:
     void NotePosition(const TConnection& C);
     /// Keeps the joint's trace (points, closed flag, last two samples) as it is now, once per joint.
     void NoteTrace(const TConnection& C);
+    /// The same for a trace about to be cleared: the points are moved into the record, not copied.
+    void NoteClearedTrace(TConnection& C);
     /// Keeps the joint's kind and colour as they are now, once per joint.
     void NoteProps(const TConnection& C);
     /// Keeps the rod's ends, angle and length as they are now, once per rod.
     void NoteRod(int Index, const TRod& Rod);
 
     /// Ends the recording: takes the after values from Linkage and drops every part the edit left as it was.
+    /// The joints noted must still be Linkage's.
     void Finish(const TLinkage& Linkage);
     /// True when the finished edit changed nothing.
     bool Empty() const { return Joints_.empty() && Rods_.empty(); }
@@ -51,6 +54,7 @@ private:
     };
     struct TJointChange {
         std::string Name;
+        const TConnection* Joint;  ///< while recording only: the joint noted
         TPart Part;
         TJointValue Before, After;
     };

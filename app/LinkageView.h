@@ -3,11 +3,14 @@
 // handlers. The form tells it which linkage to show; it never owns one.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "linkage/Linkage.h"
+#include "linkage/LinkageUndo.h"
 #include "render/QPainterCanvas.h"
 
 class TLinkageView : public QWidget {
@@ -15,28 +18,51 @@ class TLinkageView : public QWidget {
 public:
     explicit TLinkageView(QWidget* Parent = nullptr);
 
-    /// The linkage painted and edited from now on; null shows an empty white area.
+    /// The linkage painted and edited from now on; null shows an empty white area. A linkage the view
+    /// has not shown before starts on a new canvas (pen black, width 1; brush white); one it shows again
+    /// finds the pen and brush it left.
     void SetLinkage(std::shared_ptr<TLinkage> Linkage);
     const std::shared_ptr<TLinkage>& linkage() const { return Linkage_; }
 
     /// Number of completed repaints since the view was made.
     long long paintCount() const { return PaintCount_; }
+    /// True while a mouse edit (a drag) is recorded, from the press to the release.
+    bool editing() const { return static_cast<bool>(Edit_); }
+    /// The logical pixel a mouse position in logical coordinates falls on: the pixel whose block on a
+    /// scaled screen holds it.
+    static QPoint PixelAt(QPointF Position);
+    /// Drops the record of the mouse edit in progress (the linkage's content is about to be replaced).
+    void CancelEdit();
+
     /// Called for a press of the right button alone where no joint is within reach, at the global
     /// screen position of the press.
     std::function<void(QPoint)> OnEmptyRightClick;
     /// Called after each repaint; the start-up measurement listens here.
     std::function<void()> OnPainted;
+    /// Receives the record of each mouse edit that changed the linkage (a drag, OK in the dialog).
+    std::function<void(std::unique_ptr<TLinkageEdit>)> OnEdit;
 
 protected:
+    bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
-    void mousePressEvent(QMouseEvent* Event) override;
-    void mouseMoveEvent(QMouseEvent* Event) override;
-    void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
+    /// Presses, moves and releases of the mouse, all in one place.
+    void mouseEvent(QMouseEvent* Event);
+    void finishEdit(const std::shared_ptr<TLinkage>& Linkage);
+
     std::shared_ptr<TLinkage> Linkage_;
-    // One canvas for the whole run: the drawing relies on pen and brush keeping their settings
-    // from one repaint to the next.
-    TQPainterCanvas Canvas_;
+    // The drawing relies on pen and brush keeping their settings from one repaint to the next, so each
+    // linkage shown keeps its own canvas for as long as it lives.
+    struct TCanvasOf {
+        std::weak_ptr<TLinkage> Linkage;
+        std::unique_ptr<TQPainterCanvas> Canvas;
+    };
+    std::vector<TCanvasOf> Canvases_;
+    TQPainterCanvas* Canvas_ = nullptr;
+    TQPainterCanvas EmptyCanvas_;
+    // The picture in logical pixels, kept from frame to frame so that a repaint allocates nothing.
+    QImage Image_;
+    std::unique_ptr<TLinkageEdit> Edit_;
     long long PaintCount_ = 0;
 };

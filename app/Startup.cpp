@@ -1,9 +1,13 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QIcon>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
 
 #include "app/U_ConnectDlg.h"
 #include "app/U_Morvane3.h"
@@ -19,10 +23,72 @@ void KeepNoSettings() {
         QSettings::setPath(Format, QSettings::UserScope, RunOnly.path());
 }
 
+#ifndef MORVANE_VERSION
+#define MORVANE_VERSION "3.0"
+#endif
+
+namespace {
+constexpr int kExitUsage = 2;
+}  // namespace
+
 int MorvaneMain(int& argc, char** argv, const std::function<void(TForm1&)>& OnCreated) {
     KeepNoSettings();
+    // The command line first, so that --help and --version answer without a display.
+    QStringList Arguments;
+    for (int i = 0; i < argc; ++i) Arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser Parser;
+    Parser.setApplicationDescription("Morvane: planar mechanical linkages to drag, trace, run, save and load.");
+    const QCommandLineOption Help = Parser.addHelpOption();
+    const QCommandLineOption Version = Parser.addVersionOption();
+    Parser.addPositionalArgument("FILE", "A linkage definition file (.stm) to load at start.", "[FILE]");
+    // Qt's own options (-platform, -style, ...) are the application's to take; everything else is ours.
+    {
+        QCoreApplication::setApplicationName("Morvane3");
+        QCoreApplication::setApplicationVersion(MORVANE_VERSION);
+    }
+    QStringList Ours{Arguments.value(0)};
+    for (int i = 1; i < Arguments.size(); ++i) {
+        static const QStringList QtValued{"-platform",
+                                          "-platformpluginpath",
+                                          "-platformtheme",
+                                          "-plugin",
+                                          "-qwindowgeometry",
+                                          "-qwindowtitle",
+                                          "-qwindowicon",
+                                          "-style",
+                                          "-stylesheet",
+                                          "-display",
+                                          "-geometry",
+                                          "-title",
+                                          "-name"};
+        if (QtValued.contains(Arguments[i])) {
+            ++i;
+            continue;
+        }
+        if (Arguments[i] == "-reverse" || Arguments[i] == "-session" || Arguments[i] == "-widgetcount") continue;
+        Ours << Arguments[i];
+    }
+    if (!Parser.parse(Ours)) {
+        std::fprintf(stderr, "Morvane3: %s\n\n%s", qPrintable(Parser.errorText()), qPrintable(Parser.helpText()));
+        return kExitUsage;
+    }
+    if (Parser.isSet(Help)) {
+        std::fputs(qPrintable(Parser.helpText()), stdout);
+        return 0;
+    }
+    if (Parser.isSet(Version)) {
+        std::printf("Morvane3 %s\n", MORVANE_VERSION);
+        return 0;
+    }
+    const QStringList Files = Parser.positionalArguments();
+    if (Files.size() > 1) {
+        std::fprintf(stderr, "Morvane3: one file at most\n\n%s", qPrintable(Parser.helpText()));
+        return kExitUsage;
+    }
+
     QApplication App(argc, argv);
     QApplication::setApplicationName("Morvane3");
+    QApplication::setApplicationVersion(MORVANE_VERSION);
     QApplication::setWindowIcon(QIcon(":/morvane3/morvane3.svg"));
     QApplication::setDesktopFileName("morvane3");
 
@@ -32,6 +98,12 @@ int MorvaneMain(int& argc, char** argv, const std::function<void(TForm1&)>& OnCr
     Form1.SetConnectDlg(ConnectDlg);
     if (OnCreated) OnCreated(Form1);
     Form1.show();
+    // The default linkage is built by now; the file replaces it once the loop runs, so that a message
+    // box about it opens over the shown window.
+    if (!Files.isEmpty()) {
+        const QString File = Files.first();
+        QTimer::singleShot(0, &Form1, [&Form1, File] { Form1.LoadFile(File); });
+    }
     // Returns only when every handler has unwound, so the form outlives them all.
     return App.exec();
 }

@@ -6,7 +6,10 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,6 +238,10 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     connect(Savebtn, &QPushButton::clicked, this, [this] { SavebtnClick(); });
     connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
     connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
+
+    setupUndo();
+    setupKeyboard();
+    setupDrops();
 }
 
 TForm1::~TForm1() {
@@ -257,6 +264,7 @@ void TForm1::showEvent(QShowEvent* Event) {
     QWidget::showEvent(Event);
     if (Shown_) return;
     Shown_ = true;
+    fitToScreen();
     // A desktop without a window manager never activates a window by itself: the program does,
     // and the start-up work runs now so that the very first frame shows the linkage.
     activateWindow();
@@ -267,6 +275,7 @@ void TForm1::showEvent(QShowEvent* Event) {
         const QSize Frame = frameGeometry().size() - size();
         if (Frame.width() != kFrameWidth || Frame.height() != kFrameHeight)
             resize(kOuterWidth - Frame.width(), kOuterHeight - Frame.height());
+        fitToScreen();
     });
 }
 
@@ -281,9 +290,11 @@ void TForm1::FormActivate() {
     Activated_ = true;
     guarded(this, [&] {
         // Qt paints every widget through an off-screen buffer already: that is the form's double buffering.
-        const QString Folder = QCoreApplication::applicationDirPath();
+        // Both dialogs start in the samples' folder; a save starts in the home folder when that
+        // folder cannot be written (an installed tree), so that the first save can succeed.
+        const QString Folder = SamplesFolder();
         OpenDialog1->setDirectory(Folder);
-        SaveDialog1->setDirectory(Folder);
+        SaveDialog1->setDirectory(SaveDialogFolder(Folder));
         BuildTestBtnClick();
     });
 }
@@ -295,14 +306,12 @@ void TForm1::BuildTestBtnClick() {
         New->Top = PaintBox1->y();
         New->Width = PaintBox1->width();
         New->Height = PaintBox1->height();
-        TLinkageView* View = LinkageView;
-        New->OnInvalidate = [View] { View->update(); };
-        New->ConnectDlg = ConnectDlgAdapter_.get();
-        // The old linkage is released here unless a handler below on the stack still holds it;
+        // The old linkage goes into the history (a handler below on the stack may still hold it too);
         // the motion loop takes the form's linkage afresh at every turn.
-        Linkage = std::move(New);
-        LinkageView->SetLinkage(Linkage);
+        std::shared_ptr<TLinkage> Old = std::move(Linkage);
+        showLinkage(std::move(New));
         BuildDefaultLinkage(*Linkage);
+        if (Old) pushRebuild(std::move(Old));
     });
 }
 
@@ -366,22 +375,34 @@ void TForm1::SavebtnClick() {
 }
 
 void TForm1::LoadBtnClick() {
+    std::optional<QString> Chosen;
+    guarded(this, [&] { Chosen = ExecFileDialog(*OpenDialog1); });
+    if (Chosen) LoadFile(*Chosen);
+}
+
+void TForm1::LoadFile(const QString& Path) {
     guarded(this, [&] {
-        const std::optional<QString> Chosen = ExecFileDialog(*OpenDialog1);
-        if (!Chosen) return;
-        FileName = *Chosen;
+        FileName = Path;
         const std::shared_ptr<TLinkage> Current = Linkage;
         if (!Current) return;
+        // Read into a linkage of its own, all or nothing; the content it replaces goes into the history.
+        TLinkage Fresh;
         bool Loaded = false;
         try {
-            Loaded = Current->LoadFromFile(LocalFileName(FileName));
+            Loaded = Fresh.LoadFromFile(LocalFileName(FileName));
         } catch (...) {
-            // Whatever a failed read left is what the view must show.
             Current->Invalidate();
             throw;
         }
-        Current->Invalidate();
-        if (!Loaded) ShowMessage(this, QString::fromStdString(NotLinkageFileMessage(FileName.toStdString())));
+        if (!Loaded) {
+            Current->Invalidate();
+            ShowMessage(this, QString::fromStdString(NotLinkageFileMessage(FileName.toStdString())));
+            return;
+        }
+        LinkageView->CancelEdit();
+        TLinkageContent Content = TakeContent(Fresh);
+        SwapContent(*Current, Content);
+        pushLoad(std::move(Content));
     });
 }
 

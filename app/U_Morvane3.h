@@ -10,13 +10,16 @@
 #include <optional>
 
 #include "linkage/Linkage.h"
+#include "linkage/LinkageUndo.h"
 
+class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
+class QUndoStack;
 class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;
@@ -43,6 +46,16 @@ public:
     QMenu* ViewMenu;
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
+    /// The edits that can be undone and redone (at most kUndoLimit), newest last.
+    QUndoStack* UndoStack;
+    static constexpr int kUndoLimit = 100;
+    /// The keyboard's commands on the form: Open, Save As, Save, Undo, Redo, Quit.
+    QAction* OpenAction;
+    QAction* SaveAsAction;
+    QAction* SaveAction;
+    QAction* UndoAction;
+    QAction* RedoAction;
+    QAction* QuitAction;
 
     /// The running flag of the motion loop: 0 stopped, 1 running.
     int Tag = 0;
@@ -73,6 +86,19 @@ public:
     void StaticText1Click();
     /// Opens ViewMenu at GlobalPos, when it has items.
     void ShowViewMenu(QPoint GlobalPos);
+    /// Loads Path as LoadBtnClick does once its dialog is confirmed: FileName becomes Path, errors go to
+    /// a message box and the linkage shown stays. A load that succeeds can be undone.
+    void LoadFile(const QString& Path);
+    /// Takes back the newest edit, or puts back the newest one taken back; nothing during a drag.
+    void UndoEdit();
+    void RedoEdit();
+
+    /// Where the sample files are: share/morvane3/samples in an installed tree, else beside the program.
+    static QString SamplesFolder();
+    /// The save dialog's first folder: Samples, or the home folder when Samples cannot be written.
+    static QString SaveDialogFolder(const QString& Samples);
+    /// Place of a window whose outer rectangle is Frame, moved as little as needed into Available.
+    static QPoint FittedPosition(QRect Frame, QRect Available);
 
     /// Adds to ViewMenu the "When rods bind" choices and the steps by hand (BindMenu.cpp).
     void SetUpBindMenu();
@@ -93,10 +119,26 @@ protected:
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     /// Adds the "Motion" submenu to ViewMenu (MotionMenu.cpp).
     void SetupMotionMenu();
+    // Each in FormDesktop.cpp, called once from the constructor.
+    void setupKeyboard();
+    void setupUndo();
+    void setupDrops();
+    /// Shows Linkage in the view, wired to this form, as the form's linkage.
+    void showLinkage(std::shared_ptr<TLinkage> Linkage);
+    /// Moves the window as little as needed so that all of it lies on its screen's available area.
+    void fitToScreen();
+    /// Put the edits into the history: a rebuild keeps the linkage it replaced, a load the content.
+    void pushRebuild(std::shared_ptr<TLinkage> Replaced);
+    void pushLoad(TLinkageContent Replaced);
+    friend class TRebuildCommand;
 
     std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
     bool Activated_ = false;

@@ -19,6 +19,7 @@
 
 class TCanvas;
 class TConnectionDialog;
+class TLinkageEdit;
 struct TGeneralAssembly;
 
 /// Where a dragged joint sits on a rod: EndCode 1 at P1, 2 at P2, 0 elsewhere.
@@ -74,6 +75,9 @@ public:
     std::function<void()> OnInvalidate;
     /// The connection properties dialog the right click opens; none means right clicks change nothing.
     TConnectionDialog* ConnectDlg = nullptr;
+    /// The record of the mouse edit in progress, or none: the mouse editing notes in it each part of a
+    /// joint or rod just before it changes it, so that the edit can be undone.
+    TLinkageEdit* Edit = nullptr;
 
     /// Creates a joint, clears its trace and adds it under Name; returns its index in Connections.
     /// A name already present keeps the old joint; the new one is released.
@@ -107,4 +111,8 @@ public:
     void LinkageMouseUp(TShiftState Shift, int X, int Y);
     /// Moves C (never null) to P and makes the rods in DragEnds follow; refreshes every rod's ends from its joints.
     void MoveConnection(TConnection* C, TFloatPoint P);
+
+private:
+    /// Empties C's trace, noting it in Edit first when that changes it.
+    void clearTrace(TConnection& C);
 };

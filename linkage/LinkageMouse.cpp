@@ -6,6 +6,7 @@
 
 #include "linkage/ConnectionDialog.h"
 #include "linkage/Linkage.h"
+#include "linkage/LinkageUndo.h"
 
 namespace {
 // A joint is within reach when its exact position lies within 5 pixels of the mouse in both directions.
@@ -45,6 +46,10 @@ void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) {
         props.TraceVisible = c->Kind != 0;
         props.TraceChecked = c->Kind == 2;
         if (!ConnectDlg->Execute(props)) continue;
+        if (Edit) {
+            Edit->NoteProps(*c);
+            Edit->NoteTrace(*c);
+        }
         c->Color = props.Color;
         if (c->Kind != 0) {
             c->Kind = props.TraceChecked ? 2 : 1;
@@ -65,14 +70,21 @@ void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
     DragEnds.clear();
 }
 
+void TLinkage::clearTrace(TConnection& C) {
+    if (Edit && (!C.Trace.empty() || C.TraceClosed)) Edit->NoteClearedTrace(C);
+    C.ClearTrace();
+}
+
 void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
     assert(C);
+    if (Edit) Edit->NotePosition(*C);
     C->Position = P;  // assigned directly: a drag records no trace sample
 
     for (const TDragEnd& end : DragEnds) {
         // Made by the press from the rods there are; a load, the only thing that replaces rods, ends the drag.
         assert(end.RodIndex >= 0 && static_cast<size_t>(end.RodIndex) < Rods.size());
         TRod& r = *Rods[end.RodIndex];
+        if (Edit) Edit->NoteRod(end.RodIndex, r);
         if (end.EndCode == 1 || end.EndCode == 2) {
             // From the ends as they stood before this move: step 3 refreshes them only afterwards,
             // so these describe the rod one move behind.
@@ -81,9 +93,11 @@ void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
             if (r.Connections.size() > 2) {
                 // The second joint stays on the rod's previous line, at the new mouse distance from P1.
                 r.Length = PointDistance(r.P1, C->Position);
-                if (TConnection* m = FindConnection(r.Connections[1].view()))
+                if (TConnection* m = FindConnection(r.Connections[1].view())) {
+                    if (Edit) Edit->NotePosition(*m);
                     m->Position =
                         MakeFloatPoint(r.P1.X + r.Length * std::cos(r.Angle), r.P1.Y + r.Length * std::sin(r.Angle));
+                }
             }
         } else {
             // The rod turns about its first end through the dragged joint; its far end lies beyond the
@@ -94,20 +108,26 @@ void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
             r.Length = PointDistance(r.P1, r.P2);
             r.Angle = SegmentAngle(r.P1, r.P2);
             if (!r.Connections.empty())
-                if (TConnection* last = FindConnection(r.Connections.back().view())) last->Position = r.P2;
+                if (TConnection* last = FindConnection(r.Connections.back().view())) {
+                    if (Edit) Edit->NotePosition(*last);
+                    last->Position = r.P2;
+                }
         }
     }
 
     // Every rod's ends follow its end joints; the traces at rod ends start again. Length and Angle stay.
-    for (const auto& rod : Rods) {
+    for (size_t i = 0; i < Rods.size(); ++i) {
+        TRod* rod = Rods[i].get();
         if (rod->Connections.empty()) continue;
         if (TConnection* first = FindConnection(rod->Connections.front().view())) {
+            if (Edit && rod->P1 != first->Position) Edit->NoteRod(static_cast<int>(i), *rod);
             rod->P1 = first->Position;
-            if (first->Kind == 2) first->ClearTrace();
+            if (first->Kind == 2) clearTrace(*first);
         }
         if (TConnection* last = FindConnection(rod->Connections.back().view())) {
+            if (Edit && rod->P2 != last->Position) Edit->NoteRod(static_cast<int>(i), *rod);
             rod->P2 = last->Position;
-            if (last->Kind == 2) last->ClearTrace();
+            if (last->Kind == 2) clearTrace(*last);
         }
     }
 }

@@ -37,11 +37,16 @@ QImage PaintedImage(const TLinkage& Linkage, QSize Size) {
     return image;
 }
 
+QSize ScaledSize(QSize Logical, double Ratio) {
+    return {static_cast<int>(std::lrint(Logical.width() * Ratio)), static_cast<int>(std::lrint(Logical.height() * Ratio))};
+}
+
 QImage EnlargedImage(const QImage& Logical, double Ratio) {
     if (Ratio == 1.0 || Logical.isNull()) return Logical;
     const QImage source = Logical.convertToFormat(QImage::Format_RGB32);
     const int w = source.width(), h = source.height();
-    const int outW = static_cast<int>(std::lrint(w * Ratio)), outH = static_cast<int>(std::lrint(h * Ratio));
+    const QSize outSize = ScaledSize(source.size(), Ratio);
+    const int outW = outSize.width(), outH = outSize.height();
     QImage out(outW, outH, QImage::Format_RGB32);
     if (out.isNull()) return out;
     std::vector<int> column(static_cast<size_t>(outW));

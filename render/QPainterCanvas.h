@@ -25,6 +25,8 @@ QImage PaintedImage(const TLinkage& Linkage, QSize Size);
 /// pixels, device pixel (X, Y) showing logical pixel (floor(X / Ratio), floor(Y / Ratio)) (nearest
 /// neighbour, so a whole Ratio makes every logical pixel a Ratio x Ratio block). Ratio 1 gives Logical.
 QImage EnlargedImage(const QImage& Logical, double Ratio);
+/// The size EnlargedImage gives a picture of Logical pixels: (lrint(W * Ratio), lrint(H * Ratio)).
+QSize ScaledSize(QSize Logical, double Ratio);
 
 class TQPainterCanvas : public TCanvas {
 public:

@@ -59,7 +59,7 @@ Oval ovalOf(const TShape& S) {
 bool emptyBox(const TShape& S) { return S.Points[0].X == S.Points[1].X || S.Points[0].Y == S.Points[1].Y; }
 }  // namespace
 
-QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size) {
+QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size, double Scale) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -69,8 +69,9 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size) {
     xml.writeStartElement("svg");
     xml.writeDefaultNamespace("http://www.w3.org/2000/svg");
     xml.writeAttribute("version", "1.1");
-    xml.writeAttribute("width", QString::number(Size.width()));
-    xml.writeAttribute("height", QString::number(Size.height()));
+    const QSize shown = ScaledSize(Size, Scale);
+    xml.writeAttribute("width", QString::number(shown.width()));
+    xml.writeAttribute("height", QString::number(shown.height()));
     xml.writeAttribute("viewBox", QStringLiteral("0 0 %1 %2").arg(Size.width()).arg(Size.height()));
     xml.writeTextElement("title", "Morvane linkage");
     auto stroke = [&](const TShape& S) {
@@ -357,13 +358,13 @@ QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes
     return QByteArray::fromStdString(w.Text_);
 }
 
-QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size) {
+QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size, double Scale) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
-    generator.setSize(Size);
+    generator.setSize(ScaledSize(Size, Scale));
     generator.setViewBox(QRect(QPoint(0, 0), Size));
     generator.setTitle(QStringLiteral("Morvane linkage"));
     QPainter painter;

@@ -14,8 +14,8 @@ class TQPainterCanvas;
 
 /// An SVG document of Size with the view's size as its viewBox: each closed polyline as a polygon, open
 /// ones as polylines, rectangles as rects, square ellipses as circles (others as ellipses), in order, in
-/// their pen and brush colours and pen widths.
-QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size);
+/// their pen and brush colours and pen widths. Scale enlarges the document's shown size, not its viewBox.
+QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size, double Scale = 1);
 
 /// A DXF drawing (AutoCAD 2000 form, ASCII) of labelled Shapes in a view of Size, in millimetres at
 /// 1 pixel = 1 mm with y flipped (the view's bottom-left corner at the origin, up is up). Layer "0"
@@ -24,5 +24,6 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size);
 QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes, QSize Size);
 
 /// The pixel form of an SVG: Linkage.PaintLinkage on Canvas, as whole-pixel rectangles, the same pixels
-/// a PNG shows, in a document of Size with the view's size as its viewBox.
-QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size);
+/// a PNG shows, in a document of Size with the view's size as its viewBox. Scale enlarges the document's
+/// shown size, not its viewBox: the same pixels, shown Scale times larger.
+QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size, double Scale = 1);

@@ -1,11 +1,9 @@
-// stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind
-// stretch|halt|reverse]
-// [--motion TYPE] [--size WxH]
+// stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY]
+// [--motion TYPE] [--size WxH] [--scale R]
 #include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <limits>
 
 #include "linkage/ShapeCanvas.h"
@@ -21,25 +19,26 @@ void addRenderOptions(QCommandLineParser& Parser) {
     Parser.addOption(SpeedOption());
     AddBindOption(Parser);
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
+    Parser.addOption({"scale",
+                      "Screen scale: the picture enlarged R times, as a screen of that pixel ratio shows the "
+                      "view (default 1; PNG and SVG).",
+                      "R", "1"});
     AddMotionOption(Parser);
 }
 
 // The whole file in memory first, so that a failure leaves nothing half written.
-QByteArray png(const TLinkage& Linkage, QSize Size) {
-    const QImage image = PaintedImage(Linkage, Size);
-    if (image.isNull())
+QByteArray png(const TLinkage& Linkage, QSize Size, double Scale) {
+    const QImage image = EnlargedImage(PaintedImage(Linkage, Size), Scale);
+    if (image.isNull()) {
+        const QSize shown = ScaledSize(Size, Scale);
         throw std::runtime_error(
-            QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(Size.width()).arg(Size.height()).toStdString());
+            QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(shown.width()).arg(shown.height()).toStdString());
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG")) throw std::runtime_error("Cannot encode the picture as PNG");
     return bytes;
-}
-
-QByteArray svg(const TLinkage& Linkage, QSize Size) {
-    TQPainterCanvas canvas;
-    return PixelSvg(Linkage, canvas, Size);
 }
 
 int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
@@ -50,9 +49,12 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (suffix != "png" && suffix != "svg" && suffix != "dxf")
         throw StmtoolUsageError("render writes .png, .svg or .dxf files");
     if (Parser.isSet("vector") && suffix != "svg") throw StmtoolUsageError("--vector goes with an .svg output");
+    if (Parser.isSet("scale") && suffix == "dxf")
+        throw StmtoolUsageError("--scale goes with a .png or .svg output (a DXF is in millimetres)");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
     const QSize size = ParseSize(Parser.value("size"));
+    const double scale = ParseScale(Parser.value("scale"));
     const std::optional<TBindPolicy> policy = BindOptionOf(Parser);
     if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
@@ -65,13 +67,14 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     linkage->Height = size.height();
     QByteArray bytes;
     if (suffix == "png") {
-        bytes = png(*linkage, size);
+        bytes = png(*linkage, size, scale);
     } else if (suffix == "dxf" || Parser.isSet("vector")) {
         TShapeCanvas canvas;
         const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas);
-        bytes = suffix == "dxf" ? LinkageDxf(*linkage, shapes, size) : VectorSvg(shapes, size);
+        bytes = suffix == "dxf" ? LinkageDxf(*linkage, shapes, size) : VectorSvg(shapes, size, scale);
     } else {
-        bytes = svg(*linkage, size);
+        TQPainterCanvas canvas;
+        bytes = PixelSvg(*linkage, canvas, size, scale);
     }
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     return kExitOk;
@@ -80,18 +83,18 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand RenderCommand{
     "render",
-    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind stretch|halt|reverse] [--motion "
-    "TYPE]\n"
-    "[--size WxH]",
+    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY] [--motion TYPE]\n"
+    "[--size WxH] [--scale R]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG, SVG or DXF file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"
     "turns recorded. An SVG is made of pixel rectangles, the same pixels as the PNG, unless --vector asks\n"
     "for the shapes themselves: rod outlines as polygons, squares as rects, discs as circles, traces as\n"
     "polylines, in the view's pixel coordinates (viewBox = the client area). A DXF holds the same shapes\n"
     "for CAD: millimetres at 1 pixel = 1 mm, y pointing up, one layer per rod (its outline and joint\n"
-    "markers) and one per traced joint (\"Path NAME\", its trace). The output is written only when the\n"
-    "picture is complete; --on-bind handles binds as for run; Ctrl-C during the turns stops with exit\n"
-    "status 130 and writes nothing.",
+    "markers) and one per traced joint (\"Path NAME\", its trace). --scale R enlarges a PNG or SVG R times\n"
+    "(nearest neighbour), as the window shows the view on a screen of pixel ratio R. The output is written\n"
+    "only when the picture is complete; --on-bind handles binds as for run; Ctrl-C during the turns stops\n"
+    "with exit status 130 and writes nothing.",
     addRenderOptions,
     runRender,
 };

@@ -1,6 +1,8 @@
 // The window program's speed on the offscreen platform:
 //  - BM_RunLoopTurns: turns per second of the real motion loop at speed position 100 (no pause),
 //    each turn a motion step, an invalidate, event processing and the repaint it causes;
+//  - BM_ViewFrame / BM_ImageFrame: one on-screen frame of the view against the same picture drawn
+//    into an image, for the default linkage and a chain of 10^5 joints and rods;
 //  - BM_StartToFirstFrame: from starting a new process to the end of the first repaint of the
 //    linkage view, through the program's own start-up (this executable re-run as a child).
 #include <benchmark/benchmark.h>
@@ -23,6 +25,9 @@
 #include "app/Startup.h"
 #include "app/U_ConnectDlg.h"
 #include "app/U_Morvane3.h"
+#include "linkage/LinkageUndo.h"
+#include "motion/Motion.h"
+#include "render/QPainterCanvas.h"
 
 extern char** environ;
 
@@ -60,6 +65,60 @@ void BM_RunLoopTurns(benchmark::State& state) {
         static_cast<double>(Form1.LinkageView->paintCount() - PaintsBefore) / static_cast<double>(Turns);
 }
 BENCHMARK(BM_RunLoopTurns)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// A distinct joint name of 3 bytes (rods hold joint names of at most 3) for I below 65^3, made of
+// characters that no case folding merges.
+std::string name3(long long I) {
+    static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz!#$%&()*+,-./:;<=>?@[]^_`{|}~";
+    constexpr long long n = sizeof kChars - 1;
+    return {kChars[I / (n * n) % n], kChars[I / n % n], kChars[I % n]};
+}
+
+// A linkage of N joints and N rods in a chain spread over the view (N = 0: the default linkage).
+std::unique_ptr<TLinkage> frameLinkage(long long N) {
+    auto Lk = MakeDefaultLinkage();
+    Lk->Width = 457;
+    Lk->Height = 457;
+    if (N == 0) return Lk;
+    Lk = std::make_unique<TLinkage>();
+    Lk->Width = 457;
+    Lk->Height = 457;
+    for (long long i = 0; i < N; ++i) {
+        Lk->AddConnection(name3(i), MakeFloatPoint((i * 37) % 457, (i * 91) % 457), i % 2 ? 1 : 0,
+                          static_cast<TColor>(i * 2654435761u) & 0xFFFFFF);
+    }
+    for (long long i = 0; i < N; ++i) {
+        const TConnection& A = *Lk->Connections.Objects(static_cast<int>(i));
+        const TConnection& B = *Lk->Connections.Objects(static_cast<int>((i + 1) % N));
+        Lk->AddRod("R", A.Position, B.Position, {TShortName(A.Name), TShortName(B.Name)},
+                   static_cast<TColor>(i * 40503u) & 0xFFFFFF, 4);
+    }
+    return Lk;
+}
+
+// The view's whole on-screen frame (offscreen platform): the picture drawn into the view's image,
+// the blit and the flush to the window, as repaint() does it.
+void BM_ViewFrame(benchmark::State& state) {
+    TForm1 Form1;
+    Form1.SetConnectDlg(new TConnectDlg(&Form1));
+    Form1.show();
+    if (!QTest::qWaitForWindowExposed(&Form1)) {
+        state.SkipWithError("the window was never exposed");
+        return;
+    }
+    std::unique_ptr<TLinkage> Source = frameLinkage(state.range(0));
+    TLinkageContent Content = TakeContent(*Source);
+    SwapContent(*Form1.Linkage, Content);
+    for (auto _ : state) Form1.LinkageView->repaint();
+}
+BENCHMARK(BM_ViewFrame)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same picture drawn by the canvas straight into a new image: the floor of the frame above.
+void BM_ImageFrame(benchmark::State& state) {
+    const std::unique_ptr<TLinkage> Lk = frameLinkage(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(PaintedImage(*Lk, QSize(457, 457)).constBits());
+}
+BENCHMARK(BM_ImageFrame)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QUndoStack>
 #include <QUrl>
 
 #include "AppFixture.h"
@@ -217,6 +218,9 @@ void MainWindowTest::buildReplacesEditedLinkage() {
     std::weak_ptr<TLinkage> Old = F.Form1.Linkage;
     F.Form1.Linkage->Rods.pop_back();
     QTest::mouseClick(F.Form1.BuildTestBtn, Qt::LeftButton);
+    // Only the undo history keeps the replaced linkage.
+    QCOMPARE(Old.use_count(), 1);
+    F.Form1.UndoStack->clear();
     QVERIFY(Old.expired());
     QCOMPARE(F.Form1.Linkage->Rods.size(), size_t(3));
     QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage);

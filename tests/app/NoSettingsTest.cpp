@@ -14,7 +14,9 @@
 
 namespace {
 // The child: the real start, then every dialog that might keep settings, then the window closes.
-int runChild(int argc, char** argv) {
+int runChild(char** argv) {
+    // The program sees its own name alone: "--child" is the test's, not a command line it takes.
+    int argc = 1;
     return MorvaneMain(argc, argv, [](TForm1& Form) {
         post([&Form] {
             for (QFileDialog* Dialog : {Form.OpenDialog1, Form.SaveDialog1}) {
@@ -73,7 +75,7 @@ void NoSettingsTest::runLeavesNoSettingsFile() {
 }
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return runChild(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) return runChild(argv);
     QCoreApplication App(argc, argv);
     NoSettingsTest Test;
     return QTest::qExec(&Test, argc, argv);

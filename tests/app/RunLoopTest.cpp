@@ -210,7 +210,8 @@ void RunLoopTest::rebuildWhileRunning() {
     W.Sleep = [&](int) {
         ++Turns;
         if (Turns == 5) postClick(W.BuildTestBtn);
-        if (Turns == 6) OldReleased = Old.expired();
+        // Nothing but the undo history holds the replaced linkage: the loop let it go.
+        if (Turns == 6) OldReleased = Old.use_count() == 1;
         if (Turns == 7) postClick(W.RunBtn);
     };
     QTest::mouseClick(W.RunBtn, Qt::LeftButton);

@@ -1,11 +1,12 @@
 // Runs "stmtool render" and looks at the pictures it writes.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QXmlStreamReader>
-
-#include <gtest/gtest.h>
+#include <cmath>
 
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
@@ -41,14 +42,14 @@ TEST(StmtoolRender, PngShowsTheDefaultLinkage) {
     const QImage image(q(scratch.Path("d.png")));
     ASSERT_EQ(image.size(), QSize(457, 457));
     const Probe probes[] = {
-        {0, 0, 0xFF000000, "background outline"},  {456, 456, 0xFF000000, "background outline"},
-        {1, 1, 0xFFFFFFFF, "background"},          {400, 100, 0xFFFFFFFF, "background"},
-        {100, 350, 0xFF800000, "Sw1 fill"},         {95, 345, 0xFFFF0000, "Sw1 outline, red crank"},
-        {100, 315, 0xFF00FF00, "Sw2 fill"},         {96, 315, 0xFF0000FF, "Sw2 outline, blue coupler"},
-        {250, 350, 0xFF800000, "Sw4 fill"},         {254, 354, 0xFF008000, "Sw4 outline, green rocker"},
-        {250, 300, 0xFF0000FF, "Sw3 fill"},         {250, 200, 0xFFFF00FF, "Sw5 fill"},
-        {97, 330, 0xFFFF0000, "crank bar"},          {100, 330, 0xFFFFFFFF, "inside the crank bar"},
-        {246, 250, 0xFF008000, "rocker bar"},        {250, 250, 0xFFFFFFFF, "inside the rocker bar"},
+        {0, 0, 0xFF000000, "background outline"}, {456, 456, 0xFF000000, "background outline"},
+        {1, 1, 0xFFFFFFFF, "background"},         {400, 100, 0xFFFFFFFF, "background"},
+        {100, 350, 0xFF800000, "Sw1 fill"},       {95, 345, 0xFFFF0000, "Sw1 outline, red crank"},
+        {100, 315, 0xFF00FF00, "Sw2 fill"},       {96, 315, 0xFF0000FF, "Sw2 outline, blue coupler"},
+        {250, 350, 0xFF800000, "Sw4 fill"},       {254, 354, 0xFF008000, "Sw4 outline, green rocker"},
+        {250, 300, 0xFF0000FF, "Sw3 fill"},       {250, 200, 0xFFFF00FF, "Sw5 fill"},
+        {97, 330, 0xFFFF0000, "crank bar"},       {100, 330, 0xFFFFFFFF, "inside the crank bar"},
+        {246, 250, 0xFF008000, "rocker bar"},     {250, 250, 0xFFFFFFFF, "inside the rocker bar"},
     };
     for (const Probe& p : probes) EXPECT_EQ(image.pixel(p.x, p.y), p.rgb) << p.what << " at " << p.x << "," << p.y;
 }
@@ -69,6 +70,27 @@ TEST(StmtoolRender, PngAfterStepsIsTheWindowsPicture) {
         ASSERT_EQ(image.size(), QSize(300, 420));
         EXPECT_TRUE(image == expected);
         EXPECT_EQ(image.pixel(299, 419), 0xFF000000u);
+    }
+}
+
+// At scale R each logical pixel x shows on the device pixels whose floor(X / R) is x.
+TEST(StmtoolRender, ScaleEnlargesThePicture) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    auto lk = MakeDefaultLinkage();
+    const QImage logical = painted(*lk, 457, 457);
+    for (const double scale : {1.0, 1.5, 2.0, 3.0}) {
+        SCOPED_TRACE(scale);
+        const Result r = stmtool(
+            {"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("s.png")), "--scale", QString::number(scale)});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const QImage image = QImage(q(scratch.Path("s.png"))).convertToFormat(QImage::Format_RGB32);
+        const int side = static_cast<int>(std::lrint(457 * scale));
+        ASSERT_EQ(image.size(), QSize(side, side));
+        for (int y = 0; y < side; y += 7)
+            for (int x = 0; x < side; x += 5)
+                ASSERT_EQ(image.pixel(x, y), logical.pixel(static_cast<int>(x / scale), static_cast<int>(y / scale)))
+                    << x << "," << y;
     }
 }
 
@@ -121,7 +143,9 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
     const std::string dir = scratch.Path("");
     const Case cases[] = {
         {{"render", q(scratch.Path("missing.stm")), "-o", q(scratch.Path("old.png"))}, 1, "Cannot open file"},
-        {{"render", q(scratch.Path("junk.stm")), "-o", q(scratch.Path("old.png"))}, 1, "is not a linkage definition file"},
+        {{"render", q(scratch.Path("junk.stm")), "-o", q(scratch.Path("old.png"))},
+         1,
+         "is not a linkage definition file"},
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("no/such/folder.png"))}, 1, "Cannot create file"},
         {{"render", q(scratch.Path("d.stm"))}, 2, "render needs -o"},
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.jpg"))}, 2, ".png, .svg or .dxf"},
@@ -130,6 +154,7 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--size", "457"}, 2, "--size"},
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--steps", "-1"}, 2, "--steps"},
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--speed", "101"}, 2, "--speed"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--scale", "0"}, 2, "--scale"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -4,8 +4,8 @@
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 

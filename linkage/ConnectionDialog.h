@@ -6,7 +6,7 @@
 
 /// What the dialog shows and what the user leaves in it.
 struct TConnectionProps {
-    TColor Color = 0;         ///< the colour panel
+    TColor Color = 0;           ///< the colour panel
     bool TraceVisible = false;  ///< the "Trace path for this connection" box is shown
     bool TraceChecked = false;  ///< and its state
 };

@@ -38,7 +38,8 @@ QImage PaintedImage(const TLinkage& Linkage, QSize Size) {
 }
 
 QSize ScaledSize(QSize Logical, double Ratio) {
-    return {static_cast<int>(std::lrint(Logical.width() * Ratio)), static_cast<int>(std::lrint(Logical.height() * Ratio))};
+    return {static_cast<int>(std::lrint(Logical.width() * Ratio)),
+            static_cast<int>(std::lrint(Logical.height() * Ratio))};
 }
 
 QImage EnlargedImage(const QImage& Logical, double Ratio) {

@@ -31,8 +31,10 @@ QByteArray png(const TLinkage& Linkage, QSize Size, double Scale) {
     const QImage image = EnlargedImage(PaintedImage(Linkage, Size), Scale);
     if (image.isNull()) {
         const QSize shown = ScaledSize(Size, Scale);
-        throw std::runtime_error(
-            QStringLiteral("Cannot make a picture of %1x%2 pixels").arg(shown.width()).arg(shown.height()).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
+                                     .arg(shown.width())
+                                     .arg(shown.height())
+                                     .toStdString());
     }
     QByteArray bytes;
     QBuffer buffer(&bytes);

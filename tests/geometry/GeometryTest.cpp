@@ -1,9 +1,9 @@
-#include "geometry/Geometry.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
+
+#include "geometry/Geometry.h"
 
 namespace {
 constexpr extended kTol = 1e-12L;
@@ -15,14 +15,17 @@ void expectNear(TFloatPoint Actual, TFloatPoint Expected, extended Tol = kTol) {
 }  // namespace
 
 TEST(SegmentAngle, DirectionsInScreenAxes) {
-    struct Case { TFloatPoint a, b; extended angle; };
+    struct Case {
+        TFloatPoint a, b;
+        extended angle;
+    };
     const Case cases[] = {
-        {{0, 0}, {0, 0}, Pi / 2},       // equal points point down the screen
-        {{0, 10}, {0, 0}, -Pi / 2},     // straight up
-        {{0, 0}, {0, 10}, Pi / 2},      // straight down
-        {{0, 0}, {10, 10}, Pi / 4},     // down and right
-        {{0, 0}, {-10, 0}, Pi},         // left
-        {{0, 0}, {10, 0}, 0},           // right
+        {{0, 0}, {0, 0}, Pi / 2},    // equal points point down the screen
+        {{0, 10}, {0, 0}, -Pi / 2},  // straight up
+        {{0, 0}, {0, 10}, Pi / 2},   // straight down
+        {{0, 0}, {10, 10}, Pi / 4},  // down and right
+        {{0, 0}, {-10, 0}, Pi},      // left
+        {{0, 0}, {10, 0}, 0},        // right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a.X << "," << c.a.Y << " -> " << c.b.X << "," << c.b.Y);
@@ -33,7 +36,10 @@ TEST(SegmentAngle, DirectionsInScreenAxes) {
 TEST(Geometry, DegreesAndRounding) {
     EXPECT_EQ(DegreesToRadians(180), Pi);
     EXPECT_EQ(DegreesToRadians(-1), -Pi / 180);
-    struct Case { TFloatPoint p; TPoint r; };
+    struct Case {
+        TFloatPoint p;
+        TPoint r;
+    };
     const Case cases[] = {
         {{2.5L, 3.5L}, {2, 4}},
         {{-2.5L, 0.4999L}, {-2, 0}},
@@ -44,12 +50,17 @@ TEST(Geometry, DegreesAndRounding) {
 }
 
 TEST(OffsetSegment, QuarterTurnAnticlockwiseOnTheScreen) {
-    struct Case { TPixelSegment l; TPoint p; extended len; TPoint end; };
+    struct Case {
+        TPixelSegment l;
+        TPoint p;
+        extended len;
+        TPoint end;
+    };
     const Case cases[] = {
-        {{{0, 0}, {10, 0}}, {0, 0}, 4, {0, -4}},     // pointing right: offset points up
-        {{{0, 0}, {0, 10}}, {0, 0}, 4, {4, 0}},      // pointing down: offset points right
-        {{{0, 0}, {0, 0}}, {0, 0}, 4, {4, 0}},       // zero length counts as pointing down
-        {{{0, 10}, {0, 0}}, {0, 0}, 4, {-4, 0}},     // pointing up: offset points left
+        {{{0, 0}, {10, 0}}, {0, 0}, 4, {0, -4}},               // pointing right: offset points up
+        {{{0, 0}, {0, 10}}, {0, 0}, 4, {4, 0}},                // pointing down: offset points right
+        {{{0, 0}, {0, 0}}, {0, 0}, 4, {4, 0}},                 // zero length counts as pointing down
+        {{{0, 10}, {0, 0}}, {0, 0}, 4, {-4, 0}},               // pointing up: offset points left
         {{{100, 350}, {100, 315}}, {100, 350}, 4, {96, 350}},  // the default crank
         {{{0, 0}, {0, 10}}, {INT32_MAX, INT32_MIN}, 4, {INT32_MIN + 3, INT32_MIN}},  // wraps, never overflows
     };
@@ -90,11 +101,14 @@ TEST(IntersectCircles, CrossingPointsAndSides) {
     expectNear(a, {5, -h});  // anticlockwise on the screen: above the line of centres
     expectNear(b, {5, h});
     ASSERT_TRUE(IntersectCircles({10, 0, 6}, {0, 0, 6}, a, b));
-    expectNear(a, {5, h});   // seen from the other centre the sides swap
+    expectNear(a, {5, h});  // seen from the other centre the sides swap
 }
 
 TEST(IntersectCircles, RejectsPairsThatDoNotCross) {
-    struct Case { const char* what; TFloatCircle c1, c2; };
+    struct Case {
+        const char* what;
+        TFloatCircle c1, c2;
+    };
     const Case cases[] = {
         {"touching from outside", {0, 0, 5}, {10, 0, 5}},
         {"apart", {0, 0, 4}, {10, 0, 5}},

@@ -1,6 +1,6 @@
-#include "linkage/Linkage.h"
-
 #include <gtest/gtest.h>
+
+#include "linkage/Linkage.h"
 
 TEST(TShortName, KeepsTheFirstThreeCharacters) {
     EXPECT_EQ(TShortName("Sw12").str(), "Sw1");
@@ -94,8 +94,23 @@ TEST(TraceRecording, NoClosingBelowTenPoints) {
 TEST(TConnections, OrderAndLookupAgreeWithCompareText) {
     // Names that share long prefixes, differ only past 8 bytes, hold Latin-1 letters or a NUL byte.
     const std::vector<std::string> names = {
-        "abcdefgh", "abcdefghi", "ABCDEFGHJ", "abcdefg", std::string("abcdefg\0", 8), "abcdefgh\x01", "Sw1", "Sw10",
-        "sw2", "\xC9t\xE9", "\xE9tz", "Z", "_", "", "a", "longer than eight bytes", "longer than eight bytez",
+        "abcdefgh",
+        "abcdefghi",
+        "ABCDEFGHJ",
+        "abcdefg",
+        std::string("abcdefg\0", 8),
+        "abcdefgh\x01",
+        "Sw1",
+        "Sw10",
+        "sw2",
+        "\xC9t\xE9",
+        "\xE9tz",
+        "Z",
+        "_",
+        "",
+        "a",
+        "longer than eight bytes",
+        "longer than eight bytez",
     };
     TLinkage lk;
     for (size_t i = 0; i < names.size(); ++i) lk.AddConnection(names[(i * 7) % names.size()], {}, 1, 0);

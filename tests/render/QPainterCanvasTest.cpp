@@ -36,8 +36,7 @@ struct Probe {
 };
 
 void expectPixels(const QImage& Image, std::initializer_list<Probe> Probes) {
-    for (const Probe& p : Probes)
-        EXPECT_EQ(Image.pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
+    for (const Probe& p : Probes) EXPECT_EQ(Image.pixel(p.x, p.y), p.rgb) << "at " << p.x << "," << p.y;
 }
 }  // namespace
 
@@ -48,10 +47,21 @@ TEST(TQPainterCanvas, RectangleCoversItsBoxWithoutTheRightAndBottomEdges) {
         c.Rectangle(95, 345, 105, 355);
     });
     expectPixels(image, {
-        {95, 345, kRed}, {104, 345, kRed}, {95, 354, kRed}, {104, 354, kRed}, {100, 345, kRed}, {95, 350, kRed},
-        {96, 346, kMaroon}, {103, 353, kMaroon}, {100, 350, kMaroon},
-        {94, 350, kWhite}, {105, 350, kWhite}, {100, 344, kWhite}, {100, 355, kWhite}, {105, 355, kWhite},
-    });
+                            {95, 345, kRed},
+                            {104, 345, kRed},
+                            {95, 354, kRed},
+                            {104, 354, kRed},
+                            {100, 345, kRed},
+                            {95, 350, kRed},
+                            {96, 346, kMaroon},
+                            {103, 353, kMaroon},
+                            {100, 350, kMaroon},
+                            {94, 350, kWhite},
+                            {105, 350, kWhite},
+                            {100, 344, kWhite},
+                            {100, 355, kWhite},
+                            {105, 355, kWhite},
+                        });
 }
 
 TEST(TQPainterCanvas, EllipseStaysInsideItsBoxAndIsSymmetric) {
@@ -63,15 +73,16 @@ TEST(TQPainterCanvas, EllipseStaysInsideItsBoxAndIsSymmetric) {
         c.Ellipse(95, 345, 105, 355);
     });
     expectPixels(image, {
-        {100, 315, kLime}, {99, 314, kLime},
-        {96, 315, kRed}, {103, 315, kRed}, {100, 311, kRed}, {100, 318, kRed}, {99, 311, kRed}, {96, 314, kRed},
-        {96, 311, kWhite}, {103, 318, kWhite},  // the box's corners lie outside the disc
-        {95, 315, kWhite}, {104, 315, kWhite}, {100, 310, kWhite}, {100, 319, kWhite},
-        {20, 34, kRed}, {32, 34, kRed}, {26, 30, kRed}, {26, 37, kRed}, {26, 34, kLime},
-        {19, 34, kWhite}, {33, 34, kWhite}, {26, 29, kWhite}, {26, 38, kWhite},
-        {95, 350, kRed}, {104, 349, kRed}, {100, 345, kRed}, {99, 354, kRed}, {100, 350, kLime},
-        {94, 350, kWhite}, {105, 349, kWhite}, {100, 344, kWhite}, {99, 355, kWhite}, {95, 345, kWhite},
-    });
+                            {100, 315, kLime},  {99, 314, kLime},   {96, 315, kRed},    {103, 315, kRed},
+                            {100, 311, kRed},   {100, 318, kRed},   {99, 311, kRed},    {96, 314, kRed},
+                            {96, 311, kWhite},  {103, 318, kWhite},  // the box's corners lie outside the disc
+                            {95, 315, kWhite},  {104, 315, kWhite}, {100, 310, kWhite}, {100, 319, kWhite},
+                            {20, 34, kRed},     {32, 34, kRed},     {26, 30, kRed},     {26, 37, kRed},
+                            {26, 34, kLime},    {19, 34, kWhite},   {33, 34, kWhite},   {26, 29, kWhite},
+                            {26, 38, kWhite},   {95, 350, kRed},    {104, 349, kRed},   {100, 345, kRed},
+                            {99, 354, kRed},    {100, 350, kLime},  {94, 350, kWhite},  {105, 349, kWhite},
+                            {100, 344, kWhite}, {99, 355, kWhite},  {95, 345, kWhite},
+                        });
     for (int y = 305; y < 325; ++y)
         for (int x = 90; x < 110; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
@@ -97,13 +108,14 @@ TEST(TQPainterCanvas, LinesRunFromTheCurrentPositionAndLeaveOutTheLastPixel) {
             c.MoveTo({2, 54});
             c.LineTo({10, 58});  // halfway rows go with the start
         });
-        expectPixels(image, {
-            {10, 10, kBlack}, {19, 10, kBlack}, {9, 10, kWhite}, {20, 10, kWhite}, {15, 9, kWhite}, {15, 11, kWhite},
-            {10, 30, kBlack}, {10, 39, kBlack}, {10, 40, kBlack}, {14, 40, kBlack}, {15, 40, kWhite}, {11, 39, kWhite},
-            {10, 29, kWhite}, {9, 35, kWhite}, {11, 35, kWhite},
-            {2, 54, kBlack}, {3, 54, kBlack}, {4, 55, kBlack}, {5, 55, kBlack}, {9, 57, kBlack}, {10, 58, kWhite},
-            {3, 55, kWhite}, {4, 54, kWhite}, {9, 58, kWhite}, {10, 57, kWhite},
-        });
+        expectPixels(image,
+                     {
+                         {10, 10, kBlack}, {19, 10, kBlack}, {9, 10, kWhite},  {20, 10, kWhite}, {15, 9, kWhite},
+                         {15, 11, kWhite}, {10, 30, kBlack}, {10, 39, kBlack}, {10, 40, kBlack}, {14, 40, kBlack},
+                         {15, 40, kWhite}, {11, 39, kWhite}, {10, 29, kWhite}, {9, 35, kWhite},  {11, 35, kWhite},
+                         {2, 54, kBlack},  {3, 54, kBlack},  {4, 55, kBlack},  {5, 55, kBlack},  {9, 57, kBlack},
+                         {10, 58, kWhite}, {3, 55, kWhite},  {4, 54, kWhite},  {9, 58, kWhite},  {10, 57, kWhite},
+                     });
     }
 }
 
@@ -117,11 +129,23 @@ TEST(TQPainterCanvas, WideLinesHaveFlatEnds) {
         c.LineTo({80, 10});
     });
     expectPixels(image, {
-        {49, 10, kBlue}, {50, 10, kBlue}, {49, 29, kBlue}, {50, 29, kBlue},
-        {48, 20, kWhite}, {51, 20, kWhite}, {50, 9, kWhite}, {50, 30, kWhite},
-        {60, 9, kBlue}, {60, 10, kBlue}, {79, 9, kBlue}, {79, 10, kBlue},
-        {59, 10, kWhite}, {80, 10, kWhite}, {70, 8, kWhite}, {70, 11, kWhite},
-    });
+                            {49, 10, kBlue},
+                            {50, 10, kBlue},
+                            {49, 29, kBlue},
+                            {50, 29, kBlue},
+                            {48, 20, kWhite},
+                            {51, 20, kWhite},
+                            {50, 9, kWhite},
+                            {50, 30, kWhite},
+                            {60, 9, kBlue},
+                            {60, 10, kBlue},
+                            {79, 9, kBlue},
+                            {79, 10, kBlue},
+                            {59, 10, kWhite},
+                            {80, 10, kWhite},
+                            {70, 8, kWhite},
+                            {70, 11, kWhite},
+                        });
 }
 
 TEST(TQPainterCanvas, PenAndBrushOutliveARepaint) {
@@ -129,17 +153,26 @@ TEST(TQPainterCanvas, PenAndBrushOutliveARepaint) {
     // Fresh: pen black, width 1; brush white.
     QImage image = paint([](TCanvas& c) { c.Rectangle(10, 10, 20, 20); }, &canvas);
     expectPixels(image, {{10, 10, kBlack}, {19, 19, kBlack}, {20, 15, kWhite}, {15, 15, kWhite}, {11, 11, kWhite}});
-    paint([](TCanvas& c) {
-        c.SetPenColor(clBlue);
-        c.SetBrushColor(clLime);
-        c.SetPenWidth(3);
-    }, &canvas);
+    paint(
+        [](TCanvas& c) {
+            c.SetPenColor(clBlue);
+            c.SetBrushColor(clLime);
+            c.SetPenWidth(3);
+        },
+        &canvas);
     image = paint([](TCanvas& c) { c.Rectangle(10, 10, 20, 20); }, &canvas);
     // A wider pen grows about the one-pixel frame: one pixel out, one in.
     expectPixels(image, {
-        {9, 9, kBlue}, {10, 10, kBlue}, {11, 11, kBlue}, {12, 12, kLime}, {20, 20, kBlue}, {21, 21, kWhite},
-        {8, 15, kWhite}, {17, 17, kLime}, {18, 18, kBlue},
-    });
+                            {9, 9, kBlue},
+                            {10, 10, kBlue},
+                            {11, 11, kBlue},
+                            {12, 12, kLime},
+                            {20, 20, kBlue},
+                            {21, 21, kWhite},
+                            {8, 15, kWhite},
+                            {17, 17, kLime},
+                            {18, 18, kBlue},
+                        });
     // Drawing without a painter attached changes only the current position.
     canvas.MoveTo({1, 1});
     canvas.LineTo({5, 5});
@@ -153,16 +186,34 @@ TEST(TQPainterCanvas, DefaultLinkage) {
     lk->FindConnection("Sw2")->Trace = {{100, 290}, {130, 290}};
     const QImage image = paint([&](TCanvas& c) { lk->PaintLinkage(c); });
     expectPixels(image, {
-        {0, 0, kBlack}, {456, 456, kBlack}, {456, 0, kBlack}, {1, 1, kWhite}, {455, 455, kWhite},
-        {95, 345, kRed}, {100, 350, kMaroon},    // Sw1: maroon square outlined red
-        {100, 315, kLime}, {96, 315, kBlue},     // Sw2: drawn again with the coupler, so outlined blue
-        {120, 290, kBlue}, {130, 290, kWhite},   // its trace, drawn last in blue
-        // The crank's bar: two-pixel sides, hollow.
-        {95, 330, kWhite}, {96, 330, kRed}, {97, 330, kRed}, {100, 330, kWhite}, {104, 330, kRed}, {105, 330, kWhite},
-        {250, 350, kMaroon}, {250, 300, kBlue}, {250, 200, 0xFFFF00FF},  // Sw4, Sw3, Sw5
-        {246, 300, 0xFF008000},                  // Sw3 outlined by the rocker, drawn last
-        {245, 250, kWhite}, {246, 250, 0xFF008000}, {250, 250, kWhite}, {254, 250, 0xFF008000}, {255, 250, kWhite},
-    });
+                            {0, 0, kBlack},
+                            {456, 456, kBlack},
+                            {456, 0, kBlack},
+                            {1, 1, kWhite},
+                            {455, 455, kWhite},
+                            {95, 345, kRed},
+                            {100, 350, kMaroon},  // Sw1: maroon square outlined red
+                            {100, 315, kLime},
+                            {96, 315, kBlue},  // Sw2: drawn again with the coupler, so outlined blue
+                            {120, 290, kBlue},
+                            {130, 290, kWhite},  // its trace, drawn last in blue
+                            // The crank's bar: two-pixel sides, hollow.
+                            {95, 330, kWhite},
+                            {96, 330, kRed},
+                            {97, 330, kRed},
+                            {100, 330, kWhite},
+                            {104, 330, kRed},
+                            {105, 330, kWhite},
+                            {250, 350, kMaroon},
+                            {250, 300, kBlue},
+                            {250, 200, 0xFFFF00FF},  // Sw4, Sw3, Sw5
+                            {246, 300, 0xFF008000},  // Sw3 outlined by the rocker, drawn last
+                            {245, 250, kWhite},
+                            {246, 250, 0xFF008000},
+                            {250, 250, kWhite},
+                            {254, 250, 0xFF008000},
+                            {255, 250, kWhite},
+                        });
 }
 
 TEST(TQPainterCanvas, AnyPaintDeviceGetsTheSamePixels) {
@@ -173,7 +224,8 @@ TEST(TQPainterCanvas, AnyPaintDeviceGetsTheSamePixels) {
     for (TConnection* c : {lk->FindConnection("Sw2"), lk->FindConnection("Sw5")}) {
         c->Kind = 2;
         for (int i = 0; i <= 360; i += 7)
-            c->Trace.push_back(RoundPoint({c->Position.X + 30 * std::cos(i * Pi / 180), c->Position.Y + 30 * std::sin(i * Pi / 180)}));
+            c->Trace.push_back(
+                RoundPoint({c->Position.X + 30 * std::cos(i * Pi / 180), c->Position.Y + 30 * std::sin(i * Pi / 180)}));
     }
     auto render = [&](bool clipped) {
         QImage image(457, 457, QImage::Format_RGB32);
@@ -223,12 +275,12 @@ TEST(TQPainterCanvas, FarOffShapesAreClippedToTheImage) {
         c.Ellipse(kMin, 300, kMax, kMax);
         c.End();
         painter.end();
-        expectPixels(image, {
-            {0, 20, kBlack}, {456, 20, kBlack}, {10, 21, kWhite}, {10, 19, kWhite},
-            {50, 50, kBlack}, {50, 51, kWhite}, {456, 456 - 1, kBlue},
-            {0, 100, kRed}, {456, 109, kRed}, {200, 101, kLime}, {200, 108, kLime}, {200, 110, kWhite},
-            {299, 50, kRed}, {300, 50, kRed}, {301, 50, kRed}, {298, 50, kWhite}, {302, 50, kWhite},
-            {10, 456, kBlue}, {10, 299, kWhite},
-        });
+        expectPixels(
+            image, {
+                       {0, 20, kBlack},   {456, 20, kBlack},     {10, 21, kWhite}, {10, 19, kWhite},  {50, 50, kBlack},
+                       {50, 51, kWhite},  {456, 456 - 1, kBlue}, {0, 100, kRed},   {456, 109, kRed},  {200, 101, kLime},
+                       {200, 108, kLime}, {200, 110, kWhite},    {299, 50, kRed},  {300, 50, kRed},   {301, 50, kRed},
+                       {298, 50, kWhite}, {302, 50, kWhite},     {10, 456, kBlue}, {10, 299, kWhite},
+                   });
     }
 }

@@ -266,8 +266,8 @@ TEST(StmtoolPack, ErrorsNameThePlaceAndWriteNothing) {
 
     const StmtoolResult missing = RunStmtool({"pack", q(scratch.Path("none.json")), "-o", q(out)});
     EXPECT_EQ(missing.Status, 1);
-    EXPECT_EQ(missing.Err, "stmtool: " + scratch.Path("none.json") + ": Cannot open file \"" + scratch.Path("none.json") +
-                               "\". No such file or directory\n");
+    EXPECT_EQ(missing.Err, "stmtool: " + scratch.Path("none.json") + ": Cannot open file \"" +
+                               scratch.Path("none.json") + "\". No such file or directory\n");
     for (const QStringList& args : {QStringList{"pack", q(in)}, QStringList{"pack", "-o", q(out)},
                                     QStringList{"pack", q(in), q(in), "-o", q(out)}}) {
         const StmtoolResult usage = RunStmtool(args);

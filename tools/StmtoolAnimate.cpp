@@ -1,5 +1,5 @@
 // stmtool animate FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P]
-//                 [--on-bind POLICY]
+//                 [--on-bind POLICY] [--motion TYPE]
 //
 // Frame k is the picture "stmtool render" makes after k * K turns, for every k * K below N.
 #include <unistd.h>
@@ -24,9 +24,9 @@ void addAnimateOptions(QCommandLineParser& Parser) {
         {"fps", "Frames per second, 1 to 100 (default 25); GIF keeps whole hundredths of a second.", "F", "25"});
     Parser.addOption({"size", "Client area to draw, in pixels (default 457x457).", "WxH", "457x457"});
     Parser.addOption({"scale", "Enlarge every frame by R, 0.25 to 16 (default 1).", "R", "1"});
-    Parser.addOption(
-        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(SpeedOption());
     AddBindOption(Parser);
+    AddMotionOption(Parser);
 }
 
 // Every colour the drawing uses: the pens and brushes of what it draws.
@@ -51,10 +51,12 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int fps = static_cast<int>(ParseInteger(Parser.value("fps"), 1, 100, "--fps"));
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
-    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const int speed = SpeedOf(Parser);
     const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
+    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    ApplyMotionOption(Parser, *linkage);
     if (bind) linkage->BindPolicy = *bind;
     linkage->Width = size.width();
     linkage->Height = size.height();
@@ -98,7 +100,8 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand AnimateCommand{
     "animate",
-    "FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P] [--on-bind POLICY]",
+    "FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P] [--on-bind POLICY] "
+    "[--motion TYPE]",
     "Make a looping GIF of the linkage moving: one frame every K turns of the N.",
     "Frame k is exactly the picture render makes after k*K turns (k*K < N), enlarged by R. The palette\n"
     "holds the drawing's colours exactly (no dithering); a linkage drawn in more than 255 colours is\n"

@@ -27,8 +27,8 @@ inline constexpr int kExitUsage = 2;
 /// Exit status after Ctrl-C (SIGINT) stopped a run: nothing was written.
 inline constexpr int kExitInterrupted = 130;
 
-/// Thrown by a command for a command line it can't use: stmtool prints the message and the command's
-/// usage on stderr and exits with kExitUsage.
+/// Thrown by a command for a command line it can't use: stmtool prints the message and a pointer to
+/// "stmtool --help" on stderr and exits with kExitUsage.
 class StmtoolUsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

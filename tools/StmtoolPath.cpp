@@ -1,4 +1,4 @@
-// stmtool path FILE.stm --steps N [--joints A,B,...] [--speed P] [--on-bind POLICY] [-o OUT.csv]
+// stmtool path FILE.stm --steps N [--joints A,B,...] [--speed P] [--on-bind POLICY] [--motion TYPE] [-o OUT.csv]
 //
 // One CSV row per step: the step, the crank's angle in degrees and the named joints' positions, each
 // number the shortest decimal that reads back as the exact long double.
@@ -18,9 +18,9 @@ namespace {
 void addPathOptions(QCommandLineParser& Parser) {
     Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
     Parser.addOption({"joints", "The joints to list, by name, comma-separated (default: the traced ones).", "A,B,..."});
-    Parser.addOption(
-        {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P", "80"});
+    Parser.addOption(SpeedOption());
     AddBindOption(Parser);
+    AddMotionOption(Parser);
     Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
 }
 
@@ -87,10 +87,12 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("path takes one file name");
     if (!Parser.isSet("steps")) throw StmtoolUsageError("path needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
-    const int speed = static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+    const int speed = SpeedOf(Parser);
     const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
+    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    ApplyMotionOption(Parser, *linkage);
     if (bind) linkage->BindPolicy = *bind;
 
     std::vector<const TConnection*> joints;
@@ -147,7 +149,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand PathCommand{
     "path",
-    "FILE.stm --steps N [--joints A,B,...] [--speed P] [--on-bind POLICY] [-o OUT.csv]",
+    "FILE.stm --steps N [--joints A,B,...] [--speed P] [--on-bind POLICY] [--motion TYPE] [-o OUT.csv]",
     "Run N turns of the motion loop and write the joints' positions at each step as CSV.",
     "Columns: step,angle_deg,A_x,A_y,B_x,B_y,... with a header row; row 0 is the file's own state, row k\n"
     "the state after k turns. angle_deg is the crank's (rod 0's) angle in degrees, empty without rods.\n"

@@ -85,7 +85,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand RenderCommand{
     "render",
-    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY] [--motion TYPE]\n"
+    "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY] [--motion TYPE] "
     "[--size WxH] [--scale R]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG, SVG or DXF file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"

@@ -42,7 +42,8 @@ extern const StmtoolCommand RunCommand{
     "FILE.stm --steps N [--speed P] [--on-bind stretch|halt|reverse] [--motion TYPE] [-o OUT.stm] [--compact]",
     "Run N turns of the motion loop without pauses and print the final linkage as JSON.",
     "Each turn makes one motion step, in the direction of the sign of P, if the first rod's drive kind is 1\n"
-    "(otherwise nothing moves). A bind (the coupler or the closing chain cannot reach) is handled as\n"
+    "(a general linkage: if any rod's is; otherwise nothing moves). A bind (the coupler or the closing\n"
+    "chain cannot reach; in a general linkage, circles or a guide that do not meet) is handled as\n"
     "--on-bind says: with halt the run ends there and \"bind\": {\"step\", \"joint\", \"angle\"} says where\n"
     "(the turn refused, the joint that could not be placed, the crank's angle in degrees, 0 to 360); with\n"
     "reverse the crank turns back, \"reversals\" counts how often, and a linkage that binds both ways ends\n"

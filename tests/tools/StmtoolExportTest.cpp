@@ -140,6 +140,30 @@ TEST(StmtoolPath, AgreesWithRunAtTheSameSteps) {
     }
 }
 
+TEST(StmtoolPath, MotionOptionRunsAsRunDoes) {
+    // The wiper moved by the general motion lies off where the four-bar stages put it (they round the
+    // rocker's remainder), so the rows show which motion ran.
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const QString d = q(scratch.Path("d.stm"));
+    const Result run = RunStmtool({"run", d, "--steps", "10", "--motion", "general"});
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    const Result stages = RunStmtool({"path", d, "--steps", "10", "--joints", "Sw5"});
+    ASSERT_EQ(stages.Status, 0) << stages.Err;
+    const Result general = RunStmtool({"path", d, "--steps", "10", "--joints", "Sw5", "--motion", "general"});
+    ASSERT_EQ(general.Status, 0) << general.Err;
+    const auto rows = parseCsv(general.Out);
+    ASSERT_EQ(rows.size(), 12u);
+    EXPECT_EQ(static_cast<double>(real(rows[11][2])), jointOf(run.Json(), "Sw5")["x"].toDouble());
+    EXPECT_EQ(static_cast<double>(real(rows[11][3])), jointOf(run.Json(), "Sw5")["y"].toDouble());
+    EXPECT_NE(parseCsv(stages.Out)[11], rows[11]);
+
+    const Result bad = RunStmtool({"path", d, "--steps", "3", "--motion", "bent", "-o", q(scratch.Path("p.csv"))});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Err.find("--motion"), std::string::npos) << bad.Err;
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"d.stm"}));
+}
+
 TEST(StmtoolPath, NamesAreQuotedAndALinkageWithoutRodsHasNoAngle) {
     FileScratch scratch;
     TLinkage linkage;
@@ -442,6 +466,7 @@ TEST(StmtoolAnimate, FrameKIsTheRenderAfterKTimesKSteps) {
     const Case cases[] = {
         {{}, {}, 5, 1, 4, {457, 457}},
         {{"--size", "200x150", "--speed", "-40"}, {"--fps", "10", "--scale", "2"}, 30, 7, 10, {400, 300}},
+        {{"--motion", "general", "--speed", "100"}, {}, 90, 30, 4, {457, 457}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.Extra + c.Animate).join(' ').toStdString());
@@ -503,6 +528,7 @@ TEST(StmtoolAnimate, RefusesMoreThan255ColoursAndBadCommandLines) {
         {{"animate", d, "-o", out, "--steps", "3", "--fps", "101"}, 2, "--fps"},
         {{"animate", d, "-o", out, "--steps", "3", "--scale", "0.1"}, 2, "--scale"},
         {{"animate", d, "-o", out, "--steps", "3", "--on-bind", "wait"}, 2, "--on-bind"},
+        {{"animate", d, "-o", out, "--steps", "3", "--motion", "bent"}, 2, "--motion"},
         {{"animate", d, "-o", out, "--steps", "3", "--size", "0x5"}, 2, "--size"},
         {{"animate", d, "-o", q(scratch.Path("no/a.gif")), "--steps", "3"}, 1, scratch.Path("no/a.gif") + ": "},
     };

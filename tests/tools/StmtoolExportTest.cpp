@@ -465,7 +465,7 @@ TEST(StmtoolAnimate, FrameKIsTheRenderAfterKTimesKSteps) {
     };
     const Case cases[] = {
         {{}, {}, 5, 1, 4, {457, 457}},
-        {{"--size", "200x150", "--speed", "-40"}, {"--fps", "10", "--scale", "2"}, 30, 7, 10, {400, 300}},
+        {{"--size", "200x150", "--speed", "-40", "--scale", "2"}, {"--fps", "10"}, 30, 7, 10, {400, 300}},
         {{"--motion", "general", "--speed", "100"}, {}, 90, 30, 4, {457, 457}},
     };
     for (const Case& c : cases) {
@@ -486,9 +486,7 @@ TEST(StmtoolAnimate, FrameKIsTheRenderAfterKTimesKSteps) {
                 QStringList{"render", d, "-o", q(scratch.Path("f.png")), "--steps", QString::number(k * c.Every)} +
                 c.Extra);
             ASSERT_EQ(png.Status, 0) << png.Err;
-            QImage expected = QImage(q(scratch.Path("f.png"))).convertToFormat(QImage::Format_RGB32);
-            // render's --scale comes with the scaled-display work; until then the test enlarges the same way.
-            expected = EnlargedImage(expected, static_cast<double>(c.Size.width()) / expected.width());
+            const QImage expected = QImage(q(scratch.Path("f.png"))).convertToFormat(QImage::Format_RGB32);
             ASSERT_EQ(gif.Frames[static_cast<size_t>(k)].size(), c.Size);
             EXPECT_TRUE(gif.Frames[static_cast<size_t>(k)] == expected);
         }

@@ -21,3 +21,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
   ctest --test-dir build/asan -j "$jobs"
+
+# The fuzzer still builds and takes every seed without a finding (scripts/fuzz.sh fuzzes for longer).
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DMORVANE_FUZZ=ON -DMORVANE_WITH_QT=OFF -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
+cmake --build build/fuzz -j "$jobs" --target LoadFromFileFuzzer MakeFuzzCorpus
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+  build/fuzz/fuzz/LoadFromFileFuzzer -runs=0 fuzz/corpus

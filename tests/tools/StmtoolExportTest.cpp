@@ -5,12 +5,16 @@
 #include <dl_dxf.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
+#include <QProcess>
 #include <QXmlStreamReader>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -162,6 +166,43 @@ TEST(StmtoolPath, MotionOptionRunsAsRunDoes) {
     EXPECT_EQ(bad.Status, 2);
     EXPECT_NE(bad.Err.find("--motion"), std::string::npos) << bad.Err;
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"d.stm"}));
+}
+
+TEST(StmtoolPath, OutputIsReplacedAsALinkageFileIs) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const QString d = q(scratch.Path("d.stm"));
+    const Result expected = RunStmtool({"path", d, "--steps", "3"});
+    ASSERT_EQ(expected.Status, 0) << expected.Err;
+
+    // A hard-linked target keeps its links.
+    PutFile(scratch.Path("p.csv"), "old");
+    std::filesystem::create_hard_link(scratch.Path("p.csv"), scratch.Path("link.csv"));
+    Result r = RunStmtool({"path", d, "--steps", "3", "-o", q(scratch.Path("p.csv"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(FileText(scratch.Path("link.csv")), expected.Out);
+    EXPECT_TRUE(std::filesystem::equivalent(scratch.Path("p.csv"), scratch.Path("link.csv")));
+    std::filesystem::remove(scratch.Path("link.csv"));
+
+    // A writable file in a folder that takes no new file is overwritten in place, by an ordinary user
+    // (permissions do not hold back root, so as root stmtool runs as nobody).
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(::chown(scratch.Dir().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chown(scratch.Path("p.csv").c_str(), kNobody, kNobody), 0);
+    }
+    ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
+    QProcess p;
+    if (geteuid() == 0)
+        p.setChildProcessModifier([] {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
+        });
+    p.start(STMTOOL_PATH, {"path", d, "--steps", "3", "-o", q(scratch.Path("p.csv"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(FileText(scratch.Path("p.csv")), expected.Out);
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"d.stm", "p.csv"}));
+    ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
 }
 
 TEST(StmtoolPath, NamesAreQuotedAndALinkageWithoutRodsHasNoAngle) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFileInfo>
 #include <QImage>
+#include <cstdio>
 #include <limits>
 
 #include "linkage/ShapeCanvas.h"
@@ -64,7 +65,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     ApplyMotionOption(Parser, *linkage);
     if (policy) linkage->BindPolicy = *policy;
     std::vector<std::string> messages;
-    RunTurns(*linkage, steps, speed, messages);
+    const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
     linkage->Height = size.height();
     QByteArray bytes;
@@ -79,6 +80,8 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
         bytes = PixelSvg(*linkage, canvas, size, scale);
     }
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
+    // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
+    if (report.Halted || report.Locked) std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(report).c_str());
     return kExitOk;
 }
 }  // namespace
@@ -95,7 +98,8 @@ extern const StmtoolCommand RenderCommand{
     "for CAD: millimetres at 1 pixel = 1 mm, y pointing up, one layer per rod (its outline and joint\n"
     "markers) and one per traced joint (\"Path NAME\", its trace). --scale R enlarges a PNG or SVG R times\n"
     "(nearest neighbour), as the window shows the view on a screen of pixel ratio R. The output is written\n"
-    "only when the picture is complete; --on-bind handles binds as for run; Ctrl-C during the turns stops\n"
+    "only when the picture is complete; --on-bind handles binds as for run (a halt or a lock ends the turns\n"
+    "and stderr says where); Ctrl-C during the turns stops\n"
     "with exit status 130 and writes nothing.",
     addRenderOptions,
     runRender,

@@ -124,7 +124,16 @@ TEST(StmtoolOnBind, RenderTakesThePolicy) {
         const StmtoolResult r =
             RunStmtool({"render", q(scratch.Path("dead.stm")), "-o", png, "--steps", "200", "--on-bind", policy});
         EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err.empty(), std::string(policy) != "halt") << r.Err;
     }
+    // The halted picture is the linkage after the 84 turns before the refused 85th, and stderr says so.
+    const StmtoolResult halted =
+        RunStmtool({"render", q(scratch.Path("dead.stm")), "-o", png, "--steps", "200", "--on-bind", "halt"});
+    EXPECT_NE(halted.Err.find("binds at step 85 (joint C, crank angle 85.0"), std::string::npos) << halted.Err;
+    const StmtoolResult before = RunStmtool({"render", q(scratch.Path("dead.stm")), "-o", q(scratch.Path("84.png")),
+                                             "--steps", "84", "--on-bind", "stretch"});
+    ASSERT_EQ(before.Status, 0) << before.Err;
+    EXPECT_EQ(FileText(scratch.Path("dead.png")), FileText(scratch.Path("84.png")));
     for (const char* command : {"run", "render"}) {
         const StmtoolResult r = RunStmtool({command, q(scratch.Path("dead.stm")), "-o", q(scratch.Path("x.png")),
                                             "--steps", "1", "--on-bind", "bounce"});

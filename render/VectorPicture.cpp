@@ -365,6 +365,9 @@ QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size
     QSvgGenerator generator;
     generator.setOutputDevice(&buffer);
     generator.setSize(ScaledSize(Size, Scale));
+    // The size is written in millimetres; at the web's 96 pixels per inch a viewer shows it as large as
+    // the PNG and the vector SVG, whose sizes are in pixels.
+    generator.setResolution(96);
     generator.setViewBox(QRect(QPoint(0, 0), Size));
     generator.setTitle(QStringLiteral("Morvane linkage"));
     QPainter painter;

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <utility>
 
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
@@ -91,6 +92,41 @@ TEST(StmtoolRender, ScaleEnlargesThePicture) {
             for (int x = 0; x < side; x += 5)
                 ASSERT_EQ(image.pixel(x, y), logical.pixel(static_cast<int>(x / scale), static_cast<int>(y / scale)))
                     << x << "," << y;
+    }
+}
+
+TEST(StmtoolRender, EveryPictureShowsAtTheSameSize) {
+    // The pixel SVG gives its size in millimetres, the vector SVG in pixels: at 96 pixels per inch both are
+    // the PNG's size.
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const auto rootSize = [](const std::string& Path) {
+        QFile file(QString::fromStdString(Path));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (xml.readNext() != QXmlStreamReader::StartElement && !xml.atEnd()) {
+        }
+        const auto pixels = [&](const char* Name) {
+            QString v = xml.attributes().value(QLatin1String(Name)).toString();
+            const double factor = v.endsWith("mm") ? 96 / 25.4 : 1;
+            if (v.endsWith("mm")) v.chop(2);
+            return v.toDouble() * factor;
+        };
+        return std::pair{pixels("width"), pixels("height")};
+    };
+    for (const char* scale : {"1", "2", "1.5"}) {
+        SCOPED_TRACE(scale);
+        const QStringList common{"render", q(scratch.Path("d.stm")), "--size", "301x200", "--scale", scale};
+        ASSERT_EQ(stmtool(common + QStringList{"-o", q(scratch.Path("p.png"))}).Status, 0);
+        ASSERT_EQ(stmtool(common + QStringList{"-o", q(scratch.Path("p.svg"))}).Status, 0);
+        ASSERT_EQ(stmtool(common + QStringList{"-o", q(scratch.Path("v.svg")), "--vector"}).Status, 0);
+        const QImage png(q(scratch.Path("p.png")));
+        for (const char* svg : {"p.svg", "v.svg"}) {
+            SCOPED_TRACE(svg);
+            const auto [w, h] = rootSize(scratch.Path(svg));
+            EXPECT_NEAR(w, png.width(), 0.01);
+            EXPECT_NEAR(h, png.height(), 0.01);
+        }
     }
 }
 

@@ -21,6 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
+# Under the sanitizers: the X keyboard library hands strndup a name without its terminating zero, which
+# strndup allows; the strict string check would stop the program there before any of ours runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 unset QT_SCALE_FACTOR
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QIcon>
 #include <QSettings>
 #include <QStringList>
@@ -68,12 +69,22 @@ int MorvaneMain(int& argc, char** argv, const std::function<void(TForm1&)>& OnCr
         if (Arguments[i] == "-reverse" || Arguments[i] == "-session" || Arguments[i] == "-widgetcount") continue;
         Ours << Arguments[i];
     }
+    // Without an application object yet, Qt's help text names no program: it is the one started.
+    QString Program = QFileInfo(Arguments.value(0)).fileName();
+    if (Program.isEmpty()) Program = "Morvane3";
+    const auto HelpText = [&] { return Parser.helpText().replace("<executable_name>", Program); };
     if (!Parser.parse(Ours)) {
-        std::fprintf(stderr, "Morvane3: %s\n\n%s", qPrintable(Parser.errorText()), qPrintable(Parser.helpText()));
+        std::fprintf(stderr, "Morvane3: %s\n\n%s", qPrintable(Parser.errorText()), qPrintable(HelpText()));
         return kExitUsage;
     }
-    if (Parser.isSet(Help)) {
-        std::fputs(qPrintable(Parser.helpText()), stdout);
+    // Qt adds --help-all beside --help; it answers too, naming the options that go on to Qt.
+    if (Parser.isSet(Help) || Parser.isSet("help-all")) {
+        std::fputs(qPrintable(HelpText()), stdout);
+        if (Parser.isSet("help-all"))
+            std::fputs(
+                "\nQt's own options go on to Qt, among them -platform NAME, -display NAME, -style NAME,\n"
+                "-stylesheet FILE, -geometry WxH+X+Y, -title TITLE and -reverse.\n",
+                stdout);
         return 0;
     }
     if (Parser.isSet(Version)) {
@@ -82,7 +93,7 @@ int MorvaneMain(int& argc, char** argv, const std::function<void(TForm1&)>& OnCr
     }
     const QStringList Files = Parser.positionalArguments();
     if (Files.size() > 1) {
-        std::fprintf(stderr, "Morvane3: one file at most\n\n%s", qPrintable(Parser.helpText()));
+        std::fprintf(stderr, "Morvane3: one file at most\n\n%s", qPrintable(HelpText()));
         return kExitUsage;
     }
 

@@ -242,6 +242,8 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     setupUndo();
     setupKeyboard();
     setupDrops();
+    arrangeViewMenu();
+    setupRefocus();
 }
 
 TForm1::~TForm1() {

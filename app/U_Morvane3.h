@@ -131,6 +131,11 @@ private:
     void setupKeyboard();
     void setupUndo();
     void setupDrops();
+    /// Puts ViewMenu's items in groups, separated, once every setup function has added its own (ViewMenu.cpp).
+    void arrangeViewMenu();
+    /// Gives the keyboard focus back to the form, or the modal window below, when a modal window closes
+    /// and nothing else takes it (Refocus.cpp).
+    void setupRefocus();
     /// Shows Linkage in the view, wired to this form, as the form's linkage.
     void showLinkage(std::shared_ptr<TLinkage> Linkage);
     /// Moves the window as little as needed so that all of it lies on its screen's available area.

@@ -9,6 +9,7 @@ packages=(
   fonts-liberation
   libdxflib-dev libgif-dev
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
+  xvfb xdotool
   clang libclang-rt-14-dev clang-format
 )
 

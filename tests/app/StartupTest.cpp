@@ -68,6 +68,15 @@ void StartupTest::optionsAnswerAndExit_data() {
                                     << "Unknown option 'frobnicate'";
     QTest::newRow("two files") << QStringList{"a.stm", "b.stm"} << 2 << ""
                                << "one file at most";
+    // The help names the program, also on a usage error; Qt's --help-all answers as --help does.
+    QTest::newRow("help names the program") << QStringList{"--help"} << 0 << "Usage: Morvane3 [options] [FILE]"
+                                            << "";
+    QTest::newRow("help-all") << QStringList{"--help-all"} << 0 << "Usage: Morvane3 [options] [FILE]"
+                              << "";
+    QTest::newRow("help-all names Qt's options") << QStringList{"--help-all"} << 0 << "-platform NAME"
+                                                 << "";
+    QTest::newRow("usage error names the program") << QStringList{"--frobnicate"} << 2 << ""
+                                                   << "Usage: Morvane3 [options] [FILE]";
 }
 
 void StartupTest::optionsAnswerAndExit() {

@@ -311,3 +311,42 @@ TEST(StmtoolPack, HelpDocumentsPackAndTheNewOptions) {
     for (const char* text : {"stmtool pack FILE.json -o OUT.stm", "--compact", "--motion", "\"motion\": {\"type\""})
         EXPECT_NE(r.Out.find(text), std::string::npos) << text;
 }
+
+// The README's small crank and rocker, as a reader copies it from the page: it packs, and a whole turn moves it with no
+// "???", its traced joint closing its path; with 5 in place of R1's "C" pack names the place the README says.
+TEST(StmtoolPack, TheReadmeExamplePacksAndRuns) {
+    const std::string readme = FileText(MORVANE_SOURCE_DIR "/README.md");
+    const size_t begin = readme.find("    {\"joints\": [{\"name\": \"A\"");
+    ASSERT_NE(begin, std::string::npos);
+    const size_t end = readme.find("\n\n", begin);
+    ASSERT_NE(end, std::string::npos);
+    // Without the four blanks that make it a code block, as the rendered page shows it.
+    std::string example;
+    for (size_t line = begin; line < end;) {
+        const size_t next = readme.find('\n', line) + 1;
+        example += readme.substr(line + 4, next - line - 4);
+        line = next;
+    }
+    FileScratch scratch;
+    PutFile(scratch.Path("crank.json"), example);
+    StmtoolResult r = RunStmtool({"pack", q(scratch.Path("crank.json")), "-o", q(scratch.Path("crank.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    r = RunStmtool({"run", q(scratch.Path("crank.stm")), "--steps", "362"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject run = r.Json();
+    EXPECT_EQ(run["messages"].toArray().size(), 0);
+    bool tracedClosed = false;
+    for (const QJsonValue joint : run["joints"].toArray())
+        if (joint["name"] == "B") tracedClosed = joint["traceClosed"].toBool();
+    EXPECT_TRUE(tracedClosed);
+
+    std::string wrong = example;
+    const size_t r1 = wrong.find("[\"B\", \"C\"]");
+    ASSERT_NE(r1, std::string::npos);
+    wrong.replace(r1, 10, "[\"B\", 5]");
+    PutFile(scratch.Path("crank.json"), wrong);
+    r = RunStmtool({"pack", q(scratch.Path("crank.json")), "-o", q(scratch.Path("bad.stm"))});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("crank.json:7:47: rods[1].connections[1]: expected a string, not a number"), std::string::npos)
+        << r.Err;
+}

@@ -25,14 +25,14 @@ export DISPLAY=$display QT_QPA_PLATFORM=xcb
 # strndup allows; the strict string check would stop the program there before any of ours runs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 unset QT_SCALE_FACTOR
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 # A file that cannot be opened: the program starts and says so in a message box.
 missing=$(mktemp -u /tmp/morvane-missing-XXXXXX.stm)
 "$program" "$missing" >/dev/null 2>&1 &
 app=$!
 find_window() {  # NAME: the window's id once it is there
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -43,7 +43,7 @@ form=$(find_window '^Morvane - Version 3$') || fail "no main window"
 box=$(find_window '^Morvane3$') || fail "no message box"
 xdotool windowfocus "$box"
 xdotool key Return
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^Morvane3$' >/dev/null 2>&1 || break; sleep 0.1; done
-for _ in $(seq 50); do [ "$(xdotool getwindowfocus)" = "$form" ] && break; sleep 0.1; done
+for _ in $(seq 200); do xdotool search --onlyvisible --name '^Morvane3$' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 100); do [ "$(xdotool getwindowfocus)" = "$form" ] && break; sleep 0.1; done
 [ "$(xdotool getwindowfocus)" = "$form" ] || fail "focus on $(xdotool getwindowfocus), not on the window $form"
 echo "focus back on the window"

@@ -79,6 +79,7 @@ TLinkageEdit::TRodValue TLinkageEdit::take(const TRod& Rod) { return {Rod.P1, Ro
 
 void TLinkageEdit::Finish(const TLinkage& Linkage) {
     std::vector<TJointChange> joints;
+    joints.reserve(Joints_.size());
     for (TJointChange& change : Joints_) {
         const TConnection* c = change.Joint;
         change.Joint = nullptr;

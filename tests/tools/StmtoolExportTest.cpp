@@ -192,12 +192,17 @@ TEST(StmtoolPath, OutputIsReplacedAsALinkageFileIs) {
         ASSERT_EQ(::chown(scratch.Path("p.csv").c_str(), kNobody, kNobody), 0);
     }
     ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0555), 0);
+    // Nobody may be unable to reach the build tree (a clone in a private folder): the child runs a copy of
+    // stmtool from a folder everyone can read.
+    FileScratch tools;
+    ASSERT_EQ(::chmod(tools.Dir().c_str(), 0755), 0);
+    std::filesystem::copy_file(STMTOOL_PATH, tools.Path("stmtool"));
     QProcess p;
     if (geteuid() == 0)
         p.setChildProcessModifier([] {
             if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(99);
         });
-    p.start(STMTOOL_PATH, {"path", d, "--steps", "3", "-o", q(scratch.Path("p.csv"))});
+    p.start(q(tools.Path("stmtool")), {"path", d, "--steps", "3", "-o", q(scratch.Path("p.csv"))});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(FileText(scratch.Path("p.csv")), expected.Out);

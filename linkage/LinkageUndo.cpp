@@ -26,53 +26,36 @@ void TLinkageEdit::NoteRod(int Index, const TRod& Rod) {
     Rods_.push_back({Index, take(Rod), {}});
 }
 
-void TLinkageEdit::take(const TConnection& C, TPart Part, TJointValue& Value) {
+template <class TJoint, class TValue, class F>
+bool TLinkageEdit::eachField(TJoint& C, TPart Part, TValue& Value, F f) {
     switch (Part) {
         case TPart::Position:
-            Value.Position = C.Position;
-            break;
+            return f(C.Position, Value.Position);
         case TPart::Trace:
-            Value.Trace = C.Trace;
-            Value.LastPixel = C.LastPixel;
-            Value.PrevPixel = C.PrevPixel;
-            Value.TraceClosed = C.TraceClosed;
-            break;
+            return f(C.Trace, Value.Trace) && f(C.LastPixel, Value.LastPixel) && f(C.PrevPixel, Value.PrevPixel) &&
+                   f(C.TraceClosed, Value.TraceClosed);
         case TPart::Props:
-            Value.Kind = C.Kind;
-            Value.Color = C.Color;
-            break;
+            return f(C.Kind, Value.Kind) && f(C.Color, Value.Color);
     }
+    return false;
+}
+
+void TLinkageEdit::take(const TConnection& C, TPart Part, TJointValue& Value) {
+    eachField(C, Part, Value, [](const auto& c, auto& v) {
+        v = c;
+        return true;
+    });
 }
 
 void TLinkageEdit::put(TConnection& C, TPart Part, const TJointValue& Value) {
-    switch (Part) {
-        case TPart::Position:
-            C.Position = Value.Position;
-            break;
-        case TPart::Trace:
-            C.Trace = Value.Trace;
-            C.LastPixel = Value.LastPixel;
-            C.PrevPixel = Value.PrevPixel;
-            C.TraceClosed = Value.TraceClosed;
-            break;
-        case TPart::Props:
-            C.Kind = Value.Kind;
-            C.Color = Value.Color;
-            break;
-    }
+    eachField(C, Part, Value, [](auto& c, const auto& v) {
+        c = v;
+        return true;
+    });
 }
 
 bool TLinkageEdit::same(const TConnection& C, TPart Part, const TJointValue& Value) {
-    switch (Part) {
-        case TPart::Position:
-            return C.Position == Value.Position;
-        case TPart::Trace:
-            return C.Trace == Value.Trace && C.LastPixel == Value.LastPixel && C.PrevPixel == Value.PrevPixel &&
-                   C.TraceClosed == Value.TraceClosed;
-        case TPart::Props:
-            return C.Kind == Value.Kind && C.Color == Value.Color;
-    }
-    return false;
+    return eachField(C, Part, Value, [](const auto& c, const auto& v) { return c == v; });
 }
 
 TLinkageEdit::TRodValue TLinkageEdit::take(const TRod& Rod) { return {Rod.P1, Rod.P2, Rod.Angle, Rod.Length}; }

@@ -69,6 +69,10 @@ private:
     };
 
     void note(const TConnection& C, TPart Part);
+    /// Calls F on each pair of the joint's field and Value's field that Part covers, in turn while F returns
+    /// true; true when every call did.
+    template <class TJoint, class TValue, class F>
+    static bool eachField(TJoint& C, TPart Part, TValue& Value, F f);
     static void take(const TConnection& C, TPart Part, TJointValue& Value);
     static void put(TConnection& C, TPart Part, const TJointValue& Value);
     static bool same(const TConnection& C, TPart Part, const TJointValue& Value);

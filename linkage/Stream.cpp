@@ -160,7 +160,7 @@ struct OpenFile {
     }
 };
 
-// Writes every byte, then flushes them to the disk. False, with errno set, when it can't.
+// Writes every byte. False, with errno set, when it can't.
 bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
     while (Size > 0) {
         const ssize_t put = ::write(Fd, Data, Size);
@@ -169,7 +169,7 @@ bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
         Data += put;
         Size -= static_cast<size_t>(put);
     }
-    return ::fsync(Fd) == 0;
+    return true;
 }
 
 void syncFolderOf(const std::string& Path) {
@@ -208,7 +208,9 @@ void writeInPlace(const std::string& Target, const std::string& Shown, const uns
     OpenFile f;
     f.Fd = ::open(Target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (f.Fd < 0) throw EFCreateError(Shown, reason(errno));
-    if (!writeAll(f.Fd, Data, Size) || ::ftruncate(f.Fd, static_cast<off_t>(Size)) != 0) throw EWriteError();
+    // Flushed to the disk once cut to size, so that the new length lasts along with the bytes.
+    if (!writeAll(f.Fd, Data, Size) || ::ftruncate(f.Fd, static_cast<off_t>(Size)) != 0 || ::fsync(f.Fd) != 0)
+        throw EWriteError();
     const int fd = std::exchange(f.Fd, -1);
     if (::close(fd) != 0) throw EWriteError();
 }
@@ -234,7 +236,7 @@ void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Si
         if (::fchown(temp.Fd, st.st_uid, st.st_gid) != 0) (void)::fchown(temp.Fd, static_cast<uid_t>(-1), st.st_gid);
         (void)::fchmod(temp.Fd, st.st_mode & 07777);
     }
-    if (!writeAll(temp.Fd, bytes, Size)) throw EWriteError();
+    if (!writeAll(temp.Fd, bytes, Size) || ::fsync(temp.Fd) != 0) throw EWriteError();
     if (::close(std::exchange(temp.Fd, -1)) != 0) throw EWriteError();
     if (::rename(temp.Temp.c_str(), target.c_str()) != 0) throw EFCreateError(shown, reason(errno));
     temp.Temp.clear();

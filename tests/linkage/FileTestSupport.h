@@ -1,11 +1,14 @@
-// Helpers for the file tests: a scratch folder, reading a file back, and a byte snapshot of a linkage.
+// Helpers for the file tests: a scratch folder, reading a file back, the message an error carries, and a
+// byte snapshot of a linkage.
 #pragma once
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "linkage/Linkage.h"
@@ -37,6 +40,16 @@ public:
 private:
     std::filesystem::path Dir_;
 };
+
+/// The message of the runtime_error F throws, or "(nothing thrown)".
+inline std::string ThrownBy(const std::function<void()>& F) {
+    try {
+        F();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
 
 inline std::string FileText(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);

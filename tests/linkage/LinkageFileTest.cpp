@@ -27,15 +27,6 @@ std::string hexAt(const std::string& Bytes, size_t Offset, size_t Count) {
     return s;
 }
 
-std::string thrownBy(const std::function<void()>& F) {
-    try {
-        F();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
 std::string defaultFile(const FileScratch& Scratch) {
     const std::string path = Scratch.Path("default.stm");
     MakeDefaultLinkage()->SaveToFile(path);
@@ -258,7 +249,7 @@ TEST(LinkageFile, RefusedFilesLeaveTheLinkageAsItWas) {
         const TRod* firstRod = linkage->Rods[0].get();
         const std::string before = FileSnapshot(*linkage);
         if (c.Error) {
-            EXPECT_EQ(thrownBy([&] { linkage->LoadFromFile(scratch.Path("bad.stm")); }), c.Error);
+            EXPECT_EQ(ThrownBy([&] { linkage->LoadFromFile(scratch.Path("bad.stm")); }), c.Error);
         } else {
             EXPECT_FALSE(linkage->LoadFromFile(scratch.Path("bad.stm")));
         }
@@ -279,7 +270,7 @@ TEST(LinkageFile, EveryTruncationIsAReadErrorAndChangesNothing) {
     for (size_t n = 0; n < full.size(); ++n) {
         SCOPED_TRACE(n);
         PutFile(scratch.Path("cut.stm"), full.substr(0, n));
-        ASSERT_EQ(thrownBy([&] { linkage->LoadFromFile(scratch.Path("cut.stm")); }), "Stream read error");
+        ASSERT_EQ(ThrownBy([&] { linkage->LoadFromFile(scratch.Path("cut.stm")); }), "Stream read error");
         ASSERT_EQ(FileSnapshot(*linkage), before);
     }
 }
@@ -305,14 +296,14 @@ TEST(LinkageFile, OpenErrorsNameTheFullPath) {
     FileScratch scratch;
     const std::string missing = scratch.Path("missing.stm");
     TLinkage linkage;
-    EXPECT_EQ(thrownBy([&] { linkage.LoadFromFile(missing); }),
+    EXPECT_EQ(ThrownBy([&] { linkage.LoadFromFile(missing); }),
               "Cannot open file \"" + missing + "\". No such file or directory");
-    EXPECT_EQ(thrownBy([&] { linkage.LoadFromFile(scratch.Dir().string()); }),
+    EXPECT_EQ(ThrownBy([&] { linkage.LoadFromFile(scratch.Dir().string()); }),
               "Cannot open file \"" + scratch.Dir().string() + "\". Is a directory");
 
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path(scratch.Dir());
-    const std::string relative = thrownBy([&] { linkage.LoadFromFile("./sub/../missing.stm"); });
+    const std::string relative = ThrownBy([&] { linkage.LoadFromFile("./sub/../missing.stm"); });
     std::filesystem::current_path(cwd);
     EXPECT_EQ(relative, "Cannot open file \"" + missing + "\". No such file or directory");
 }
@@ -346,12 +337,12 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
 
     // No such folder.
     const std::string nowhere = scratch.Path("none/a.stm");
-    EXPECT_EQ(thrownBy([&] { linkage->SaveToFile(nowhere); }),
+    EXPECT_EQ(ThrownBy([&] { linkage->SaveToFile(nowhere); }),
               "Cannot create file \"" + nowhere + "\". No such file or directory");
 
     // The target is a folder: the temporary is written, the rename fails and the temporary goes.
     std::filesystem::create_directory(scratch.Path("folder.stm"));
-    EXPECT_EQ(thrownBy([&] { linkage->SaveToFile(scratch.Path("folder.stm")); }),
+    EXPECT_EQ(ThrownBy([&] { linkage->SaveToFile(scratch.Path("folder.stm")); }),
               "Cannot create file \"" + scratch.Path("folder.stm") + "\". Is a directory");
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"folder.stm"});
 
@@ -364,7 +355,7 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
     rlimit small = saved;
     small.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string writeError = thrownBy([&] { linkage->SaveToFile(path); });
+    const std::string writeError = ThrownBy([&] { linkage->SaveToFile(path); });
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(writeError, "Stream write error");
@@ -412,7 +403,7 @@ TEST(LinkageFile, ReadOnlyFoldersAndFiles) {
 
         // Nothing new can be made there.
         const std::string fresh = scratch.Path("b.stm");
-        EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(fresh); }),
+        EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(fresh); }),
                   "Cannot create file \"" + fresh + "\". Permission denied");
         EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
 
@@ -422,7 +413,7 @@ TEST(LinkageFile, ReadOnlyFoldersAndFiles) {
             ASSERT_EQ(::chmod(scratch.Dir().c_str(), 0755), 0);
             ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
             ASSERT_EQ(::chmod(scratch.Dir().c_str(), folderMode), 0);
-            EXPECT_EQ(thrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
+            EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(path); }),
                       "Cannot create file \"" + path + "\". Permission denied");
             EXPECT_EQ(FileText(path), "old");
             EXPECT_EQ(scratch.Names(), std::vector<std::string>{"a.stm"});
@@ -480,7 +471,7 @@ TEST(LinkageFile, StringsOnAMemoryStream) {
             EXPECT_EQ(ReadString(s), c.Text);
             EXPECT_EQ(s.Remaining(), c.Left);
         } else {
-            EXPECT_EQ(thrownBy([&] { ReadString(s); }), "Stream read error");
+            EXPECT_EQ(ThrownBy([&] { ReadString(s); }), "Stream read error");
         }
     }
 }

@@ -11,15 +11,6 @@
 #include "tests/linkage/FileTestSupport.h"
 
 namespace {
-std::string thrownBy(const std::function<void()>& F) {
-    try {
-        F();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
-
 std::string int32Bytes(int32_t V) {
     const auto u = static_cast<uint32_t>(V);
     return {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16), static_cast<char>(u >> 24)};
@@ -140,7 +131,7 @@ TEST(LinkageFileV2, RefusedFilesLeaveTheLinkageAsItWas) {
         linkage->DragEnds = {{0, 2}};
         const TRod* firstRod = linkage->Rods[0].get();
         const std::string before = FileSnapshot(*linkage);
-        EXPECT_EQ(thrownBy([&] { linkage->LoadFromFile(path); }), c.Error);
+        EXPECT_EQ(ThrownBy([&] { linkage->LoadFromFile(path); }), c.Error);
         EXPECT_EQ(FileSnapshot(*linkage), before);
         EXPECT_EQ(linkage->MotionType, TMotionType::General);
         EXPECT_EQ(linkage->BindPolicy, TBindPolicy::Reverse);
@@ -165,7 +156,7 @@ TEST(LinkageFileV2, EveryTruncationIsAReadError) {
     for (size_t n = 0; n < full.size(); ++n) {
         SCOPED_TRACE(n);
         PutFile(scratch.Path("cut.stm"), full.substr(0, n));
-        ASSERT_EQ(thrownBy([&] { linkage->LoadFromFile(scratch.Path("cut.stm")); }), "Stream read error");
+        ASSERT_EQ(ThrownBy([&] { linkage->LoadFromFile(scratch.Path("cut.stm")); }), "Stream read error");
         ASSERT_EQ(FileSnapshot(*linkage), before);
         ASSERT_EQ(linkage->MotionType, TMotionType::FourBarStages);
     }

@@ -47,10 +47,8 @@ public:
         RodCount_ = n;
     }
 
-    /// Keeps C's state unless it is kept already (a joint placed twice keeps its first state).
+    /// Keeps C's state as it is before the next placement (a step places at most four joints).
     void Keep(TConnection* C) {
-        for (size_t i = 0; i < JointCount_; ++i)
-            if (Joints_[i].C == C) return;
         Joints_[JointCount_++] = {C,
                                   C->Position.X,
                                   C->Position.Y,
@@ -69,7 +67,8 @@ public:
             r.P2 = {Rods_[i].P2X, Rods_[i].P2Y};
             r.Angle = Rods_[i].Angle;
         }
-        for (size_t i = 0; i < JointCount_; ++i) {
+        // Latest first, so that a joint placed twice ends in the state it had before its first placement.
+        for (size_t i = JointCount_; i-- > 0;) {
             const Joint& j = Joints_[i];
             j.C->Position = {j.X, j.Y};
             j.C->LastPixel = {j.LastX, j.LastY};

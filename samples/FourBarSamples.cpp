@@ -38,22 +38,28 @@ TFloatPoint beyond(TFloatPoint From, TFloatPoint Through, extended Total) {
     return S.P2;
 }
 
-}  // namespace
-
-std::unique_ptr<TLinkage> MakeCrankRocker() {
+/// A crank-rocker: crank A-B, coupler B-C (Coupler long) and rocker D-E through C (Rocker from D, its
+/// tip E Total from D). PinKind and TipKind are the kinds of B and E; the coupler joint C is traced.
+std::unique_ptr<TLinkage> crankRocker(TFloatPoint A, TFloatPoint B, TFloatPoint D, extended Coupler, extended Rocker,
+                                      extended Total, uint8_t PinKind, uint8_t TipKind) {
     auto L = std::make_unique<TLinkage>();
-    const TFloatPoint A{110, 300}, B{110, 255}, D{300, 300};
-    const TFloatPoint C = crossing(B, 175, D, 125);
+    const TFloatPoint C = crossing(B, Coupler, D, Rocker);
     joint(*L, "A", A, 0, clMaroon);
-    joint(*L, "B", B, 1, clLime);
+    joint(*L, "B", B, PinKind, clLime);
     joint(*L, "C", C, 2, clPurple);
     joint(*L, "D", D, 0, clMaroon);
-    const TFloatPoint E = beyond(D, C, 200);
-    joint(*L, "E", E, 1, clFuchsia);
+    const TFloatPoint E = beyond(D, C, Total);
+    joint(*L, "E", E, TipKind, clFuchsia);
     drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
     L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
     L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
     return L;
+}
+
+}  // namespace
+
+std::unique_ptr<TLinkage> MakeCrankRocker() {
+    return crankRocker({110, 300}, {110, 255}, {300, 300}, 175, 125, 200, 1, 1);
 }
 
 std::unique_ptr<TLinkage> MakeClosingChain() {
@@ -69,34 +75,11 @@ std::unique_ptr<TLinkage> MakeClosingChain() {
 }
 
 std::unique_ptr<TLinkage> MakeDeadPoint() {
-    auto L = std::make_unique<TLinkage>();
-    const TFloatPoint A{130, 260}, B{210, 260}, D{310, 260};
-    const TFloatPoint C = crossing(B, 120, D, 70);
-    joint(*L, "A", A, 0, clMaroon);
-    joint(*L, "B", B, 2, clLime);
-    joint(*L, "C", C, 2, clPurple);
-    joint(*L, "D", D, 0, clMaroon);
-    const TFloatPoint E = beyond(D, C, 150);
-    joint(*L, "E", E, 1, clFuchsia);
-    drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
-    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
-    L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
-    return L;
+    return crankRocker({130, 260}, {210, 260}, {310, 260}, 120, 70, 150, 2, 1);
 }
 
 std::unique_ptr<TLinkage> MakeRocking() {
-    auto L = std::make_unique<TLinkage>();
-    const TFloatPoint A{120, 250}, B{210, 250}, D{330, 250};
-    const TFloatPoint C = crossing(B, 100, D, 80);
-    joint(*L, "A", A, 0, clMaroon);
-    joint(*L, "B", B, 2, clLime);
-    joint(*L, "C", C, 2, clPurple);
-    joint(*L, "D", D, 0, clMaroon);
-    const TFloatPoint E = beyond(D, C, 160);
-    joint(*L, "E", E, 2, clFuchsia);
-    drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
-    L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
-    L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
+    auto L = crankRocker({120, 250}, {210, 250}, {330, 250}, 100, 80, 160, 2, 2);
     // Saved with its bind handling (a V2 file), so that it rocks as soon as it is loaded.
     L->BindPolicy = TBindPolicy::Reverse;
     return L;

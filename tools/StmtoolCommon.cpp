@@ -12,6 +12,7 @@
 
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
+#include "render/TextFields.h"
 
 StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)
     : std::runtime_error(Path.toStdString() + ": " + Message) {}
@@ -206,14 +207,11 @@ TMotionType ParseMotionType(const QString& Text) {
 }
 
 QJsonObject RunReportJson(const TRunReport& Report) {
-    const auto latin1 = [](const std::string& Bytes) {
-        return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-    };
     QJsonObject extra;
     if (Report.Halted || Report.Locked)
         extra.insert(Report.Halted ? "bind" : "lock", QJsonObject{
                                                           {"step", Report.BindStep},
-                                                          {"joint", latin1(Report.BindJoint)},
+                                                          {"joint", Latin1Text(Report.BindJoint)},
                                                           {"angle", Report.BindDegrees},
                                                       });
     if (Report.Policy == TBindPolicy::Reverse) extra.insert("reversals", Report.Reversals);

@@ -52,12 +52,8 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
     const int speed = SpeedOf(Parser);
-    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (bind) linkage->BindPolicy = *bind;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     linkage->Width = size.width();
     linkage->Height = size.height();
     const QSize frameSize(static_cast<int>(std::lrint(size.width() * scale)),
@@ -92,8 +88,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QByteArray bytes = gif.Finish();
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     messages.Report();
-    if (loop.Report().Halted || loop.Report().Locked)
-        std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(loop.Report()).c_str());
+    PrintRunEnd(loop.Report());
     return kExitOk;
 }
 }  // namespace

@@ -206,6 +206,10 @@ TMotionType ParseMotionType(const QString& Text) {
     throw StmtoolUsageError(QStringLiteral("--motion must be fourbar or general, not \"%1\"").arg(Text).toStdString());
 }
 
+void PrintRunEnd(const TRunReport& Report) {
+    if (Report.Halted || Report.Locked) std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(Report).c_str());
+}
+
 QJsonObject RunReportJson(const TRunReport& Report) {
     QJsonObject extra;
     if (Report.Halted || Report.Locked)
@@ -217,14 +221,6 @@ QJsonObject RunReportJson(const TRunReport& Report) {
     if (Report.Policy == TBindPolicy::Reverse) extra.insert("reversals", Report.Reversals);
     extra.insert("messagesDropped", Report.MessagesDropped);
     return extra;
-}
-
-void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage) {
-    if (!Parser.isSet("motion")) return;
-    const TMotionType type = ParseMotionType(Parser.value("motion"));
-    if (type == Linkage.MotionType) return;
-    Linkage.MotionType = type;
-    Linkage.GeneralAssembly.reset();  // the general motion works its assembly out afresh
 }
 
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What) {
@@ -259,6 +255,19 @@ void AddBindOption(QCommandLineParser& Parser) {
 std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser) {
     if (!Parser.isSet("on-bind")) return std::nullopt;
     return ParseBindPolicy(Parser.value("on-bind"));
+}
+
+std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, const QString& Path) {
+    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
+    const std::optional<TMotionType> motion =
+        Parser.isSet("motion") ? std::optional(ParseMotionType(Parser.value("motion"))) : std::nullopt;
+    std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Path);
+    if (motion && *motion != linkage->MotionType) {
+        linkage->MotionType = *motion;
+        linkage->GeneralAssembly.reset();  // the general motion works its assembly out afresh
+    }
+    if (bind) linkage->BindPolicy = *bind;
+    return linkage;
 }
 
 double ParseScale(const QString& Text) {

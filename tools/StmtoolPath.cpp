@@ -102,12 +102,8 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (!Parser.isSet("steps")) throw StmtoolUsageError("path needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
-    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (bind) linkage->BindPolicy = *bind;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
 
     std::vector<const TConnection*> joints;
     if (Parser.isSet("joints")) {
@@ -155,8 +151,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     }
     sink.Commit();
     messages.Report();
-    if (loop.Report().Halted || loop.Report().Locked)
-        std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(loop.Report()).c_str());
+    PrintRunEnd(loop.Report());
     return kExitOk;
 }
 }  // namespace

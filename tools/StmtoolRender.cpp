@@ -58,12 +58,8 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
-    const std::optional<TBindPolicy> policy = BindOptionOf(Parser);
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (policy) linkage->BindPolicy = *policy;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     std::vector<std::string> messages;
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
@@ -81,7 +77,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     }
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
-    if (report.Halted || report.Locked) std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(report).c_str());
+    PrintRunEnd(report);
     return kExitOk;
 }
 }  // namespace

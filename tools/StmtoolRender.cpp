@@ -29,14 +29,7 @@ void addRenderOptions(QCommandLineParser& Parser) {
 
 // The whole file in memory first, so that a failure leaves nothing half written.
 QByteArray png(const TLinkage& Linkage, QSize Size, double Scale) {
-    const QImage image = EnlargedImage(PaintedImage(Linkage, Size), Scale);
-    if (image.isNull()) {
-        const QSize shown = ScaledSize(Size, Scale);
-        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
-                                     .arg(shown.width())
-                                     .arg(shown.height())
-                                     .toStdString());
-    }
+    const QImage image = ScaledPicture(Linkage, Size, Scale);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -15,6 +15,7 @@
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
 #include "render/QPainterCanvas.h"
+#include "render/TextFields.h"
 #include "render/VectorPicture.h"
 
 namespace {
@@ -45,17 +46,6 @@ std::optional<QString> askFileName(TForm1& Form, QFileDialog& Dialog) {
 
 void writeFile(const QString& Path, const QByteArray& Bytes) {
     WriteFileReplacing(LocalFileName(Path), Bytes.constData(), static_cast<size_t>(Bytes.size()));
-}
-
-// RFC 4180: quoted, inner quotes doubled, when the text holds a comma, quote or line break.
-QByteArray csvField(const QByteArray& Text) {
-    if (!Text.contains(',') && !Text.contains('"') && !Text.contains('\r') && !Text.contains('\n')) return Text;
-    QByteArray Out = "\"";
-    for (const char C : Text) {
-        if (C == '"') Out += '"';
-        Out += C;
-    }
-    return Out + '"';
 }
 
 // A canvas brought to the state the view's canvas is in after it has painted Linkage once.
@@ -115,8 +105,7 @@ QByteArray TracedPathsCsv(const TLinkage& Linkage) {
         const TConnection& C = *Linkage.Connections.Objects(i);
         if (C.Kind != 2) continue;
         const std::string& Name = Linkage.Connections.Strings(i);
-        const QByteArray Field =
-            csvField(QString::fromLatin1(Name.data(), static_cast<qsizetype>(Name.size())).toUtf8());
+        const QByteArray Field = QByteArray::fromStdString(CsvField(Latin1ToUtf8(Name)));
         for (size_t k = 0; k < C.Trace.size(); ++k)
             Out += Field + ',' + QByteArray::number(static_cast<qulonglong>(k)) + ',' +
                    QByteArray::number(C.Trace[k].X) + ',' + QByteArray::number(C.Trace[k].Y) + "\r\n";

@@ -88,15 +88,33 @@ private:
         return true;
     }
 
-    void object(TJsonValue& V, int Depth) {
-        V.Kind = TJsonValue::TKind::Object;
+    // Past the opening bracket: true when an item follows, false (and past it) at Close.
+    bool open(char Close) {
         ++Pos_;
         skipSpace();
-        if (peek() == '}') {
+        if (peek() != Close) return true;
+        ++Pos_;
+        return false;
+    }
+
+    // After an item: true past a ',' (another item follows), false past Close; Item names the item.
+    bool next(char Close, const char* Item) {
+        skipSpace();
+        if (peek() == ',') {
             ++Pos_;
-            return;
+            skipSpace();
+            return true;
         }
-        for (;;) {
+        if (peek() == Close) {
+            ++Pos_;
+            return false;
+        }
+        fail(std::string("expected ',' or '") + Close + "' after " + Item + ", found " + what());
+    }
+
+    void object(TJsonValue& V, int Depth) {
+        V.Kind = TJsonValue::TKind::Object;
+        for (bool more = open('}'); more; more = next('}', "a member")) {
             if (peek() != '"') fail("expected a member name in double quotes, found " + what());
             const size_t at = Pos_;
             std::string key = string();
@@ -107,42 +125,12 @@ private:
             skipSpace();
             V.Keys.push_back(std::move(key));
             V.Items.push_back(value(Depth + 1));
-            skipSpace();
-            if (peek() == ',') {
-                ++Pos_;
-                skipSpace();
-                continue;
-            }
-            if (peek() == '}') {
-                ++Pos_;
-                return;
-            }
-            fail("expected ',' or '}' after a member, found " + what());
         }
     }
 
     void array(TJsonValue& V, int Depth) {
         V.Kind = TJsonValue::TKind::Array;
-        ++Pos_;
-        skipSpace();
-        if (peek() == ']') {
-            ++Pos_;
-            return;
-        }
-        for (;;) {
-            V.Items.push_back(value(Depth + 1));
-            skipSpace();
-            if (peek() == ',') {
-                ++Pos_;
-                skipSpace();
-                continue;
-            }
-            if (peek() == ']') {
-                ++Pos_;
-                return;
-            }
-            fail("expected ',' or ']' after an item, found " + what());
-        }
+        for (bool more = open(']'); more; more = next(']', "an item")) V.Items.push_back(value(Depth + 1));
     }
 
     // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?

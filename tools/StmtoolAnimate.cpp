@@ -52,16 +52,11 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
     const int speed = SpeedOf(Parser);
-    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (bind) linkage->BindPolicy = *bind;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     linkage->Width = size.width();
     linkage->Height = size.height();
-    const QSize frameSize(static_cast<int>(std::lrint(size.width() * scale)),
-                          static_cast<int>(std::lrint(size.height() * scale)));
+    const QSize frameSize = ScaledSize(size, scale);
     const std::vector<QRgb> colors = colorsOf(*linkage);
     if (colors.size() > static_cast<size_t>(TGifAnimation::kMaxColors))
         throw std::runtime_error(QStringLiteral("%1 draws in %2 colours; a GIF holds at most %3")
@@ -78,13 +73,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     for (long long k = 0; k < frames; ++k) {
         // A halt or a lock ends the animation where the run ends.
         if (k > 0 && !loop.Run(every)) break;
-        const QImage frame = EnlargedImage(PaintedImage(*linkage, size), scale);
-        if (frame.isNull())
-            throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
-                                         .arg(frameSize.width())
-                                         .arg(frameSize.height())
-                                         .toStdString());
-        gif.AddFrame(frame);
+        gif.AddFrame(ScaledPicture(*linkage, size, scale));
         if (progress && (k % 10 == 9 || k + 1 == frames))
             std::fprintf(stderr, "\rstmtool: frame %lld of %lld", k + 1, frames);
     }
@@ -92,8 +81,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QByteArray bytes = gif.Finish();
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     messages.Report();
-    if (loop.Report().Halted || loop.Report().Locked)
-        std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(loop.Report()).c_str());
+    PrintRunEnd(loop.Report());
     return kExitOk;
 }
 }  // namespace

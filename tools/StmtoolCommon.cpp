@@ -12,6 +12,8 @@
 
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
+#include "render/QPainterCanvas.h"
+#include "render/TextFields.h"
 
 StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)
     : std::runtime_error(Path.toStdString() + ": " + Message) {}
@@ -53,6 +55,18 @@ QSize ParseSize(const QString& Text) {
     const int w = static_cast<int>(ParseInteger(m.captured(1), 1, 10000, "the width of --size"));
     const int h = static_cast<int>(ParseInteger(m.captured(2), 1, 10000, "the height of --size"));
     return {w, h};
+}
+
+QImage ScaledPicture(const TLinkage& Linkage, QSize Size, double Scale) {
+    QImage image = EnlargedImage(PaintedImage(Linkage, Size), Scale);
+    if (image.isNull()) {
+        const QSize shown = ScaledSize(Size, Scale);
+        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
+                                     .arg(shown.width())
+                                     .arg(shown.height())
+                                     .toStdString());
+    }
+    return image;
 }
 
 namespace {
@@ -205,28 +219,21 @@ TMotionType ParseMotionType(const QString& Text) {
     throw StmtoolUsageError(QStringLiteral("--motion must be fourbar or general, not \"%1\"").arg(Text).toStdString());
 }
 
+void PrintRunEnd(const TRunReport& Report) {
+    if (Report.Halted || Report.Locked) std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(Report).c_str());
+}
+
 QJsonObject RunReportJson(const TRunReport& Report) {
-    const auto latin1 = [](const std::string& Bytes) {
-        return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-    };
     QJsonObject extra;
     if (Report.Halted || Report.Locked)
         extra.insert(Report.Halted ? "bind" : "lock", QJsonObject{
                                                           {"step", Report.BindStep},
-                                                          {"joint", latin1(Report.BindJoint)},
+                                                          {"joint", Latin1Text(Report.BindJoint)},
                                                           {"angle", Report.BindDegrees},
                                                       });
     if (Report.Policy == TBindPolicy::Reverse) extra.insert("reversals", Report.Reversals);
     extra.insert("messagesDropped", Report.MessagesDropped);
     return extra;
-}
-
-void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage) {
-    if (!Parser.isSet("motion")) return;
-    const TMotionType type = ParseMotionType(Parser.value("motion"));
-    if (type == Linkage.MotionType) return;
-    Linkage.MotionType = type;
-    Linkage.GeneralAssembly.reset();  // the general motion works its assembly out afresh
 }
 
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What) {
@@ -261,6 +268,19 @@ void AddBindOption(QCommandLineParser& Parser) {
 std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser) {
     if (!Parser.isSet("on-bind")) return std::nullopt;
     return ParseBindPolicy(Parser.value("on-bind"));
+}
+
+std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, const QString& Path) {
+    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
+    const std::optional<TMotionType> motion =
+        Parser.isSet("motion") ? std::optional(ParseMotionType(Parser.value("motion"))) : std::nullopt;
+    std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Path);
+    if (motion && *motion != linkage->MotionType) {
+        linkage->MotionType = *motion;
+        linkage->GeneralAssembly.reset();  // the general motion works its assembly out afresh
+    }
+    if (bind) linkage->BindPolicy = *bind;
+    return linkage;
 }
 
 double ParseScale(const QString& Text) {

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QImage>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -130,6 +131,8 @@ private:
 TRunReport RunTurns(TLinkage& Linkage, long long Steps, int Speed, std::vector<std::string>& Messages);
 /// The message of a run that a bind ended: "the linkage binds at step N (joint J, crank angle A°): stopped".
 std::string RunEndMessage(const TRunReport& Report);
+/// Writes RunEndMessage to stderr when a halt or a lock ended the run.
+void PrintRunEnd(const TRunReport& Report);
 /// The run report's members of the JSON output: "bind" or "lock" {"step", "joint", "angle"} when the run
 /// ended at one, "reversals" under Reverse, and "messagesDropped".
 QJsonObject RunReportJson(const TRunReport& Report);
@@ -140,8 +143,6 @@ void AddCompactOption(QCommandLineParser& Parser);
 void AddMotionOption(QCommandLineParser& Parser);
 /// Parses --motion: "fourbar" or "general", or throws StmtoolUsageError.
 TMotionType ParseMotionType(const QString& Text);
-/// Gives Linkage the motion type --motion names, if it is set.
-void ApplyMotionOption(const QCommandLineParser& Parser, TLinkage& Linkage);
 
 /// Parses --on-bind: "stretch", "halt" or "reverse", or throws StmtoolUsageError.
 TBindPolicy ParseBindPolicy(const QString& Text);
@@ -150,6 +151,10 @@ void AddBindOption(QCommandLineParser& Parser);
 /// The policy --on-bind names, or nothing when it is not given (the file's own then holds: stretch for a
 /// V1 file); throws StmtoolUsageError for a word it does not know.
 std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser);
+/// Loads the linkage file at Path for the run loop, with the motion type --motion names and the policy
+/// --on-bind names in place of the file's own when they are given. Both are checked before the file is
+/// read: a bad word is a usage error, whatever the file.
+std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, const QString& Path);
 /// Parses --scale: a real number from 0.25 to 16, or throws StmtoolUsageError.
 double ParseScale(const QString& Text);
 
@@ -159,6 +164,10 @@ QCommandLineOption SpeedOption();
 int SpeedOf(const QCommandLineParser& Parser);
 /// Parses --size: WxH, each side 1 to 10000 pixels, or throws StmtoolUsageError.
 QSize ParseSize(const QString& Text);
+
+/// The picture render makes of Linkage: PaintedImage of Size enlarged by Scale. Throws std::runtime_error
+/// "Cannot make a picture of WxH pixels" (the enlarged size) when there is no memory for it.
+QImage ScaledPicture(const TLinkage& Linkage, QSize Size, double Scale);
 
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "linkage/Stream.h"
+#include "render/TextFields.h"
 #include "tools/StmtoolCommon.h"
 
 namespace {
@@ -27,21 +28,6 @@ void addPathOptions(QCommandLineParser& Parser) {
     AddBindOption(Parser);
     AddMotionOption(Parser);
     Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
-}
-
-std::string latin1ToUtf8(std::string_view Bytes) {
-    return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size())).toStdString();
-}
-
-// A field as RFC 4180 wants it: quoted, inner quotes doubled, when it holds a comma, quote or line break.
-std::string csvField(const std::string& Text) {
-    if (Text.find_first_of(",\"\r\n") == std::string::npos) return Text;
-    std::string out = "\"";
-    for (const char c : Text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
 }
 
 void putNumber(std::string& Out, extended V) {
@@ -116,12 +102,8 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (!Parser.isSet("steps")) throw StmtoolUsageError("path needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
-    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (bind) linkage->BindPolicy = *bind;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
 
     std::vector<const TConnection*> joints;
     if (Parser.isSet("joints")) {
@@ -130,7 +112,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
             if (!c) {
                 QStringList known;
                 for (int i = 0; i < linkage->Connections.Count(); ++i)
-                    known << QString::fromStdString(latin1ToUtf8(linkage->Connections.Strings(i)));
+                    known << Latin1Text(linkage->Connections.Strings(i));
                 throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
                                             .arg(Arguments[0], name, known.isEmpty() ? "none" : known.join(", "))
                                             .toStdString());
@@ -146,8 +128,8 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     std::string& out = sink.Buffer;
     out += "step,angle_deg";
     for (const TConnection* c : joints) {
-        const std::string name = latin1ToUtf8(c->Name);
-        out += ',' + csvField(name + "_x") + ',' + csvField(name + "_y");
+        const std::string name = Latin1ToUtf8(c->Name);
+        out += ',' + CsvField(name + "_x") + ',' + CsvField(name + "_y");
     }
     out += "\r\n";
     TMessageCounts messages;
@@ -169,8 +151,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     }
     sink.Commit();
     messages.Report();
-    if (loop.Report().Halted || loop.Report().Locked)
-        std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(loop.Report()).c_str());
+    PrintRunEnd(loop.Report());
     return kExitOk;
 }
 }  // namespace

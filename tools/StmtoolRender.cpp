@@ -29,14 +29,7 @@ void addRenderOptions(QCommandLineParser& Parser) {
 
 // The whole file in memory first, so that a failure leaves nothing half written.
 QByteArray png(const TLinkage& Linkage, QSize Size, double Scale) {
-    const QImage image = EnlargedImage(PaintedImage(Linkage, Size), Scale);
-    if (image.isNull()) {
-        const QSize shown = ScaledSize(Size, Scale);
-        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
-                                     .arg(shown.width())
-                                     .arg(shown.height())
-                                     .toStdString());
-    }
+    const QImage image = ScaledPicture(Linkage, Size, Scale);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -58,12 +51,8 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
-    const std::optional<TBindPolicy> policy = BindOptionOf(Parser);
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
 
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (policy) linkage->BindPolicy = *policy;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     std::vector<std::string> messages;
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
@@ -81,7 +70,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     }
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
-    if (report.Halted || report.Locked) std::fprintf(stderr, "stmtool: %s\n", RunEndMessage(report).c_str());
+    PrintRunEnd(report);
     return kExitOk;
 }
 }  // namespace

@@ -21,13 +21,8 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (!Parser.isSet("steps")) throw StmtoolUsageError("run needs --steps N");
     const long long steps = ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps");
     const int speed = SpeedOf(Parser);
-    const std::optional<TBindPolicy> policy = BindOptionOf(Parser);
 
-    if (Parser.isSet("motion")) ParseMotionType(Parser.value("motion"));  // a usage error before any file is read
-
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    ApplyMotionOption(Parser, *linkage);
-    if (policy) linkage->BindPolicy = *policy;
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     std::vector<std::string> messages;
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     // Saved before printing: a failed save prints nothing but its message.

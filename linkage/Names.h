@@ -17,6 +17,11 @@ inline constexpr TColor clGreen = 0x008000;
 inline constexpr TColor clFuchsia = 0xFF00FF;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clPurple = 0x800080;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clOlive = 0x008080;
+inline constexpr TColor clGray = 0x808080;
 
 /// A joint name of at most 3 characters (bytes); storing a longer text keeps its first 3.
 class TShortName {

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr TColor clNavy = 0x800000;
-constexpr TColor clPurple = 0x800080;
-constexpr TColor clTeal = 0x808000;
-constexpr TColor clOlive = 0x008080;
-
 void joint(TLinkage& L, const char* Name, TFloatPoint P, uint8_t Kind, TColor Color) {
     L.AddConnection(Name, P, Kind, Color);
 }

@@ -11,12 +11,6 @@
 
 namespace {
 
-constexpr TColor clNavy = 0x800000;
-constexpr TColor clPurple = 0x800080;
-constexpr TColor clTeal = 0x808000;
-constexpr TColor clOlive = 0x008080;
-constexpr TColor clGray = 0x808080;
-
 constexpr int ViewSize = 457;
 constexpr int Margin = 24;
 

@@ -106,8 +106,7 @@ public:
     void StepByHand(int Direction);
     /// What the run loop does after a step: a halt or a lock stops it (Tag 0, caption "Run") and says
     /// why in a message box; a reversal mirrors Speedbar so that it shows the crank's direction.
-    /// Returns false when the loop stops.
-    bool TakeStepResult(const TStepResult& Result);
+    void TakeStepResult(const TStepResult& Result);
 
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }

@@ -41,6 +41,15 @@ QString refusalText(const TStepResult& Result) {
 }  // namespace
 
 void TForm1::SetUpBindMenu() {
+    ViewMenu->addSeparator();
+    QAction* Forward = ViewMenu->addAction("Step forward");
+    Forward->setObjectName("StepForward");
+    QAction* Back = ViewMenu->addAction("Step back");
+    Back->setObjectName("StepBack");
+    connect(Forward, &QAction::triggered, this, [this] { StepByHand(+1); });
+    connect(Back, &QAction::triggered, this, [this] { StepByHand(-1); });
+
+    ViewMenu->addSeparator();
     QMenu* BindMenu = ViewMenu->addMenu("When rods bind");
     BindMenu->setObjectName("BindMenu");
     auto* Group = new QActionGroup(BindMenu);
@@ -55,13 +64,6 @@ void TForm1::SetUpBindMenu() {
             if (Linkage) Linkage->BindPolicy = Policy;
         });
     }
-    QAction* Forward = ViewMenu->addAction("Step forward");
-    Forward->setObjectName("StepForward");
-    QAction* Back = ViewMenu->addAction("Step back");
-    Back->setObjectName("StepBack");
-    connect(Forward, &QAction::triggered, this, [this] { StepByHand(+1); });
-    connect(Back, &QAction::triggered, this, [this] { StepByHand(-1); });
-
     // The menu shows the setting of the linkage shown now: a load or a rebuild brings its own.
     connect(ViewMenu, &QMenu::aboutToShow, this, [this, Group, Forward, Back] {
         const TBindPolicy Policy = Linkage ? Linkage->BindPolicy : TBindPolicy::Stretch;

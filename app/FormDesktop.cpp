@@ -126,6 +126,12 @@ void TForm1::setupUndo() {
     MenuUndo->setObjectName("ViewMenuUndo");
     QAction* MenuRedo = ViewMenu->addAction("Redo", this, [this] { RedoEdit(); });
     MenuRedo->setObjectName("ViewMenuRedo");
+    // They show the keys that do the same in the window. Bound to the menu alone, which never has the
+    // focus while closed, they take no key from the window's own actions.
+    for (auto [Item, Keys] : {std::pair{MenuUndo, UndoAction}, std::pair{MenuRedo, RedoAction}}) {
+        Item->setShortcuts(Keys->shortcuts());
+        Item->setShortcutContext(Qt::WidgetShortcut);
+    }
     connect(UndoStack, &QUndoStack::canUndoChanged, MenuUndo, &QAction::setEnabled);
     connect(UndoStack, &QUndoStack::canRedoChanged, MenuRedo, &QAction::setEnabled);
     MenuUndo->setEnabled(false);

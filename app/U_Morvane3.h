@@ -100,7 +100,8 @@ public:
     /// Place of a window whose outer rectangle is Frame, moved as little as needed into Available.
     static QPoint FittedPosition(QRect Frame, QRect Available);
 
-    /// Adds to ViewMenu the "When rods bind" choices and the steps by hand (BindMenu.cpp).
+    /// Adds to ViewMenu the steps by hand and the "When rods bind" choices, each group after a
+    /// separator (BindMenu.cpp).
     void SetUpBindMenu();
     /// One step in Direction (+1 or -1) as a turn of the run loop makes it; only while stopped.
     void StepByHand(int Direction);
@@ -130,8 +131,6 @@ private:
     void setupKeyboard();
     void setupUndo();
     void setupDrops();
-    /// Puts ViewMenu's items in groups, separated, once every setup function has added its own (ViewMenu.cpp).
-    void arrangeViewMenu();
     /// Gives the keyboard focus back to the form, or the modal window below, when a modal window closes
     /// and nothing else takes it (Refocus.cpp).
     void setupRefocus();

@@ -29,9 +29,27 @@ QString crankAngleText(extended Angle) {
     if (Text == "360.0") Text = "0.0";
     return Text;
 }
+
+// Why a step was refused: the text of the message box for a halt or a lock, else nothing.
+QString refusalText(const TStepResult& Result) {
+    using TOutcome = TStepResult::TOutcome;
+    if (Result.Outcome == TOutcome::Halted)
+        return QString("The linkage binds at crank angle %1°: stopped.").arg(crankAngleText(Result.BindAngle));
+    if (Result.Outcome == TOutcome::Locked) return "The linkage is locked: it binds in both directions.";
+    return {};
+}
 }  // namespace
 
 void TForm1::SetUpBindMenu() {
+    ViewMenu->addSeparator();
+    QAction* Forward = ViewMenu->addAction("Step forward");
+    Forward->setObjectName("StepForward");
+    QAction* Back = ViewMenu->addAction("Step back");
+    Back->setObjectName("StepBack");
+    connect(Forward, &QAction::triggered, this, [this] { StepByHand(+1); });
+    connect(Back, &QAction::triggered, this, [this] { StepByHand(-1); });
+
+    ViewMenu->addSeparator();
     QMenu* BindMenu = ViewMenu->addMenu("When rods bind");
     BindMenu->setObjectName("BindMenu");
     auto* Group = new QActionGroup(BindMenu);
@@ -46,13 +64,6 @@ void TForm1::SetUpBindMenu() {
             if (Linkage) Linkage->BindPolicy = Policy;
         });
     }
-    QAction* Forward = ViewMenu->addAction("Step forward");
-    Forward->setObjectName("StepForward");
-    QAction* Back = ViewMenu->addAction("Step back");
-    Back->setObjectName("StepBack");
-    connect(Forward, &QAction::triggered, this, [this] { StepByHand(+1); });
-    connect(Back, &QAction::triggered, this, [this] { StepByHand(-1); });
-
     // The menu shows the setting of the linkage shown now: a load or a rebuild brings its own.
     connect(ViewMenu, &QMenu::aboutToShow, this, [this, Group, Forward, Back] {
         const TBindPolicy Policy = Linkage ? Linkage->BindPolicy : TBindPolicy::Stretch;
@@ -75,37 +86,23 @@ void TForm1::StepByHand(int Direction) {
         };
         const TStepResult Result = StepLinkage(*Current, Options);
         Current->Invalidate();
-        using TOutcome = TStepResult::TOutcome;
         // A refused step says why nothing moved; a reversed one moved the other way, which the
         // slider, set for the run, does not follow.
-        if (Result.Outcome == TOutcome::Halted)
-            ShowMessage(
-                this, QString("The linkage binds at crank angle %1°: stopped.").arg(crankAngleText(Result.BindAngle)));
-        else if (Result.Outcome == TOutcome::Locked)
-            ShowMessage(this, "The linkage is locked: it binds in both directions.");
+        const QString Refusal = refusalText(Result);
+        if (!Refusal.isEmpty()) ShowMessage(this, Refusal);
     });
 }
 
-bool TForm1::TakeStepResult(const TStepResult& Result) {
-    using TOutcome = TStepResult::TOutcome;
-    switch (Result.Outcome) {
-        case TOutcome::Reversed: {
-            // The mirror of 0, which runs forwards, is the slowest backwards position.
-            const int Position = Speedbar->value();
-            Speedbar->setValue(Position == 0 ? -1 : -Position);
-            return true;
-        }
-        case TOutcome::Halted:
-        case TOutcome::Locked:
-            Tag = 0;
-            RunBtn->setText("Run");
-            ShowMessage(
-                this,
-                Result.Outcome == TOutcome::Halted
-                    ? QString("The linkage binds at crank angle %1°: stopped.").arg(crankAngleText(Result.BindAngle))
-                    : QString("The linkage is locked: it binds in both directions."));
-            return false;
-        default:
-            return true;
+void TForm1::TakeStepResult(const TStepResult& Result) {
+    if (Result.Outcome == TStepResult::TOutcome::Reversed) {
+        // The mirror of 0, which runs forwards, is the slowest backwards position.
+        const int Position = Speedbar->value();
+        Speedbar->setValue(Position == 0 ? -1 : -Position);
+        return;
     }
+    const QString Refusal = refusalText(Result);
+    if (Refusal.isEmpty()) return;
+    Tag = 0;
+    RunBtn->setText("Run");
+    ShowMessage(this, Refusal);
 }

@@ -124,6 +124,7 @@ void SetUpExports(TForm1& Form) {
     });
     makeExportDialog(Form, "ExportPathsDialog", "Export traced paths", {kPathFilters[0], kPathFilters[1]}, "csv");
 
+    Form.ViewMenu->addSeparator();
     QAction* PictureItem = Form.ViewMenu->addAction("Export picture...");
     PictureItem->setObjectName("ExportPictureAction");
     QObject::connect(PictureItem, &QAction::triggered, &Form, [&Form] { ExportPicture(Form); });

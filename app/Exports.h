@@ -21,7 +21,7 @@ QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format);
 /// "joint,index,x,y" then one row per recorded sample of every traced joint, joints in list order.
 QByteArray TracedPathsCsv(const TLinkage& Linkage);
 
-/// Adds the two items to Form.ViewMenu and makes their save dialogs, children of Form named
+/// Adds the two items to Form.ViewMenu, after a separator, and makes their save dialogs, children of Form named
 /// "ExportPictureDialog" and "ExportPathsDialog".
 void SetUpExports(TForm1& Form);
 /// What the items run: the save dialog (through Form.ExecFileDialog), then the file.

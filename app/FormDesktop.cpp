@@ -27,68 +27,75 @@
 
 namespace {
 
+/// An edit already done when it is pushed: the push's own redo does nothing, every later one Redo().
+class TDoneCommand : public QUndoCommand {
+public:
+    void redo() final {
+        if (Done_) {
+            Done_ = false;
+            return;
+        }
+        Redo();
+    }
+
+protected:
+    virtual void Redo() = 0;
+
+private:
+    bool Done_ = true;
+};
+
 /// A mouse edit: the record of what it changed, applied to whatever linkage the form shows then
 /// (the history is a stack, so that is the linkage the edit was made on).
-class TMouseEditCommand : public QUndoCommand {
+class TMouseEditCommand : public TDoneCommand {
 public:
     TMouseEditCommand(TForm1& Form, std::unique_ptr<TLinkageEdit> Edit) : Form_(Form), Edit_(std::move(Edit)) {}
     void undo() override {
         if (Form_.Linkage) Edit_->Undo(*Form_.Linkage);
     }
-    void redo() override {
-        // Pushing the edit finds it done already.
-        if (Done_) {
-            Done_ = false;
-            return;
-        }
+
+protected:
+    void Redo() override {
         if (Form_.Linkage) Edit_->Redo(*Form_.Linkage);
     }
 
 private:
     TForm1& Form_;
     std::unique_ptr<TLinkageEdit> Edit_;
-    bool Done_ = true;
+};
+
+/// An edit that exchanges what is shown with what it keeps, the same way at each undo and redo.
+class TSwapCommand : public TDoneCommand {
+public:
+    void undo() override { swap(); }
+
+protected:
+    void Redo() override { swap(); }
+    virtual void swap() = 0;
 };
 
 /// A successful load: the content it replaced, exchanged with the linkage's at each undo and redo.
-class TLoadCommand : public QUndoCommand {
+class TLoadCommand : public TSwapCommand {
 public:
     TLoadCommand(TForm1& Form, TLinkageContent Replaced) : Form_(Form), Other_(std::move(Replaced)) {}
-    void undo() override { swap(); }
-    void redo() override {
-        if (Done_) {
-            Done_ = false;
-            return;
-        }
-        swap();
-    }
 
 private:
-    void swap() {
+    void swap() override {
         if (Form_.Linkage) SwapContent(*Form_.Linkage, Other_);
     }
     TForm1& Form_;
     TLinkageContent Other_;
-    bool Done_ = true;
 };
 
 }  // namespace
 
 /// "Draw default linkage": the linkage it replaced, exchanged with the form's at each undo and redo.
-class TRebuildCommand : public QUndoCommand {
+class TRebuildCommand : public TSwapCommand {
 public:
     TRebuildCommand(TForm1& Form, std::shared_ptr<TLinkage> Replaced) : Form_(Form), Other_(std::move(Replaced)) {}
-    void undo() override { swap(); }
-    void redo() override {
-        if (Done_) {
-            Done_ = false;
-            return;
-        }
-        swap();
-    }
 
 private:
-    void swap() {
+    void swap() override {
         std::shared_ptr<TLinkage> Shown = std::move(Form_.Linkage);
         Form_.showLinkage(std::move(Other_));
         Other_ = std::move(Shown);
@@ -97,7 +104,6 @@ private:
     }
     TForm1& Form_;
     std::shared_ptr<TLinkage> Other_;
-    bool Done_ = true;
 };
 
 void TForm1::showLinkage(std::shared_ptr<TLinkage> Shown) {
@@ -120,6 +126,12 @@ void TForm1::setupUndo() {
     MenuUndo->setObjectName("ViewMenuUndo");
     QAction* MenuRedo = ViewMenu->addAction("Redo", this, [this] { RedoEdit(); });
     MenuRedo->setObjectName("ViewMenuRedo");
+    // They show the keys that do the same in the window. Bound to the menu alone, which never has the
+    // focus while closed, they take no key from the window's own actions.
+    for (auto [Item, Keys] : {std::pair{MenuUndo, UndoAction}, std::pair{MenuRedo, RedoAction}}) {
+        Item->setShortcuts(Keys->shortcuts());
+        Item->setShortcutContext(Qt::WidgetShortcut);
+    }
     connect(UndoStack, &QUndoStack::canUndoChanged, MenuUndo, &QAction::setEnabled);
     connect(UndoStack, &QUndoStack::canRedoChanged, MenuRedo, &QAction::setEnabled);
     MenuUndo->setEnabled(false);
@@ -207,12 +219,7 @@ QString droppedLinkage(const QMimeData* Data) {
 
 void TForm1::setupDrops() { setAcceptDrops(true); }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* Event) {
-    if (!droppedLinkage(Event->mimeData()).isEmpty())
-        Event->acceptProposedAction();
-    else
-        Event->ignore();
-}
+void TForm1::dragEnterEvent(QDragEnterEvent* Event) { dragMoveEvent(Event); }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* Event) {
     if (!droppedLinkage(Event->mimeData()).isEmpty())

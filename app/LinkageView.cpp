@@ -30,11 +30,8 @@ TLinkageView::TLinkageView(QWidget* Parent) : QWidget(Parent) {
 }
 
 void TLinkageView::SetLinkage(std::shared_ptr<TLinkage> Linkage) {
-    if (Edit_ && Linkage_ != Linkage) {
-        // The linkage the edit was recorded on leaves the view: the record goes with it.
-        if (Linkage_ && Linkage_->Edit == Edit_.get()) Linkage_->Edit = nullptr;
-        Edit_.reset();
-    }
+    // The linkage the edit was recorded on leaves the view: the record goes with it.
+    if (Edit_ && Linkage_ != Linkage) CancelEdit();
     Linkage_ = std::move(Linkage);
     std::erase_if(Canvases_, [](const TCanvasOf& C) { return C.Linkage.expired(); });
     Canvas_ = &EmptyCanvas_;

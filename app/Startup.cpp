@@ -42,11 +42,10 @@ int MorvaneMain(int& argc, char** argv, const std::function<void(TForm1&)>& OnCr
     const QCommandLineOption Help = Parser.addHelpOption();
     const QCommandLineOption Version = Parser.addVersionOption();
     Parser.addPositionalArgument("FILE", "A linkage definition file (.stm) to load at start.", "[FILE]");
+    // Set before the application object exists, they hold for it too.
+    QCoreApplication::setApplicationName("Morvane3");
+    QCoreApplication::setApplicationVersion(MORVANE_VERSION);
     // Qt's own options (-platform, -style, ...) are the application's to take; everything else is ours.
-    {
-        QCoreApplication::setApplicationName("Morvane3");
-        QCoreApplication::setApplicationVersion(MORVANE_VERSION);
-    }
     QStringList Ours{Arguments.value(0)};
     for (int i = 1; i < Arguments.size(); ++i) {
         static const QStringList QtValued{"-platform",
@@ -98,8 +97,6 @@ int MorvaneMain(int& argc, char** argv, const std::function<void(TForm1&)>& OnCr
     }
 
     QApplication App(argc, argv);
-    QApplication::setApplicationName("Morvane3");
-    QApplication::setApplicationVersion(MORVANE_VERSION);
     QApplication::setWindowIcon(QIcon(":/morvane3/morvane3.svg"));
     QApplication::setDesktopFileName("morvane3");
 

@@ -213,13 +213,10 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     ViewMenu = new QMenu(this);
     ViewMenu->setObjectName("ViewMenu");
     LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
-    SetUpBindMenu();
-    SetupMotionMenu();
 
     OpenDialog1 =
         makeFileDialog(this, "OpenDialog1", "Select linkage definition file to load", QFileDialog::AcceptOpen);
     SaveDialog1 = makeFileDialog(this, "SaveDialog1", "Save linkage definition as...", QFileDialog::AcceptSave);
-    SetUpExports(*this);
 
     setTabOrder(BuildTestBtn, RunBtn);
     setTabOrder(RunBtn, Speedbar);
@@ -239,10 +236,14 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
     connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
 
-    setupUndo();
+    // The view menu's items come in the order these add them: the history (its items show the keys the
+    // keyboard's actions take), the steps by hand, the motion settings, the exports.
     setupKeyboard();
+    setupUndo();
+    SetUpBindMenu();
+    SetupMotionMenu();
+    SetUpExports(*this);
     setupDrops();
-    arrangeViewMenu();
     setupRefocus();
 }
 

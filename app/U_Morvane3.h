@@ -100,14 +100,14 @@ public:
     /// Place of a window whose outer rectangle is Frame, moved as little as needed into Available.
     static QPoint FittedPosition(QRect Frame, QRect Available);
 
-    /// Adds to ViewMenu the "When rods bind" choices and the steps by hand (BindMenu.cpp).
+    /// Adds to ViewMenu the steps by hand and the "When rods bind" choices, each group after a
+    /// separator (BindMenu.cpp).
     void SetUpBindMenu();
     /// One step in Direction (+1 or -1) as a turn of the run loop makes it; only while stopped.
     void StepByHand(int Direction);
     /// What the run loop does after a step: a halt or a lock stops it (Tag 0, caption "Run") and says
     /// why in a message box; a reversal mirrors Speedbar so that it shows the crank's direction.
-    /// Returns false when the loop stops.
-    bool TakeStepResult(const TStepResult& Result);
+    void TakeStepResult(const TStepResult& Result);
 
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }
@@ -131,8 +131,6 @@ private:
     void setupKeyboard();
     void setupUndo();
     void setupDrops();
-    /// Puts ViewMenu's items in groups, separated, once every setup function has added its own (ViewMenu.cpp).
-    void arrangeViewMenu();
     /// Gives the keyboard focus back to the form, or the modal window below, when a modal window closes
     /// and nothing else takes it (Refocus.cpp).
     void setupRefocus();

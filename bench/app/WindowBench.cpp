@@ -41,14 +41,19 @@ long long monotonicNanos() {
         .count();
 }
 
-void BM_RunLoopTurns(benchmark::State& state) {
-    TForm1 Form1;
+/// Shows Form1, with its connection dialog, as the program does; false (and the benchmark skipped)
+/// when the window is never exposed.
+bool shown(TForm1& Form1, benchmark::State& state) {
     Form1.SetConnectDlg(new TConnectDlg(&Form1));
     Form1.show();
-    if (!QTest::qWaitForWindowExposed(&Form1)) {
-        state.SkipWithError("the window was never exposed");
-        return;
-    }
+    if (QTest::qWaitForWindowExposed(&Form1)) return true;
+    state.SkipWithError("the window was never exposed");
+    return false;
+}
+
+void BM_RunLoopTurns(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
     Form1.Speedbar->setValue(100);
     const auto RealSleep = Form1.Sleep;
     const long long TurnsPerRun = state.range(0);
@@ -100,12 +105,7 @@ std::unique_ptr<TLinkage> frameLinkage(long long N) {
 // the blit and the flush to the window, as repaint() does it.
 void BM_ViewFrame(benchmark::State& state) {
     TForm1 Form1;
-    Form1.SetConnectDlg(new TConnectDlg(&Form1));
-    Form1.show();
-    if (!QTest::qWaitForWindowExposed(&Form1)) {
-        state.SkipWithError("the window was never exposed");
-        return;
-    }
+    if (!shown(Form1, state)) return;
     std::unique_ptr<TLinkage> Source = frameLinkage(state.range(0));
     TLinkageContent Content = TakeContent(*Source);
     SwapContent(*Form1.Linkage, Content);

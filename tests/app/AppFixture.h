@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -57,6 +58,11 @@ void whenModal(std::function<void(W*)> Answer) {
 
 /// Posts Work to run at the next round of event processing, as a user's input would arrive.
 inline void post(std::function<void()> Work) { QTimer::singleShot(0, qApp, std::move(Work)); }
+
+/// Clicks Button at the next round of event processing.
+inline void postClick(QPushButton* Button) {
+    post([Button] { QTest::mouseClick(Button, Qt::LeftButton); });
+}
 
 inline TFloatPoint positionOf(const TLinkage& Linkage, const char* Name) {
     const TConnection* C = Linkage.FindConnection(Name);

@@ -38,10 +38,6 @@ void loadSample(TForm1& W, const char* Name) {
     QVERIFY(W.Linkage->LoadFromFile(std::string(MORVANE_APP_DIR) + "/" + Name));
 }
 
-void postClick(QPushButton* Button) {
-    post([Button] { QTest::mouseClick(Button, Qt::LeftButton); });
-}
-
 }  // namespace
 
 class BindMenuTest : public QObject {

@@ -12,11 +12,6 @@
 
 namespace {
 
-/// Clicks Button at the next round of event processing.
-void postClick(QPushButton* Button) {
-    post([Button] { QTest::mouseClick(Button, Qt::LeftButton); });
-}
-
 /// The default linkage after Steps forward steps, stepped by the core alone.
 std::unique_ptr<TLinkage> steppedDefault(int Steps, int Direction = 1) {
     auto L = MakeDefaultLinkage();

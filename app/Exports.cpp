@@ -103,7 +103,7 @@ QByteArray TracedPathsCsv(const TLinkage& Linkage) {
     QByteArray Out = "joint,index,x,y\r\n";
     for (int i = 0; i < Linkage.Connections.Count(); ++i) {
         const TConnection& C = *Linkage.Connections.Objects(i);
-        if (C.Kind != 2) continue;
+        if (C.Kind != JointKind::Traced) continue;
         const std::string& Name = Linkage.Connections.Strings(i);
         const QByteArray Field = QByteArray::fromStdString(CsvField(Latin1ToUtf8(Name)));
         for (size_t k = 0; k < C.Trace.size(); ++k)

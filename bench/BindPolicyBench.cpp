@@ -10,7 +10,7 @@ namespace {
 std::unique_ptr<TLinkage> deadPoint() {
     auto L = MakeDeadPoint();
     for (int i = 0; i < L->Connections.Count(); ++i)
-        if (L->Connections.Objects(i)->Kind == 2) L->Connections.Objects(i)->Kind = 1;
+        if (L->Connections.Objects(i)->Kind == JointKind::Traced) L->Connections.Objects(i)->Kind = JointKind::Moving;
     return L;
 }
 
@@ -24,7 +24,7 @@ void run(benchmark::State& state, TLinkage& L) {
 // Arguments: 0 Stretch, 1 Halt, 2 Reverse. As BM_StepMotion: the crank pin untraced.
 void BM_StepLinkageDefault(benchmark::State& state) {
     auto L = MakeDefaultLinkage();
-    L->FindConnection("Sw2")->Kind = 1;
+    L->FindConnection("Sw2")->Kind = JointKind::Moving;
     run(state, *L);
 }
 BENCHMARK(BM_StepLinkageDefault)->Arg(0)->Arg(1)->Arg(2);

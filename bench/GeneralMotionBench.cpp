@@ -50,7 +50,7 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
     L->AddConnection(en, e, 0, clRed);
     L->AddConnection(fn, f, 1, clRed);
     TRod& crank = L->AddRod("Crk", e, f, {en, fn}, clRed);
-    crank.Force->Kind = 1;
+    crank.Force->Kind = DriveKind::Crank;
     crank.Force->StepDegrees = 1;
     L->AddRod("Dcp", f, a, {fn, ladderName(1)}, clRed);
     for (int i = 0; i <= Cells; ++i) {
@@ -62,7 +62,7 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
 
 void BM_GeneralStepJansen(benchmark::State& state) {
     auto L = MakeJansenLeg();
-    L->FindConnection("G")->Kind = 1;
+    L->FindConnection("G")->Kind = JointKind::Moving;
     AssembleGeneral(*L);
     const TStepOptions options;
     for (auto _ : state) StepGeneral(*L, options);

@@ -79,7 +79,7 @@ const std::string& shuffledFile(int N) {
         r.Angle = 1.5L;
         r.Length = 1;
         r.Connections = {jointName(i), jointName((i + 1) % N), jointName((i + 2) % N)};
-        r.Force->Kind = 2;
+        r.Force->Kind = DriveKind::None;
         r.Width = 8;
         r.WriteToStream(s);
     }

@@ -36,7 +36,7 @@ std::unique_ptr<TLinkage> chain() {
     // Every traced joint has some path, which the drag clears at rod ends.
     for (int i = 0; i < kJoints; ++i) {
         TConnection& c = *lk->Connections.Objects(i);
-        if (c.Kind == 2) c.Trace.assign(8, RoundPoint(c.Position));
+        if (c.Kind == JointKind::Traced) c.Trace.assign(8, RoundPoint(c.Position));
     }
     return lk;
 }
@@ -90,7 +90,7 @@ void BM_RecordFinish(benchmark::State& state) {
         if (FirstDrag) {
             for (int i = 0; i < kJoints; ++i) {
                 TConnection& c = *lk->Connections.Objects(i);
-                if (c.Kind == 2) c.Trace.assign(8, RoundPoint(c.Position));
+                if (c.Kind == JointKind::Traced) c.Trace.assign(8, RoundPoint(c.Position));
             }
         }
         TLinkageEdit record;

@@ -28,7 +28,7 @@ BENCHMARK(BM_ClosedFormBaseline);
 
 void BM_StepMotion(benchmark::State& state) {
     auto lk = MakeDefaultLinkage();
-    lk->FindConnection("Sw2")->Kind = 1;
+    lk->FindConnection("Sw2")->Kind = JointKind::Moving;
     for (auto _ : state) StepMotion(*lk, +1);
     benchmark::DoNotOptimize(lk->FindConnection("Sw5")->Position);
 }
@@ -38,7 +38,7 @@ BENCHMARK(BM_StepMotion);
 void BM_StepMotionAllTraced(benchmark::State& state) {
     auto lk = MakeDefaultLinkage();
     TConnection* moving[] = {lk->FindConnection("Sw2"), lk->FindConnection("Sw3"), lk->FindConnection("Sw5")};
-    for (TConnection* c : moving) c->Kind = 2;
+    for (TConnection* c : moving) c->Kind = JointKind::Traced;
     for (auto _ : state) {
         StepMotion(*lk, +1);
         if (moving[0]->TraceClosed)

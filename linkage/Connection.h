@@ -10,6 +10,13 @@
 
 class TStream;
 
+/// The kinds of joint (TConnection::Kind). A file may hold any other value, which acts as a moving joint.
+namespace JointKind {
+inline constexpr uint8_t Fixed = 0;   ///< a base pivot: drawn as a square, never traced, never moved by motion
+inline constexpr uint8_t Moving = 1;  ///< drawn as a disc
+inline constexpr uint8_t Traced = 2;  ///< a moving joint that records its path
+}  // namespace JointKind
+
 /// The most points a trace holds: a sample that finds it this full closes it, as a return to the start
 /// does. A whole-degree crank repeats itself within 360 steps, so a path that comes round closes long before.
 inline constexpr size_t kMaxTracePoints = 4096;
@@ -19,7 +26,7 @@ class TConnection {
 public:
     std::string Name;
     TFloatPoint Position;
-    uint8_t Kind = 0;  ///< 0 fixed, 1 moving, 2 moving and traced; any other value acts as 1
+    uint8_t Kind = JointKind::Fixed;  ///< a JointKind value; any other acts as JointKind::Moving
     TColor Color = 0;
     std::vector<TPoint> Trace;  ///< recorded path in rounded pixels, oldest first
     TPoint LastPixel;

@@ -15,7 +15,7 @@ void TConnection::ClearTrace() {
 
 void TConnection::SetPosition(TFloatPoint P) {
     Position = P;
-    if (Kind != 2 || TraceClosed) return;
+    if (Kind != JointKind::Traced || TraceClosed) return;
     PrevPixel = LastPixel;
     LastPixel = RoundPoint(P);
     if (Trace.empty()) {
@@ -103,7 +103,7 @@ TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, 
     rod->Length = PointDistance(P1, P2);
     rod->Color = Color;
     rod->Connections = std::move(Names);
-    rod->Force->Kind = 2;
+    rod->Force->Kind = DriveKind::None;
     rod->Width = Width;
     Rods.push_back(std::move(rod));
     return *Rods.back();

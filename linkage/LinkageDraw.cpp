@@ -45,11 +45,11 @@ void TLinkage::DrawLinkage(TCanvas& Canvas) const {
             if (!c) continue;
             Canvas.SetBrushColor(c->Color);
             const TPoint p = RoundPoint(c->Position);
-            if (c->Kind == 0)
+            if (c->Kind == JointKind::Fixed)
                 Canvas.Rectangle(sub(p.X, 5), sub(p.Y, 5), add(p.X, 5), add(p.Y, 5));
             else
                 Canvas.Ellipse(sub(p.X, 4), sub(p.Y, 4), add(p.X, 4), add(p.Y, 4));
-            if (c->Kind == 2 && !c->Trace.empty()) {
+            if (c->Kind == JointKind::Traced && !c->Trace.empty()) {
                 Canvas.MoveTo(c->Trace.front());
                 for (size_t i = 1; i < c->Trace.size(); ++i) Canvas.LineTo(c->Trace[i]);
             }

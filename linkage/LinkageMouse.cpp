@@ -43,16 +43,16 @@ void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) {
         if (!ConnectDlg) continue;
         TConnectionProps props;
         props.Color = c->Color;
-        props.TraceVisible = c->Kind != 0;
-        props.TraceChecked = c->Kind == 2;
+        props.TraceVisible = c->Kind != JointKind::Fixed;
+        props.TraceChecked = c->Kind == JointKind::Traced;
         if (!ConnectDlg->Execute(props)) continue;
         if (Edit) {
             Edit->NoteProps(*c);
             Edit->NoteTrace(*c);
         }
         c->Color = props.Color;
-        if (c->Kind != 0) {
-            c->Kind = props.TraceChecked ? 2 : 1;
+        if (c->Kind != JointKind::Fixed) {
+            c->Kind = props.TraceChecked ? JointKind::Traced : JointKind::Moving;
             c->ClearTrace();
         }
     }
@@ -122,12 +122,12 @@ void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
         if (TConnection* first = FindConnection(rod->Connections.front().view())) {
             if (Edit && rod->P1 != first->Position) Edit->NoteRod(static_cast<int>(i), *rod);
             rod->P1 = first->Position;
-            if (first->Kind == 2) clearTrace(*first);
+            if (first->Kind == JointKind::Traced) clearTrace(*first);
         }
         if (TConnection* last = FindConnection(rod->Connections.back().view())) {
             if (Edit && rod->P2 != last->Position) Edit->NoteRod(static_cast<int>(i), *rod);
             rod->P2 = last->Position;
-            if (last->Kind == 2) clearTrace(*last);
+            if (last->Kind == JointKind::Traced) clearTrace(*last);
         }
     }
 }

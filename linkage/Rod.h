@@ -11,10 +11,19 @@
 
 class TStream;
 
-/// The drive of a rod. Only the first rod's drive is consulted by motion.
+/// The kinds of drive (TForce::Kind); a file may hold any other value, which acts as no drive.
+namespace DriveKind {
+inline constexpr uint8_t Crank =
+    1;  ///< the rod turns: in the four-bar stages only rod 0's counts, in general motion every crank's
+inline constexpr uint8_t None = 2;   ///< a plain rod
+inline constexpr uint8_t Guide = 3;  ///< general motion only: a straight guide whose further joints slide along it
+}  // namespace DriveKind
+
+/// The drive of a rod. The four-bar stages consult rod 0's drive alone; the general motion turns every
+/// rod whose drive is a crank and slides joints along every guide.
 class TForce {
 public:
-    uint8_t Kind = 0;  ///< 1 drive on, 2 no drive
+    uint8_t Kind = 0;  ///< a DriveKind value
     int32_t StepDegrees = 0;
     extended Magnitude = 0;
 };

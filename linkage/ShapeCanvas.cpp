@@ -67,9 +67,11 @@ void LabelShapes(const TLinkage& Linkage, std::vector<TShape>& Shapes) {
         for (const TShortName& name : rod.Connections) {
             const TConnection* c = Linkage.FindConnection(name.view());
             if (!c) continue;
-            const TShape::TKind marker = c->Kind == 0 ? TShape::TKind::Rectangle : TShape::TKind::Ellipse;
+            const TShape::TKind marker =
+                c->Kind == JointKind::Fixed ? TShape::TKind::Rectangle : TShape::TKind::Ellipse;
             if (!take(kindIs(marker), index, c->Name, false)) return;
-            if (c->Kind == 2 && c->Trace.size() > 1 && !take(kindIs(TShape::TKind::Polyline), index, c->Name, true))
+            if (c->Kind == JointKind::Traced && c->Trace.size() > 1 &&
+                !take(kindIs(TShape::TKind::Polyline), index, c->Name, true))
                 return;
         }
     }

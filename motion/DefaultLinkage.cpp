@@ -10,7 +10,7 @@ void BuildDefaultLinkage(TLinkage& Linkage) {
     TRod& crank = Linkage.AddRod("R0", {100, 350}, {100, 315}, {"Sw1", "Sw2"}, clRed);
     addMissing(Linkage, "Sw1", crank.P1, 0, clMaroon);
     addMissing(Linkage, "Sw2", crank.P2, 2, clLime);
-    crank.Force->Kind = 1;
+    crank.Force->Kind = DriveKind::Crank;
     crank.Force->Magnitude = 1.0L;
     crank.Force->StepDegrees = 1;
 

@@ -9,9 +9,6 @@ namespace {
 using TWay = TGeneralAssembly::TWay;
 using TPlacement = TGeneralAssembly::TPlacement;
 
-constexpr uint8_t CrankKind = 1;
-constexpr uint8_t GuideKind = 3;
-
 /// A rod as the assembly sees it: the joints its names resolve to, each at its signed offset along the
 /// line from the first to the last of them. A guide is rigid between its first two joints only; its
 /// further joints slide along its line.
@@ -47,7 +44,7 @@ public:
         Source_.assign(static_cast<size_t>(N_), nullptr);
         Placed_.assign(Shapes_.size(), {});
         for (int j = 0; j < N_; ++j)
-            if (joint(j)->Kind == 0) markPlaced(j, &joint(j)->Position);
+            if (joint(j)->Kind == JointKind::Fixed) markPlaced(j, &joint(j)->Position);
         placeCranks();
         placeTheRest();
         Out_->New.resize(Out_->Placements.size());
@@ -69,8 +66,8 @@ private:
             for (const TShortName& name : rod.Connections)
                 if (L_.Connections.Find(name.view(), index)) Entries_.push_back({index, 0});
             s.End = Entries_.size();
-            s.Guide = rod.Force->Kind == GuideKind;
-            s.Crank = rod.Force->Kind == CrankKind;
+            s.Guide = rod.Force->Kind == DriveKind::Guide;
+            s.Crank = rod.Force->Kind == DriveKind::Crank;
             s.RigidEnd = s.Guide ? std::min(s.End, s.Begin + 2) : s.End;
             if (s.End - s.Begin < 2) {
                 s.RigidEnd = s.Begin;
@@ -376,7 +373,7 @@ void noteBind(TStepResult& Result, const TGeneralAssembly& A, size_t Bound) {
 
 bool HasCrank(const TLinkage& Linkage) {
     for (const auto& rod : Linkage.Rods)
-        if (rod->Force->Kind == CrankKind) return true;
+        if (rod->Force->Kind == DriveKind::Crank) return true;
     return false;
 }
 

@@ -13,7 +13,9 @@ int PauseMilliseconds(int Position) { return 100 - std::abs(Position); }
 
 int DirectionOf(int Position) { return SignOf(Position); }
 
-bool CrankDriven(const TLinkage& Linkage) { return !Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == 1; }
+bool CrankDriven(const TLinkage& Linkage) {
+    return !Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == DriveKind::Crank;
+}
 
 namespace {
 // The joint named at position Index of the rod's names, or nullptr when the rod has no such name or

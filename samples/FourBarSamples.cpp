@@ -12,7 +12,7 @@ void joint(TLinkage& L, const char* Name, TFloatPoint P, uint8_t Kind, TColor Co
 
 /// Turns the rod into the crank: its drive on, one degree a step.
 void drive(TRod& Crank) {
-    Crank.Force->Kind = 1;
+    Crank.Force->Kind = DriveKind::Crank;
     Crank.Force->StepDegrees = 1;
     Crank.Force->Magnitude = 1.0L;
 }

@@ -216,7 +216,7 @@ std::unique_ptr<TRod> readRod(const TJsonValue& V, const std::string& Path, cons
     rod->Length = length ? realOf(*length, m.Member("length")) : PointDistance(rod->P1, rod->P2);
     if (const TJsonValue* color = m.Optional("color"))
         rod->Color = static_cast<TColor>(integerOf(*color, m.Member("color"), 0, 0xFFFFFFFFLL));
-    rod->Force->Kind = 2;  // no drive, unless the rod says otherwise
+    rod->Force->Kind = DriveKind::None;  // no drive, unless the rod says otherwise
     if (const TJsonValue* drive = m.Optional("drive")) {
         Members d(*drive, m.Member("drive"), "a drive");
         rod->Force->Kind = static_cast<uint8_t>(integerOf(d.Required("kind"), d.Member("kind"), 0, 255));

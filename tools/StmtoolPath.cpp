@@ -121,7 +121,8 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
         }
     } else {
         for (int i = 0; i < linkage->Connections.Count(); ++i)
-            if (linkage->Connections.Objects(i)->Kind == 2) joints.push_back(linkage->Connections.Objects(i));
+            if (linkage->Connections.Objects(i)->Kind == JointKind::Traced)
+                joints.push_back(linkage->Connections.Objects(i));
     }
 
     TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);

@@ -22,7 +22,7 @@ std::unique_ptr<TLinkage> tracedLinkage() {
     }
     for (int i = 0; i < 3; ++i) {
         TConnection* c = lk->FindConnection(moving[i]);
-        c->Kind = 2;
+        c->Kind = JointKind::Traced;
         c->Trace = paths[i];
     }
     return lk;
@@ -73,7 +73,7 @@ std::unique_ptr<TLinkage> longReversedRun(bool Bounded) {
     TConnection* joints[3];
     for (int i = 0; i < 3; ++i) {
         joints[i] = lk->FindConnection(moving[i]);
-        joints[i]->Kind = 2;
+        joints[i]->Kind = JointKind::Traced;
     }
     std::vector<TPoint> all[3];
     constexpr int kSteps = 1000000;

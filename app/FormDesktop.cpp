@@ -99,7 +99,6 @@ private:
         std::shared_ptr<TLinkage> Shown = std::move(Form_.Linkage);
         Form_.showLinkage(std::move(Other_));
         Other_ = std::move(Shown);
-        Form_.Linkage->GeneralAssembly.reset();
         Form_.Linkage->Invalidate();
     }
     TForm1& Form_;

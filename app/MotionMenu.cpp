@@ -6,7 +6,6 @@
 
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
-#include "motion/GeneralMotion.h"
 
 void TForm1::SetupMotionMenu() {
     QMenu* Motion = ViewMenu->addMenu("Motion");
@@ -32,12 +31,8 @@ void TForm1::SetupMotionMenu() {
     const auto Choose = [this](TMotionType Type) {
         guarded(this, [&] {
             if (!Linkage) return;
-            Linkage->MotionType = Type;
             // The general motion starts from the linkage's shape as it stands now.
-            if (Type == TMotionType::General)
-                AssembleGeneral(*Linkage);
-            else
-                Linkage->GeneralAssembly.reset();
+            Linkage->SetMotionType(Type);
             Linkage->Invalidate();
         });
     };

@@ -38,9 +38,11 @@ void MotionMenuTest::itemsFollowTheShownLinkage() {
     open(W);
     QVERIFY(Stages->isChecked() && !General->isChecked());
 
+    // Choosing the general motion makes it start from the linkage's shape as it stands.
+    const uint64_t Shape = W.Linkage->ShapeVersion();
     General->trigger();
     QCOMPARE(W.Linkage->MotionType, TMotionType::General);
-    QVERIFY(W.Linkage->GeneralAssembly);
+    QVERIFY(W.Linkage->ShapeVersion() != Shape);
     open(W);
     QVERIFY(General->isChecked() && !Stages->isChecked());
 
@@ -52,9 +54,10 @@ void MotionMenuTest::itemsFollowTheShownLinkage() {
     QVERIFY(Stages->isChecked());
 
     General->trigger();
+    QVERIFY(GeneralPlan(*W.Linkage).ShapeVersion == W.Linkage->ShapeVersion());
     Stages->trigger();
     QCOMPARE(W.Linkage->MotionType, TMotionType::FourBarStages);
-    QVERIFY(!W.Linkage->GeneralAssembly);
+    QVERIFY(!W.Linkage->GeneralMotion);
 }
 
 void MotionMenuTest::generalLinkageRunsInTheLoop() {

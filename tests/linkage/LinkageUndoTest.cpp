@@ -243,8 +243,8 @@ TEST(LinkageUndo, DragWhileRunningKeepsWhatMotionMoved) {
     EXPECT_EQ(f.lk->FindConnection("Sw1")->Position, MakeFloatPoint(84, 362));
 }
 
-// An undo or redo resets the general motion's assembly; a drag's record holds what it changed, not the
-// linkage: the two rods at the dragged joint and the traces it cleared.
+// An undo or redo changes the linkage's shape version (the general motion plans afresh); a drag's record holds what it
+// changed, not the linkage: the two rods at the dragged joint and the traces it cleared.
 TEST(LinkageUndo, RecordSizeAndAssembly) {
     Fixture f;
     TLinkageEdit edit;
@@ -259,12 +259,12 @@ TEST(LinkageUndo, RecordSizeAndAssembly) {
     for (int i = 0; i < 1000; ++i) f.lk->AddConnection("X" + std::to_string(i), MakeFloatPoint(i, 0), 1, clRed);
     EXPECT_EQ(edit.MemoryBytes(), bytes);
     EXPECT_LT(bytes, 4096u);
-    f.lk->GeneralAssembly = std::shared_ptr<TGeneralAssembly>(reinterpret_cast<TGeneralAssembly*>(&f), [](auto*) {});
+    const uint64_t before = f.lk->ShapeVersion();
     edit.Undo(*f.lk);
-    EXPECT_EQ(f.lk->GeneralAssembly, nullptr);
-    f.lk->GeneralAssembly = std::shared_ptr<TGeneralAssembly>(reinterpret_cast<TGeneralAssembly*>(&f), [](auto*) {});
+    const uint64_t undone = f.lk->ShapeVersion();
+    EXPECT_NE(undone, before);
     edit.Redo(*f.lk);
-    EXPECT_EQ(f.lk->GeneralAssembly, nullptr);
+    EXPECT_NE(f.lk->ShapeVersion(), undone);
 }
 
 // A content exchange moves the joints and rods: the very objects come back.

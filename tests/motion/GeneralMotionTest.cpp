@@ -47,6 +47,10 @@ TStepResult step(TLinkage& L, int Direction) {
 
 double distance(TFloatPoint A, TFloatPoint B) { return static_cast<double>(PointDistance(A, B)); }
 
+std::string jointName(const TLinkage& L, const TPlacement& P) {
+    return L.Connections.Strings(static_cast<int>(PlacedJoint(P)));
+}
+
 // A crank too long for its coupler and rocker: turning forwards from pointing at the rocker's pivot,
 // the coupler can no longer reach once the crank pin is about 100 degrees round.
 std::unique_ptr<TLinkage> deadPoint(int StepDegrees) {
@@ -99,16 +103,15 @@ TEST(GeneralMotion, WiperMovesAsTheFourBarStagesDoAndComesBack) {
 
 TEST(GeneralMotion, AssemblyPlacesEachMovingJointOnce) {
     auto L = MakeDefaultLinkage();
-    AssembleGeneral(*L);
-    const TGeneralAssembly& a = *L->GeneralAssembly;
+    const TMotionPlan a = MakeMotionPlan(*L);
     ASSERT_EQ(a.Cranks.size(), 1u);
     ASSERT_EQ(a.Placements.size(), 3u);
-    EXPECT_EQ(a.Placements[0].Joint->Name, "Sw2");
-    EXPECT_EQ(a.Placements[0].Way, TGeneralAssembly::TWay::Crank);
-    EXPECT_EQ(a.Placements[1].Joint->Name, "Sw3");
-    EXPECT_EQ(a.Placements[1].Way, TGeneralAssembly::TWay::Circles);
-    EXPECT_EQ(a.Placements[2].Joint->Name, "Sw5");
-    EXPECT_EQ(a.Placements[2].Way, TGeneralAssembly::TWay::Offset);
+    EXPECT_EQ(jointName(*L, a.Placements[0]), "Sw2");
+    EXPECT_TRUE(std::holds_alternative<TCrankPoint>(a.Placements[0]));
+    EXPECT_EQ(jointName(*L, a.Placements[1]), "Sw3");
+    EXPECT_TRUE(std::holds_alternative<TRRRDyad>(a.Placements[1]));
+    EXPECT_EQ(jointName(*L, a.Placements[2]), "Sw5");
+    EXPECT_TRUE(std::holds_alternative<TRigidPoint>(a.Placements[2]));
 }
 
 TEST(GeneralMotion, NothingToDriveStaysStill) {
@@ -242,11 +245,10 @@ TEST(GeneralMotion, PlacementTakesTheFirstWayThatFits) {
     L.AddRod("BCD", {120, 100}, {220, 100}, {"B", "C", "D"}, clRed);
     L.AddRod("CF", {170, 100}, {170, 50}, {"C", "F"}, clRed);
     L.MotionType = TMotionType::General;
-    AssembleGeneral(L);
-    const TGeneralAssembly& a = *L.GeneralAssembly;
+    const TMotionPlan a = MakeMotionPlan(L);
     ASSERT_EQ(a.Placements.size(), 3u);
-    EXPECT_EQ(a.Placements[2].Joint->Name, "C");
-    EXPECT_EQ(a.Placements[2].Way, TGeneralAssembly::TWay::Offset);
+    EXPECT_EQ(jointName(L, a.Placements[2]), "C");
+    EXPECT_TRUE(std::holds_alternative<TRigidPoint>(a.Placements[2]));
 
     ASSERT_EQ(step(L, 1).Outcome, TOutcome::Moved);  // the crank now points down the screen
     EXPECT_NEAR(distance(L.FindConnection("M")->Position, {100, 110}), 0, 1e-15);
@@ -262,13 +264,14 @@ TEST(GeneralMotion, DragEndReassemblesFromTheNewShape) {
     auto L = MakeDefaultLinkage();
     L->MotionType = TMotionType::General;
     ASSERT_EQ(step(*L, 1).Outcome, TOutcome::Moved);
-    ASSERT_TRUE(L->GeneralAssembly);
+    const uint64_t planned = GeneralPlan(*L).ShapeVersion;
+    ASSERT_EQ(planned, L->ShapeVersion());
     // Drag the rocker's middle joint 10 pixels nearer the crank and let go.
     const TFloatPoint c = L->FindConnection("Sw3")->Position;
     L->LinkageMouseDown({true, false}, static_cast<int>(std::lrint(c.X)), static_cast<int>(std::lrint(c.Y)));
     L->LinkageMouseMove({true, false}, static_cast<int>(std::lrint(c.X)) - 10, static_cast<int>(std::lrint(c.Y)));
     L->LinkageMouseUp({true, false}, 0, 0);
-    EXPECT_FALSE(L->GeneralAssembly);
+    EXPECT_NE(L->ShapeVersion(), planned);
     const double coupler = distance(L->FindConnection("Sw2")->Position, L->FindConnection("Sw3")->Position);
     for (int i = 0; i < 360; ++i) ASSERT_EQ(step(*L, 1).Outcome, TOutcome::Moved);
     EXPECT_NEAR(distance(L->FindConnection("Sw2")->Position, L->FindConnection("Sw3")->Position), coupler, 1e-9);

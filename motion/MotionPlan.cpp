@@ -322,7 +322,7 @@ extended squared(extended V) { return V * V; }
 
 /// The crossings of the circles about A (radius Ra) and B (radius Rb), in IntersectCircles' order and
 /// under its conditions, without its trigonometry.
-bool crossCircles(TFloatPoint A, extended Ra, TFloatPoint B, extended Rb, TFloatPoint& P, TFloatPoint& Q) {
+bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, extended Rb, TFloatPoint& P, TFloatPoint& Q) {
     const extended dx = B.X - A.X, dy = B.Y - A.Y;
     const extended d = std::sqrt(dx * dx + dy * dy);
     if (!(d < Ra + Rb) || d + std::min(Ra, Rb) <= std::max(Ra, Rb)) return false;
@@ -337,7 +337,8 @@ bool crossCircles(TFloatPoint A, extended Ra, TFloatPoint B, extended Rb, TFloat
 
 /// The crossings of the line through G1 and G2 with the circle about C (radius R), the first one
 /// nearer G1's side along the line.
-bool crossLine(TFloatPoint G1, TFloatPoint G2, TFloatPoint C, extended R, TFloatPoint& P, TFloatPoint& Q) {
+bool crossLine(const TFloatPoint& G1, const TFloatPoint& G2, const TFloatPoint& C, extended R, TFloatPoint& P,
+               TFloatPoint& Q) {
     const extended dx = G2.X - G1.X, dy = G2.Y - G1.Y;
     const extended length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0)) return false;
@@ -353,7 +354,7 @@ bool crossLine(TFloatPoint G1, TFloatPoint G2, TFloatPoint C, extended R, TFloat
 }
 
 /// Of two candidates, the one nearer Old; a tie takes the first.
-TFloatPoint nearer(TFloatPoint P, TFloatPoint Q, TFloatPoint Old) {
+TFloatPoint nearer(const TFloatPoint& P, const TFloatPoint& Q, const TFloatPoint& Old) {
     const extended dp = squared(P.X - Old.X) + squared(P.Y - Old.Y);
     const extended dq = squared(Q.X - Old.X) + squared(Q.Y - Old.Y);
     return dq < dp ? Q : P;
@@ -372,12 +373,12 @@ public:
             Cos_ = std::cos(Angles_[P.Crank]);
             Sin_ = std::sin(Angles_[P.Crank]);
         }
-        const TFloatPoint pivot = At_[Cranks_[P.Crank].Pivot];
+        const TFloatPoint& pivot = At_[Cranks_[P.Crank].Pivot];
         At_[P.Joint] = {pivot.X + P.Radius * Cos_, pivot.Y + P.Radius * Sin_};
         return true;
     }
     bool operator()(const TRigidPoint& P) {
-        const TFloatPoint a = At_[P.A], b = At_[P.B];
+        const TFloatPoint &a = At_[P.A], &b = At_[P.B];
         const extended dx = b.X - a.X, dy = b.Y - a.Y;
         const extended d = std::sqrt(dx * dx + dy * dy);
         // Coinciding joints point down the screen, as SegmentAngle has it.

@@ -2,62 +2,54 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <string_view>
 
 #include "linkage/Linkage.h"
 
 namespace {
-/// Finds a joint by a rod's name in constant time. A rod's names have at most three bytes, so each
-/// joint whose name is that short goes into an open-addressed table under its case-folded bytes and
-/// length packed in 32 bits; longer names can match no rod's.
-class TNameIndex {
-public:
-    explicit TNameIndex(const TConnections& Joints) {
-        size_t shortNames = 0;
-        for (int j = 0; j < Joints.Count(); ++j)
-            if (Joints.Strings(j).size() <= 3) ++shortNames;
-        // At most half full, so that a probe ends after a step or two.
-        int bits = 4;
-        while ((size_t{1} << bits) < 2 * shortNames) ++bits;
-        Shift_ = 32 - bits;
-        Slots_.assign(size_t{1} << bits, {});
-        for (int j = 0; j < Joints.Count(); ++j) {
-            const std::string& name = Joints.Strings(j);
-            if (name.size() > 3) continue;
-            const uint32_t key = keyOf(name);
-            size_t s = slotOf(key);
-            while (Slots_[s].Joint != 0) s = (s + 1) & (Slots_.size() - 1);
-            Slots_[s] = {key, static_cast<uint32_t>(j) + 1};  // the list's names differ when folded
-        }
-    }
+/// A name of at most three bytes as 32 bits that order as the joint list orders names: the case-folded
+/// bytes from the highest byte down, zero-filled, then the length (a name before any longer one that
+/// starts with it).
+uint32_t nameKey(std::string_view Name) {
+    uint32_t key = static_cast<uint32_t>(Name.size());
+    for (size_t i = 0; i < Name.size(); ++i)
+        key |= uint32_t{FoldCase(static_cast<unsigned char>(Name[i]))} << (24 - 8 * i);
+    return key;
+}
 
-    /// The joint named Name, or kNoJoint.
-    TJointIndex Find(std::string_view Name) const {
-        const uint32_t key = keyOf(Name);
-        for (size_t s = slotOf(key);; s = (s + 1) & (Slots_.size() - 1)) {
-            if (Slots_[s].Joint == 0) return kNoJoint;
-            if (Slots_[s].Key == key) return Slots_[s].Joint - 1;
-        }
-    }
-
-private:
-    struct TSlot {
-        uint32_t Key = 0;
-        uint32_t Joint = 0;  ///< the joint's index + 1; 0 for an empty slot
+/// Every name of every rod, rod after rod, resolved to its joint (or kNoJoint) at once, in time linear
+/// in the names and joints: the names' keys are sorted by radix and merged with the joint list, which
+/// is in key order already (names longer than three bytes can match no rod's and are passed over).
+std::vector<TJointIndex> resolveNames(const TLinkage& Linkage) {
+    struct TQuery {
+        uint32_t Key;
+        uint32_t Name;  ///< the name's place in the rods' names, rod after rod
     };
-    // Name has at most three bytes.
-    static uint32_t keyOf(std::string_view Name) {
-        uint32_t key = static_cast<uint32_t>(Name.size());
-        for (size_t i = 0; i < Name.size(); ++i)
-            key |= uint32_t{FoldCase(static_cast<unsigned char>(Name[i]))} << (8 * i + 8);
-        return key;
+    std::vector<TQuery> queries;
+    for (const auto& rod : Linkage.Rods)
+        for (const TShortName& name : rod->Connections)
+            queries.push_back({nameKey(name.view()), static_cast<uint32_t>(queries.size())});
+    // Least significant byte first; a byte that all keys share needs no pass.
+    std::vector<TQuery> sorted(queries.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        size_t count[257] = {};
+        for (const TQuery& q : queries) ++count[((q.Key >> shift) & 0xFF) + 1];
+        if (std::find(count, count + 257, queries.size()) != count + 257) continue;
+        for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+        for (const TQuery& q : queries) sorted[count[(q.Key >> shift) & 0xFF]++] = q;
+        queries.swap(sorted);
     }
-    size_t slotOf(uint32_t Key) const { return (Key * 2654435761u) >> Shift_; }
-
-    std::vector<TSlot> Slots_;
-    int Shift_ = 28;
-};
+    std::vector<TJointIndex> joints(queries.size(), kNoJoint);
+    // The joints of short names, in list order, have ascending keys: one walk beside the sorted queries.
+    const TConnections& list = Linkage.Connections;
+    const int count = list.Count();
+    int j = 0;
+    for (const TQuery& q : queries) {
+        while (j < count && (list.Strings(j).size() > 3 || nameKey(list.Strings(j)) < q.Key)) ++j;
+        if (j < count && nameKey(list.Strings(j)) == q.Key) joints[q.Name] = static_cast<TJointIndex>(j);
+    }
+    return joints;
+}
 
 /// A rod as the planner sees it: the joints its names resolve to (its entries), each at its signed
 /// offset along the line from the first to the last of them. A guide is rigid between its first two
@@ -85,8 +77,7 @@ struct TUse {
 /// (RRR).
 class TPlanner {
 public:
-    explicit TPlanner(const TLinkage& Linkage)
-        : L_(Linkage), N_(static_cast<size_t>(Linkage.Connections.Count())), Names_(Linkage.Connections) {}
+    explicit TPlanner(const TLinkage& Linkage) : L_(Linkage), N_(static_cast<size_t>(Linkage.Connections.Count())) {}
 
     TMotionPlan Run() {
         Plan_.ShapeVersion = L_.ShapeVersion();
@@ -111,15 +102,17 @@ private:
     extended offsetOf(size_t Entry) const { return Entries_[Entry].Offset; }
 
     void resolveRods() {
+        const std::vector<TJointIndex> resolved = resolveNames(L_);
         Shapes_.resize(L_.Rods.size());
+        size_t name = 0;
         for (size_t r = 0; r < L_.Rods.size(); ++r) {
             const TRod& rod = *L_.Rods[r];
+            const TJointIndex* names = resolved.data() + name;
+            name += rod.Connections.size();
             TRodShape& s = Shapes_[r];
             s.Begin = Entries_.size();
-            for (const TShortName& name : rod.Connections) {
-                const TJointIndex j = Names_.Find(name.view());
-                if (j != kNoJoint) Entries_.push_back({j, 0});
-            }
+            for (size_t i = 0; i < rod.Connections.size(); ++i)
+                if (names[i] != kNoJoint) Entries_.push_back({names[i], 0});
             s.End = Entries_.size();
             s.Guide = rod.Force->Kind == DriveKind::Guide;
             s.Crank = rod.Force->Kind == DriveKind::Crank;
@@ -128,7 +121,7 @@ private:
                 s.RigidEnd = s.Begin;
             else
                 measureOffsets(s);
-            noteEnds(r, rod, s.Guide);
+            noteEnds(r, rod.Connections.size(), names, s.Guide);
         }
     }
 
@@ -147,13 +140,12 @@ private:
     }
 
     // The rod's drawn ends follow the joints its first and last names (a guide's: its second) resolve to.
-    void noteEnds(size_t R, const TRod& Rod, bool Guide) {
-        if (Rod.Connections.empty()) return;
+    void noteEnds(size_t R, size_t Count, const TJointIndex* Names, bool Guide) {
+        if (Count == 0) return;
         TRodEnds ends;
         ends.Rod = static_cast<uint32_t>(R);
-        ends.First = Names_.Find(Rod.Connections.front().view());
-        ends.Last =
-            Names_.Find((Guide && Rod.Connections.size() > 1 ? Rod.Connections[1] : Rod.Connections.back()).view());
+        ends.First = Names[0];
+        ends.Last = Names[Guide && Count > 1 ? 1 : Count - 1];
         if (ends.First != kNoJoint || ends.Last != kNoJoint) Plan_.Ends.push_back(ends);
     }
 
@@ -292,9 +284,8 @@ private:
     void placeTheRest() {
         for (size_t j = 0; j < N_; ++j)
             if (!placed(j)) Queue_.push_back(static_cast<TJointIndex>(j));
-        while (!Queue_.empty()) {
-            const TJointIndex x = Queue_.front();
-            Queue_.pop_front();
+        while (QueueHead_ < Queue_.size()) {
+            const TJointIndex x = Queue_[QueueHead_++];
             if (placed(x)) continue;
             if (placeRigid(x) || placeOnGuide(x) || placeByCircles(x)) queueRodsOf(x);
         }
@@ -302,7 +293,6 @@ private:
 
     const TLinkage& L_;
     const size_t N_;
-    const TNameIndex Names_;
     TMotionPlan Plan_;
     std::vector<TRodShape> Shapes_;
     std::vector<TEntry> Entries_;
@@ -312,17 +302,19 @@ private:
     /// Per rod: the entries of its first two placed joints on its rigid part.
     struct TKnown {
         uint8_t Count = 0;
-        size_t Entries[2] = {};
+        uint32_t Entries[2] = {};
     };
     std::vector<TKnown> Known_;
-    std::deque<TJointIndex> Queue_;
+    std::vector<TJointIndex> Queue_;  ///< taken from the front, at QueueHead_
+    size_t QueueHead_ = 0;
 };
 
 extended squared(extended V) { return V * V; }
 
 /// The crossings of the circles about A (radius Ra) and B (radius Rb), in IntersectCircles' order and
 /// under its conditions, without its trigonometry.
-bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, extended Rb, TFloatPoint& P, TFloatPoint& Q) {
+bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, extended Rb, TFloatPoint& P,
+                  TFloatPoint& Q) {
     const extended dx = B.X - A.X, dy = B.Y - A.Y;
     const extended d = std::sqrt(dx * dx + dy * dy);
     if (!(d < Ra + Rb) || d + std::min(Ra, Rb) <= std::max(Ra, Rb)) return false;

@@ -37,8 +37,8 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
         return TFloatPoint{s * i + s * std::cos(a), s * std::sin(a)};
     };
     for (int i = 0; i <= Cells; ++i) {
-        L->AddConnection(ladderName(2 * i), {s * i, 0}, 0, clRed);
-        L->AddConnection(ladderName(2 * i + 1), m(i), 1, clBlue);
+        L->AddConnection(ladderName(2 * i), {s * i, 0}, JointKind::Fixed, clRed);
+        L->AddConnection(ladderName(2 * i + 1), m(i), JointKind::Moving, clBlue);
     }
     // The crank-rocker: crank pivot E, crank pin F, coupler F-M(0); at the start the crank and the
     // coupler lie in line, the rung at its 60 degree end.
@@ -47,8 +47,8 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
     const extended da = PointDistance(e, a), db = PointDistance(e, b), coupler = (da + db) / 2;
     const TFloatPoint f{a.X + (e.X - a.X) * coupler / da, a.Y + (e.Y - a.Y) * coupler / da};
     const std::string en = ladderName(2 * Cells + 2), fn = ladderName(2 * Cells + 3);
-    L->AddConnection(en, e, 0, clRed);
-    L->AddConnection(fn, f, 1, clRed);
+    L->AddConnection(en, e, JointKind::Fixed, clRed);
+    L->AddConnection(fn, f, JointKind::Moving, clRed);
     TRod& crank = L->AddRod("Crk", e, f, {en, fn}, clRed);
     crank.Force->Kind = DriveKind::Crank;
     crank.Force->StepDegrees = 1;

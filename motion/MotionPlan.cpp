@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 #include "linkage/Linkage.h"
@@ -311,15 +312,29 @@ private:
 
 extended squared(extended V) { return V * V; }
 
-/// The crossings of the circles about A (radius Ra) and B (radius Rb), in IntersectCircles' order and
-/// under its conditions, without its trigonometry.
+/// How far below zero a rounded h^2 may fall and still be a touch, for a crossing of circles whose radii
+/// add up to Size (for a line, of the circle's radius) with centres whose coordinates reach Far.
+extended touchSlack(extended Size, extended Far) { return kTouchTolerance * Size * (Size + Far); }
+
+extended farthest(std::initializer_list<extended> Coordinates) {
+    extended m = 0;
+    for (const extended c : Coordinates) m = std::max(m, std::fabs(c));
+    return m;
+}
+
+/// The crossings of the circles about A (radius Ra) and B (radius Rb), in IntersectCircles' order
+/// (seen from A, towards B turned anticlockwise on the screen first), without its trigonometry.
+/// Circles that touch, within the slack, meet at the touching point (P == Q); concentric ones never.
 bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, extended Rb, TFloatPoint& P,
                   TFloatPoint& Q) {
     const extended dx = B.X - A.X, dy = B.Y - A.Y;
     const extended d = std::sqrt(dx * dx + dy * dy);
-    if (!(d < Ra + Rb) || d + std::min(Ra, Rb) <= std::max(Ra, Rb)) return false;
+    if (!(d > 0)) return false;
     const extended m = (d * d - Rb * Rb + Ra * Ra) / (2 * d);
-    const extended h = std::sqrt(std::max(Ra * Ra - m * m, 0.0L));
+    const extended h2 = Ra * Ra - m * m;
+    const extended slack = touchSlack(Ra + Rb, farthest({A.X, A.Y, B.X, B.Y}));
+    if (!(h2 >= -slack)) return false;
+    const extended h = h2 > slack ? std::sqrt(h2) : 0;
     const extended ex = dx / d, ey = dy / d;
     const extended cx = A.X + m * ex, cy = A.Y + m * ey;
     P = {cx + h * ey, cy - h * ex};
@@ -328,7 +343,8 @@ bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, exten
 }
 
 /// The crossings of the line through G1 and G2 with the circle about C (radius R), the first one
-/// nearer G1's side along the line.
+/// nearer G1's side along the line. A line that touches the circle, within the slack, meets it at
+/// the foot of the perpendicular from C (P == Q); G1 on G2 gives no line.
 bool crossLine(const TFloatPoint& G1, const TFloatPoint& G2, const TFloatPoint& C, extended R, TFloatPoint& P,
                TFloatPoint& Q) {
     const extended dx = G2.X - G1.X, dy = G2.Y - G1.Y;
@@ -338,8 +354,9 @@ bool crossLine(const TFloatPoint& G1, const TFloatPoint& G2, const TFloatPoint& 
     const extended t = (C.X - G1.X) * ux + (C.Y - G1.Y) * uy;
     const extended fx = G1.X + t * ux, fy = G1.Y + t * uy;
     const extended h2 = R * R - (squared(C.X - fx) + squared(C.Y - fy));
-    if (!(h2 > 0)) return false;
-    const extended h = std::sqrt(h2);
+    const extended slack = touchSlack(R, farthest({G1.X, G1.Y, G2.X, G2.Y, C.X, C.Y}));
+    if (!(h2 >= -slack)) return false;
+    const extended h = h2 > slack ? std::sqrt(h2) : 0;
     P = {fx - h * ux, fy - h * uy};
     Q = {fx + h * ux, fy + h * uy};
     return true;

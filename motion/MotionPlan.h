@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <variant>
 #include <vector>
@@ -119,16 +120,18 @@ inline constexpr size_t kNoBind = SIZE_MAX;
 /// Placed, when not empty (one entry per placement), gets 1 for each joint placed, 0 for each that
 /// bound. Returns the first placement that bound, or kNoBind.
 ///
-/// Two circles or a line and a circle that touch meet at the touching point. Rounding leaves a touch
-/// a hair apart as often as a hair across: a crossing whose squared half-chord h^2 falls below zero by
-/// no more than kTouchTolerance times the sizes involved (the two radii summed, times that sum plus
-/// the largest coordinate of the centres, for the rounding of the coordinates carries into the
-/// distance) is a touch, h^2 taken as 0. kTouchTolerance is 32 units of long double rounding: well
-/// above what the few operations before it can leave, and so small that the misses it lets meet are
-/// below 1e-12 px for any linkage on the screen. Concentric circles and a guide whose two joints
-/// coincide do not meet: the place is not determined.
+/// Two circles, or a line and a circle, that touch meet at the touching point. Rounding leaves a touch a
+/// hair apart as often as a hair across, so a crossing whose squared half-chord h^2 works out within
+/// kTouchTolerance S (S + F) of zero, either side, is a touch, h^2 taken as 0: S the two radii added (for
+/// a line, the circle's radius), F the largest coordinate of the centres and guide joints, since the
+/// rounding of the coordinates carries into the distances. A genuine miss stays a bind: the gap the
+/// slack lets meet is of the order of that rounding (below 1e-13 px for rods of similar lengths on a
+/// drawing of 10,000 px); a genuine crossing that it takes as a touch is one whose two places lie closer
+/// together than rounding lets them be told apart (a few 1e-7 px). Concentric circles and a guide whose
+/// two joints coincide never meet: the place is not determined.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
                     std::span<uint8_t> Placed = {});
 
-/// How far below zero a rounded h^2 may fall, relative to the sizes involved, and still be a touch.
-inline constexpr extended kTouchTolerance = 32 * static_cast<extended>(__LDBL_EPSILON__);
+/// How far below zero a rounded h^2 may fall, relative to the sizes involved, and still be a touch:
+/// 32 units of long double rounding, well above what the few operations before it can leave.
+inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::epsilon();

@@ -227,7 +227,12 @@ extended StagesCrankAngle(extended Angle, int Direction, int32_t StepDegrees) {
 }
 
 extended GeneralCrankAngle(extended Angle, int Direction, int32_t StepDegrees) {
-    return StagesCrankAngle(Angle, Direction, StepDegrees);
+    extended a = Angle + DegreesToRadians(static_cast<extended>(Direction) * StepDegrees);
+    if (a >= 0 && a < 2 * Pi) return a;
+    // fmod is exact; adding 2 pi to a tiny negative remainder can round up to 2 pi, which is 0.
+    a = std::fmod(a, 2 * Pi);
+    if (a < 0) a += 2 * Pi;
+    return a >= 2 * Pi ? 0 : a;
 }
 
 extended CrankDegrees(extended Angle) {

@@ -124,8 +124,8 @@ struct Fixture {
                 break;
             case Op::Load: {
                 TLinkage other;
-                other.AddConnection("A", MakeFloatPoint(10, 10), 0, clRed);
-                other.AddConnection("B", MakeFloatPoint(50, 10), 2, clBlue);
+                other.AddConnection("A", MakeFloatPoint(10, 10), JointKind::Fixed, clRed);
+                other.AddConnection("B", MakeFloatPoint(50, 10), JointKind::Traced, clBlue);
                 other.AddRod("R", MakeFloatPoint(10, 10), MakeFloatPoint(50, 10), {"A", "B"}, clGreen);
                 other.BindPolicy = TBindPolicy::Halt;
                 TLinkageContent content = TakeContent(other);
@@ -256,7 +256,8 @@ TEST(LinkageUndo, RecordSizeAndAssembly) {
     edit.Finish(*f.lk);
     // Grow the linkage far from the drag: the record's size does not follow.
     const size_t bytes = edit.MemoryBytes();
-    for (int i = 0; i < 1000; ++i) f.lk->AddConnection("X" + std::to_string(i), MakeFloatPoint(i, 0), 1, clRed);
+    for (int i = 0; i < 1000; ++i)
+        f.lk->AddConnection("X" + std::to_string(i), MakeFloatPoint(i, 0), JointKind::Moving, clRed);
     EXPECT_EQ(edit.MemoryBytes(), bytes);
     EXPECT_LT(bytes, 4096u);
     const uint64_t before = f.lk->ShapeVersion();

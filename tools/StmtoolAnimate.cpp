@@ -13,7 +13,11 @@
 #include "linkage/ShapeCanvas.h"
 #include "render/GifAnimation.h"
 #include "render/QPainterCanvas.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolPicture.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addAnimateOptions(QCommandLineParser& Parser) {

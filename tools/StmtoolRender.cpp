@@ -10,7 +10,11 @@
 #include "linkage/ShapeCanvas.h"
 #include "render/QPainterCanvas.h"
 #include "render/VectorPicture.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolPicture.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addRenderOptions(QCommandLineParser& Parser) {

@@ -48,9 +48,7 @@ std::string jsonOf(const TLinkage& Linkage) {
     return text;
 }
 
-TOutcome fault(const EJsonError& E, bool Syntax) {
-    return {false, Syntax, E.what(), E.Line, E.Column};
-}
+TOutcome fault(const EJsonError& E, bool Syntax) { return {false, Syntax, E.what(), E.Line, E.Column}; }
 
 TOutcome packed(std::string_view Text, size_t Piece, std::unique_ptr<TLinkage>* Linkage = nullptr) {
     TJsonTextSource source(Text, Piece);

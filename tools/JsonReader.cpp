@@ -96,7 +96,22 @@ struct TJsonReader::TState {
         }
     }
     void skipSpace() {
-        for (int c = peek(); c == ' ' || c == '\t' || c == '\r' || c == '\n'; c = peek()) advance();
+        do {
+            const char* p = Cur;
+            int column = Here.Column;
+            for (; p != End; ++p) {
+                if (*p == ' ' || *p == '\t' || *p == '\r') {
+                    ++column;
+                } else if (*p == '\n') {
+                    ++Here.Line;
+                    column = 1;
+                } else {
+                    break;
+                }
+            }
+            Here.Column = column;
+            Cur = p;
+        } while (Cur == End && refill());
     }
 
     [[noreturn]] void fail(const std::string& Message) const { failAt(Here, Message); }
@@ -309,8 +324,7 @@ struct TJsonReader::TState {
 
 TJsonReader::TJsonReader(TJsonSource& Source) : S_(std::make_unique<TState>(Source, TJsonPlace{}, true)) {}
 
-TJsonReader::TJsonReader(TJsonSource& Source, TJsonPlace Start)
-    : S_(std::make_unique<TState>(Source, Start, false)) {}
+TJsonReader::TJsonReader(TJsonSource& Source, TJsonPlace Start) : S_(std::make_unique<TState>(Source, Start, false)) {}
 
 TJsonReader::~TJsonReader() = default;
 
@@ -434,6 +448,8 @@ TJsonValue TJsonReader::Value(TJsonToken First) {
             break;
         case TJsonToken::BeginObject:
             v.Kind = TKind::Object;
+            v.Keys.reserve(8);  // room for a joint's or a rod's members at once
+            v.Items.reserve(8);
             for (TJsonToken t = Next(); t != TJsonToken::EndObject; t = Next()) {
                 assert(t == TJsonToken::Key);
                 v.Keys.push_back(Text_);

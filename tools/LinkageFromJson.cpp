@@ -100,8 +100,7 @@ public:
     /// Refuses members that no one asked for: most likely misspelt names.
     void NoOthers() const {
         for (size_t i = 0; i < Object_.Keys.size(); ++i)
-            if (!Taken_[i])
-                throw fault(Object_.Items[i], Member(QuotedPart(Object_.Keys[i])) + ": unknown member");
+            if (!Taken_[i]) throw fault(Object_.Items[i], Member(QuotedPart(Object_.Keys[i])) + ": unknown member");
     }
     std::string Member(std::string_view Key) const { return Path_ + "." + std::string(Key); }
 
@@ -257,7 +256,8 @@ T settingOf(const TJsonValue& V, const std::string& Path, const std::array<TSett
 
 void readMotion(const TJsonValue& V, TLinkage& Linkage) {
     Members m(V, "motion", "the motion setting");
-    if (const TJsonValue* type = m.Optional("type")) Linkage.MotionType = settingOf(*type, "motion.type", kMotionTypeNames);
+    if (const TJsonValue* type = m.Optional("type"))
+        Linkage.MotionType = settingOf(*type, "motion.type", kMotionTypeNames);
     if (const TJsonValue* onBind = m.Optional("onBind"))
         Linkage.BindPolicy = settingOf(*onBind, "motion.onBind", kBindPolicyNames);
     m.NoOthers();
@@ -342,8 +342,8 @@ private:
     // A name the list already holds, in its comparison, is refused: the first such joint in the text is named.
     void readJoints(TJsonToken First) {
         if (First != TJsonToken::BeginArray) {
-            note(kJoints, EJsonError(Reader_.Place(), std::string("joints: expected an array, not ") +
-                                                          kindName(kindOf(First))));
+            note(kJoints,
+                 EJsonError(Reader_.Place(), std::string("joints: expected an array, not ") + kindName(kindOf(First))));
             Reader_.Skip(First);
             return;
         }
@@ -352,7 +352,8 @@ private:
         std::vector<TJsonPlace> namePlaces;  // of each joint's name, in the text's order
         size_t count = 0;
         for (TJsonToken t = Reader_.Next(); t != TJsonToken::EndArray; t = Reader_.Next(), ++count) {
-            if (count == static_cast<size_t>(kInt32Max)) Faults_[kJoints] = EJsonError(joints, "joints: too many joints");
+            if (count == static_cast<size_t>(kInt32Max))
+                Faults_[kJoints] = EJsonError(joints, "joints: too many joints");
             if (!clean(kJoints)) {
                 Reader_.Skip(t);
                 continue;
@@ -383,9 +384,9 @@ private:
             int at = 0;
             Linkage_->Connections.Find(joint.Name, at);
             if (seen[static_cast<size_t>(at)]) {
-                note(kJoints, EJsonError(namePlaces[i], indexed("joints", i) + ".name: \"" +
-                                                            QuotedPart(utf8Of(joint.Name)) +
-                                                            "\" names another joint already (letter case does not count)"));
+                note(kJoints,
+                     EJsonError(namePlaces[i], indexed("joints", i) + ".name: \"" + QuotedPart(utf8Of(joint.Name)) +
+                                                   "\" names another joint already (letter case does not count)"));
                 return;
             }
             seen[static_cast<size_t>(at)] = true;
@@ -395,7 +396,8 @@ private:
     // Rods resolve the joints they name, so they are read once the joints are.
     void readRods(TJsonReader& Reader, TJsonToken First) {
         if (First != TJsonToken::BeginArray) {
-            note(kRods, EJsonError(Reader.Place(), std::string("rods: expected an array, not ") + kindName(kindOf(First))));
+            note(kRods,
+                 EJsonError(Reader.Place(), std::string("rods: expected an array, not ") + kindName(kindOf(First))));
             Reader.Skip(First);
             return;
         }

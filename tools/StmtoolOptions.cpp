@@ -19,7 +19,8 @@ T settingOption(const char* Option, const std::array<TSettingName<T>, N>& Names,
 template <class T, size_t N>
 QString settingValues(const std::array<TSettingName<T>, N>& Names) {
     QStringList words;
-    for (const TSettingName<T>& n : Names) words << QString::fromUtf8(n.Name.data(), static_cast<qsizetype>(n.Name.size()));
+    for (const TSettingName<T>& n : Names)
+        words << QString::fromUtf8(n.Name.data(), static_cast<qsizetype>(n.Name.size()));
     return words.join('|');
 }
 }  // namespace

@@ -78,16 +78,16 @@ TEST(JsonReader, Utf8IsCheckedAndColumnsCountCharacters) {
         {"\"\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\"", "ok \"\xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\""},
         {"[\"\xC3\xA9\xE2\x82\xAC\", x]", "1:8: expected a value, found 'x'"},
         {"[\n\"\xC3\xA9\", \xFF]", "2:6: expected a value, found a character that cannot start a JSON value"},
-        {"\"a\x80\"", "1:3: text that is not UTF-8"},                  // a continuation byte alone
-        {"\"\xC0\xAF\"", "1:2: text that is not UTF-8"},               // '/' in two bytes
-        {"\"\xE0\x80\xAF\"", "1:2: text that is not UTF-8"},           // ... in three
-        {"\"\xF0\x80\x80\xAF\"", "1:2: text that is not UTF-8"},       // ... in four
-        {"\"\xED\xA0\x80\"", "1:2: text that is not UTF-8"},           // a surrogate, encoded
-        {"\"\xF4\x90\x80\x80\"", "1:2: text that is not UTF-8"},       // beyond U+10FFFF
-        {"\"\xF5\x80\x80\x80\"", "1:2: text that is not UTF-8"},       // no such first byte
-        {"\"\xE2\x82\"", "1:2: text that is not UTF-8"},               // cut short by the quote
-        {"\"\xE2\x82", "1:2: text that is not UTF-8"},                 // ... by the end of the text
-        {"{\"\xC3\": 1}", "1:3: text that is not UTF-8"},              // in a member name too
+        {"\"a\x80\"", "1:3: text that is not UTF-8"},                                 // a continuation byte alone
+        {"\"\xC0\xAF\"", "1:2: text that is not UTF-8"},                              // '/' in two bytes
+        {"\"\xE0\x80\xAF\"", "1:2: text that is not UTF-8"},                          // ... in three
+        {"\"\xF0\x80\x80\xAF\"", "1:2: text that is not UTF-8"},                      // ... in four
+        {"\"\xED\xA0\x80\"", "1:2: text that is not UTF-8"},                          // a surrogate, encoded
+        {"\"\xF4\x90\x80\x80\"", "1:2: text that is not UTF-8"},                      // beyond U+10FFFF
+        {"\"\xF5\x80\x80\x80\"", "1:2: text that is not UTF-8"},                      // no such first byte
+        {"\"\xE2\x82\"", "1:2: text that is not UTF-8"},                              // cut short by the quote
+        {"\"\xE2\x82", "1:2: text that is not UTF-8"},                                // ... by the end of the text
+        {"{\"\xC3\": 1}", "1:3: text that is not UTF-8"},                             // in a member name too
         {"\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"", "ok \"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\""},  // the last of 3 and 4 bytes
     });
 }
@@ -95,7 +95,9 @@ TEST(JsonReader, Utf8IsCheckedAndColumnsCountCharacters) {
 TEST(JsonReader, EscapesAndSurrogatePairs) {
     expectCases({
         {R"("\ud834\udd1e \uD834\uDD1E")", "ok \"\xF0\x9D\x84\x9E \xF0\x9D\x84\x9E\""},
-        {R"("\u00e9\u0041\u20ac")", "ok \"\xC3\xA9" "A\xE2\x82\xAC\""},
+        {R"("\u00e9\u0041\u20ac")",
+         "ok \"\xC3\xA9"
+         "A\xE2\x82\xAC\""},
         {R"("\u0000")", "ok \"\0\""s},
         {R"("\"\\\/\b\f\n\r\t")", "ok \"\"\\/\b\f\n\r\t\""},
         {R"("\ud834")", "1:8: a lone UTF-16 surrogate in \\u escapes"},

@@ -37,7 +37,9 @@ TEST(JsonWriter, ExtraMembersStandAmongTheLinkages) {
     };
     const std::vector<TJsonMember> extra{
         {"messagesDropped", [](TJsonWriter& W) { W.Integer(3); }},
-        {"n\xC3\xA9" "e \"\xE2\x82\xAC\"\n", [](TJsonWriter& W) { W.Utf8String("\xC3\xA9\xE2\x82\xAC\t"); }},
+        {"n\xC3\xA9"
+         "e \"\xE2\x82\xAC\"\n",
+         [](TJsonWriter& W) { W.Utf8String("\xC3\xA9\xE2\x82\xAC\t"); }},
         {"rods", [](TJsonWriter& W) { W.Integer(0); }},
         {"flags",
          [](TJsonWriter& W) {
@@ -79,8 +81,11 @@ TEST(JsonWriter, ExtraMembersStandAmongTheLinkages) {
         EXPECT_TRUE(json["rods"].isArray());
         EXPECT_EQ(json.size(), 4 + expected.size());
         size_t at = 0;
-        for (const char* key : {"\"bind\"", "\"empty\"", "\"flags\"", "\"joints\"", "\"messages\"",
-                                "\"messagesDropped\"", "\"motion\"", "\"n\xC3\xA9" "e", "\"rods\""}) {
+        for (const char* key :
+             {"\"bind\"", "\"empty\"", "\"flags\"", "\"joints\"", "\"messages\"", "\"messagesDropped\"", "\"motion\"",
+              "\"n\xC3\xA9"
+              "e",
+              "\"rods\""}) {
             const size_t next = text.find(key, at);
             EXPECT_NE(next, std::string::npos) << key;
             at = next;

@@ -37,6 +37,17 @@ inline constexpr std::array<TSettingName<TMotionType>, 2> kMotionTypeNames{{
     {TMotionType::General, "general"},
 }};
 
+/// True when Names holds the values 0, 1, 2, ... in that order, each once: every value the file codec
+/// stores has one word.
+template <class T, size_t N>
+constexpr bool NamesEveryValueInOrder(const std::array<TSettingName<T>, N>& Names) {
+    for (size_t i = 0; i < N; ++i)
+        if (static_cast<size_t>(Names[i].Value) != i || Names[i].Name.empty()) return false;
+    return true;
+}
+static_assert(NamesEveryValueInOrder(kBindPolicyNames));
+static_assert(NamesEveryValueInOrder(kMotionTypeNames));
+
 /// The word of Value in Names; empty for a value the table does not hold.
 template <class T, size_t N>
 constexpr std::string_view SettingName(const std::array<TSettingName<T>, N>& Names, T Value) {

@@ -8,12 +8,10 @@
 #include <QSize>
 
 #include "linkage/Linkage.h"
+#include "render/LinkagePicture.h"
 
 class QFileDialog;
 class TForm1;
-
-/// The picture forms "Export picture..." offers, in the order of its filters.
-enum class TPictureFormat { Png, PixelSvg, VectorSvg, Dxf };
 
 /// The picture of Linkage exactly as its view shows it after a repaint (the pen a repaint leaves on the
 /// view's canvas outlines the next background), in the view's size (Linkage.Width x Linkage.Height).

@@ -1,7 +1,7 @@
 // Taking results out of the window: the view's context menu items "Export picture..." (PNG, pixel SVG,
 // vector SVG or DXF of exactly what the view shows) and "Export traced paths..." (CSV of every traced
 // joint's recorded path). Each file is made in memory and written through a temporary renamed into
-// place, so an error (shown in a message box) writes nothing.
+// place (a pipe or a device is written in place), so an error (shown in a message box) writes nothing.
 #pragma once
 
 #include <QByteArray>

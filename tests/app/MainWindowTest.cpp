@@ -184,7 +184,7 @@ void MainWindowTest::startupBuildsOnceOnFirstActivation() {
     QVERIFY(F.show());
     QVERIFY(F.Form1.activated());
     QVERIFY(F.Form1.Linkage);
-    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage);
+    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage.get());
     const TLinkage* First = F.Form1.Linkage.get();
     QCOMPARE(First->Rods.size(), size_t(3));
     QCOMPARE(First->Left, 384);
@@ -215,15 +215,22 @@ void MainWindowTest::startupBuildsOnceOnFirstActivation() {
 void MainWindowTest::buildReplacesEditedLinkage() {
     TForms F;
     QVERIFY(F.show());
-    std::weak_ptr<TLinkage> Old = F.Form1.Linkage;
-    F.Form1.Linkage->Rods.pop_back();
+    TLinkage& L = *F.Form1.Linkage;
+    L.Rods.pop_back();
+    const TConnection* const OldSw2 = L.FindConnection("Sw2");
     QTest::mouseClick(F.Form1.BuildTestBtn, Qt::LeftButton);
-    // Only the undo history keeps the replaced linkage.
-    QCOMPARE(Old.use_count(), 1);
+    // The linkage stays and takes new content; only the undo history keeps the replaced content, which
+    // an undo brings back as it was.
+    QCOMPARE(F.Form1.Linkage.get(), &L);
+    QVERIFY(L.FindConnection("Sw2") != OldSw2);
+    QCOMPARE(F.Form1.UndoStack->count(), 1);
+    F.Form1.UndoEdit();
+    QCOMPARE(L.Rods.size(), size_t(2));
+    QCOMPARE(L.FindConnection("Sw2"), OldSw2);
+    F.Form1.RedoEdit();
     F.Form1.UndoStack->clear();
-    QVERIFY(Old.expired());
     QCOMPARE(F.Form1.Linkage->Rods.size(), size_t(3));
-    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage);
+    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage.get());
     QVERIFY(F.Form1.Linkage->FindConnection("Sw2")->Trace.empty());
 }
 

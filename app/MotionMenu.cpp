@@ -32,10 +32,9 @@ void AddMotionSettings(TViewMenu& Menu, TForm1& Form) {
             if (Form.Linkage) Form.Linkage->BindPolicy = kBindPolicies[Choice];
         });
     Menu.AddChoices(
-        "Motion", "MotionMenu", {{"Four-bar stages", "FourBarStagesAction"}, {"General linkage", "GeneralLinkageAction"}},
-        [&Form] {
-            return indexOf(kMotionTypes, Form.Linkage ? Form.Linkage->MotionType : TMotionType::FourBarStages);
-        },
+        "Motion", "MotionMenu",
+        {{"Four-bar stages", "FourBarStagesAction"}, {"General linkage", "GeneralLinkageAction"}},
+        [&Form] { return indexOf(kMotionTypes, Form.Linkage ? Form.Linkage->MotionType : TMotionType::FourBarStages); },
         [&Form](int Choice) {
             const TMotionType Type = kMotionTypes[Choice];
             guarded(&Form, [&] {

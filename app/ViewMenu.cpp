@@ -18,7 +18,8 @@ QAction* TViewMenu::Add(TItem Item) {
     QAction* Action = Menu_->addAction(Item.Caption);
     Action->setObjectName(Item.Name);
     connect(Action, &QAction::triggered, this, std::move(Item.Run));
-    if (Item.Enabled) Refresh_.push_back([Action, Enabled = std::move(Item.Enabled)] { Action->setEnabled(Enabled()); });
+    if (Item.Enabled)
+        Refresh_.push_back([Action, Enabled = std::move(Item.Enabled)] { Action->setEnabled(Enabled()); });
     return Action;
 }
 

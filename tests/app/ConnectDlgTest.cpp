@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
+#include "render/QPainterCanvas.h"
 
 class ConnectDlgTest : public QObject {
     Q_OBJECT
@@ -176,7 +177,15 @@ void ConnectDlgTest::rightClickOnTracedJoint() {
         D->DlgTypeBox->setChecked(Check);
         QTest::mouseClick(Ok ? D->OKBtn : D->CancelBtn, Qt::LeftButton);
     });
-    QTest::mouseClick(F.Form1.LinkageView, Qt::RightButton, {}, QPoint(101, 316));
+    // The frame the view paints first once the click is over, with no mouse move after it.
+    TLinkageView* V = F.Form1.LinkageView;
+    bool Returned = false;
+    QImage FirstFrame;
+    V->OnPainted = [&] {
+        if (Returned && FirstFrame.isNull()) FirstFrame = V->frame().copy();
+    };
+    QTest::mouseClick(V, Qt::RightButton, {}, QPoint(101, 316));
+    Returned = true;
     QVERIFY(SawBox);
     QVERIFY(BoxChecked);
     QCOMPARE(PanelColor, clLime);
@@ -184,6 +193,10 @@ void ConnectDlgTest::rightClickOnTracedJoint() {
     QCOMPARE(Sw2->Color, Ok ? TColor(0x563412) : clLime);
     QCOMPARE(int(Sw2->Kind), Ok && !Check ? 1 : 2);
     QCOMPARE(Sw2->Trace.empty(), Ok);
+    // The view repaints by itself once the dialog has returned, whatever the answer, and shows the joint
+    // as it is now.
+    QTRY_VERIFY(!FirstFrame.isNull());
+    QCOMPARE(ToTColor(FirstFrame.pixelColor(100, 315)), Sw2->Color);
 }
 
 void ConnectDlgTest::rightClickOnFixedJoint() {

@@ -246,6 +246,14 @@ void DesktopTest::newLinkageStartsWithTheInitialPen() {
     ctrl(&W, Qt::Key_Z);
     ctrl(&W, Qt::Key_Z);
     QCOMPARE(Corner(), QColor(0, 0x80, 0));
+    // Also where its pen differs from the default linkage's: the closing chain's last rod is olive.
+    W.LoadFile(QString(MORVANE_APP_DIR) + "/ClosingChain.stm");
+    W.LinkageView->repaint();
+    QCOMPARE(Corner(), QColor(0x80, 0x80, 0));
+    QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);
+    QCOMPARE(Corner(), QColor(Qt::black));
+    ctrl(&W, Qt::Key_Z);
+    QCOMPARE(Corner(), QColor(0x80, 0x80, 0));
 }
 
 void DesktopTest::dropsLoadOneLinkageFile() {

@@ -224,8 +224,8 @@ void RunLoopTest::rebuildWhileRunning() {
         if (Turns == 5) postClick(W.BuildTestBtn);
         // The loop steps the linkage shown, whose content the rebuild replaced; the history holds the old.
         if (Turns == 6)
-            Replaced = W.Linkage.get() == Shown && W.Linkage->FindConnection("Sw5") != OldSw5 &&
-                       W.UndoStack->count() == 1;
+            Replaced =
+                W.Linkage.get() == Shown && W.Linkage->FindConnection("Sw5") != OldSw5 && W.UndoStack->count() == 1;
         if (Turns == 7) postClick(W.RunBtn);
     };
     QTest::mouseClick(W.RunBtn, Qt::LeftButton);

@@ -27,9 +27,14 @@ public:
     }
 
 private:
-    // By the name alone; a FIFO, a device or a socket is known by its kind, which costs a stat, no read.
+    // By the name alone; a FIFO, a device or a socket is known by its kind, and a program without a
+    // suffix by its permissions, which cost a stat, no read.
     static QMimeType typeOf(const QFileInfo& Info) {
-        return QMimeDatabase().mimeTypeForFile(Info, QMimeDatabase::MatchExtension);
+        const QMimeDatabase Types;
+        const QMimeType Type = Types.mimeTypeForFile(Info, QMimeDatabase::MatchExtension);
+        if (Type.isDefault() && Info.isFile() && Info.isExecutable())
+            return Types.mimeTypeForName("application/x-executable");
+        return Type;
     }
 };
 }  // namespace

@@ -256,21 +256,21 @@ TForm1::~TForm1() {
 }
 
 void TForm1::setupViewMenu() {
-    // The history (its items show the keys the keyboard's actions take).
+    // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
+    // steps by hand, the motion settings, the exports.
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();
     AddStepItems(*Menu_, *this);
     Menu_->Group();
     AddMotionSettings(*Menu_, *this);
-    // The exports, a group of their own.
-    SetUpExports(*this);
+    SetUpExports(*this);  // starts its own group
 }
 
 void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
     ConnectDlg = Dialog;
-    // Qt does not repaint what a closing dialog uncovered: the view repaints once the dialog has
-    // returned, whatever its answer.
+    // Qt's backing store does not repaint the view a closing dialog uncovers: the view repaints once
+    // the dialog has returned, whatever its answer.
     TLinkageView* View = LinkageView;
     ConnectDlgAdapter_ = Dialog ? std::make_unique<TConnectDlgAdapter>(*Dialog, [View] { View->update(); }) : nullptr;
     if (Linkage) Linkage->ConnectDlg = ConnectDlgAdapter_.get();
@@ -374,8 +374,8 @@ void TForm1::RunBtnClick() {
         TMotionRun Run(*this, TMotionRun::TKind::Loop);
         try {
             do {
-                // The linkage is the form's for good; what a handler run below replaces is its content,
-                // and never during a step.
+                // The linkage is the form's for good. A handler the event processing runs may replace
+                // its content, but never in the middle of a step: no message box opens inside one.
                 if (Linkage) Run.Report(Run.Step(*Linkage, DirectionOf(Speedbar->value())));
                 Sleep(PauseMilliseconds(Speedbar->value()));
                 if (Linkage) Linkage->Invalidate();

@@ -135,7 +135,7 @@ private:
     /// Moves the window as little as needed so that all of it lies on its screen's available area.
     void fitToScreen();
 
-    TViewMenu* Menu_;
+    TViewMenu* Menu_ = nullptr;
     TEditHistory* History_ = nullptr;
     std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
     bool Activated_ = false;

@@ -21,9 +21,10 @@ public:
     /// white area. The drawing starts on a new canvas (pen black, width 1; brush white).
     void SetLinkage(TLinkage* Linkage);
     TLinkage* linkage() const { return Linkage_; }
-    /// Exchanges the canvas the view draws with for Other. The drawing relies on pen and brush keeping
-    /// their settings from one repaint to the next, so content that is replaced and brought back can bring
-    /// its canvas along: a new default linkage starts on a new canvas, its undo puts the old one back.
+    /// Exchanges the canvas the view draws with for Other (a null Other: a new canvas). The drawing relies
+    /// on pen and brush keeping their settings from one repaint to the next, so content that is replaced
+    /// and brought back can bring its canvas along: a new default linkage starts on a new canvas, its undo
+    /// puts the old one back.
     void SwapCanvas(std::unique_ptr<TQPainterCanvas>& Other);
 
     /// Number of completed repaints since the view was made.

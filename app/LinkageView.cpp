@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "app/Guarded.h"
 

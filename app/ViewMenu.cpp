@@ -23,15 +23,16 @@ QAction* TViewMenu::Add(TItem Item) {
     return Action;
 }
 
-QMenu* TViewMenu::AddChoices(const char* Title, const char* Name, const std::vector<TChoice>& Choices,
+QMenu* TViewMenu::addChoices(const char* Title, const char* Name,
+                             const std::vector<std::pair<const char*, const char*>>& Items,
                              std::function<int()> Current, std::function<void(int)> Choose) {
     QMenu* Sub = Menu_->addMenu(Title);
     Sub->setObjectName(Name);
     auto* Group = new QActionGroup(Sub);
     Group->setExclusive(true);
-    for (int i = 0; i < static_cast<int>(Choices.size()); ++i) {
-        QAction* Item = Sub->addAction(Choices[i].Caption);
-        Item->setObjectName(Choices[i].Name);
+    for (int i = 0; i < static_cast<int>(Items.size()); ++i) {
+        QAction* Item = Sub->addAction(Items[i].first);
+        Item->setObjectName(Items[i].second);
         Item->setCheckable(true);
         Group->addAction(Item);
         connect(Item, &QAction::triggered, this, [Choose, i] { Choose(i); });

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -32,20 +34,41 @@ public:
     /// Adds an item to the group begun last.
     QAction* Add(TItem Item);
 
+    template <class T>
     struct TChoice {
         const char* Caption;
         const char* Name;  ///< the choice's object name
+        T Value;
     };
-    /// Adds a submenu of exclusive, checkable choices (its object name Name). When the menu opens, the
-    /// choice at the index Current() gives is checked; choosing one calls Choose with its index.
-    QMenu* AddChoices(const char* Title, const char* Name, const std::vector<TChoice>& Choices,
-                      std::function<int()> Current, std::function<void(int)> Choose);
+    /// Adds a submenu of exclusive, checkable choices (its object name Name), one for each value. When the
+    /// menu opens, the choice of the value Current() gives is checked; choosing one calls Choose with its
+    /// value.
+    template <class T>
+    QMenu* AddChoices(const char* Title, const char* Name, std::vector<TChoice<T>> Choices, std::function<T()> Current,
+                      std::function<void(T)> Choose) {
+        std::vector<std::pair<const char*, const char*>> Items;
+        for (const TChoice<T>& C : Choices) Items.emplace_back(C.Caption, C.Name);
+        auto Values = std::make_shared<std::vector<TChoice<T>>>(std::move(Choices));
+        return addChoices(
+            Title, Name, Items,
+            [Values, Current = std::move(Current)] {
+                const T Now = Current();
+                for (size_t i = 0; i < Values->size(); ++i)
+                    if ((*Values)[i].Value == Now) return static_cast<int>(i);
+                return -1;
+            },
+            [Values, Choose = std::move(Choose)](int I) { Choose((*Values)[static_cast<size_t>(I)].Value); });
+    }
 
     /// Opens the menu at the global screen position GlobalPos, when it has items. It is not modal: the
     /// motion goes on while it is open.
     void Popup(QPoint GlobalPos);
 
 private:
+    /// AddChoices by the choices' indices: Items holds each one's caption and object name.
+    QMenu* addChoices(const char* Title, const char* Name,
+                      const std::vector<std::pair<const char*, const char*>>& Items, std::function<int()> Current,
+                      std::function<void(int)> Choose);
     /// Brings every item's state up to date.
     void refresh();
 

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -44,20 +43,23 @@ public:
     /// menu opens, the choice of the value Current() gives is checked; choosing one calls Choose with its
     /// value.
     template <class T>
-    QMenu* AddChoices(const char* Title, const char* Name, std::vector<TChoice<T>> Choices, std::function<T()> Current,
-                      std::function<void(T)> Choose) {
+    QMenu* AddChoices(const char* Title, const char* Name, const std::vector<TChoice<T>>& Choices,
+                      std::function<T()> Current, std::function<void(T)> Choose) {
         std::vector<std::pair<const char*, const char*>> Items;
-        for (const TChoice<T>& C : Choices) Items.emplace_back(C.Caption, C.Name);
-        auto Values = std::make_shared<std::vector<TChoice<T>>>(std::move(Choices));
+        std::vector<T> Values;
+        for (const TChoice<T>& C : Choices) {
+            Items.emplace_back(C.Caption, C.Name);
+            Values.push_back(C.Value);
+        }
         return addChoices(
             Title, Name, Items,
             [Values, Current = std::move(Current)] {
                 const T Now = Current();
-                for (size_t i = 0; i < Values->size(); ++i)
-                    if ((*Values)[i].Value == Now) return static_cast<int>(i);
+                for (size_t i = 0; i < Values.size(); ++i)
+                    if (Values[i] == Now) return static_cast<int>(i);
                 return -1;
             },
-            [Values, Choose = std::move(Choose)](int I) { Choose((*Values)[static_cast<size_t>(I)].Value); });
+            [Values, Choose = std::move(Choose)](int I) { Choose(Values[static_cast<size_t>(I)]); });
     }
 
     /// Opens the menu at the global screen position GlobalPos, when it has items. It is not modal: the

@@ -12,7 +12,6 @@
 
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
-#include "render/QPainterCanvas.h"
 #include "render/TextFields.h"
 
 StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)
@@ -55,18 +54,6 @@ QSize ParseSize(const QString& Text) {
     const int w = static_cast<int>(ParseInteger(m.captured(1), 1, 10000, "the width of --size"));
     const int h = static_cast<int>(ParseInteger(m.captured(2), 1, 10000, "the height of --size"));
     return {w, h};
-}
-
-QImage ScaledPicture(const TLinkage& Linkage, QSize Size, double Scale) {
-    QImage image = EnlargedImage(PaintedImage(Linkage, Size), Scale);
-    if (image.isNull()) {
-        const QSize shown = ScaledSize(Size, Scale);
-        throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
-                                     .arg(shown.width())
-                                     .arg(shown.height())
-                                     .toStdString());
-    }
-    return image;
 }
 
 namespace {

@@ -5,7 +5,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QImage>
 #include <QJsonObject>
 #include <QSize>
 #include <QString>
@@ -164,10 +163,6 @@ QCommandLineOption SpeedOption();
 int SpeedOf(const QCommandLineParser& Parser);
 /// Parses --size: WxH, each side 1 to 10000 pixels, or throws StmtoolUsageError.
 QSize ParseSize(const QString& Text);
-
-/// The picture render makes of Linkage: PaintedImage of Size enlarged by Scale. Throws std::runtime_error
-/// "Cannot make a picture of WxH pixels" (the enlarged size) when there is no memory for it.
-QImage ScaledPicture(const TLinkage& Linkage, QSize Size, double Scale);
 
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);

@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFrame>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include "AppFixture.h"
@@ -57,13 +58,16 @@ void ConnectDlgTest::controlsAsDesigned() {
 
     // Tab order OK, Cancel, the panel's button, the check box; the focus starts on OK.
     whenModal<TConnectDlg>([&](TConnectDlg* Shown) {
+        const auto Close = qScopeGuard([Shown] { Shown->reject(); });
+        // The dialog is on top before the platform has activated it; on a busy machine the focus comes a
+        // little later.
+        QTRY_VERIFY(QApplication::focusWidget());
         QList<QWidget*> Order{QApplication::focusWidget()};
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             Order << QApplication::focusWidget();
         }
         QCOMPARE(Order, QList<QWidget*>({D.OKBtn, D.CancelBtn, D.Button1, D.DlgTypeBox, D.OKBtn}));
-        Shown->reject();
     });
     D.ShowModal();
 }

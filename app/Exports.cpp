@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/FileDialogs.h"
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
@@ -22,6 +23,7 @@ const char* const kPathFilters[] = {"CSV table (*.csv)", "All files (*)"};
 QFileDialog* makeExportDialog(TForm1& Form, const char* Name, const char* Title, const QStringList& Filters,
                               const char* Suffix) {
     auto* Dialog = new QFileDialog(&Form, Title);
+    TypeFilesByName(*Dialog);
     Dialog->setObjectName(Name);
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
     Dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -88,8 +90,7 @@ void ExportPicture(TForm1& Form) {
         if (!Chosen) return;
         const qsizetype I = Dialog->nameFilters().indexOf(Dialog->selectedNameFilter());
         const auto Format = static_cast<TPictureFormat>(I < 0 ? 0 : I);
-        // Held for the export: nothing below replaces it, but the form's pointer may change later.
-        const std::shared_ptr<TLinkage> Current = Form.Linkage;
+        const TLinkage* const Current = Form.Linkage.get();
         if (!Current) return;
         writeFile(*Chosen, ViewPicture(*Current, Format));
     });
@@ -100,7 +101,7 @@ void ExportTracedPaths(TForm1& Form) {
         auto* Dialog = Form.findChild<QFileDialog*>("ExportPathsDialog");
         const std::optional<QString> Chosen = askFileName(Form, *Dialog);
         if (!Chosen) return;
-        const std::shared_ptr<TLinkage> Current = Form.Linkage;
+        const TLinkage* const Current = Form.Linkage.get();
         if (!Current) return;
         writeFile(*Chosen, TracedPathsCsv(*Current));
     });

@@ -13,7 +13,10 @@
 #include "render/GifAnimation.h"
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addAnimateOptions(QCommandLineParser& Parser) {

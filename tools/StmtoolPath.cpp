@@ -11,8 +11,12 @@
 #include <vector>
 
 #include "linkage/Stream.h"
+#include "render/LocalFileName.h"
 #include "render/TextFields.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addPathOptions(QCommandLineParser& Parser) {

@@ -5,7 +5,10 @@
 #include <limits>
 
 #include "render/LinkagePicture.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addRenderOptions(QCommandLineParser& Parser) {

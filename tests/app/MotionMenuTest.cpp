@@ -71,10 +71,11 @@ void MotionMenuTest::generalLinkageRunsInTheLoop() {
     };
     QTest::mouseClick(W.RunBtn, Qt::LeftButton);
     QCOMPARE(Turns, 30);
-    // Thirty degrees round, and the rocker's tip exactly its length from the pivot: the general rods
-    // are rigid, where the stages round the tip's remainder to the pixel.
+    // Thirty degrees round (the general crank's angle kept within one turn), and the rocker's tip exactly
+    // its length from the pivot: the general rods are rigid, where the stages round the tip's remainder
+    // to the pixel.
     const TLinkage& L = *W.Linkage;
-    QVERIFY(std::abs(static_cast<double>(L.Rods[0]->Angle - (-Pi / 2 + 30 * Pi / 180))) < 1e-12);
+    QVERIFY(std::abs(static_cast<double>(L.Rods[0]->Angle - (3 * Pi / 2 + 30 * Pi / 180))) < 1e-12);
     const extended Tip = PointDistance(L.FindConnection("Sw4")->Position, L.FindConnection("Sw5")->Position);
     QVERIFY(std::abs(static_cast<double>(Tip - 150)) < 1e-12);
 }

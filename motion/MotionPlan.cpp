@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <string_view>
 
 #include "linkage/Linkage.h"
@@ -312,15 +311,23 @@ private:
 
 extended squared(extended V) { return V * V; }
 
-/// How far below zero a rounded h^2 may fall and still be a touch, for a crossing of circles whose radii
-/// add up to Size (for a line, of the circle's radius) with centres whose coordinates reach Far.
-extended touchSlack(extended Size, extended Far) { return kTouchTolerance * Size * (Size + Far); }
-
-extended farthest(std::initializer_list<extended> Coordinates) {
-    extended m = 0;
-    for (const extended c : Coordinates) m = std::max(m, std::fabs(c));
-    return m;
+/// The half chord of a crossing whose squared half chord works out as H2, for circles whose radii add up
+/// to Size (for a line, of the circle's radius) about centres whose coordinates reach Far: false when
+/// they do not meet, 0 for a touch. Far is asked for only near a touch, which is rare.
+template <class TFar>
+bool halfChord(extended H2, extended Size, TFar Far, extended& H) {
+    // The slack comes up to this only with Far some 3e11 times Size, which is no linkage's.
+    if (H2 > 1e-6L * Size * Size) {
+        H = std::sqrt(H2);
+        return true;
+    }
+    const extended slack = kTouchTolerance * Size * (Size + Far());
+    if (!(H2 >= -slack)) return false;
+    H = H2 > slack ? std::sqrt(H2) : 0;
+    return true;
 }
+
+extended farthest(const TFloatPoint& P) { return std::max(std::fabs(P.X), std::fabs(P.Y)); }
 
 /// The crossings of the circles about A (radius Ra) and B (radius Rb), in IntersectCircles' order
 /// (seen from A, towards B turned anticlockwise on the screen first), without its trigonometry.
@@ -331,10 +338,10 @@ bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, exten
     const extended d = std::sqrt(dx * dx + dy * dy);
     if (!(d > 0)) return false;
     const extended m = (d * d - Rb * Rb + Ra * Ra) / (2 * d);
-    const extended h2 = Ra * Ra - m * m;
-    const extended slack = touchSlack(Ra + Rb, farthest({A.X, A.Y, B.X, B.Y}));
-    if (!(h2 >= -slack)) return false;
-    const extended h = h2 > slack ? std::sqrt(h2) : 0;
+    extended h;
+    if (!halfChord(
+            Ra * Ra - m * m, Ra + Rb, [&] { return std::max(farthest(A), farthest(B)); }, h))
+        return false;
     const extended ex = dx / d, ey = dy / d;
     const extended cx = A.X + m * ex, cy = A.Y + m * ey;
     P = {cx + h * ey, cy - h * ex};
@@ -354,9 +361,14 @@ bool crossLine(const TFloatPoint& G1, const TFloatPoint& G2, const TFloatPoint& 
     const extended t = (C.X - G1.X) * ux + (C.Y - G1.Y) * uy;
     const extended fx = G1.X + t * ux, fy = G1.Y + t * uy;
     const extended h2 = R * R - (squared(C.X - fx) + squared(C.Y - fy));
-    const extended slack = touchSlack(R, farthest({G1.X, G1.Y, G2.X, G2.Y, C.X, C.Y}));
-    if (!(h2 >= -slack)) return false;
-    const extended h = h2 > slack ? std::sqrt(h2) : 0;
+    extended h;
+    if (!halfChord(
+            h2, R,
+            [&] {
+                return std::max({farthest(G1), farthest(G2), farthest(C)});
+            },
+            h))
+        return false;
     P = {fx - h * ux, fy - h * uy};
     Q = {fx + h * ux, fy + h * uy};
     return true;

@@ -38,7 +38,7 @@ struct TCrankDrive {
 };
 
 /// A point carried by a crank (the driver): Pivot + Radius (cos a, sin a), a the crank's angle. Radius is
-/// signed: a joint named before the pivot's far side lies behind it.
+/// signed: negative for a joint on the other side of the pivot from the crank's last joint.
 struct TCrankPoint {
     TJointIndex Joint = 0;
     uint32_t Crank = 0;  ///< index into TMotionPlan::Cranks
@@ -113,6 +113,10 @@ void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions)
 /// No placement bound.
 inline constexpr size_t kNoBind = SIZE_MAX;
 
+/// How near zero, either side, a rounded h^2 may come out, relative to the sizes involved, and be a
+/// touch: 32 units of long double rounding, well above what the few operations before it can leave.
+inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::epsilon();
+
 /// Places every joint of Plan with the cranks at CrankAngles (radians, one per crank, in Cranks' order)
 /// into Positions (by joint index), which holds on entry every joint's position before: the fixed
 /// joints' are read, and a placed joint's picks between two crossings. A placement whose line or
@@ -131,7 +135,3 @@ inline constexpr size_t kNoBind = SIZE_MAX;
 /// two joints coincide never meet: the place is not determined.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
                     std::span<uint8_t> Placed = {});
-
-/// How far below zero a rounded h^2 may fall, relative to the sizes involved, and still be a touch:
-/// 32 units of long double rounding, well above what the few operations before it can leave.
-inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::epsilon();

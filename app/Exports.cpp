@@ -1,22 +1,17 @@
 #include "app/Exports.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileDialog>
-#include <QImage>
 #include <QMenu>
-#include <QPainter>
 #include <optional>
 #include <string>
 
+#include "app/FileDialogs.h"
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
-#include "linkage/ShapeCanvas.h"
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
-#include "render/QPainterCanvas.h"
 #include "render/TextFields.h"
-#include "render/VectorPicture.h"
 
 namespace {
 // The picture filters, in TPictureFormat's order, and the suffix each adds to a bare name.
@@ -28,6 +23,7 @@ const char* const kPathFilters[] = {"CSV table (*.csv)", "All files (*)"};
 QFileDialog* makeExportDialog(TForm1& Form, const char* Name, const char* Title, const QStringList& Filters,
                               const char* Suffix) {
     auto* Dialog = new QFileDialog(&Form, Title);
+    TypeFilesByName(*Dialog);
     Dialog->setObjectName(Name);
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
     Dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -47,56 +43,10 @@ std::optional<QString> askFileName(TForm1& Form, QFileDialog& Dialog) {
 void writeFile(const QString& Path, const QByteArray& Bytes) {
     WriteFileReplacing(LocalFileName(Path), Bytes.constData(), static_cast<size_t>(Bytes.size()));
 }
-
-// A canvas brought to the state the view's canvas is in after it has painted Linkage once.
-template <class Canvas>
-void primed(const TLinkage& Linkage, Canvas& C) {
-    TShapeCanvas Shapes;
-    Linkage.PaintLinkage(Shapes);
-    C.SetPenWidth(Shapes.PenWidth());
-    C.SetPenColor(Shapes.PenColor());
-    C.SetBrushColor(Shapes.BrushColor());
-}
 }  // namespace
 
 QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format) {
-    const QSize Size(Linkage.Width, Linkage.Height);
-    switch (Format) {
-        case TPictureFormat::Png: {
-            QImage Image(Size, QImage::Format_RGB32);
-            if (Image.isNull())
-                throw std::runtime_error(QStringLiteral("Cannot make a picture of %1x%2 pixels")
-                                             .arg(Size.width())
-                                             .arg(Size.height())
-                                             .toStdString());
-            Image.fill(Qt::white);
-            TQPainterCanvas Canvas;
-            primed(Linkage, Canvas);
-            QPainter Painter(&Image);
-            Canvas.Begin(Painter);
-            Linkage.PaintLinkage(Canvas);
-            Canvas.End();
-            Painter.end();
-            QByteArray Bytes;
-            QBuffer Buffer(&Bytes);
-            Buffer.open(QIODevice::WriteOnly);
-            if (!Image.save(&Buffer, "PNG")) throw std::runtime_error("Cannot encode the picture as PNG");
-            return Bytes;
-        }
-        case TPictureFormat::PixelSvg: {
-            TQPainterCanvas Canvas;
-            primed(Linkage, Canvas);
-            return PixelSvg(Linkage, Canvas, Size);
-        }
-        case TPictureFormat::VectorSvg:
-        case TPictureFormat::Dxf: {
-            TShapeCanvas Canvas;
-            primed(Linkage, Canvas);
-            const std::vector<TShape> Shapes = LinkageShapes(Linkage, Canvas);
-            return Format == TPictureFormat::Dxf ? LinkageDxf(Linkage, Shapes, Size) : VectorSvg(Shapes, Size);
-        }
-    }
-    return {};
+    return LinkagePicture(Linkage, Format, {.Repainted = true});
 }
 
 QByteArray TracedPathsCsv(const TLinkage& Linkage) {
@@ -140,8 +90,7 @@ void ExportPicture(TForm1& Form) {
         if (!Chosen) return;
         const qsizetype I = Dialog->nameFilters().indexOf(Dialog->selectedNameFilter());
         const auto Format = static_cast<TPictureFormat>(I < 0 ? 0 : I);
-        // Held for the export: nothing below replaces it, but the form's pointer may change later.
-        const std::shared_ptr<TLinkage> Current = Form.Linkage;
+        const TLinkage* const Current = Form.Linkage.get();
         if (!Current) return;
         writeFile(*Chosen, ViewPicture(*Current, Format));
     });
@@ -152,7 +101,7 @@ void ExportTracedPaths(TForm1& Form) {
         auto* Dialog = Form.findChild<QFileDialog*>("ExportPathsDialog");
         const std::optional<QString> Chosen = askFileName(Form, *Dialog);
         if (!Chosen) return;
-        const std::shared_ptr<TLinkage> Current = Form.Linkage;
+        const TLinkage* const Current = Form.Linkage.get();
         if (!Current) return;
         writeFile(*Chosen, TracedPathsCsv(*Current));
     });

@@ -1,19 +1,17 @@
 // Taking results out of the window: the view's context menu items "Export picture..." (PNG, pixel SVG,
 // vector SVG or DXF of exactly what the view shows) and "Export traced paths..." (CSV of every traced
 // joint's recorded path). Each file is made in memory and written through a temporary renamed into
-// place, so an error (shown in a message box) writes nothing.
+// place (a pipe or a device is written in place), so an error (shown in a message box) writes nothing.
 #pragma once
 
 #include <QByteArray>
 #include <QSize>
 
 #include "linkage/Linkage.h"
+#include "render/LinkagePicture.h"
 
 class QFileDialog;
 class TForm1;
-
-/// The picture forms "Export picture..." offers, in the order of its filters.
-enum class TPictureFormat { Png, PixelSvg, VectorSvg, Dxf };
 
 /// The picture of Linkage exactly as its view shows it after a repaint (the pen a repaint leaves on the
 /// view's canvas outlines the next background), in the view's size (Linkage.Width x Linkage.Height).

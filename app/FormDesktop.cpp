@@ -13,119 +13,30 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QUndoCommand>
 #include <QUndoStack>
 #include <QUrl>
 
+#include "app/EditHistory.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
+#include "app/ViewMenu.h"
 
 #ifndef MORVANE_SAMPLES_RELATIVE
 #define MORVANE_SAMPLES_RELATIVE "../share/morvane3/samples"
 #endif
 
-namespace {
-
-/// An edit already done when it is pushed: the push's own redo does nothing, every later one Redo().
-class TDoneCommand : public QUndoCommand {
-public:
-    void redo() final {
-        if (Done_) {
-            Done_ = false;
-            return;
-        }
-        Redo();
-    }
-
-protected:
-    virtual void Redo() = 0;
-
-private:
-    bool Done_ = true;
-};
-
-/// A mouse edit: the record of what it changed, applied to whatever linkage the form shows then
-/// (the history is a stack, so that is the linkage the edit was made on).
-class TMouseEditCommand : public TDoneCommand {
-public:
-    TMouseEditCommand(TForm1& Form, std::unique_ptr<TLinkageEdit> Edit) : Form_(Form), Edit_(std::move(Edit)) {}
-    void undo() override {
-        if (Form_.Linkage) Edit_->Undo(*Form_.Linkage);
-    }
-
-protected:
-    void Redo() override {
-        if (Form_.Linkage) Edit_->Redo(*Form_.Linkage);
-    }
-
-private:
-    TForm1& Form_;
-    std::unique_ptr<TLinkageEdit> Edit_;
-};
-
-/// An edit that exchanges what is shown with what it keeps, the same way at each undo and redo.
-class TSwapCommand : public TDoneCommand {
-public:
-    void undo() override { swap(); }
-
-protected:
-    void Redo() override { swap(); }
-    virtual void swap() = 0;
-};
-
-/// A successful load: the content it replaced, exchanged with the linkage's at each undo and redo.
-class TLoadCommand : public TSwapCommand {
-public:
-    TLoadCommand(TForm1& Form, TLinkageContent Replaced) : Form_(Form), Other_(std::move(Replaced)) {}
-
-private:
-    void swap() override {
-        if (Form_.Linkage) SwapContent(*Form_.Linkage, Other_);
-    }
-    TForm1& Form_;
-    TLinkageContent Other_;
-};
-
-}  // namespace
-
-/// "Draw default linkage": the linkage it replaced, exchanged with the form's at each undo and redo.
-class TRebuildCommand : public TSwapCommand {
-public:
-    TRebuildCommand(TForm1& Form, std::shared_ptr<TLinkage> Replaced) : Form_(Form), Other_(std::move(Replaced)) {}
-
-private:
-    void swap() override {
-        std::shared_ptr<TLinkage> Shown = std::move(Form_.Linkage);
-        Form_.showLinkage(std::move(Other_));
-        Other_ = std::move(Shown);
-        Form_.Linkage->GeneralAssembly.reset();
-        Form_.Linkage->Invalidate();
-    }
-    TForm1& Form_;
-    std::shared_ptr<TLinkage> Other_;
-};
-
-void TForm1::showLinkage(std::shared_ptr<TLinkage> Shown) {
-    TLinkageView* View = LinkageView;
-    Shown->OnInvalidate = [View] { View->update(); };
-    Shown->ConnectDlg = ConnectDlgAdapter_.get();
-    Linkage = std::move(Shown);
-    LinkageView->SetLinkage(Linkage);
+void TForm1::setupUndo() {
+    History_ = new TEditHistory(this, *LinkageView);
+    UndoStack = History_->stack();
+    LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
+        if (Linkage) History_->PushMouseEdit(*Linkage, std::move(Edit));
+    };
 }
 
-void TForm1::setupUndo() {
-    UndoStack = new QUndoStack(this);
-    UndoStack->setObjectName("UndoStack");
-    UndoStack->setUndoLimit(kUndoLimit);
-    LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
-        UndoStack->push(new TMouseEditCommand(*this, std::move(Edit)));
-    };
-    // The view's menu offers them too.
-    QAction* MenuUndo = ViewMenu->addAction("Undo", this, [this] { UndoEdit(); });
-    MenuUndo->setObjectName("ViewMenuUndo");
-    QAction* MenuRedo = ViewMenu->addAction("Redo", this, [this] { RedoEdit(); });
-    MenuRedo->setObjectName("ViewMenuRedo");
+void TForm1::addHistoryItems() {
+    QAction* MenuUndo = Menu_->Add({"Undo", "ViewMenuUndo", [this] { UndoEdit(); }, {}});
+    QAction* MenuRedo = Menu_->Add({"Redo", "ViewMenuRedo", [this] { RedoEdit(); }, {}});
     // They show the keys that do the same in the window. Bound to the menu alone, which never has the
     // focus while closed, they take no key from the window's own actions.
     for (auto [Item, Keys] : {std::pair{MenuUndo, UndoAction}, std::pair{MenuRedo, RedoAction}}) {
@@ -134,25 +45,16 @@ void TForm1::setupUndo() {
     }
     connect(UndoStack, &QUndoStack::canUndoChanged, MenuUndo, &QAction::setEnabled);
     connect(UndoStack, &QUndoStack::canRedoChanged, MenuRedo, &QAction::setEnabled);
-    MenuUndo->setEnabled(false);
-    MenuRedo->setEnabled(false);
+    MenuUndo->setEnabled(UndoStack->canUndo());
+    MenuRedo->setEnabled(UndoStack->canRedo());
 }
-
-void TForm1::pushRebuild(std::shared_ptr<TLinkage> Replaced) {
-    UndoStack->push(new TRebuildCommand(*this, std::move(Replaced)));
-}
-
-void TForm1::pushLoad(TLinkageContent Replaced) { UndoStack->push(new TLoadCommand(*this, std::move(Replaced))); }
 
 void TForm1::UndoEdit() {
-    // While the mouse edits the linkage, the history waits for the edit to end.
-    if (LinkageView->editing()) return;
-    guarded(this, [&] { UndoStack->undo(); });
+    guarded(this, [&] { History_->Undo(); });
 }
 
 void TForm1::RedoEdit() {
-    if (LinkageView->editing()) return;
-    guarded(this, [&] { UndoStack->redo(); });
+    guarded(this, [&] { History_->Redo(); });
 }
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "app/Guarded.h"
 
@@ -20,52 +20,44 @@ TShiftState shiftOf(Qt::MouseButtons Buttons) {
 
 }  // namespace
 
-TLinkageView::TLinkageView(QWidget* Parent) : QWidget(Parent) {
+TLinkageView::TLinkageView(QWidget* Parent) : QWidget(Parent), Canvas_(std::make_unique<TQPainterCanvas>()) {
     // The drawing covers every pixel, so Qt need not clear the area first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button held repaint too, as the linkage asks on every move.
     setMouseTracking(true);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    Canvas_ = &EmptyCanvas_;
 }
 
-void TLinkageView::SetLinkage(std::shared_ptr<TLinkage> Linkage) {
+void TLinkageView::SetLinkage(TLinkage* Linkage) {
     // The linkage the edit was recorded on leaves the view: the record goes with it.
-    if (Edit_ && Linkage_ != Linkage) CancelEdit();
-    Linkage_ = std::move(Linkage);
-    std::erase_if(Canvases_, [](const TCanvasOf& C) { return C.Linkage.expired(); });
-    Canvas_ = &EmptyCanvas_;
-    if (Linkage_) {
-        auto Found = std::find_if(Canvases_.begin(), Canvases_.end(),
-                                  [this](const TCanvasOf& C) { return C.Linkage.lock() == Linkage_; });
-        if (Found == Canvases_.end()) {
-            Canvases_.push_back({Linkage_, std::make_unique<TQPainterCanvas>()});
-            Found = Canvases_.end() - 1;
-        }
-        Canvas_ = Found->Canvas.get();
-    }
+    CancelEdit();
+    Linkage_ = Linkage;
+    Canvas_ = std::make_unique<TQPainterCanvas>();
+    update();
+}
+
+void TLinkageView::SwapCanvas(std::unique_ptr<TQPainterCanvas>& Other) {
+    if (!Other) Other = std::make_unique<TQPainterCanvas>();
+    std::swap(Canvas_, Other);
     update();
 }
 
 void TLinkageView::paintEvent(QPaintEvent*) {
-    // The linkage is held for the whole repaint even if a handler replaces it meanwhile.
-    const std::shared_ptr<TLinkage> Linkage = Linkage_;
-    TQPainterCanvas& Canvas = *Canvas_;
     // The picture is drawn in logical pixels into an image, where the canvas writes its scan lines
     // directly, and goes to the screen in one blit, enlarged for the screen's pixel ratio.
     if (Image_.size() != size()) Image_ = QImage(size(), QImage::Format_RGB32);
     Image_.fill(Qt::white);
     {
         QPainter ImagePainter(&Image_);
-        Canvas.Begin(ImagePainter);
+        Canvas_->Begin(ImagePainter);
         try {
-            if (Linkage) Linkage->PaintLinkage(Canvas);
+            if (Linkage_) Linkage_->PaintLinkage(*Canvas_);
         } catch (const std::exception& e) {
             // A message box cannot open inside a repaint; it opens as soon as the repaint is over.
             const QString Text = QString::fromLocal8Bit(e.what());
             QTimer::singleShot(0, this, [this, Text] { ShowMessage(window(), Text); });
         }
-        Canvas.End();
+        Canvas_->End();
     }
     QPainter Painter(this);
     const double Ratio = devicePixelRatioF();
@@ -84,6 +76,33 @@ QPoint TLinkageView::PixelAt(QPointF Position) {
     return {static_cast<int>(std::floor(Position.x())), static_cast<int>(std::floor(Position.y()))};
 }
 
+QPoint TLinkageView::PixelAtDevice(QPointF Device, QPointF Origin, double Ratio) {
+    const auto Axis = [Ratio](double D, double O) {
+        // The window system reports whole device pixels; divided by the ratio and multiplied back, one may
+        // come out a hair below itself, which must not fall into the pixel before.
+        const double Nearest = std::nearbyint(D);
+        const double Pixel = std::abs(D - Nearest) < 1e-6 ? Nearest : std::floor(D);
+        return static_cast<int>(std::floor((Pixel - std::nearbyint(O)) / Ratio));
+    };
+    return {Axis(Device.x(), Origin.x()), Axis(Device.y(), Origin.y())};
+}
+
+QPoint TLinkageView::pixelOf(const QMouseEvent& Event) const {
+    // Qt hands a widget inside a window the pointer's position rounded to whole logical pixels, so that on
+    // a scaled screen a press on the right or lower part of a pixel's block would pick the next pixel. The
+    // event's position in its window (scenePosition) is the device position the window system reported,
+    // divided by the ratio and not rounded, when the event came through the window: then position() is
+    // that position, less the view's place in the window, to within the rounding. An event that carries
+    // no such position (one sent to the view itself, as on the offscreen platform) has only position().
+    const QPoint Place = mapTo(window(), QPoint(0, 0));
+    const QPointF Scene = Event.scenePosition();
+    const QPointF Gap = Scene - QPointF(Place) - Event.position();
+    constexpr double kRounding = 0.5 + 1e-9;
+    if (std::abs(Gap.x()) > kRounding || std::abs(Gap.y()) > kRounding) return PixelAt(Event.position());
+    const double Ratio = devicePixelRatioF();
+    return PixelAtDevice(Scene * Ratio, QPointF(Place) * Ratio, Ratio);
+}
+
 bool TLinkageView::event(QEvent* Event) {
     switch (Event->type()) {
         case QEvent::MouseButtonPress:
@@ -98,8 +117,8 @@ bool TLinkageView::event(QEvent* Event) {
 }
 
 void TLinkageView::mouseEvent(QMouseEvent* Event) {
-    const std::shared_ptr<TLinkage> Linkage = Linkage_;
-    const QPoint P = PixelAt(Event->position());
+    TLinkage* const Linkage = Linkage_;
+    const QPoint P = pixelOf(*Event);
     const TShiftState Shift = shiftOf(Event->buttons());
     switch (Event->type()) {
         case QEvent::MouseButtonPress:
@@ -115,7 +134,7 @@ void TLinkageView::mouseEvent(QMouseEvent* Event) {
                 Linkage->Edit = Edit_.get();
             }
             guarded(window(), [&] { Linkage->LinkageMouseDown(Shift, P.x(), P.y()); });
-            if (!Linkage->Dragged) finishEdit(Linkage);
+            if (!Linkage->Dragged) finishEdit();
             break;
         case QEvent::MouseMove:
             // The linkage asks for a repaint through update(), so moves never queue up repaints.
@@ -124,7 +143,7 @@ void TLinkageView::mouseEvent(QMouseEvent* Event) {
         default:
             if (!Linkage) return;
             guarded(window(), [&] { Linkage->LinkageMouseUp(Shift, P.x(), P.y()); });
-            finishEdit(Linkage);
+            finishEdit();
             break;
     }
 }
@@ -134,10 +153,11 @@ void TLinkageView::CancelEdit() {
     Edit_.reset();
 }
 
-void TLinkageView::finishEdit(const std::shared_ptr<TLinkage>& Linkage) {
-    if (!Edit_ || Linkage != Linkage_) return;
+void TLinkageView::finishEdit() {
+    // A load or a rebuild during the press (from a dialog's event loop) cancelled the record.
+    if (!Edit_ || !Linkage_) return;
     std::unique_ptr<TLinkageEdit> Edit = std::move(Edit_);
-    if (Linkage->Edit == Edit.get()) Linkage->Edit = nullptr;
-    Edit->Finish(*Linkage);
+    if (Linkage_->Edit == Edit.get()) Linkage_->Edit = nullptr;
+    Edit->Finish(*Linkage_);
     if (!Edit->Empty() && OnEdit) OnEdit(std::move(Edit));
 }

@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "linkage/Linkage.h"
 #include "linkage/LinkageUndo.h"
@@ -18,19 +17,30 @@ class TLinkageView : public QWidget {
 public:
     explicit TLinkageView(QWidget* Parent = nullptr);
 
-    /// The linkage painted and edited from now on; null shows an empty white area. A linkage the view
-    /// has not shown before starts on a new canvas (pen black, width 1; brush white); one it shows again
-    /// finds the pen and brush it left.
-    void SetLinkage(std::shared_ptr<TLinkage> Linkage);
-    const std::shared_ptr<TLinkage>& linkage() const { return Linkage_; }
+    /// The linkage painted and edited from now on, which must outlive its showing; null shows an empty
+    /// white area. The drawing starts on a new canvas (pen black, width 1; brush white).
+    void SetLinkage(TLinkage* Linkage);
+    TLinkage* linkage() const { return Linkage_; }
+    /// Exchanges the canvas the view draws with for Other (a null Other: a new canvas). The drawing relies
+    /// on pen and brush keeping their settings from one repaint to the next, so content that is replaced
+    /// and brought back can bring its canvas along: a new default linkage starts on a new canvas, its undo
+    /// puts the old one back.
+    void SwapCanvas(std::unique_ptr<TQPainterCanvas>& Other);
 
     /// Number of completed repaints since the view was made.
     long long paintCount() const { return PaintCount_; }
     /// True while a mouse edit (a drag) is recorded, from the press to the release.
     bool editing() const { return static_cast<bool>(Edit_); }
+    /// The picture the last repaint drew, in logical pixels.
+    const QImage& frame() const { return Image_; }
     /// The logical pixel a mouse position in logical coordinates falls on: the pixel whose block on a
     /// scaled screen holds it.
     static QPoint PixelAt(QPointF Position);
+    /// The logical pixel the device pixel holding the device position Device shows, on a screen of Ratio
+    /// device pixels per logical one, where the view's top-left corner lies at the device position Origin
+    /// (rounded to the pixel there): pixel floor(X / Ratio) of device pixel X counted from the view's corner,
+    /// as the view enlarges its picture.
+    static QPoint PixelAtDevice(QPointF Device, QPointF Origin, double Ratio);
     /// Drops the record of the mouse edit in progress (the linkage's content is about to be replaced).
     void CancelEdit();
 
@@ -49,18 +59,12 @@ protected:
 private:
     /// Presses, moves and releases of the mouse, all in one place.
     void mouseEvent(QMouseEvent* Event);
-    void finishEdit(const std::shared_ptr<TLinkage>& Linkage);
+    /// The logical pixel under the pointer at Event.
+    QPoint pixelOf(const QMouseEvent& Event) const;
+    void finishEdit();
 
-    std::shared_ptr<TLinkage> Linkage_;
-    // The drawing relies on pen and brush keeping their settings from one repaint to the next, so each
-    // linkage shown keeps its own canvas for as long as it lives.
-    struct TCanvasOf {
-        std::weak_ptr<TLinkage> Linkage;
-        std::unique_ptr<TQPainterCanvas> Canvas;
-    };
-    std::vector<TCanvasOf> Canvases_;
-    TQPainterCanvas* Canvas_ = nullptr;
-    TQPainterCanvas EmptyCanvas_;
+    TLinkage* Linkage_ = nullptr;
+    std::unique_ptr<TQPainterCanvas> Canvas_;
     // The picture in logical pixels, kept from frame to frame so that a repaint allocates nothing.
     QImage Image_;
     std::unique_ptr<TLinkageEdit> Edit_;

@@ -1,46 +1,43 @@
-// The view menu's "Motion" submenu: which motion moves the shown linkage, the four-bar stages or the
-// general placement of any linkage.
-#include <QAction>
-#include <QActionGroup>
-#include <QMenu>
+#include "app/MotionMenu.h"
 
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
+#include "app/ViewMenu.h"
 #include "motion/GeneralMotion.h"
 
-void TForm1::SetupMotionMenu() {
-    QMenu* Motion = ViewMenu->addMenu("Motion");
-    Motion->setObjectName("MotionMenu");
-    auto* Group = new QActionGroup(Motion);
-    Group->setExclusive(true);
-    QAction* Stages = Motion->addAction("Four-bar stages");
-    QAction* General = Motion->addAction("General linkage");
-    Stages->setObjectName("FourBarStagesAction");
-    General->setObjectName("GeneralLinkageAction");
-    for (QAction* Item : {Stages, General}) {
-        Item->setCheckable(true);
-        Group->addAction(Item);
-    }
-    // The checks show the linkage shown when the menu opens: a load or a new default linkage changes it.
-    const auto Refresh = [this, Stages, General] {
-        const bool IsGeneral = Linkage && Linkage->MotionType == TMotionType::General;
-        General->setChecked(IsGeneral);
-        Stages->setChecked(!IsGeneral);
-    };
-    connect(ViewMenu, &QMenu::aboutToShow, this, Refresh);
-    connect(Motion, &QMenu::aboutToShow, this, Refresh);
-    const auto Choose = [this](TMotionType Type) {
-        guarded(this, [&] {
-            if (!Linkage) return;
-            Linkage->MotionType = Type;
-            // The general motion starts from the linkage's shape as it stands now.
-            if (Type == TMotionType::General)
-                AssembleGeneral(*Linkage);
-            else
-                Linkage->GeneralAssembly.reset();
-            Linkage->Invalidate();
+void AddStepItems(TViewMenu& Menu, TForm1& Form) {
+    const auto Stopped = [&Form] { return Form.Tag == 0; };
+    Menu.Add({"Step forward", "StepForward", [&Form] { Form.StepByHand(+1); }, Stopped});
+    Menu.Add({"Step back", "StepBack", [&Form] { Form.StepByHand(-1); }, Stopped});
+}
+
+void AddMotionSettings(TViewMenu& Menu, TForm1& Form) {
+    // Both show the setting of the linkage shown now: a load or a rebuild brings its own.
+    Menu.AddChoices<TBindPolicy>(
+        "When rods bind", "BindMenu",
+        {{"Stretch", "BindStretch", TBindPolicy::Stretch},
+         {"Halt", "BindHalt", TBindPolicy::Halt},
+         {"Reverse", "BindReverse", TBindPolicy::Reverse}},
+        [&Form] { return Form.Linkage ? Form.Linkage->BindPolicy : TBindPolicy::Stretch; },
+        [&Form](TBindPolicy Policy) {
+            if (Form.Linkage) Form.Linkage->BindPolicy = Policy;
         });
-    };
-    connect(Stages, &QAction::triggered, this, [Choose] { Choose(TMotionType::FourBarStages); });
-    connect(General, &QAction::triggered, this, [Choose] { Choose(TMotionType::General); });
+    Menu.AddChoices<TMotionType>(
+        "Motion", "MotionMenu",
+        {{"Four-bar stages", "FourBarStagesAction", TMotionType::FourBarStages},
+         {"General linkage", "GeneralLinkageAction", TMotionType::General}},
+        [&Form] { return Form.Linkage ? Form.Linkage->MotionType : TMotionType::FourBarStages; },
+        [&Form](TMotionType Type) {
+            guarded(&Form, [&] {
+                TLinkage* const Linkage = Form.Linkage.get();
+                if (!Linkage) return;
+                Linkage->MotionType = Type;
+                // The general motion starts from the linkage's shape as it stands now.
+                if (Type == TMotionType::General)
+                    AssembleGeneral(*Linkage);
+                else
+                    Linkage->GeneralAssembly.reset();
+                Linkage->Invalidate();
+            });
+        });
 }

@@ -122,7 +122,9 @@ bool TConnectDlgAdapter::Execute(TConnectionProps& Props) {
     Dialog_.setColor(Props.Color);
     Dialog_.DlgTypeBox->setVisible(Props.TraceVisible);
     Dialog_.DlgTypeBox->setChecked(Props.TraceChecked);
-    if (!Dialog_.ShowModal()) return false;
+    const bool Confirmed = Dialog_.ShowModal();
+    if (OnClosed_) OnClosed_();
+    if (!Confirmed) return false;
     Props.Color = Dialog_.color();
     Props.TraceVisible = !Dialog_.DlgTypeBox->isHidden();
     Props.TraceChecked = Dialog_.DlgTypeBox->isChecked();

@@ -55,12 +55,15 @@ private:
     bool Centring_ = false;  ///< the first showing: centre again once the window system knows the frame
 };
 
-/// The dialog as the linkage's mouse editing sees it.
+/// The dialog as the linkage's mouse editing sees it. OnClosed runs each time the dialog has returned,
+/// whatever its answer.
 class TConnectDlgAdapter : public TConnectionDialog {
 public:
-    explicit TConnectDlgAdapter(TConnectDlg& Dialog) : Dialog_(Dialog) {}
+    TConnectDlgAdapter(TConnectDlg& Dialog, std::function<void()> OnClosed)
+        : Dialog_(Dialog), OnClosed_(std::move(OnClosed)) {}
     bool Execute(TConnectionProps& Props) override;
 
 private:
     TConnectDlg& Dialog_;
+    std::function<void()> OnClosed_;
 };

@@ -13,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -27,10 +26,16 @@
 
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
+#include "app/EditHistory.h"
 #include "app/Exports.h"
+#include "app/FileDialogs.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
+#include "app/MotionMenu.h"
+#include "app/MotionRun.h"
 #include "app/U_ConnectDlg.h"
+#include "app/ViewMenu.h"
+#include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "render/LocalFileName.h"
 
@@ -75,6 +80,7 @@ QPushButton* makeButton(QWidget* Parent, const char* Name, const char* Caption, 
 
 QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title, QFileDialog::AcceptMode Mode) {
     auto* Dialog = new QFileDialog(Parent, Title);
+    TypeFilesByName(*Dialog);
     Dialog->setObjectName(Name);
     // Qt's own dialog, so that title, filter and folder are the program's on every desktop.
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -210,8 +216,8 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     StaticText1->setGeometry(0, height() - 20, width(), 20);
 
     // The view's own menu, opened by a right click where no joint is within reach.
-    ViewMenu = new QMenu(this);
-    ViewMenu->setObjectName("ViewMenu");
+    Menu_ = new TViewMenu(*this);
+    ViewMenu = Menu_->menu();
     LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
 
     OpenDialog1 =
@@ -236,26 +242,50 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     connect(LoadBtn, &QPushButton::clicked, this, [this] { LoadBtnClick(); });
     connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
 
-    // The view menu's items come in the order these add them: the history (its items show the keys the
-    // keyboard's actions take), the steps by hand, the motion settings, the exports.
     setupKeyboard();
     setupUndo();
-    SetUpBindMenu();
-    SetupMotionMenu();
-    SetUpExports(*this);
+    setupViewMenu();
     setupDrops();
     setupRefocus();
 }
 
 TForm1::~TForm1() {
-    // The view goes before the linkage; the linkage must not ask a destroyed view to repaint.
+    // The linkage goes before the view, a child widget: neither may reach the other any more.
+    LinkageView->SetLinkage(nullptr);
     if (Linkage) Linkage->OnInvalidate = nullptr;
+}
+
+void TForm1::setupViewMenu() {
+    // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
+    // steps by hand, the motion settings, the exports.
+    Menu_->Group();
+    addHistoryItems();
+    Menu_->Group();
+    AddStepItems(*Menu_, *this);
+    Menu_->Group();
+    AddMotionSettings(*Menu_, *this);
+    SetUpExports(*this);  // starts its own group
 }
 
 void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
     ConnectDlg = Dialog;
-    ConnectDlgAdapter_ = Dialog ? std::make_unique<TConnectDlgAdapter>(*Dialog) : nullptr;
+    // Qt's backing store does not repaint the view a closing dialog uncovers: the view repaints once
+    // the dialog has returned, whatever its answer.
+    TLinkageView* View = LinkageView;
+    ConnectDlgAdapter_ = Dialog ? std::make_unique<TConnectDlgAdapter>(*Dialog, [View] { View->update(); }) : nullptr;
     if (Linkage) Linkage->ConnectDlg = ConnectDlgAdapter_.get();
+}
+
+void TForm1::makeLinkage() {
+    Linkage = std::make_unique<TLinkage>();
+    Linkage->Left = PaintBox1->x();
+    Linkage->Top = PaintBox1->y();
+    Linkage->Width = PaintBox1->width();
+    Linkage->Height = PaintBox1->height();
+    TLinkageView* View = LinkageView;
+    Linkage->OnInvalidate = [View] { View->update(); };
+    Linkage->ConnectDlg = ConnectDlgAdapter_.get();
+    LinkageView->SetLinkage(Linkage.get());
 }
 
 bool TForm1::event(QEvent* Event) {
@@ -304,17 +334,21 @@ void TForm1::FormActivate() {
 
 void TForm1::BuildTestBtnClick() {
     guarded(this, [&] {
-        auto New = std::make_shared<TLinkage>();
-        New->Left = PaintBox1->x();
-        New->Top = PaintBox1->y();
-        New->Width = PaintBox1->width();
-        New->Height = PaintBox1->height();
-        // The old linkage goes into the history (a handler below on the stack may still hold it too);
-        // the motion loop takes the form's linkage afresh at every turn.
-        std::shared_ptr<TLinkage> Old = std::move(Linkage);
-        showLinkage(std::move(New));
-        BuildDefaultLinkage(*Linkage);
-        if (Old) pushRebuild(std::move(Old));
+        if (!Linkage) {
+            makeLinkage();
+            BuildDefaultLinkage(*Linkage);
+            return;
+        }
+        // As a load does, but the new content is drawn on a new canvas; the content and the canvas it
+        // replaces go into the history.
+        TLinkage Fresh;
+        BuildDefaultLinkage(Fresh);
+        LinkageView->CancelEdit();
+        TLinkageContent Content = TakeContent(Fresh);
+        SwapContent(*Linkage, Content);
+        auto Canvas = std::make_unique<TQPainterCanvas>();
+        LinkageView->SwapCanvas(Canvas);
+        History_->PushRebuild(*Linkage, std::move(Content), std::move(Canvas));
     });
 }
 
@@ -336,21 +370,13 @@ void TForm1::RunBtnClick() {
             explicit Depth(int& C) : Count(C) { ++Count; }
             ~Depth() { --Count; }
         } InLoop(RunDepth_);
-        const TMessageSink Sink = [this](const std::string& Text) {
-            ShowMessage(this, QString::fromLocal8Bit(Text.c_str()));
-        };
+        // From this click to the one that stops it: one run.
+        TMotionRun Run(*this, TMotionRun::TKind::Loop);
         try {
             do {
-                {
-                    // Held for this step only: a handler run below may replace the form's linkage.
-                    const std::shared_ptr<TLinkage> Current = Linkage;
-                    if (Current) {
-                        TStepOptions Options;
-                        Options.Direction = DirectionOf(Speedbar->value());
-                        Options.ShowMessage = Sink;
-                        TakeStepResult(StepLinkage(*Current, Options));
-                    }
-                }
+                // The linkage is the form's for good. A handler the event processing runs may replace
+                // its content, but never in the middle of a step: no message box opens inside one.
+                if (Linkage) Run.Report(Run.Step(*Linkage, DirectionOf(Speedbar->value())));
                 Sleep(PauseMilliseconds(Speedbar->value()));
                 if (Linkage) Linkage->Invalidate();
                 QCoreApplication::processEvents();
@@ -386,7 +412,7 @@ void TForm1::LoadBtnClick() {
 void TForm1::LoadFile(const QString& Path) {
     guarded(this, [&] {
         FileName = Path;
-        const std::shared_ptr<TLinkage> Current = Linkage;
+        TLinkage* const Current = Linkage.get();
         if (!Current) return;
         // Read into a linkage of its own, all or nothing; the content it replaces goes into the history.
         TLinkage Fresh;
@@ -405,7 +431,7 @@ void TForm1::LoadFile(const QString& Path) {
         LinkageView->CancelEdit();
         TLinkageContent Content = TakeContent(Fresh);
         SwapContent(*Current, Content);
-        pushLoad(std::move(Content));
+        History_->PushLoad(*Current, std::move(Content));
     });
 }
 
@@ -430,9 +456,16 @@ void TForm1::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
-void TForm1::ShowViewMenu(QPoint GlobalPos) {
-    // Not modal: the motion loop goes on while the menu is open.
-    if (!ViewMenu->isEmpty()) ViewMenu->popup(GlobalPos);
+void TForm1::ShowViewMenu(QPoint GlobalPos) { Menu_->Popup(GlobalPos); }
+
+void TForm1::StepByHand(int Direction) {
+    guarded(this, [&] {
+        if (Tag != 0 || !Linkage) return;
+        TMotionRun Run(*this, TMotionRun::TKind::ByHand);
+        const TStepResult Result = Run.Step(*Linkage, Direction);
+        Linkage->Invalidate();
+        Run.Report(Result);
+    });
 }
 
 void TForm1::StaticText1Click() {

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
 
 class QAction;
 class QFileDialog;
@@ -23,8 +22,9 @@ class QUndoStack;
 class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;
+class TEditHistory;
 class TLinkageView;
-struct TStepResult;
+class TViewMenu;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -46,9 +46,8 @@ public:
     QMenu* ViewMenu;
     QFileDialog* OpenDialog1;
     QFileDialog* SaveDialog1;
-    /// The edits that can be undone and redone (at most kUndoLimit), newest last.
+    /// The edits that can be undone and redone (at most TEditHistory::kLimit), newest last.
     QUndoStack* UndoStack;
-    static constexpr int kUndoLimit = 100;
     /// The keyboard's commands on the form: Open, Save As, Save, Undo, Redo, Quit.
     QAction* OpenAction;
     QAction* SaveAsAction;
@@ -61,9 +60,9 @@ public:
     int Tag = 0;
     /// The file name last chosen in the save or load dialog.
     QString FileName;
-    /// The linkage shown. Handlers that use it across a nested event loop hold their own reference,
-    /// so replacing it never releases a linkage still in use on the stack.
-    std::shared_ptr<TLinkage> Linkage;
+    /// The linkage shown: made at the first activation and kept while the window lives. A load,
+    /// "Draw default linkage" and their undo exchange its content, never the linkage itself.
+    std::unique_ptr<TLinkage> Linkage;
 
     /// The connection dialog the right click on a joint opens, for this and every later linkage.
     void SetConnectDlg(TConnectDlg* Dialog);
@@ -100,14 +99,9 @@ public:
     /// Place of a window whose outer rectangle is Frame, moved as little as needed into Available.
     static QPoint FittedPosition(QRect Frame, QRect Available);
 
-    /// Adds to ViewMenu the steps by hand and the "When rods bind" choices, each group after a
-    /// separator (BindMenu.cpp).
-    void SetUpBindMenu();
-    /// One step in Direction (+1 or -1) as a turn of the run loop makes it; only while stopped.
+    /// One step in Direction (+1 or -1) as a turn of the run loop makes it, a run of its own; only while
+    /// stopped.
     void StepByHand(int Direction);
-    /// What the run loop does after a step: a halt or a lock stops it (Tag 0, caption "Run") and says
-    /// why in a message box; a reversal mirrors Speedbar so that it shows the crank's direction.
-    void TakeStepResult(const TStepResult& Result);
 
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }
@@ -125,24 +119,24 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    /// Adds the "Motion" submenu to ViewMenu (MotionMenu.cpp).
-    void SetupMotionMenu();
+    /// Fills the view menu, group by group.
+    void setupViewMenu();
     // Each in FormDesktop.cpp, called once from the constructor.
     void setupKeyboard();
     void setupUndo();
+    /// The view menu's "Undo" and "Redo", showing the keys of the window's own.
+    void addHistoryItems();
     void setupDrops();
     /// Gives the keyboard focus back to the form, or the modal window below, when a modal window closes
     /// and nothing else takes it (Refocus.cpp).
     void setupRefocus();
-    /// Shows Linkage in the view, wired to this form, as the form's linkage.
-    void showLinkage(std::shared_ptr<TLinkage> Linkage);
+    /// Makes the linkage shown, wired to the view and this form.
+    void makeLinkage();
     /// Moves the window as little as needed so that all of it lies on its screen's available area.
     void fitToScreen();
-    /// Put the edits into the history: a rebuild keeps the linkage it replaced, a load the content.
-    void pushRebuild(std::shared_ptr<TLinkage> Replaced);
-    void pushLoad(TLinkageContent Replaced);
-    friend class TRebuildCommand;
 
+    TViewMenu* Menu_ = nullptr;
+    TEditHistory* History_ = nullptr;
     std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
     bool Activated_ = false;
     bool Shown_ = false;

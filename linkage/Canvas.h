@@ -2,8 +2,19 @@
 // Pen and brush keep their settings from one call, and one repaint, to the next.
 #pragma once
 
+#include <string_view>
+
 #include "geometry/Geometry.h"
 #include "linkage/Linkage.h"
+
+/// A part of the linkage's drawing: what the drawing draws from the moment it begins the part until it
+/// begins the next one belongs to it.
+struct TDrawnPart {
+    enum class TKind { Background, Outline, Marker, Trace };
+    TKind Kind = TKind::Background;
+    int Rod = -1;            ///< the rod's index in TLinkage::Rods; -1 for the background
+    std::string_view Joint;  ///< a marker's or a trace's joint; valid during the call only
+};
 
 class TCanvas {
 public:
@@ -18,4 +29,7 @@ public:
     virtual void Rectangle(int L, int T, int R, int B) = 0;
     /// The ellipse inscribed in the box, filled and outlined like Rectangle.
     virtual void Ellipse(int L, int T, int R, int B) = 0;
+    /// The drawing begins Part. A canvas that keeps shapes labels what follows with it; one that draws
+    /// pixels has nothing to do.
+    virtual void BeginPart(const TDrawnPart& Part) { (void)Part; }
 };

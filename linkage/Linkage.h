@@ -1,7 +1,8 @@
 // The linkage: its rods (rod 0 the crank) and its joint list, the motion setting, the drag in
 // progress, and the view side (place, repaint, connection dialog). Rods refer to joints by name only;
 // every operation resolves a name through TLinkage::FindConnection. The parts have headers of their
-// own, included here: linkage/Names.h, linkage/Connection.h, linkage/Rod.h, linkage/Connections.h.
+// own, included here: linkage/Names.h, linkage/Connection.h, linkage/Rod.h, linkage/Connections.h,
+// linkage/MotionSetting.h.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "geometry/Geometry.h"
 #include "linkage/Connection.h"
 #include "linkage/Connections.h"
+#include "linkage/MotionSetting.h"
 #include "linkage/Names.h"
 #include "linkage/Rod.h"
 
@@ -34,14 +36,6 @@ struct TShiftState {
     bool Left = false;
     bool Right = false;
 };
-
-/// What the motion step does when a stage's circles do not meet (a bind): leave the joints where they
-/// are and let the rods stretch, refuse the step, or turn the crank the other way.
-enum class TBindPolicy : uint8_t { Stretch = 0, Halt = 1, Reverse = 2 };
-
-/// Which motion moves the linkage: the fixed crank, coupler, rocker and closing-chain stages, or the
-/// general placement of any linkage of pin joints, rods and guides.
-enum class TMotionType : uint8_t { FourBarStages = 0, General = 1 };
 
 /// ""Path" is not a linkage definition file": what the user reads when LoadFromFile refuses a file.
 std::string NotLinkageFileMessage(std::string_view Path);

@@ -11,6 +11,7 @@ int32_t sub(int32_t A, int32_t B) { return static_cast<int32_t>(static_cast<uint
 }  // namespace
 
 void TLinkage::PaintLinkage(TCanvas& Canvas) const {
+    Canvas.BeginPart({});
     Canvas.SetBrushColor(clWhite);
     // The background's outline uses whatever pen the previous repaint left on the canvas.
     Canvas.Rectangle(0, 0, Width, Height);
@@ -18,7 +19,11 @@ void TLinkage::PaintLinkage(TCanvas& Canvas) const {
 }
 
 void TLinkage::DrawLinkage(TCanvas& Canvas) const {
-    for (const auto& rod : Rods) {
+    using TKind = TDrawnPart::TKind;
+    for (size_t r = 0; r < Rods.size(); ++r) {
+        const TRod* rod = Rods[r].get();
+        const int index = static_cast<int>(r);
+        Canvas.BeginPart({TKind::Outline, index, {}});
         Canvas.SetPenWidth(2);
         Canvas.SetPenColor(rod->Color);
         const TPoint a = RoundPoint(rod->P1);
@@ -43,6 +48,7 @@ void TLinkage::DrawLinkage(TCanvas& Canvas) const {
         for (const TShortName& name : rod->Connections) {
             const TConnection* c = FindConnection(name.view());
             if (!c) continue;
+            Canvas.BeginPart({TKind::Marker, index, c->Name});
             Canvas.SetBrushColor(c->Color);
             const TPoint p = RoundPoint(c->Position);
             if (c->Kind == JointKind::Fixed)
@@ -50,6 +56,7 @@ void TLinkage::DrawLinkage(TCanvas& Canvas) const {
             else
                 Canvas.Ellipse(sub(p.X, 4), sub(p.Y, 4), add(p.X, 4), add(p.Y, 4));
             if (c->Kind == JointKind::Traced && !c->Trace.empty()) {
+                Canvas.BeginPart({TKind::Trace, index, c->Name});
                 Canvas.MoveTo(c->Trace.front());
                 for (size_t i = 1; i < c->Trace.size(); ++i) Canvas.LineTo(c->Trace[i]);
             }

@@ -1,6 +1,7 @@
 // A canvas that keeps what the linkage draws as shapes instead of pixels: the lines from each MoveTo
-// as one polyline, boxes and ellipses with their pen and brush. Vector pictures (SVG, DXF) are written
-// from these shapes, so they show the same figures, in the same order and colours, as the pixels.
+// as one polyline, boxes and ellipses with their pen and brush, each labelled with the part of the
+// drawing it belongs to. Vector pictures (SVG, DXF) are written from these shapes, so they show the same
+// figures, in the same order and colours, as the pixels.
 #pragma once
 
 #include <string>
@@ -18,8 +19,9 @@ struct TShape {
     TColor PenColor = clBlack;
     TColor BrushColor = clWhite;  ///< rectangles and ellipses only
 
-    /// What drew it, as TLinkage::LabelShapes works out: the rod's index (-1 for the background),
-    /// and for a marker or a trace the joint's name.
+    /// The part of the drawing it belongs to, as the drawing announced it (TCanvas::BeginPart): the rod's
+    /// index (-1 for the background, and for whatever was drawn before any part began), and for a marker
+    /// or a trace the joint's name.
     int Rod = -1;
     std::string Joint;
     bool Trace = false;
@@ -43,6 +45,8 @@ public:
     void LineTo(TPoint P) override;
     void Rectangle(int L, int T, int R, int B) override;
     void Ellipse(int L, int T, int R, int B) override;
+    /// Labels the shapes that follow; the polyline drawn so far ends.
+    void BeginPart(const TDrawnPart& Part) override;
 
     /// The pen and brush as the last call left them.
     int PenWidth() const { return PenWidth_; }
@@ -51,19 +55,17 @@ public:
 
 private:
     void box(TShape::TKind Kind, int L, int T, int R, int B);
+    TShape& add(TShape::TKind Kind);
 
     int PenWidth_ = 1;
     TColor PenColor_ = clBlack;
     TColor BrushColor_ = clWhite;
     TPoint Current_;
     bool Open_ = false;  ///< the last shape is a polyline that the next LineTo continues
+    int Rod_ = -1;       ///< the part being drawn
+    std::string Joint_;
+    bool Trace_ = false;
 };
-
-/// Labels Shapes, recorded from one Linkage.PaintLinkage, with the rod and joint that drew each, going
-/// through the linkage in the order DrawLinkage draws: the background, then per rod its outline, and per
-/// joint it names the marker and, for a traced joint with two or more samples, its trace. A shape that
-/// does not fit that order keeps the background's label (Rod -1).
-void LabelShapes(const TLinkage& Linkage, std::vector<TShape>& Shapes);
 
 /// The labelled shapes of Linkage.PaintLinkage drawn on Canvas (which keeps its pen and brush for the
 /// next paint, as the view's canvas does).

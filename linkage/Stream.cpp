@@ -1,11 +1,14 @@
 #include "linkage/Stream.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -72,16 +75,6 @@ namespace {
 constexpr size_t kBufferSize = 1 << 16;
 
 std::string reason(int Error) { return std::strerror(Error); }
-
-// The file a save replaces: a symbolic link is followed so that the link stays a link.
-std::string replacedTarget(const std::string& FileName) {
-    std::error_code ec;
-    if (std::filesystem::is_symlink(FileName, ec)) {
-        const auto resolved = std::filesystem::weakly_canonical(FileName, ec);
-        if (!ec) return resolved.string();
-    }
-    return FileName;
-}
 }  // namespace
 
 std::string TFileStream::FullPath(const std::string& FileName) {
@@ -147,18 +140,25 @@ void TFileStream::ReadMore(void* Buffer, size_t Count) {
 
 void TFileStream::WriteMore(const void*, size_t) { throw EWriteError(); }
 
-// ---- WriteFileReplacing ----
+// ---- TReplacingFile ----
 
 namespace {
-// Closes the descriptor it holds when it goes, and removes the temporary it names unless released.
-struct OpenFile {
-    int Fd = -1;
-    std::string Temp;
-    ~OpenFile() {
-        if (Fd >= 0) ::close(Fd);
-        if (!Temp.empty()) ::unlink(Temp.c_str());
+// The path a save writes to: symbolic links are followed, also when the last one names nothing yet, so
+// that a link stays a link and the file is made where it points. A relative link is taken from the
+// folder that holds it.
+std::string linkedPath(const std::string& FileName, const std::string& Shown) {
+    std::string path = FileName;
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own limit
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::error_code ec;
+        const std::filesystem::path to = std::filesystem::read_symlink(path, ec);
+        if (ec) return path;
+        const std::filesystem::path link(path);
+        path = to.is_absolute() || !link.has_parent_path() ? to.string() : (link.parent_path() / to).string();
     }
-};
+    throw EFCreateError(Shown, reason(ELOOP));
+}
 
 // Writes every byte. False, with errno set, when it can't.
 bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
@@ -172,6 +172,34 @@ bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
     return true;
 }
 
+// While it lives, a write to a pipe whose reader has gone fails with EPIPE instead of SIGPIPE ending the
+// program; a SIGPIPE such a write raised is taken away before the signal is let through again.
+class TPipeSignalHeld {
+public:
+    TPipeSignalHeld() {
+        sigemptyset(&Pipe_);
+        sigaddset(&Pipe_, SIGPIPE);
+        sigset_t pending;
+        WasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &Pipe_, &Old_);
+    }
+    ~TPipeSignalHeld() {
+        sigset_t pending;
+        if (!WasPending_ && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            (void)sigtimedwait(&Pipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &Old_, nullptr);
+    }
+    TPipeSignalHeld(const TPipeSignalHeld&) = delete;
+    TPipeSignalHeld& operator=(const TPipeSignalHeld&) = delete;
+
+private:
+    sigset_t Pipe_;
+    sigset_t Old_;
+    bool WasPending_ = false;
+};
+
 void syncFolderOf(const std::string& Path) {
     const std::filesystem::path folder = std::filesystem::path(Path).parent_path();
     const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -181,67 +209,137 @@ void syncFolderOf(const std::string& Path) {
     }
 }
 
-// A new, empty temporary beside Target, or Fd -1 when the folder takes none.
-OpenFile createTemporary(const std::string& Target) {
+// A new, empty temporary beside Target: its descriptor and name, or -1 with errno set when the folder
+// takes none.
+int createTemporary(const std::string& Target, std::string& Name) {
     const std::filesystem::path target(Target);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
     std::random_device device;
     std::mt19937_64 random(device());
-    OpenFile f;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
         std::string temp = folder + "." + target.filename().string() + suffix;
-        f.Fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (f.Fd >= 0) {
-            f.Temp = std::move(temp);
-            break;
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            Name = std::move(temp);
+            return fd;
         }
         if (errno != EEXIST) break;
     }
-    return f;
+    return -1;
 }
 
-// Overwrites Target itself: its inode, links, owner, group and permissions stay.
-void writeInPlace(const std::string& Target, const std::string& Shown, const unsigned char* Data, size_t Size) {
-    OpenFile f;
-    f.Fd = ::open(Target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (f.Fd < 0) throw EFCreateError(Shown, reason(errno));
-    // Flushed to the disk once cut to size, so that the new length lasts along with the bytes.
-    if (!writeAll(f.Fd, Data, Size) || ::ftruncate(f.Fd, static_cast<off_t>(Size)) != 0 || ::fsync(f.Fd) != 0)
-        throw EWriteError();
-    const int fd = std::exchange(f.Fd, -1);
-    if (::close(fd) != 0) throw EWriteError();
+// Opens a target that is not a regular file (a pipe, a device) for writing in place. Opening does not
+// wait for a reader: a pipe that no process reads is refused at once, where waiting could last for ever.
+int openNode(const std::string& Target, const std::string& Shown, mode_t Mode) {
+    if (S_ISSOCK(Mode)) throw EFCreateError(Shown, "Is a socket");
+    const int fd = ::open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENXIO && S_ISFIFO(Mode)) throw EFCreateError(Shown, "No process is reading the pipe");
+        throw EFCreateError(Shown, reason(errno));
+    }
+    // Writes wait for a slow reader, as to any pipe.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw EFCreateError(Shown, reason(error));
+    }
+    return fd;
 }
 }  // namespace
 
-void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size) {
-    const std::string shown = TFileStream::FullPath(FileName);
-    const std::string target = replacedTarget(FileName);
-    const auto* bytes = static_cast<const unsigned char*>(Data);
-
+TReplacingFile::TReplacingFile(const std::string& FileName) : Shown_(TFileStream::FullPath(FileName)) {
+    Target_ = linkedPath(FileName, Shown_);
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::stat(Target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) throw EFCreateError(Shown_, reason(EISDIR));
     // A file the user may not write stays as it is, although the folder would let a rename replace it.
-    if (exists && ::access(target.c_str(), W_OK) != 0) throw EFCreateError(shown, reason(errno));
+    if (exists && ::access(Target_.c_str(), W_OK) != 0) throw EFCreateError(Shown_, reason(errno));
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A pipe or a device is written, never replaced by a regular file.
+        Mode_ = TMode::Node;
+        Fd_ = openNode(Target_, Shown_, st.st_mode);
+        return;
+    }
     // A rename would part the target from its other names: they would keep the old bytes.
-    if (exists && !S_ISDIR(st.st_mode) && st.st_nlink > 1) return writeInPlace(target, shown, bytes, Size);
-
-    OpenFile temp = createTemporary(target);
-    // A folder that takes no new file (no write permission, say) may still hold a file that can be written.
-    if (temp.Fd < 0) return writeInPlace(target, shown, bytes, Size);
+    if (exists && st.st_nlink > 1) {
+        Mode_ = TMode::InPlace;
+        return;
+    }
+    Fd_ = createTemporary(Target_, Temp_);
+    if (Fd_ < 0) {
+        // A folder that takes no new file (no write permission, say) may still hold a file that can be
+        // written; where there is none, nothing can be made.
+        if (!exists) throw EFCreateError(Shown_, reason(errno));
+        Mode_ = TMode::InPlace;
+        return;
+    }
+    Mode_ = TMode::Temporary;
     if (exists) {
         // Owner and group first: changing them may clear the set-user and set-group bits set after.
-        if (::fchown(temp.Fd, st.st_uid, st.st_gid) != 0) (void)::fchown(temp.Fd, static_cast<uid_t>(-1), st.st_gid);
-        (void)::fchmod(temp.Fd, st.st_mode & 07777);
+        if (::fchown(Fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(Fd_, static_cast<uid_t>(-1), st.st_gid);
+        (void)::fchmod(Fd_, st.st_mode & 07777);
     }
-    if (!writeAll(temp.Fd, bytes, Size) || ::fsync(temp.Fd) != 0) throw EWriteError();
-    if (::close(std::exchange(temp.Fd, -1)) != 0) throw EWriteError();
-    if (::rename(temp.Temp.c_str(), target.c_str()) != 0) throw EFCreateError(shown, reason(errno));
-    temp.Temp.clear();
-    // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes nothing.
-    syncFolderOf(target);
+}
+
+TReplacingFile::~TReplacingFile() {
+    if (Fd_ >= 0) ::close(Fd_);
+    if (!Temp_.empty()) ::unlink(Temp_.c_str());
+}
+
+void TReplacingFile::Write(const void* Data, size_t Size) {
+    const auto* bytes = static_cast<const unsigned char*>(Data);
+    switch (Mode_) {
+        case TMode::InPlace:
+            Held_.insert(Held_.end(), bytes, bytes + Size);
+            return;
+        case TMode::Temporary:
+            if (!writeAll(Fd_, bytes, Size)) throw EWriteError();
+            return;
+        case TMode::Node: {
+            const TPipeSignalHeld held;
+            if (!writeAll(Fd_, bytes, Size)) throw EWriteError();
+            return;
+        }
+    }
+}
+
+void TReplacingFile::Commit() {
+    switch (Mode_) {
+        case TMode::InPlace: {
+            // The target itself is overwritten: its inode, links, owner, group and permissions stay. Every
+            // byte is there before it is opened, so only the write itself can fail.
+            Fd_ = ::open(Target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+            if (Fd_ < 0) throw EFCreateError(Shown_, reason(errno));
+            // Flushed to the disk once cut to size, so that the new length lasts along with the bytes.
+            if (!writeAll(Fd_, Held_.data(), Held_.size()) || ::ftruncate(Fd_, static_cast<off_t>(Held_.size())) != 0 ||
+                ::fsync(Fd_) != 0)
+                throw EWriteError();
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            return;
+        }
+        case TMode::Temporary:
+            if (::fsync(Fd_) != 0) throw EWriteError();
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            if (::rename(Temp_.c_str(), Target_.c_str()) != 0) throw EFCreateError(Shown_, reason(errno));
+            Temp_.clear();
+            // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes
+            // nothing.
+            syncFolderOf(Target_);
+            return;
+        case TMode::Node:
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            return;
+    }
+}
+
+void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size) {
+    TReplacingFile file(FileName);
+    file.Write(Data, Size);
+    file.Commit();
 }
 
 // ---- TMemoryStream ----

@@ -153,14 +153,44 @@ private:
     std::vector<unsigned char> Buffer_;
 };
 
-/// Makes FileName hold exactly the Size bytes at Data. A symbolic link is followed and stays a link.
+/// Makes FileName hold exactly the bytes written to it, once Commit is called; until then, and when
+/// anything fails, FileName stays as it was (but for a pipe or a device, which takes the bytes as they
+/// come). Symbolic links are followed, also to a file that does not exist yet, which is made where the
+/// link points; the link stays a link.
+///
 /// Where it is sound the bytes go to a new temporary file in the target's folder, which is renamed over
-/// the target once complete, so a failed save leaves the old file as it was; the new file keeps the old
-/// one's permission bits and, where the process may, its owner and group. When the folder takes no new
-/// file, or the target has more than one hard link, the target itself is overwritten: the bytes are all
-/// there before it is opened, so only the write itself can fail. A target the user may not write is
-/// refused. EFCreateError when no file can be made or opened, EWriteError when the bytes can't all be
-/// stored.
+/// the target on Commit, so a failed save leaves the old file as it was; the new file keeps the old one's
+/// permission bits and, where the process may, its owner and group. When the folder takes no new file, or
+/// the target has more than one hard link, the target itself is overwritten on Commit: the bytes are kept
+/// in memory until then, so only the write itself can fail. A target that is not a regular file (a pipe,
+/// a device) is written in place as the bytes come; a pipe must have a reader when the file is opened.
+/// A folder, a socket and a target the user may not write are refused.
+///
+/// EFCreateError when no file can be made or opened, EWriteError when the bytes can't all be stored.
+class TReplacingFile {
+public:
+    /// Works out where the bytes go and opens what they are written to.
+    explicit TReplacingFile(const std::string& FileName);
+    /// Uncommitted, the temporary goes and the target is left as it was.
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    void Write(const void* Data, size_t Size);
+    /// The bytes written so far become the file. Nothing may be written after.
+    void Commit();
+
+private:
+    enum class TMode { Temporary, InPlace, Node };
+    TMode Mode_ = TMode::Temporary;
+    std::string Shown_;   ///< the full path messages name
+    std::string Target_;  ///< the file written, links followed
+    int Fd_ = -1;
+    std::string Temp_;                 ///< Temporary: the temporary's name until it is renamed
+    std::vector<unsigned char> Held_;  ///< InPlace: the bytes until Commit
+};
+
+/// Makes FileName hold exactly the Size bytes at Data, by the rules of TReplacingFile.
 void WriteFileReplacing(const std::string& FileName, const void* Data, size_t Size);
 
 /// A stream over bytes in memory: reads from what it was given, writes append. Writes go straight into

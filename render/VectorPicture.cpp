@@ -4,18 +4,15 @@
 #include <dl_writer_ascii.h>
 
 #include <QBuffer>
-#include <QPainter>
 #include <QString>
-#include <QSvgGenerator>
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <set>
-#include <stdexcept>
 #include <string>
 
-#include "render/QPainterCanvas.h"
+#include "render/QPainterCanvas.h"  // ScaledSize
 
 namespace {
 QString svgColor(TColor C) {
@@ -213,168 +210,169 @@ std::string layerName(std::string Name, std::set<std::string>& Taken) {
     return name;
 }
 
+// A layer of the drawing with the colour and weight its shapes take by default.
 struct Layer {
     std::string Name;
     TColor Color;
     int Pen;
 };
+
+// The layers: "0" for the frame, then the rods in order, then the traced joints in the order their
+// traces come; and which layer each shape goes on.
+class TLayers {
+public:
+    TLayers(const TLinkage& Linkage, const std::vector<TShape>& Shapes) {
+        for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
+            OfRod_.push_back(All.size());
+            All.push_back({layerName(Linkage.Rods[r]->Name, Taken_), Linkage.Rods[r]->Color, 2});
+        }
+        for (const TShape& s : Shapes)
+            if (s.Trace && !OfTrace_.count(s.Joint)) {
+                OfTrace_[s.Joint] = All.size();
+                All.push_back({layerName("Path " + s.Joint, Taken_), s.PenColor, penOf(s)});
+            }
+    }
+
+    const Layer& Of(const TShape& S) const {
+        if (S.Trace) return All[OfTrace_.at(S.Joint)];
+        if (S.Rod >= 0 && static_cast<size_t>(S.Rod) < OfRod_.size()) return All[OfRod_[static_cast<size_t>(S.Rod)]];
+        return All[0];
+    }
+
+    std::vector<Layer> All{{"0", clBlack, 1}};
+
+private:
+    std::set<std::string> Taken_{"0"};
+    std::vector<size_t> OfRod_;
+    std::map<std::string, size_t> OfTrace_;
+};
+
+// Millimetres, metric, Latin-1 names; the extent is the view.
+void writeHeader(DL_Dxf& Dxf, TMemoryDxfWriter& W, QSize Size) {
+    Dxf.writeHeader(W);
+    W.dxfString(9, "$DWGCODEPAGE");
+    W.dxfString(3, "ANSI_1252");
+    W.dxfString(9, "$INSUNITS");
+    W.dxfInt(70, 4);
+    W.dxfString(9, "$MEASUREMENT");
+    W.dxfInt(70, 1);
+    W.dxfString(9, "$EXTMIN");
+    W.dxfReal(10, 0);
+    W.dxfReal(20, 0);
+    W.dxfReal(30, 0);
+    W.dxfString(9, "$EXTMAX");
+    W.dxfReal(10, Size.width());
+    W.dxfReal(20, Size.height());
+    W.dxfReal(30, 0);
+    W.sectionEnd();
+}
+
+void writeLayerTable(DL_Dxf& Dxf, TMemoryDxfWriter& W, const std::vector<Layer>& Layers) {
+    W.tableLayers(static_cast<int>(Layers.size()));
+    for (const Layer& l : Layers)
+        Dxf.writeLayer(
+            W, DL_LayerData(l.Name, 0),
+            DL_Attributes("", nearestIndexColor(l.Color), trueColor(l.Color), lineWeight(l.Pen), "CONTINUOUS"));
+    W.tableEnd();
+}
+
+// The tables AutoCAD 2000 expects, the layers among them.
+void writeTables(DL_Dxf& Dxf, TMemoryDxfWriter& W, const std::vector<Layer>& Layers) {
+    W.sectionTables();
+    Dxf.writeVPort(W);
+    W.tableLinetypes(3);
+    Dxf.writeLinetype(W, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
+    Dxf.writeLinetype(W, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
+    Dxf.writeLinetype(W, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
+    W.tableEnd();
+    writeLayerTable(Dxf, W, Layers);
+    W.tableStyle(1);
+    Dxf.writeStyle(W, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
+    W.tableEnd();
+    Dxf.writeView(W);
+    Dxf.writeUcs(W);
+    W.tableAppid(1);
+    Dxf.writeAppid(W, "ACAD");
+    W.tableEnd();
+    Dxf.writeDimStyle(W, 1, 1, 1, 1, 1);
+    Dxf.writeBlockRecord(W);
+    W.tableEnd();
+    W.sectionEnd();
+}
+
+void writeBlocks(DL_Dxf& Dxf, TMemoryDxfWriter& W) {
+    W.sectionBlocks();
+    for (const char* name : {"*Model_Space", "*Paper_Space", "*Paper_Space0"}) {
+        Dxf.writeBlock(W, DL_BlockData(name, 0, 0.0, 0.0, 0.0));
+        Dxf.writeEndBlock(W, name);
+    }
+    W.sectionEnd();
+}
+
+// One shape as one entity on its layer, in the drawing's coordinates: millimetres, y flipped about the
+// view's height. By layer where the layer says it all; otherwise in the shape's own colour and weight.
+void writeEntity(DL_Dxf& Dxf, TMemoryDxfWriter& W, const TShape& S, const Layer& L, double Height) {
+    auto Y = [Height](double V) { return Height - V; };
+    const bool own = S.PenColor != L.Color || penOf(S) != L.Pen;
+    const DL_Attributes attributes(L.Name, own ? nearestIndexColor(S.PenColor) : 256, own ? trueColor(S.PenColor) : -1,
+                                   own ? lineWeight(penOf(S)) : -1, "BYLAYER");
+    switch (S.Kind) {
+        case TShape::TKind::Polyline: {
+            // Repeated vertices (a trace's samples often repeat a pixel) left out: CAD dislikes empty segments.
+            const bool closed = S.Closed();
+            std::vector<TPoint> points;
+            for (size_t i = 0; i < (closed ? S.Points.size() - 1 : S.Points.size()); ++i)
+                if (points.empty() || !(points.back() == S.Points[i])) points.push_back(S.Points[i]);
+            if (points.size() < 2) return;  // a single pixel: no line to draw
+            Dxf.writePolyline(W, DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0), attributes);
+            for (const TPoint& p : points) Dxf.writeVertex(W, DL_VertexData(p.X + 0.5, Y(p.Y + 0.5), 0.0));
+            Dxf.writePolylineEnd(W);
+            return;
+        }
+        case TShape::TKind::Rectangle: {
+            if (emptyBox(S)) return;
+            const Frame f = frameOf(S);
+            Dxf.writePolyline(W, DL_PolylineData(4, 0, 0, 1), attributes);
+            Dxf.writeVertex(W, DL_VertexData(f.X, Y(f.Y), 0.0));
+            Dxf.writeVertex(W, DL_VertexData(f.X + f.W, Y(f.Y), 0.0));
+            Dxf.writeVertex(W, DL_VertexData(f.X + f.W, Y(f.Y + f.H), 0.0));
+            Dxf.writeVertex(W, DL_VertexData(f.X, Y(f.Y + f.H), 0.0));
+            Dxf.writePolylineEnd(W);
+            return;
+        }
+        case TShape::TKind::Ellipse: {
+            if (emptyBox(S)) return;
+            const Oval o = ovalOf(S);
+            if (o.Rx == o.Ry) {
+                Dxf.writeCircle(W, DL_CircleData(o.Cx, Y(o.Cy), 0.0, o.Rx), attributes);
+            } else if (o.Rx > 0 && o.Ry > 0) {
+                const bool wide = o.Rx >= o.Ry;
+                const double mx = wide ? o.Rx : 0, my = wide ? 0 : o.Ry;
+                const double ratio = wide ? o.Ry / o.Rx : o.Rx / o.Ry;
+                Dxf.writeEllipse(W, DL_EllipseData(o.Cx, Y(o.Cy), 0.0, mx, my, 0.0, ratio, 0.0, 2 * Pi), attributes);
+            }
+            return;
+        }
+    }
+}
 }  // namespace
 
 QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes, QSize Size) {
-    const double height = Size.height();
-    auto X = [](double V) { return V; };
-    auto Y = [height](double V) { return height - V; };
-
-    // Layers: "0" for the frame, then the rods in order, then the traced joints in the order their traces come.
-    std::set<std::string> taken{"0"};
-    std::vector<Layer> layers{{"0", clBlack, 1}};
-    std::vector<size_t> rodLayer(Linkage.Rods.size());
-    for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
-        rodLayer[r] = layers.size();
-        layers.push_back({layerName(Linkage.Rods[r]->Name, taken), Linkage.Rods[r]->Color, 2});
-    }
-    std::map<std::string, size_t> traceLayer;
-    for (const TShape& s : Shapes)
-        if (s.Trace && !traceLayer.count(s.Joint)) {
-            traceLayer[s.Joint] = layers.size();
-            layers.push_back({layerName("Path " + s.Joint, taken), s.PenColor, penOf(s)});
-        }
-
+    const TLayers layers(Linkage, Shapes);
     DL_Dxf dxf;
     TMemoryDxfWriter w;
-    dxf.writeHeader(w);
-    // Names are Latin-1 bytes; millimetres, metric.
-    w.dxfString(9, "$DWGCODEPAGE");
-    w.dxfString(3, "ANSI_1252");
-    w.dxfString(9, "$INSUNITS");
-    w.dxfInt(70, 4);
-    w.dxfString(9, "$MEASUREMENT");
-    w.dxfInt(70, 1);
-    w.dxfString(9, "$EXTMIN");
-    w.dxfReal(10, 0);
-    w.dxfReal(20, 0);
-    w.dxfReal(30, 0);
-    w.dxfString(9, "$EXTMAX");
-    w.dxfReal(10, Size.width());
-    w.dxfReal(20, Size.height());
-    w.dxfReal(30, 0);
-    w.sectionEnd();
-
-    w.sectionTables();
-    dxf.writeVPort(w);
-    w.tableLinetypes(3);
-    dxf.writeLinetype(w, DL_LinetypeData("BYBLOCK", "", 0, 0, 0.0));
-    dxf.writeLinetype(w, DL_LinetypeData("BYLAYER", "", 0, 0, 0.0));
-    dxf.writeLinetype(w, DL_LinetypeData("CONTINUOUS", "Solid line", 0, 0, 0.0));
-    w.tableEnd();
-    w.tableLayers(static_cast<int>(layers.size()));
-    for (const Layer& l : layers)
-        dxf.writeLayer(
-            w, DL_LayerData(l.Name, 0),
-            DL_Attributes("", nearestIndexColor(l.Color), trueColor(l.Color), lineWeight(l.Pen), "CONTINUOUS"));
-    w.tableEnd();
-    w.tableStyle(1);
-    dxf.writeStyle(w, DL_StyleData("Standard", 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
-    w.tableEnd();
-    dxf.writeView(w);
-    dxf.writeUcs(w);
-    w.tableAppid(1);
-    dxf.writeAppid(w, "ACAD");
-    w.tableEnd();
-    dxf.writeDimStyle(w, 1, 1, 1, 1, 1);
-    dxf.writeBlockRecord(w);
-    w.tableEnd();
-    w.sectionEnd();
-
-    w.sectionBlocks();
-    dxf.writeBlock(w, DL_BlockData("*Model_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(w, "*Model_Space");
-    dxf.writeBlock(w, DL_BlockData("*Paper_Space", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(w, "*Paper_Space");
-    dxf.writeBlock(w, DL_BlockData("*Paper_Space0", 0, 0.0, 0.0, 0.0));
-    dxf.writeEndBlock(w, "*Paper_Space0");
-    w.sectionEnd();
-
+    writeHeader(dxf, w, Size);
+    writeTables(dxf, w, layers.All);
+    writeBlocks(dxf, w);
     w.sectionEntities();
     std::set<std::string> traced;
     for (const TShape& s : Shapes) {
-        size_t layer = 0;
-        if (s.Trace) {
-            if (!traced.insert(s.Joint).second) continue;  // a trace drawn by several rods, once
-            layer = traceLayer[s.Joint];
-        } else if (s.Rod >= 0 && static_cast<size_t>(s.Rod) < rodLayer.size()) {
-            layer = rodLayer[static_cast<size_t>(s.Rod)];
-        }
-        const Layer& l = layers[layer];
-        // By layer where the layer says it all; otherwise the shape's own colour and weight.
-        const bool own = s.PenColor != l.Color || penOf(s) != l.Pen;
-        const DL_Attributes attributes(l.Name, own ? nearestIndexColor(s.PenColor) : 256,
-                                       own ? trueColor(s.PenColor) : -1, own ? lineWeight(penOf(s)) : -1, "BYLAYER");
-        switch (s.Kind) {
-            case TShape::TKind::Polyline: {
-                // Repeated vertices (a trace's samples often repeat a pixel) left out: CAD dislikes empty segments.
-                const bool closed = s.Closed();
-                std::vector<TPoint> points;
-                for (size_t i = 0; i < (closed ? s.Points.size() - 1 : s.Points.size()); ++i)
-                    if (points.empty() || !(points.back() == s.Points[i])) points.push_back(s.Points[i]);
-                if (points.size() < 2) break;  // a single pixel: no line to draw
-                dxf.writePolyline(w, DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0),
-                                  attributes);
-                for (const TPoint& p : points) dxf.writeVertex(w, DL_VertexData(X(p.X + 0.5), Y(p.Y + 0.5), 0.0));
-                dxf.writePolylineEnd(w);
-                break;
-            }
-            case TShape::TKind::Rectangle: {
-                if (emptyBox(s)) break;
-                const Frame f = frameOf(s);
-                dxf.writePolyline(w, DL_PolylineData(4, 0, 0, 1), attributes);
-                dxf.writeVertex(w, DL_VertexData(X(f.X), Y(f.Y), 0.0));
-                dxf.writeVertex(w, DL_VertexData(X(f.X + f.W), Y(f.Y), 0.0));
-                dxf.writeVertex(w, DL_VertexData(X(f.X + f.W), Y(f.Y + f.H), 0.0));
-                dxf.writeVertex(w, DL_VertexData(X(f.X), Y(f.Y + f.H), 0.0));
-                dxf.writePolylineEnd(w);
-                break;
-            }
-            case TShape::TKind::Ellipse: {
-                if (emptyBox(s)) break;
-                const Oval o = ovalOf(s);
-                if (o.Rx == o.Ry) {
-                    dxf.writeCircle(w, DL_CircleData(X(o.Cx), Y(o.Cy), 0.0, o.Rx), attributes);
-                } else if (o.Rx > 0 && o.Ry > 0) {
-                    const bool wide = o.Rx >= o.Ry;
-                    const double mx = wide ? o.Rx : 0, my = wide ? 0 : o.Ry;
-                    const double ratio = wide ? o.Ry / o.Rx : o.Rx / o.Ry;
-                    dxf.writeEllipse(w, DL_EllipseData(X(o.Cx), Y(o.Cy), 0.0, mx, my, 0.0, ratio, 0.0, 2 * Pi),
-                                     attributes);
-                }
-                break;
-            }
-        }
+        if (s.Trace && !traced.insert(s.Joint).second) continue;  // a trace drawn by several rods, once
+        writeEntity(dxf, w, s, layers.Of(s), Size.height());
     }
     w.sectionEnd();
     dxf.writeObjects(w);
     dxf.writeObjectsEnd(w);
     w.dxfEOF();
     return QByteArray::fromStdString(w.Text_);
-}
-
-QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size, double Scale) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator generator;
-    generator.setOutputDevice(&buffer);
-    generator.setSize(ScaledSize(Size, Scale));
-    // The size is written in millimetres; at the web's 96 pixels per inch a viewer shows it as large as
-    // the PNG and the vector SVG, whose sizes are in pixels.
-    generator.setResolution(96);
-    generator.setViewBox(QRect(QPoint(0, 0), Size));
-    generator.setTitle(QStringLiteral("Morvane linkage"));
-    QPainter painter;
-    if (!painter.begin(&generator)) throw std::runtime_error("Cannot start the SVG picture");
-    Canvas.Begin(painter);
-    Linkage.PaintLinkage(Canvas);
-    Canvas.End();
-    painter.end();
-    return bytes;
 }

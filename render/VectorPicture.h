@@ -10,8 +10,6 @@
 
 #include "linkage/ShapeCanvas.h"
 
-class TQPainterCanvas;
-
 /// An SVG document of Size with the view's size as its viewBox: each closed polyline as a polygon, open
 /// ones as polylines, rectangles as rects, square ellipses as circles (others as ellipses), in order, in
 /// their pen and brush colours and pen widths. Scale enlarges the document's shown size, not its viewBox.
@@ -22,8 +20,3 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size, double Scale
 /// holds the view's frame; each rod has its own layer (its outline and joint markers) named after it,
 /// and each traced joint one named "Path " and its name (its trace, once). Layers carry the colours.
 QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes, QSize Size);
-
-/// The pixel form of an SVG: Linkage.PaintLinkage on Canvas, as whole-pixel rectangles, the same pixels
-/// a PNG shows, in a document of Size with the view's size as its viewBox. Scale enlarges the document's
-/// shown size, not its viewBox: the same pixels, shown Scale times larger.
-QByteArray PixelSvg(const TLinkage& Linkage, TQPainterCanvas& Canvas, QSize Size, double Scale = 1);

@@ -21,9 +21,11 @@ public:
     void Joint(const char* Name, TFloatPoint P, uint8_t Kind, TColor Color) {
         Joints_.push_back({Name, P, Kind, Color});
     }
-    /// A rod through the named joints; Drive 1 makes it a crank turning one degree a step, 3 a guide.
-    void Rod(const char* Name, TColor Color, std::initializer_list<const char*> Names, uint8_t Drive = 2) {
-        Rods_.push_back({Name, std::vector<std::string>(Names.begin(), Names.end()), Color, Drive});
+    /// A rod through the named joints, Width pixels wide; Drive 1 makes it a crank turning one degree a
+    /// step, 3 a guide.
+    void Rod(const char* Name, TColor Color, std::initializer_list<const char*> Names, uint8_t Drive = 2,
+             int32_t Width = 8) {
+        Rods_.push_back({Name, std::vector<std::string>(Names.begin(), Names.end()), Color, Drive, Width});
     }
     TFloatPoint At(const char* Name) const {
         for (const auto& j : Joints_)
@@ -64,6 +66,7 @@ private:
         std::vector<std::string> Names;
         TColor Color;
         uint8_t Drive;
+        int32_t Width;
     };
 
     // The view's pixels: (x, -y) scaled, then shifted.
@@ -76,7 +79,7 @@ private:
             std::vector<TShortName> names(r.Names.begin(), r.Names.end());
             const TFloatPoint p1 = L->FindConnection(r.Names.front())->Position;
             const TFloatPoint p2 = L->FindConnection(r.Drive == 3 ? r.Names[1] : r.Names.back())->Position;
-            TRod& rod = L->AddRod(r.Name, p1, p2, std::move(names), r.Color);
+            TRod& rod = L->AddRod(r.Name, p1, p2, std::move(names), r.Color, r.Width);
             rod.Force->Kind = r.Drive;
             if (r.Drive == 1) {
                 rod.Force->StepDegrees = 1;
@@ -165,8 +168,8 @@ std::unique_ptr<TLinkage> MakeJansenLeg() {
 }
 
 std::unique_ptr<TLinkage> MakeKlannLeg() {
-    // Crank O-M; the coupler triangle M-P-K held by the rocker F1-P; the leg triangle K-R-G held by the
-    // rocker F2-R, its foot G at the bottom.
+    // A leg of Klann's type with proportions of its own (not the patent's). Crank O-M; the coupler triangle M-P-K held
+    // by the rocker F1-P; the leg triangle K-R-G held by the rocker F2-R, its foot G at the bottom.
     TSketch S;
     const TFloatPoint O{0, 0}, F1{-2.07L, -0.65L}, F2{-2.38L, 2}, M{1, 0};
     const TFloatPoint P{-1.6L, 1.15L}, K{-2.68L, 1.13L}, R{-4.01L, 3.01L}, G{-2.83L, -3.37L};
@@ -213,8 +216,9 @@ TSketch straightFourBar(TFloatPoint A, TFloatPoint D, extended CrankDegrees, boo
 std::unique_ptr<TLinkage> MakeChebyshevLambda() { return straightFourBar({0, 0}, {2, 0}, 90, true).Build(); }
 
 std::unique_ptr<TLinkage> MakeHoekens() {
-    // The lambda's cognate: the rocker about the lambda's rocker pivot, the crank about a third pivot 2
-    // beyond it on the same line; its coupler end runs along the same straight line.
+    // Named after Hoekens' linkage, the lambda's cognate, but built as the lambda mirrored: the crank
+    // about a pivot 2 beyond the rocker's instead of 2 before it. Its coupler end draws the lambda's own
+    // curve, straight stretch and all, moved along the line and run the other way round.
     return straightFourBar({4, 0}, {2, 0}, 90, true).Build();
 }
 
@@ -244,21 +248,27 @@ std::unique_ptr<TLinkage> MakePeaucellier() {
 }
 
 std::unique_ptr<TLinkage> MakeWattLinkage() {
-    // Rockers 2 long about W1 and W2, pointing opposite ways, joined by a coupler 2 long; its middle M
-    // is traced. A crank-rocker swings the left rocker 25 degrees either side of level.
+    // Rockers 2 long about W1 and W2, pointing opposite ways, joined by a coupler 2 long; its middle M is
+    // traced. The left rocker can turn from -90 to 36.87 degrees, where the coupler lies in line with the
+    // right rocker (a dead point); a crank-rocker about E swings it from -88 to 35, nearly all of that.
+    // At a dead point the motion turns back on the assembly it came by, so M draws one half of Watt's
+    // figure of eight, never the other half, which belongs to the mirror assembly.
     TSketch S;
     const TFloatPoint W1{-2, 1}, W2{2, -1};
-    const TFloatPoint A = polar(W1, 2, -25);
+    const TFloatPoint A = polar(W1, 2, -88);
     const TFloatPoint B = crossing(A, 2, W2, 2, {0, -1});
     S.Joint("W1", W1, 0, clMaroon);
     S.Joint("W2", W2, 0, clMaroon);
     S.Joint("A", A, 1, clBlue);
     S.Joint("B", B, 1, clBlue);
     S.Joint("M", along(A, B, 1), 2, clFuchsia);
-    addSwing(S, "A", W1, 2, -25, 25, {1.5L, 5});
+    addSwing(S, "A", W1, 2, -88, 35, {0, 3});
     S.Rod("Rk1", clGreen, {"W1", "A"});
     S.Rod("Cpl", clNavy, {"A", "M", "B"});
     S.Rod("Rk2", clGreen, {"W2", "B"});
+    // A trace is drawn in the colour of each rod that names its joint, the last on top: a thin rod along
+    // the coupler, drawn after it, gives M's path a colour of its own.
+    S.Rod("Pen", clFuchsia, {"A", "M", "B"}, 2, 2);
     return S.Build();
 }
 

@@ -8,17 +8,19 @@
 
 /// Theo Jansen's leg with his eleven lengths and the crank m = 15; the foot is traced.
 std::unique_ptr<TLinkage> MakeJansenLeg();
-/// A Klann-type leg: a six-bar of crank, two rockers and two ternary links; the foot is traced.
+/// A Klann-type leg with proportions of its own: a six-bar of crank, two rockers and two ternary links;
+/// the foot is traced.
 std::unique_ptr<TLinkage> MakeKlannLeg();
 /// Chebyshev's lambda: ground 2, crank 1, rocker 2.5 pinned to the middle of a coupler 5 long whose
 /// traced end runs along a straight line for about half a turn.
 std::unique_ptr<TLinkage> MakeChebyshevLambda();
 /// The Peaucellier-Lipkin cell, swung by a crank-rocker: its traced point draws an exact straight line.
 std::unique_ptr<TLinkage> MakePeaucellier();
-/// Watt's linkage, swung by a crank-rocker: the middle of its coupler draws a figure of eight with a
-/// nearly straight middle.
+/// Watt's linkage, its left rocker swung by a crank-rocker nearly from one dead point to the other: the
+/// middle of its coupler, traced in a colour of its own, draws one half of Watt's figure of eight, a
+/// long nearly straight stroke that hooks round at its foot.
 std::unique_ptr<TLinkage> MakeWattLinkage();
-/// Hoekens' linkage, the lambda's cognate: the same straight line drawn from the other pivot.
+/// Chebyshev's lambda mirrored, under Hoekens' name: the lambda's curve, straight stretch and all, moved.
 std::unique_ptr<TLinkage> MakeHoekens();
 /// A Watt six-bar: a crank-rocker whose rocker is a triangle driving a second four-bar.
 std::unique_ptr<TLinkage> MakeSixBar();

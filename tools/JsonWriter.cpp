@@ -1,8 +1,6 @@
 #include "tools/JsonWriter.h"
 
-#include <QJsonArray>
-#include <QStringList>
-#include <QVariant>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -57,7 +55,7 @@ void TJsonWriter::beforeValue() {
 
 void TJsonWriter::Key(std::string_view Name) {
     beforeValue();
-    quoted(Name, false);
+    quoted(Name, true);
     put(Compact_ ? ":" : ": ");
     AfterKey_ = true;
 }
@@ -92,16 +90,9 @@ void TJsonWriter::String(std::string_view Latin1) {
     quoted(Latin1, false);
 }
 
-void TJsonWriter::utf8Key(const QString& Name) {
+void TJsonWriter::Utf8String(std::string_view Utf8) {
     beforeValue();
-    quoted(Name.toUtf8().toStdString(), true);
-    put(Compact_ ? ":" : ": ");
-    AfterKey_ = true;
-}
-
-void TJsonWriter::Value(const QString& Name, const QJsonValue& V) {
-    utf8Key(Name);
-    Value(V);
+    quoted(Utf8, true);
 }
 
 // Bytes that are UTF-8 already pass through; Latin-1 bytes from 0x80 up become their two UTF-8 bytes.
@@ -184,54 +175,10 @@ void TJsonWriter::Null() {
     put("null");
 }
 
-void TJsonWriter::Value(const QJsonValue& V) {
-    switch (V.type()) {
-        case QJsonValue::Null:
-        case QJsonValue::Undefined:
-            return Null();
-        case QJsonValue::Bool:
-            return Bool(V.toBool());
-        case QJsonValue::Double:
-            if (V.toVariant().typeId() == QMetaType::LongLong) return Integer(V.toInteger());
-            return Real(V.toDouble());
-        case QJsonValue::String:  // as UTF-8, as Qt writes it: Latin-1 would not hold every character
-            beforeValue();
-            return quoted(V.toString().toUtf8().toStdString(), true);
-        case QJsonValue::Array: {
-            BeginArray();
-            for (const QJsonValue& item : V.toArray()) Value(item);
-            return EndArray();
-        }
-        case QJsonValue::Object: {
-            BeginObject();
-            const QJsonObject object = V.toObject();
-            for (auto it = object.begin(); it != object.end(); ++it) {
-                utf8Key(it.key());
-                Value(it.value());
-            }
-            return EndObject();
-        }
-    }
-}
-
 void TJsonWriter::Finish() {
     put('\n');
     flush();
     if (Failed_ || std::fflush(Out_) != 0 || std::ferror(Out_)) throw std::runtime_error("Cannot write the output");
-}
-
-const char* MotionTypeName(TMotionType Type) { return Type == TMotionType::General ? "general" : "fourbar"; }
-
-const char* BindPolicyName(TBindPolicy Policy) {
-    switch (Policy) {
-        case TBindPolicy::Halt:
-            return "halt";
-        case TBindPolicy::Reverse:
-            return "reverse";
-        case TBindPolicy::Stretch:
-            break;
-    }
-    return "stretch";
 }
 
 namespace {
@@ -302,44 +249,52 @@ void writeRod(TJsonWriter& W, const TRod& R) {
 }  // namespace
 
 void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,
-                      const QJsonObject& Extra, bool Compact) {
+                      const std::vector<TJsonMember>& Extra, bool Compact) {
     TJsonWriter w(Out, Compact);
-    // Members in name order, as QJsonObject keeps them: the caller's own members among the linkage's.
-    const auto linkageMember = [&](const QString& Key) {
-        if (Key == "joints") {
-            w.Key("joints");
-            w.BeginArray();
-            for (int i = 0; i < Linkage.Connections.Count(); ++i) writeJoint(w, *Linkage.Connections.Objects(i));
-            w.EndArray();
-        } else if (Key == "messages") {
-            w.Key("messages");
-            w.BeginArray();
-            for (const std::string& m : Messages) w.String(m);
-            w.EndArray();
-        } else if (Key == "motion") {
-            w.Key("motion");
-            w.BeginObject();
-            w.Key("onBind");
-            w.String(BindPolicyName(Linkage.BindPolicy));
-            w.Key("type");
-            w.String(MotionTypeName(Linkage.MotionType));
-            w.EndObject();
-        } else {
-            w.Key("rods");
-            w.BeginArray();
-            for (const auto& rod : Linkage.Rods) writeRod(w, *rod);
-            w.EndArray();
-        }
+    const TJsonMember own[] = {
+        {"joints",
+         [&](TJsonWriter& W) {
+             W.BeginArray();
+             for (int i = 0; i < Linkage.Connections.Count(); ++i) writeJoint(W, *Linkage.Connections.Objects(i));
+             W.EndArray();
+         }},
+        {"messages",
+         [&](TJsonWriter& W) {
+             W.BeginArray();
+             for (const std::string& m : Messages) W.String(m);
+             W.EndArray();
+         }},
+        {"motion",
+         [&](TJsonWriter& W) {
+             W.BeginObject();
+             W.Key("onBind");
+             W.String(BindPolicyName(Linkage.BindPolicy));
+             W.Key("type");
+             W.String(MotionTypeName(Linkage.MotionType));
+             W.EndObject();
+         }},
+        {"rods",
+         [&](TJsonWriter& W) {
+             W.BeginArray();
+             for (const auto& rod : Linkage.Rods) writeRod(W, *rod);
+             W.EndArray();
+         }},
     };
-    const QStringList own{"joints", "messages", "motion", "rods"};
+    // Every member in name order, the caller's among the linkage's own; of members of one name the first
+    // stays, the linkage's own before any of the caller's.
+    std::vector<const TJsonMember*> members;
+    for (const TJsonMember& m : own) members.push_back(&m);
+    for (const TJsonMember& m : Extra) members.push_back(&m);
+    std::stable_sort(members.begin(), members.end(),
+                     [](const TJsonMember* A, const TJsonMember* B) { return A->Name < B->Name; });
+    members.erase(std::unique(members.begin(), members.end(),
+                              [](const TJsonMember* A, const TJsonMember* B) { return A->Name == B->Name; }),
+                  members.end());
     w.BeginObject();
-    auto extra = Extra.begin();
-    for (const QString& key : own) {
-        for (; extra != Extra.end() && extra.key() < key; ++extra) w.Value(extra.key(), extra.value());
-        if (extra != Extra.end() && extra.key() == key) ++extra;  // the linkage's own member wins
-        linkageMember(key);
+    for (const TJsonMember* m : members) {
+        w.Key(m->Name);
+        m->Write(w);
     }
-    for (; extra != Extra.end(); ++extra) w.Value(extra.key(), extra.value());
     w.EndObject();
     w.Finish();
 }

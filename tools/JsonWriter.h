@@ -4,9 +4,8 @@
 // back to the same value; infinities and NaN as null.
 #pragma once
 
-#include <QJsonObject>
-#include <QJsonValue>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,20 +23,18 @@ public:
     void EndObject();
     void BeginArray();
     void EndArray();
-    /// The next member's name, inside an object; its value follows.
+    /// The next member's name, inside an object, in UTF-8; its value follows.
     void Key(std::string_view Name);
 
-    /// A string whose bytes are Latin-1 characters.
+    /// A string whose bytes are Latin-1 characters (a joint's name, a message).
     void String(std::string_view Latin1);
+    /// A string in UTF-8.
+    void Utf8String(std::string_view Utf8);
     void Integer(long long V);
     void Real(long double V);
     void Real(double V);
     void Bool(bool V);
     void Null();
-    /// Any Qt JSON value, written as Qt would: integers stored as integers, doubles in shortest form.
-    void Value(const QJsonValue& V);
-    /// A member of any Qt JSON value under a name that may hold any character.
-    void Value(const QString& Name, const QJsonValue& V);
 
     /// Ends the text with a newline and flushes it. Throws std::runtime_error when Out did not take it all.
     void Finish();
@@ -46,7 +43,6 @@ private:
     void beforeValue();
     void newLine();
     void quoted(std::string_view Bytes, bool Utf8);
-    void utf8Key(const QString& Name);
     void put(std::string_view Text);
     void put(char C);
     void flush();
@@ -60,13 +56,15 @@ private:
     std::string Buffer_;
 };
 
-/// The names "show" prints and "pack" reads for the motion setting.
-const char* MotionTypeName(TMotionType Type);
-const char* BindPolicyName(TBindPolicy Policy);
+/// A member a command adds to the top level of a linkage's JSON: its name (UTF-8) and what writes its value.
+struct TJsonMember {
+    std::string Name;
+    std::function<void(TJsonWriter&)> Write;
+};
 
 /// Writes {"joints": [...], "messages": [...], "motion": {...}, "rods": [...]} with the members of Extra
 /// among them, to Out: joints in list order, rods in order, reals exact (shortest round-trip form), names with their
-/// bytes taken as Latin-1. Members of each object in name order. Throws std::runtime_error when Out does
-/// not take it.
+/// bytes taken as Latin-1. Members of each object in name order (of Extra's, one named as a member of the
+/// linkage's own is left out). Throws std::runtime_error when Out does not take it.
 void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,
-                      const QJsonObject& Extra, bool Compact);
+                      const std::vector<TJsonMember>& Extra, bool Compact);

@@ -10,10 +10,13 @@
 #include <limits>
 #include <set>
 
-#include "linkage/ShapeCanvas.h"
 #include "render/GifAnimation.h"
+#include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addAnimateOptions(QCommandLineParser& Parser) {
@@ -30,10 +33,9 @@ void addAnimateOptions(QCommandLineParser& Parser) {
 }
 
 // Every colour the drawing uses: the pens and brushes of what it draws.
-std::vector<QRgb> colorsOf(const TLinkage& Linkage) {
-    TShapeCanvas canvas;
+std::vector<QRgb> colorsOf(const TLinkage& Linkage, const TPictureOptions& Options) {
     std::set<QRgb> colors{qRgb(255, 255, 255)};
-    for (const TShape& s : LinkageShapes(Linkage, canvas)) {
+    for (const TShape& s : LinkagePictureShapes(Linkage, Options)) {
         colors.insert(ToQColor(s.PenColor).rgb());
         if (s.Kind != TShape::TKind::Polyline) colors.insert(ToQColor(s.BrushColor).rgb());
     }
@@ -57,7 +59,9 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     linkage->Width = size.width();
     linkage->Height = size.height();
     const QSize frameSize = ScaledSize(size, scale);
-    const std::vector<QRgb> colors = colorsOf(*linkage);
+    // Each frame is the picture render makes.
+    const TPictureOptions picture{.Scale = scale};
+    const std::vector<QRgb> colors = colorsOf(*linkage, picture);
     if (colors.size() > static_cast<size_t>(TGifAnimation::kMaxColors))
         throw std::runtime_error(QStringLiteral("%1 draws in %2 colours; a GIF holds at most %3")
                                      .arg(Arguments[0])
@@ -73,7 +77,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     for (long long k = 0; k < frames; ++k) {
         // A halt or a lock ends the animation where the run ends.
         if (k > 0 && !loop.Run(every)) break;
-        gif.AddFrame(ScaledPicture(*linkage, size, scale));
+        gif.AddFrame(LinkagePictureImage(*linkage, picture));
         if (progress && (k % 10 == 9 || k + 1 == frames))
             std::fprintf(stderr, "\rstmtool: frame %lld of %lld", k + 1, frames);
     }

@@ -1,6 +1,7 @@
 // stmtool default OUT.stm
 #include "motion/Motion.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
 
 namespace {
 int runDefault(const QCommandLineParser&, const QStringList& Arguments) {

@@ -2,14 +2,8 @@
 //
 // One CSV row per step: the step, the crank's angle in degrees and the named joints' positions, each
 // number the shortest decimal that reads back as the exact long double.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QSaveFile>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -17,8 +11,12 @@
 #include <vector>
 
 #include "linkage/Stream.h"
+#include "render/LocalFileName.h"
 #include "render/TextFields.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addPathOptions(QCommandLineParser& Parser) {
@@ -36,54 +34,39 @@ void putNumber(std::string& Out, extended V) {
     Out.append(s, r.ptr);
 }
 
-// Where the rows go: standard output as they come, or a temporary that replaces OUT only when complete.
-// Where a temporary would do wrong, as for a linkage file (OUT has other hard links, or it may be written
-// in a folder that takes no new file), the whole CSV is kept in memory and written by the core's replacing
-// write, in place, once complete.
+// Runs Do; a failure's message comes after Path as the command line gave it.
+template <class F>
+auto fileErrorsNamed(const QString& Path, F Do) {
+    try {
+        return Do();
+    } catch (const std::exception& e) {
+        throw StmtoolFileError(Path, e.what());
+    }
+}
+
+// Where the rows go: standard output as they come, or OUT by the core's replacing write (a temporary
+// that replaces OUT only when complete; a pipe or a device written as the rows come).
 class TCsvSink {
 public:
     explicit TCsvSink(const std::optional<QString>& Path) : Path_(Path) {
-        if (!Path_) return;
-        const std::string target = LocalFileName(*Path_);
-        struct stat st {};
-        const bool exists = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        if (exists && st.st_nlink > 1) {
-            InMemory_ = true;
-            return;
-        }
-        File_ = std::make_unique<QSaveFile>(*Path_);
-        if (File_->open(QIODevice::WriteOnly)) return;
-        std::string reason = File_->errorString().toStdString();
-        File_.reset();
-        if (exists) {
-            if (::access(target.c_str(), W_OK) == 0) {
-                InMemory_ = true;
-                return;
-            }
-            reason = std::strerror(errno);
-        }
-        throw StmtoolFileError(*Path_, "Cannot create file \"" + TFileStream::FullPath(target) + "\". " + reason);
+        if (Path_)
+            File_ = fileErrorsNamed(*Path_, [&] { return std::make_unique<TReplacingFile>(LocalFileName(*Path_)); });
     }
     std::string Buffer;
     /// Hands on what Buffer holds once it is large enough (or always, with Force).
     void Flush(bool Force = false) {
-        if (InMemory_ || (Buffer.size() < (1 << 16) && !Force)) return;
+        if (Buffer.size() < (1 << 16) && !Force) return;
         if (File_) {
-            if (File_->write(Buffer.data(), static_cast<qint64>(Buffer.size())) != static_cast<qint64>(Buffer.size()))
-                throw StmtoolFileError(*Path_, "Stream write error");
+            fileErrorsNamed(*Path_, [&] { File_->Write(Buffer.data(), Buffer.size()); });
         } else if (std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
             throw std::runtime_error("Cannot write the output");
         }
         Buffer.clear();
     }
     void Commit() {
-        if (InMemory_) {
-            WriteFileReplacing(*Path_, Buffer.data(), Buffer.size());
-            return;
-        }
         Flush(true);
         if (File_) {
-            if (!File_->commit()) throw StmtoolFileError(*Path_, "Stream write error");
+            fileErrorsNamed(*Path_, [&] { File_->Commit(); });
         } else if (std::fflush(stdout) != 0) {
             throw std::runtime_error("Cannot write the output");
         }
@@ -91,10 +74,8 @@ public:
 
 private:
     std::optional<QString> Path_;
-    // Written to a temporary beside OUT and renamed over it only by commit(); dropped uncommitted, it
-    // leaves OUT as it was.
-    std::unique_ptr<QSaveFile> File_;
-    bool InMemory_ = false;
+    // Dropped uncommitted, it leaves OUT as it was.
+    std::unique_ptr<TReplacingFile> File_;
 };
 
 int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {

@@ -1,16 +1,14 @@
 // stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY]
 // [--motion TYPE] [--size WxH] [--scale R]
-#include <QBuffer>
 #include <QByteArray>
 #include <QFileInfo>
-#include <QImage>
-#include <cstdio>
 #include <limits>
 
-#include "linkage/ShapeCanvas.h"
-#include "render/QPainterCanvas.h"
-#include "render/VectorPicture.h"
-#include "tools/StmtoolCommon.h"
+#include "render/LinkagePicture.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addRenderOptions(QCommandLineParser& Parser) {
@@ -25,16 +23,6 @@ void addRenderOptions(QCommandLineParser& Parser) {
                       "view (default 1; PNG and SVG).",
                       "R", "1"});
     AddMotionOption(Parser);
-}
-
-// The whole file in memory first, so that a failure leaves nothing half written.
-QByteArray png(const TLinkage& Linkage, QSize Size, double Scale) {
-    const QImage image = ScaledPicture(Linkage, Size, Scale);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) throw std::runtime_error("Cannot encode the picture as PNG");
-    return bytes;
 }
 
 int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
@@ -57,17 +45,12 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     linkage->Width = size.width();
     linkage->Height = size.height();
-    QByteArray bytes;
-    if (suffix == "png") {
-        bytes = png(*linkage, size, scale);
-    } else if (suffix == "dxf" || Parser.isSet("vector")) {
-        TShapeCanvas canvas;
-        const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas);
-        bytes = suffix == "dxf" ? LinkageDxf(*linkage, shapes, size) : VectorSvg(shapes, size, scale);
-    } else {
-        TQPainterCanvas canvas;
-        bytes = PixelSvg(*linkage, canvas, size, scale);
-    }
+    const TPictureFormat format = suffix == "png"          ? TPictureFormat::Png
+                                  : suffix == "dxf"        ? TPictureFormat::Dxf
+                                  : Parser.isSet("vector") ? TPictureFormat::VectorSvg
+                                                           : TPictureFormat::PixelSvg;
+    // The whole file in memory first, so that a failure leaves nothing half written.
+    const QByteArray bytes = LinkagePicture(*linkage, format, {.Scale = scale});
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
     PrintRunEnd(report);

@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "tools/JsonWriter.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addRunOptions(QCommandLineParser& Parser) {
@@ -27,7 +30,7 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     // Saved before printing: a failed save prints nothing but its message.
     if (Parser.isSet("output")) SaveLinkageFile(*linkage, Parser.value("output"));
-    WriteLinkageJson(stdout, *linkage, messages, RunReportJson(report), Parser.isSet("compact"));
+    WriteLinkageJson(stdout, *linkage, messages, RunReportMembers(report), Parser.isSet("compact"));
     return kExitOk;
 }
 }  // namespace

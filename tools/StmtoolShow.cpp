@@ -2,7 +2,9 @@
 #include <cstdio>
 
 #include "tools/JsonWriter.h"
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
 
 namespace {
 int runShow(const QCommandLineParser& Parser, const QStringList& Arguments) {

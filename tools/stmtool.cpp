@@ -7,7 +7,7 @@
 #include <cstring>
 #include <exception>
 
-#include "tools/StmtoolCommon.h"
+#include "tools/StmtoolCommand.h"
 
 #define STMTOOL_COMMANDS(X) \
     X(DefaultCommand)       \

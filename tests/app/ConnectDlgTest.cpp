@@ -4,10 +4,12 @@
 #include <QColorDialog>
 #include <QFrame>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
+#include "render/QPainterCanvas.h"
 
 class ConnectDlgTest : public QObject {
     Q_OBJECT
@@ -56,13 +58,16 @@ void ConnectDlgTest::controlsAsDesigned() {
 
     // Tab order OK, Cancel, the panel's button, the check box; the focus starts on OK.
     whenModal<TConnectDlg>([&](TConnectDlg* Shown) {
+        const auto Close = qScopeGuard([Shown] { Shown->reject(); });
+        // The dialog is on top before the platform has activated it; on a busy machine the focus comes a
+        // little later.
+        QTRY_VERIFY(QApplication::focusWidget());
         QList<QWidget*> Order{QApplication::focusWidget()};
         for (int i = 0; i < 4; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             Order << QApplication::focusWidget();
         }
         QCOMPARE(Order, QList<QWidget*>({D.OKBtn, D.CancelBtn, D.Button1, D.DlgTypeBox, D.OKBtn}));
-        Shown->reject();
     });
     D.ShowModal();
 }
@@ -176,7 +181,15 @@ void ConnectDlgTest::rightClickOnTracedJoint() {
         D->DlgTypeBox->setChecked(Check);
         QTest::mouseClick(Ok ? D->OKBtn : D->CancelBtn, Qt::LeftButton);
     });
-    QTest::mouseClick(F.Form1.LinkageView, Qt::RightButton, {}, QPoint(101, 316));
+    // The frame the view paints first once the click is over, with no mouse move after it.
+    TLinkageView* V = F.Form1.LinkageView;
+    bool Returned = false;
+    QImage FirstFrame;
+    V->OnPainted = [&] {
+        if (Returned && FirstFrame.isNull()) FirstFrame = V->frame().copy();
+    };
+    QTest::mouseClick(V, Qt::RightButton, {}, QPoint(101, 316));
+    Returned = true;
     QVERIFY(SawBox);
     QVERIFY(BoxChecked);
     QCOMPARE(PanelColor, clLime);
@@ -184,6 +197,10 @@ void ConnectDlgTest::rightClickOnTracedJoint() {
     QCOMPARE(Sw2->Color, Ok ? TColor(0x563412) : clLime);
     QCOMPARE(int(Sw2->Kind), Ok && !Check ? 1 : 2);
     QCOMPARE(Sw2->Trace.empty(), Ok);
+    // The view repaints by itself once the dialog has returned, whatever the answer, and shows the joint
+    // as it is now.
+    QTRY_VERIFY(!FirstFrame.isNull());
+    QCOMPARE(ToTColor(FirstFrame.pixelColor(100, 315)), Sw2->Color);
 }
 
 void ConnectDlgTest::rightClickOnFixedJoint() {

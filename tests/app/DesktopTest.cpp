@@ -98,21 +98,25 @@ void DesktopTest::rebuildAndLoadUndone() {
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
-    const std::shared_ptr<TLinkage> First = W.Linkage;
+    // "Draw default linkage" keeps the linkage and replaces its content, as a load does: the joints tell
+    // the contents apart.
+    const TLinkage* const Shown = W.Linkage.get();
+    const TConnection* const First = W.Linkage->FindConnection("Sw1");
     QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);
-    const std::shared_ptr<TLinkage> Second = W.Linkage;
+    const TConnection* const Second = W.Linkage->FindConnection("Sw1");
     QVERIFY(Second != First);
+    QCOMPARE(W.Linkage.get(), Shown);
     ctrl(&W, Qt::Key_Z);
-    QCOMPARE(W.Linkage, First);
-    QCOMPARE(W.LinkageView->linkage(), First);
+    QCOMPARE(W.Linkage->FindConnection("Sw1"), First);
+    QCOMPARE(W.LinkageView->linkage(), Shown);
     ctrl(&W, Qt::Key_Y);
-    QCOMPARE(W.Linkage, Second);
+    QCOMPARE(W.Linkage->FindConnection("Sw1"), Second);
 
     const QString Sample = QString(MORVANE_APP_DIR) + "/CrankRocker.stm";
     const TConnection* Sw1 = W.Linkage->FindConnection("Sw1");
     W.LoadFile(Sample);
     QCOMPARE(W.FileName, Sample);
-    QCOMPARE(W.Linkage, Second);  // a load keeps the linkage and replaces its content
+    QCOMPARE(W.Linkage.get(), Shown);  // a load keeps the linkage and replaces its content
     TLinkage Expected;
     QVERIFY(Expected.LoadFromFile(Sample.toStdString()));
     QCOMPARE(W.Linkage->Connections.Count(), Expected.Connections.Count());
@@ -207,10 +211,10 @@ void DesktopTest::enterPressesFocusedButton() {
     QVERIFY(F.show());
     TForm1& W = F.Form1;
     for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter}) {
-        const std::shared_ptr<TLinkage> Before = W.Linkage;
+        const TConnection* const Before = W.Linkage->FindConnection("Sw1");
         W.BuildTestBtn->setFocus();
         QTest::keyClick(W.BuildTestBtn, Key, Key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
-        QVERIFY(W.Linkage != Before);
+        QVERIFY(W.Linkage->FindConnection("Sw1") != Before);  // a new default linkage
     }
     int Turns = 0;
     W.Sleep = [&](int) {
@@ -242,6 +246,14 @@ void DesktopTest::newLinkageStartsWithTheInitialPen() {
     ctrl(&W, Qt::Key_Z);
     ctrl(&W, Qt::Key_Z);
     QCOMPARE(Corner(), QColor(0, 0x80, 0));
+    // Also where its pen differs from the default linkage's: the closing chain's last rod is olive.
+    W.LoadFile(QString(MORVANE_APP_DIR) + "/ClosingChain.stm");
+    W.LinkageView->repaint();
+    QCOMPARE(Corner(), QColor(0x80, 0x80, 0));
+    QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);
+    QCOMPARE(Corner(), QColor(Qt::black));
+    ctrl(&W, Qt::Key_Z);
+    QCOMPARE(Corner(), QColor(0x80, 0x80, 0));
 }
 
 void DesktopTest::dropsLoadOneLinkageFile() {

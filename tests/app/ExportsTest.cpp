@@ -1,5 +1,9 @@
 // The view menu's exports: the items, their save dialogs, the files they write (the picture exactly as the
 // view shows it, the traced paths as CSV) and their errors, with the dialogs answered as a user would.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -18,6 +22,7 @@ private slots:
     void pictureIsWhatTheViewShows();
     void tracedPathsAsCsv();
     void errorsAndCancelWriteNothing();
+    void aPipeIsFedNotReplaced();
     void throughTheRealDialog();
 };
 
@@ -178,6 +183,58 @@ void ExportsTest::errorsAndCancelWriteNothing() {
     item(W, "Export picture...")->trigger();
     item(W, "Export traced paths...")->trigger();
     QCOMPARE(QDir(Dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void ExportsTest::aPipeIsFedNotReplaced() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    runSteps(W, 20);
+    QTemporaryDir Dir;
+    const QString Fifo = Dir.filePath("out");
+    QVERIFY(::mkfifo(QFile::encodeName(Fifo).constData(), 0644) == 0);
+    auto isFifo = [&] {
+        struct stat St {};
+        return ::lstat(QFile::encodeName(Fifo).constData(), &St) == 0 && S_ISFIFO(St.st_mode);
+    };
+    W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Fifo); };
+    W.Linkage->SaveToFile(QFile::encodeName(Dir.filePath("saved.stm")).toStdString());
+    struct Case {
+        const char* What;
+        std::function<void()> Do;
+        QByteArray Bytes;
+    };
+    const Case Cases[] = {
+        {"Save as...", [&] { W.SavebtnClick(); }, readAll(Dir.filePath("saved.stm"))},
+        {"Export picture...", [&] { item(W, "Export picture...")->trigger(); },
+         ViewPicture(*W.Linkage, TPictureFormat::Png)},
+        {"Export traced paths...", [&] { item(W, "Export traced paths...")->trigger(); }, TracedPathsCsv(*W.Linkage)},
+    };
+    for (const Case& C : Cases) {
+        // Nobody reads: the message box says so at once (the window does not wait), and the pipe stays.
+        QString Shown;
+        whenModal<QMessageBox>([&](QMessageBox* Box) {
+            Shown = Box->text();
+            Box->accept();
+        });
+        C.Do();
+        QCOMPARE(Shown, "Cannot create file \"" + Fifo + "\". No process is reading the pipe");
+        QVERIFY2(isFifo(), C.What);
+        dropModalAnswers();
+
+        // A reader gets the file.
+        const int Reader = ::open(QFile::encodeName(Fifo).constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(Reader >= 0);
+        QVERIFY(::fcntl(Reader, F_SETPIPE_SZ, 1 << 20) >= C.Bytes.size());
+        C.Do();
+        QByteArray Got(C.Bytes.size() + 1, '\0');
+        const ssize_t N = ::read(Reader, Got.data(), static_cast<size_t>(Got.size()));
+        ::close(Reader);
+        QVERIFY2(N == C.Bytes.size(), C.What);
+        Got.resize(N);
+        QCOMPARE(Got, C.Bytes);
+        QVERIFY2(isFifo(), C.What);
+    }
 }
 
 void ExportsTest::throughTheRealDialog() {

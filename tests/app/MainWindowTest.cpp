@@ -1,8 +1,10 @@
 // The main window: its controls as designed, the start-up work of the first activation, the file
 // dialogs, saving and loading through the handlers, the error boundary and the credit link.
+#include <QAbstractFileIconProvider>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QIcon>
 #include <QLabel>
@@ -10,12 +12,20 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QUndoStack>
 #include <QUrl>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
+#include "app/FileDialogs.h"
 #include "motion/Motion.h"
 
 /// Fills the dialog's file name field with Name and presses Enter, as a user would (without the
@@ -26,6 +36,34 @@ void typeFileName(QFileDialog* D, const QString& Name) {
     Edit->setText(Name);
     QTest::keyClick(Edit, Qt::Key_Return);
 }
+
+/// Ends the test program with Message when it has not been dropped within Seconds: a window that stops
+/// answering fails at once instead of holding the test until its time runs out.
+class TWatchdog {
+public:
+    TWatchdog(int Seconds, const char* Message)
+        : Thread_([this, Seconds, Message] {
+              std::unique_lock Lock(Mutex_);
+              if (!Done_.wait_for(Lock, std::chrono::seconds(Seconds), [this] { return Dropped_; })) {
+                  std::fprintf(stderr, "FAIL: %s (nothing for %d s)\n", Message, Seconds);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~TWatchdog() {
+        {
+            std::lock_guard Lock(Mutex_);
+            Dropped_ = true;
+        }
+        Done_.notify_one();
+        Thread_.join();
+    }
+
+private:
+    std::mutex Mutex_;
+    std::condition_variable Done_;
+    bool Dropped_ = false;
+    std::thread Thread_;
+};
 
 class UrlCatcher : public QObject {
     Q_OBJECT
@@ -45,6 +83,7 @@ private slots:
     void startupBuildsOnceOnFirstActivation();
     void buildReplacesEditedLinkage();
     void fileDialogsAsDesigned();
+    void fileDialogsTypeFilesByName();
     void saveAndLoadThroughRealDialogs();
     void cancelChangesNothing();
     void fileErrorsReachMessageBox_data();
@@ -184,7 +223,7 @@ void MainWindowTest::startupBuildsOnceOnFirstActivation() {
     QVERIFY(F.show());
     QVERIFY(F.Form1.activated());
     QVERIFY(F.Form1.Linkage);
-    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage);
+    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage.get());
     const TLinkage* First = F.Form1.Linkage.get();
     QCOMPARE(First->Rods.size(), size_t(3));
     QCOMPARE(First->Left, 384);
@@ -215,15 +254,22 @@ void MainWindowTest::startupBuildsOnceOnFirstActivation() {
 void MainWindowTest::buildReplacesEditedLinkage() {
     TForms F;
     QVERIFY(F.show());
-    std::weak_ptr<TLinkage> Old = F.Form1.Linkage;
-    F.Form1.Linkage->Rods.pop_back();
+    TLinkage& L = *F.Form1.Linkage;
+    L.Rods.pop_back();
+    const TConnection* const OldSw2 = L.FindConnection("Sw2");
     QTest::mouseClick(F.Form1.BuildTestBtn, Qt::LeftButton);
-    // Only the undo history keeps the replaced linkage.
-    QCOMPARE(Old.use_count(), 1);
+    // The linkage stays and takes new content; only the undo history keeps the replaced content, which
+    // an undo brings back as it was.
+    QCOMPARE(F.Form1.Linkage.get(), &L);
+    QVERIFY(L.FindConnection("Sw2") != OldSw2);
+    QCOMPARE(F.Form1.UndoStack->count(), 1);
+    F.Form1.UndoEdit();
+    QCOMPARE(L.Rods.size(), size_t(2));
+    QCOMPARE(L.FindConnection("Sw2"), OldSw2);
+    F.Form1.RedoEdit();
     F.Form1.UndoStack->clear();
-    QVERIFY(Old.expired());
     QCOMPARE(F.Form1.Linkage->Rods.size(), size_t(3));
-    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage);
+    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage.get());
     QVERIFY(F.Form1.Linkage->FindConnection("Sw2")->Trace.empty());
 }
 
@@ -255,6 +301,43 @@ void MainWindowTest::fileDialogsAsDesigned() {
     }
     QVERIFY(F.Form1.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
     QCOMPARE(F.Form1.OpenDialog1->fileMode(), QFileDialog::AnyFile);
+}
+
+void MainWindowTest::fileDialogsTypeFilesByName() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    // Every file dialog of the program: load, save and the exports.
+    QStringList Dialogs;
+    for (QFileDialog* D : W.findChildren<QFileDialog*>()) {
+        Dialogs << D->objectName();
+        QCOMPARE(D->iconProvider(), FileTypesByName());
+    }
+    Dialogs.sort();
+    QCOMPARE(Dialogs, QStringList({"ExportPathsDialog", "ExportPictureDialog", "OpenDialog1", "SaveDialog1"}));
+
+    // Where the desktop has an icon theme, Qt's own provider reads each listed file to type it; for the
+    // superuser, as CI runs, reading /proc/kmsg waits for the kernel's next message, for good. The load
+    // dialog on /proc must list and draw it, go on for a second and still answer.
+    const QString Theme = QIcon::themeName();
+    QIcon::setThemeName("hicolor");
+    W.OpenDialog1->setDirectory("/proc");
+    W.OpenDialog1->setViewMode(QFileDialog::Detail);  // the type of every file shows too
+    TWatchdog Dog(10, "the load dialog on /proc stopped answering");
+    bool Answered = false;
+    whenModal<QFileDialog>([&](QFileDialog* D) {
+        const auto Close = qScopeGuard([D] { D->reject(); });
+        auto* Model = D->findChild<QFileSystemModel*>();
+        QVERIFY(Model);
+        QTRY_VERIFY(Model->rowCount(Model->index("/proc")) > 3);
+        D->grab();
+        QTest::qWait(1000);
+        D->grab();
+        Answered = true;
+    });
+    QTest::mouseClick(W.LoadBtn, Qt::LeftButton);
+    QIcon::setThemeName(Theme);
+    QVERIFY(Answered);
 }
 
 void MainWindowTest::saveAndLoadThroughRealDialogs() {

@@ -7,20 +7,21 @@ program=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool missing"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-display=
-for n in $(seq 91 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=:$n; break; fi
-done
-[ -n "$display" ] || fail "no free display"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and names it once it is ready: tests that start their own servers
+# at the same time cannot take the same one.
+number=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 server=$!
 app=
 cleanup() {
   [ -z "$app" ] || kill "$app" 2>/dev/null || true
   kill "$server" 2>/dev/null || true
+  rm -f "$number"
 }
 trap cleanup EXIT
-export DISPLAY=$display QT_QPA_PLATFORM=xcb
+for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+[ -s "$number" ] || fail "the X server did not start"
+export DISPLAY=:$(head -1 "$number") QT_QPA_PLATFORM=xcb
 # Under the sanitizers: the X keyboard library hands strndup a name without its terminating zero, which
 # strndup allows; the strict string check would stop the program there before any of ours runs.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"

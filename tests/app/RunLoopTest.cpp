@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QUndoStack>
 #include <vector>
 
 #include "AppFixture.h"
@@ -19,6 +20,22 @@ std::unique_ptr<TLinkage> steppedDefault(int Steps, int Direction = 1) {
     return L;
 }
 
+/// Answers every message box that opens while it lives, keeping their texts.
+struct TBoxAnswers {
+    QStringList Texts;
+    QTimer Poll;
+    TBoxAnswers() {
+        Poll.setInterval(2);
+        QObject::connect(&Poll, &QTimer::timeout, [this] {
+            auto* Box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!Box || !Box->isVisible()) return;
+            Texts << Box->text();
+            Box->accept();
+        });
+        Poll.start();
+    }
+};
+
 }  // namespace
 
 class RunLoopTest : public QObject {
@@ -29,7 +46,7 @@ private slots:
     void pauseAndDirectionFromSpeedbar_data();
     void pauseAndDirectionFromSpeedbar();
     void idleDriveStillRepaints();
-    void questionMarksReachMessageBox();
+    void questionMarksShownOncePerRun();
     void twoClicksInOneRoundNest();
     void closingWhileRunningEndsLoop();
     void rebuildWhileRunning();
@@ -123,29 +140,28 @@ void RunLoopTest::idleDriveStillRepaints() {
     QCOMPARE(W.Linkage->Rods[0]->Angle, -Pi / 2);
 }
 
-void RunLoopTest::questionMarksReachMessageBox() {
+void RunLoopTest::questionMarksShownOncePerRun() {
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
-    W.Linkage->Rods[2]->Connections.pop_back();  // a rocker with two names only
-    QStringList Shown;
-    const std::function<void(QMessageBox*)> Answer = [&](QMessageBox* Box) {
-        Shown << Box->text();
-        Box->accept();
-    };
-    whenModal<QMessageBox>(Answer);
+    W.Linkage->Rods[2]->Connections.pop_back();  // a rocker with two names only: "???" at every step
+    TBoxAnswers Boxes;
     int Turns = 0;
     W.Sleep = [&](int) {
-        if (++Turns == 2) {
-            postClick(W.RunBtn);
-        } else {
-            whenModal<QMessageBox>(Answer);
-        }
+        if (++Turns == 5) postClick(W.RunBtn);
     };
     QTest::mouseClick(W.RunBtn, Qt::LeftButton);
-    QCOMPARE(Turns, 2);
-    QCOMPARE(Shown, QStringList({"???", "???"}));
+    QCOMPARE(Turns, 5);
+    // Five turns each raised it; the run showed it once.
+    QCOMPARE(Boxes.Texts, QStringList({"???"}));
     QCOMPARE(W.RunBtn->text(), QString("Run"));
+    // The next run shows it again, once; each step by hand is a run of its own.
+    Turns = 0;
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 5);
+    W.StepByHand(+1);
+    W.StepByHand(+1);
+    QCOMPARE(Boxes.Texts, QStringList({"???", "???", "???", "???"}));
 }
 
 void RunLoopTest::twoClicksInOneRoundNest() {
@@ -199,18 +215,21 @@ void RunLoopTest::rebuildWhileRunning() {
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
-    std::weak_ptr<TLinkage> Old = W.Linkage;
+    const TLinkage* const Shown = W.Linkage.get();
+    const TConnection* const OldSw5 = W.Linkage->FindConnection("Sw5");
     int Turns = 0;
-    bool OldReleased = false;
+    bool Replaced = false;
     W.Sleep = [&](int) {
         ++Turns;
         if (Turns == 5) postClick(W.BuildTestBtn);
-        // Nothing but the undo history holds the replaced linkage: the loop let it go.
-        if (Turns == 6) OldReleased = Old.use_count() == 1;
+        // The loop steps the linkage shown, whose content the rebuild replaced; the history holds the old.
+        if (Turns == 6)
+            Replaced =
+                W.Linkage.get() == Shown && W.Linkage->FindConnection("Sw5") != OldSw5 && W.UndoStack->count() == 1;
         if (Turns == 7) postClick(W.RunBtn);
     };
     QTest::mouseClick(W.RunBtn, Qt::LeftButton);
-    QVERIFY(OldReleased);
+    QVERIFY(Replaced);
     // The loop went on with the new linkage: turns 6 and 7 stepped it.
     const auto Expected = steppedDefault(2);
     QVERIFY(near3(positionOf(*W.Linkage, "Sw5").X, positionOf(*Expected, "Sw5").X));

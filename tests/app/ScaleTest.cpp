@@ -14,7 +14,10 @@ private slots:
     void cleanup() { dropModalAnswers(); }
     void viewIsTheEnlargedPicture();
     void pressPicksThePixelOfItsBlock();
+    void pressThroughTheWindowPicksThePixelOfItsBlock();
     void pixelAtFloors();
+    void pixelAtDevice_data();
+    void pixelAtDevice();
 };
 
 namespace {
@@ -98,10 +101,83 @@ void ScaleTest::pressPicksThePixelOfItsBlock() {
     QCOMPARE(positionOf(*W.Linkage, "Sw1"), MakeFloatPoint(160, 330));
 }
 
+namespace {
+/// A mouse event at device pixel Device of the view (counted from its top-left corner) as Qt hands it to
+/// the view when it comes through the window: its position in the window the device position over the
+/// ratio, exactly; its position in the view that rounded to whole logical pixels, less the view's place.
+QMouseEvent throughWindow(QEvent::Type Type, TLinkageView& View, QPoint Device, Qt::MouseButton Button,
+                          Qt::MouseButtons Buttons) {
+    const double R = View.devicePixelRatioF();
+    const QPoint Place = View.mapTo(View.window(), QPoint(0, 0));
+    const QPointF Corner(std::nearbyint(Place.x() * R), std::nearbyint(Place.y() * R));
+    const QPointF Scene = (QPointF(Device) + Corner) / R;
+    const QPointF Local(Scene.toPoint() - Place);
+    return QMouseEvent(Type, Local, Scene, View.mapToGlobal(Local), Button, Buttons, Qt::NoModifier);
+}
+
+/// The first and the last device pixel of logical pixel C's block, on an axis of ratio R.
+int firstDevice(int C, double R) { return static_cast<int>(std::ceil(C * R)); }
+int lastDevice(int C, double R) { return static_cast<int>(std::ceil((C + 1) * R)) - 1; }
+}  // namespace
+
+void ScaleTest::pressThroughTheWindowPicksThePixelOfItsBlock() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    TLinkageView& V = *W.LinkageView;
+    const double R = V.devicePixelRatioF();
+    const auto drag = [&](QPoint From, QPoint To) {
+        QMouseEvent Down = throughWindow(QEvent::MouseButtonPress, V, From, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(&V, &Down);
+        const bool Grabbed = W.Linkage->Dragged != nullptr;
+        QMouseEvent Move = throughWindow(QEvent::MouseMove, V, To, Qt::NoButton, Qt::LeftButton);
+        QApplication::sendEvent(&V, &Move);
+        QMouseEvent Up = throughWindow(QEvent::MouseButtonRelease, V, To, Qt::LeftButton, Qt::NoButton);
+        QApplication::sendEvent(&V, &Up);
+        return Grabbed;
+    };
+    // Sw1 at (100, 350) is within reach up to (105, 355): the last device pixel of that block's corner
+    // picks it, however Qt rounded the position it hands the view.
+    QVERIFY(drag({lastDevice(105, R), lastDevice(355, R)}, {lastDevice(160, R), lastDevice(330, R)}));
+    QCOMPARE(positionOf(*W.Linkage, "Sw1"), MakeFloatPoint(160, 330));
+    // From (160, 330): the first device pixel of column 166 is out of reach, that of 165 within.
+    QVERIFY(!drag({firstDevice(166, R), firstDevice(330, R)}, {firstDevice(300, R), firstDevice(100, R)}));
+    QCOMPARE(positionOf(*W.Linkage, "Sw1"), MakeFloatPoint(160, 330));
+    QVERIFY(drag({firstDevice(165, R), firstDevice(335, R)}, {firstDevice(200, R), firstDevice(300, R)}));
+    QCOMPARE(positionOf(*W.Linkage, "Sw1"), MakeFloatPoint(200, 300));
+}
+
 void ScaleTest::pixelAtFloors() {
     QCOMPARE(TLinkageView::PixelAt({99.99, 350.5}), QPoint(99, 350));
     QCOMPARE(TLinkageView::PixelAt({-0.25, 0}), QPoint(-1, 0));
     QCOMPARE(TLinkageView::PixelAt({12, 13}), QPoint(12, 13));
+}
+
+void ScaleTest::pixelAtDevice_data() {
+    QTest::addColumn<double>("Device");
+    QTest::addColumn<double>("Origin");
+    QTest::addColumn<double>("Ratio");
+    QTest::addColumn<int>("Pixel");
+    QTest::newRow("1") << 500.0 << 384.0 << 1.0 << 116;
+    QTest::newRow("2, even") << 978.0 << 768.0 << 2.0 << 105;
+    QTest::newRow("2, odd") << 979.0 << 768.0 << 2.0 << 105;
+    QTest::newRow("2, left of the view") << 767.0 << 768.0 << 2.0 << -1;
+    QTest::newRow("1.5, first of a block") << 579.0 << 576.0 << 1.5 << 2;
+    QTest::newRow("1.5, last of a block") << 580.0 << 576.0 << 1.5 << 2;
+    QTest::newRow("1.5, next block") << 581.0 << 576.0 << 1.5 << 3;
+    // A whole device pixel that came back from the division by the ratio a hair below itself.
+    QTest::newRow("1.5, a hair below") << std::nextafter(579.0, 0.0) << 576.0 << 1.5 << 2;
+    QTest::newRow("1.5, between pixels") << 580.5 << 576.0 << 1.5 << 2;
+    QTest::newRow("3, last of a block") << 1160.0 << 1152.0 << 3.0 << 2;
+    QTest::newRow("3, origin off the pixel") << 1160.0 << 1151.6 << 3.0 << 2;
+}
+
+void ScaleTest::pixelAtDevice() {
+    QFETCH(double, Device);
+    QFETCH(double, Origin);
+    QFETCH(double, Ratio);
+    QFETCH(int, Pixel);
+    QCOMPARE(TLinkageView::PixelAtDevice({Device, Device}, {Origin, Origin}, Ratio), QPoint(Pixel, Pixel));
 }
 
 QTEST_MAIN(ScaleTest)

@@ -1,7 +1,8 @@
-// Helpers for the file tests: a scratch folder, reading a file back, the message an error carries, and a
-// byte snapshot of a linkage.
+// Helpers for the file tests: a scratch folder, reading a file back, the kind of a node, what a pipe
+// holds, the message an error carries, and a byte snapshot of a linkage.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +55,28 @@ inline std::string ThrownBy(const std::function<void()>& F) {
 inline std::string FileText(const std::string& Path) {
     std::ifstream in(Path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The kind of node at Path, a link not followed: "file", "fifo", "char", "socket", "link", "folder",
+/// "other" or "none".
+inline std::string NodeKind(const std::string& Path) {
+    struct stat st {};
+    if (::lstat(Path.c_str(), &st) != 0) return "none";
+    return S_ISREG(st.st_mode)    ? "file"
+           : S_ISFIFO(st.st_mode) ? "fifo"
+           : S_ISCHR(st.st_mode)  ? "char"
+           : S_ISSOCK(st.st_mode) ? "socket"
+           : S_ISLNK(st.st_mode)  ? "link"
+           : S_ISDIR(st.st_mode)  ? "folder"
+                                  : "other";
+}
+
+/// Everything a pipe opened without waiting (O_NONBLOCK) holds now.
+inline std::string DrainPipe(int Fd) {
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(Fd, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+    return got;
 }
 
 inline void PutFile(const std::string& Path, const std::string& Bytes) {

@@ -1,7 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -433,6 +437,124 @@ TEST(LinkageFile, HardLinkedTargetKeepsItsLinks) {
     EXPECT_TRUE(std::filesystem::equivalent(path, scratch.Path("other.stm")));
     EXPECT_EQ(FileText(scratch.Path("other.stm")), defaultFileBytes());
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "other.stm"}));
+}
+
+TEST(LinkageFile, APipeIsWrittenAndStaysAPipe) {
+    FileScratch scratch;
+    const std::string fifo = scratch.Path("fifo.stm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+
+    // Nobody reads: refused at once, rather than waiting for ever.
+    EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(fifo); }),
+              "Cannot create file \"" + fifo + "\". No process is reading the pipe");
+    EXPECT_EQ(NodeKind(fifo), "fifo");
+
+    // A reader at the other end gets the file.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    MakeDefaultLinkage()->SaveToFile(fifo);
+    EXPECT_EQ(DrainPipe(reader), defaultFileBytes());
+    EXPECT_EQ(NodeKind(fifo), "fifo");
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"fifo.stm"});  // no temporary either
+
+    // The reader goes while the bytes come: a write error, and the program lives on (no SIGPIPE).
+    {
+        TReplacingFile file(fifo);
+        ::close(reader);
+        EXPECT_EQ(ThrownBy([&] { file.Write("V1", 2); }), "Stream write error");
+    }
+    EXPECT_EQ(NodeKind(fifo), "fifo");
+}
+
+TEST(LinkageFile, ADeviceIsWrittenInPlaceAndItsErrorReported) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may make device nodes";
+    FileScratch scratch;
+    struct Case {
+        const char* Name;
+        unsigned Minor;       // of major 1: 3 takes every byte and drops it, 7 is full
+        const char* Message;  // what the save throws
+    };
+    const Case cases[] = {{"null", 3, "(nothing thrown)"}, {"full", 7, "Stream write error"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string node = scratch.Path(c.Name);
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.Minor)), 0) << std::strerror(errno);
+        const int probe = ::open(node.c_str(), O_WRONLY);
+        if (probe < 0) GTEST_SKIP() << "the scratch folder's file system opens no devices: " << std::strerror(errno);
+        ::close(probe);
+        EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(node); }), c.Message);
+        EXPECT_EQ(NodeKind(node), "char");
+    }
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"full", "null"}));
+}
+
+TEST(LinkageFile, ASocketOrAFolderIsRefusedAndStays) {
+    FileScratch scratch;
+    const std::string socketPath = scratch.Path("s.stm");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(socketPath); }),
+              "Cannot create file \"" + socketPath + "\". Is a socket");
+    ::close(sock);
+    EXPECT_EQ(NodeKind(socketPath), "socket");
+
+    // A link to a folder is the folder.
+    std::filesystem::create_directory(scratch.Path("folder"));
+    std::filesystem::create_symlink("folder", scratch.Path("to-folder.stm"));
+    EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(scratch.Path("to-folder.stm")); }),
+              "Cannot create file \"" + scratch.Path("to-folder.stm") + "\". Is a directory");
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"folder", "s.stm", "to-folder.stm"}));
+}
+
+TEST(LinkageFile, ALinkToNothingYetMakesTheFileWhereItPoints) {
+    struct Case {
+        const char* What;
+        std::vector<std::pair<const char*, const char*>> Links;  // name, what it names, made in this order
+        const char* Saved;                                       // the link saved to
+        const char* Made;                                        // the file made; nullptr: the save fails
+        const char* Reason;                                      // ... with this reason
+    };
+    const Case cases[] = {
+        {"beside", {{"a.stm", "b.stm"}}, "a.stm", "b.stm", nullptr},
+        {"relative to the link's folder", {{"sub/a.stm", "../b.stm"}}, "sub/a.stm", "b.stm", nullptr},
+        {"absolute", {{"a.stm", "@/sub/b.stm"}}, "a.stm", "sub/b.stm", nullptr},
+        {"through a chain", {{"c.stm", "b.stm"}, {"a.stm", "c.stm"}}, "a.stm", "b.stm", nullptr},
+        {"into no folder", {{"a.stm", "none/b.stm"}}, "a.stm", nullptr, "No such file or directory"},
+        {"round in a loop",
+         {{"a.stm", "b.stm"}, {"b.stm", "a.stm"}},
+         "a.stm",
+         nullptr,
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        FileScratch scratch;
+        std::filesystem::create_directory(scratch.Path("sub"));
+        for (const auto& [name, to] : c.Links) {
+            const std::string target = to[0] == '@' ? scratch.Dir().string() + (to + 1) : std::string(to);
+            std::filesystem::create_symlink(target, scratch.Path(name));
+        }
+        const std::string saved = scratch.Path(c.Saved);
+        const std::string thrown = ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(saved); });
+        for (const auto& link : c.Links) EXPECT_EQ(NodeKind(scratch.Path(link.first)), "link") << link.first;
+        if (c.Made) {
+            EXPECT_EQ(thrown, "(nothing thrown)");
+            EXPECT_EQ(NodeKind(scratch.Path(c.Made)), "file");
+            EXPECT_EQ(FileText(saved), defaultFileBytes());
+        } else {
+            EXPECT_EQ(thrown, "Cannot create file \"" + saved + "\". " + c.Reason);
+        }
+        // No temporary anywhere: the one regular file is the one made.
+        size_t files = 0;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(scratch.Dir()))
+            files += NodeKind(e.path().string()) == "file";
+        EXPECT_EQ(files, c.Made ? 1u : 0u);
+    }
 }
 
 TEST(LinkageFile, ReplacedFileKeepsItsOwnerAndGroup) {

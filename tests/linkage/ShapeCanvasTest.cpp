@@ -112,13 +112,20 @@ TEST(ShapeCanvas, PenChangesAndMovesEndAPolyline) {
     EXPECT_EQ(canvas.Shapes[2].Points, (std::vector<TPoint>{{9, 9}, {9, 8}}));
 }
 
-TEST(ShapeCanvas, ShapesOutOfTheDrawingsOrderKeepTheBackgroundsLabel) {
-    auto linkage = MakeDefaultLinkage();
+TEST(ShapeCanvas, ShapesTakeTheLabelOfThePartBegunLast) {
     TShapeCanvas canvas;
-    canvas.Rectangle(0, 0, 10, 10);
-    canvas.Rectangle(1, 1, 5, 5);  // a square where rod 0's outline should come
-    LabelShapes(*linkage, canvas.Shapes);
-    for (const TShape& s : canvas.Shapes) EXPECT_EQ(s.Rod, -1);
-    std::vector<TShape> none;
-    LabelShapes(*linkage, none);  // nothing to label
+    canvas.Rectangle(0, 0, 10, 10);  // before any part began: the background's label
+    canvas.MoveTo({0, 0});
+    canvas.LineTo({1, 0});
+    canvas.BeginPart({TDrawnPart::TKind::Trace, 3, "J"});
+    canvas.LineTo({2, 0});  // a new part, a new polyline, although the pen and the position go on
+    canvas.BeginPart({TDrawnPart::TKind::Marker, 4, "K"});
+    canvas.Ellipse(1, 1, 5, 5);
+    canvas.BeginPart({});
+    canvas.Rectangle(1, 1, 5, 5);
+    std::vector<std::string> labels;
+    for (const TShape& s : canvas.Shapes) labels.push_back(label(s));
+    EXPECT_EQ(labels, (std::vector<std::string>{"square rod -1", "line rod -1", "line rod 3 J trace", "disc rod 4 K",
+                                                "square rod -1"}));
+    EXPECT_EQ(canvas.Shapes[2].Points, (std::vector<TPoint>{{1, 0}, {2, 0}}));
 }

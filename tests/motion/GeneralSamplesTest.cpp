@@ -2,6 +2,7 @@
 // turn both ways without binding inside the view, and shows the property it is known for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -146,6 +147,41 @@ TEST(GeneralSamples, LambdaAndHoekensRunStraightForMuchOfTheTurn) {
         for (const TFloatPoint& q : path) straight += bottom - q.Y < 0.5L;
         EXPECT_GT(straight, 120);
     }
+}
+
+TEST(GeneralSamples, WattsMiddleDrawsAStraightStrokeInAColourOfItsOwn) {
+    auto L = MakeWattLinkage();
+    const TConnection* m = L->FindConnection("M");
+    std::vector<TFloatPoint> path;
+    for (int i = 0; i < 360; ++i) {
+        ASSERT_EQ(step(*L, 1), TOutcome::Moved);
+        path.push_back(m->Position);
+    }
+    // The stroke is vertical in the view: the x most samples share, held within half a pixel over a long
+    // stretch of y; at its foot the path hooks far aside.
+    std::vector<extended> xs;
+    for (const TFloatPoint& p : path) xs.push_back(p.X);
+    std::nth_element(xs.begin(), xs.begin() + xs.size() / 2, xs.end());
+    const extended x = xs[xs.size() / 2];
+    extended top = 1e9L, bottom = -1e9L, aside = 0;
+    for (const TFloatPoint& p : path) {
+        aside = std::max(aside, std::fabs(p.X - x));
+        if (std::fabs(p.X - x) > 0.5L) continue;
+        top = std::min(top, p.Y);
+        bottom = std::max(bottom, p.Y);
+    }
+    EXPECT_GT(bottom - top, 60);
+    EXPECT_GT(aside, 40);
+    // The trace is drawn last by a rod whose colour is neither the coupler's nor the background's.
+    const TRod *last = nullptr, *coupler = nullptr;
+    for (const auto& r : L->Rods) {
+        if (r->Name == "Cpl") coupler = r.get();
+        for (const TShortName& n : r->Connections)
+            if (n.view() == "M") last = r.get();
+    }
+    ASSERT_TRUE(last && coupler);
+    EXPECT_NE(last->Color, coupler->Color) << last->Name;
+    EXPECT_NE(last->Color, clWhite);
 }
 
 TEST(GeneralSamples, CrankSliderKeepsItsSliderOnTheGuide) {

@@ -10,8 +10,8 @@
 #include "tools/JsonWriter.h"
 
 namespace {
-std::string written(const TLinkage& Linkage, const std::vector<std::string>& Messages, const QJsonObject& Extra,
-                    bool Compact) {
+std::string written(const TLinkage& Linkage, const std::vector<std::string>& Messages,
+                    const std::vector<TJsonMember>& Extra, bool Compact) {
     std::FILE* f = std::tmpfile();
     EXPECT_NE(f, nullptr);
     WriteLinkageJson(f, Linkage, Messages, Extra, Compact);
@@ -24,16 +24,50 @@ std::string written(const TLinkage& Linkage, const std::vector<std::string>& Mes
 }
 }  // namespace
 
-// Extra's members stand among the linkage's at the top level, all in name order as Qt keeps an object's
-// members, with their values as Qt holds them.
+// Extra's members stand among the linkage's at the top level, all in name order whatever order they are
+// given in, with the values their writers write; one named as the linkage's own is left out.
 TEST(JsonWriter, ExtraMembersStandAmongTheLinkages) {
     const auto linkage = MakeDefaultLinkage();
-    const QJsonObject extra{
+    const QJsonObject expected{
         {"bind", QJsonObject{{"joint", "Sw5"}, {"angle", 1.25}, {"step", 7}}},
         {"messagesDropped", 3},
         {"n\u00e9e \"\u20ac\"\n", "\u00e9\u20ac\t"},
         {"flags", QJsonArray{true, false, QJsonValue::Null, 0.1, -2, 1e300}},
         {"empty", QJsonObject{}},
+    };
+    const std::vector<TJsonMember> extra{
+        {"messagesDropped", [](TJsonWriter& W) { W.Integer(3); }},
+        {"n\xC3\xA9"
+         "e \"\xE2\x82\xAC\"\n",
+         [](TJsonWriter& W) { W.Utf8String("\xC3\xA9\xE2\x82\xAC\t"); }},
+        {"rods", [](TJsonWriter& W) { W.Integer(0); }},
+        {"flags",
+         [](TJsonWriter& W) {
+             W.BeginArray();
+             W.Bool(true);
+             W.Bool(false);
+             W.Null();
+             W.Real(0.1);
+             W.Integer(-2);
+             W.Real(1e300);
+             W.EndArray();
+         }},
+        {"empty",
+         [](TJsonWriter& W) {
+             W.BeginObject();
+             W.EndObject();
+         }},
+        {"bind",
+         [](TJsonWriter& W) {
+             W.BeginObject();
+             W.Key("angle");
+             W.Real(1.25);
+             W.Key("joint");
+             W.String("Sw5");
+             W.Key("step");
+             W.Integer(7);
+             W.EndObject();
+         }},
     };
     for (const bool compact : {false, true}) {
         SCOPED_TRACE(compact);
@@ -42,12 +76,16 @@ TEST(JsonWriter, ExtraMembersStandAmongTheLinkages) {
         const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error).object();
         ASSERT_EQ(error.error, QJsonParseError::NoError) << text;
         EXPECT_EQ(json["messages"].toArray(), (QJsonArray{"???", "\u00e9"}));
-        for (auto it = extra.begin(); it != extra.end(); ++it)
+        for (auto it = expected.begin(); it != expected.end(); ++it)
             EXPECT_EQ(json[it.key()], it.value()) << it.key().toStdString();
-        EXPECT_EQ(json.size(), 4 + extra.size());
+        EXPECT_TRUE(json["rods"].isArray());
+        EXPECT_EQ(json.size(), 4 + expected.size());
         size_t at = 0;
-        for (const char* key : {"\"bind\"", "\"empty\"", "\"flags\"", "\"joints\"", "\"messages\"",
-                                "\"messagesDropped\"", "\"motion\"", "\"rods\""}) {
+        for (const char* key :
+             {"\"bind\"", "\"empty\"", "\"flags\"", "\"joints\"", "\"messages\"", "\"messagesDropped\"", "\"motion\"",
+              "\"n\xC3\xA9"
+              "e",
+              "\"rods\""}) {
             const size_t next = text.find(key, at);
             EXPECT_NE(next, std::string::npos) << key;
             at = next;

@@ -180,6 +180,14 @@ TEST(StmtoolPack, LeftOutMembersTakeTheirDefaults) {
 })");
     const StmtoolResult r = RunStmtool({"pack", q(scratch.Path("small.json")), "-o", q(scratch.Path("small.stm"))});
     ASSERT_EQ(r.Status, 0) << r.Err;
+    // The rods may come first: their ends are still taken from the joints that follow.
+    PutFile(scratch.Path("rods-first.json"), R"({"rods": [{"name": "crank", "connections": ["A", "B"],
+  "drive": {"kind": 1, "step": 2, "magnitude": 1}}], "motion": {"onBind": "halt"},
+  "joints": [{"name": "B", "x": 100, "y": 270, "kind": 2, "color": 255}, {"name": "A", "x": 100, "y": 300, "kind": 0}]})");
+    const StmtoolResult first =
+        RunStmtool({"pack", q(scratch.Path("rods-first.json")), "-o", q(scratch.Path("rods-first.stm"))});
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(FileText(scratch.Path("rods-first.stm")), FileText(scratch.Path("small.stm")));
     TLinkage expected;
     expected.AddConnection("A", {100, 300}, 0, 0);
     expected.AddConnection("B", {100, 270}, 2, 255);
@@ -198,9 +206,16 @@ TEST(StmtoolPack, ErrorsNameThePlaceAndWriteNothing) {
     const std::string out = scratch.Path("out.stm");
     PutFile(out, "keep");
     struct Case {
-        const char* Json;
-        const char* Error;  // after "IN:"
+        std::string Json;
+        std::string Error;  // after "IN:"
     };
+    const std::string digits(100000, '7');  // a value quoted in a message shows its first 40 characters
+    const std::string euros = [] {
+        std::string s;
+        for (int i = 0; i < 50; ++i) s += "\xE2\x82\xAC";
+        return s;
+    }();
+    const std::string cut40 = euros.substr(0, 120) + "...";
     const Case cases[] = {
         {"", "1:1: expected a value, found the end of the text"},
         {R"({"joints": [})", "1:13: expected a value, found '}'"},
@@ -252,9 +267,34 @@ TEST(StmtoolPack, ErrorsNameThePlaceAndWriteNothing) {
          "1:49: motion.onBind: expected a string, not a number"},
         {R"({"joints": [], "rods": [], "motion": {"type": "general", "bind": "halt"}})",
          "1:66: motion.bind: unknown member"},
+        // Too small for an extended is out of range as too large is.
+        {R"({"joints": [{"name": "A", "x": 1, "y": 1e-5000, "kind": 0}], "rods": []})",
+         "1:40: joints[0].y: 1e-5000 is out of range for an extended real"},
+        {R"({"joints": [{"name": "A", "x": -1e-5000, "y": 1, "kind": 0}], "rods": []})",
+         "1:32: joints[0].x: -1e-5000 is out of range for an extended real"},
+        {R"({"joints": [{"name": "A", "x": 1, "y": )" + digits + R"(, "kind": 0}], "rods": []})",
+         "1:40: joints[0].y: " + digits.substr(0, 40) + "... is out of range for an extended real"},
+        {R"({"joints": [{"name": "A", "x": 1, "y": 2, "kind": )" + digits + "}], \"rods\": []}",
+         "1:51: joints[0].kind: " + digits.substr(0, 40) + "... is out of range (0 to 255)"},
+        {R"({"joints": [{"name": ")" + euros + R"(", "x": 1, "y": 2, "kind": 1}], "rods": []})",
+         "1:22: joints[0].name: \"" + cut40 + "\" has a character beyond Latin-1 (U+00FF)"},
+        {R"({"joints": [], "rods": [], "motion": {"type": ")" + euros + "\"}}",
+         "1:47: motion.type: expected \"fourbar\" or \"general\", not \"" + cut40 + "\""},
+        // Of several faults, a syntax fault comes first wherever it stands, then the document's shape, the
+        // joints, the rods and the motion setting, whatever the order of the members.
+        {R"({"joints": [{"name": 5}], "rods": [})", "1:36: expected a value, found '}'"},
+        {R"({"joints": [{"name": 5}]})", "1:1: the member \"rods\" is missing"},
+        {R"({"rods": [{"name": 5}], "joints": [{"name": 6}]})",
+         "1:45: joints[0].name: expected a string, not a number"},
+        {R"({"rods": [{"name": "R", "connections": ["A", 5]}], "joints": []})",
+         "1:46: rods[0].connections[1]: expected a string, not a number"},
+        {R"({"motion": {"type": "x"}, "joints": [], "rods": [5]})",
+         "1:50: rods[0]: expected a rod (an object), not a number"},
+        {R"({"rods": [{"name": "R", "connections": ["A"]}], "joints": [{"name": "a", "x": 1, "y": 2, "kind": 0}], "motion": {"type": "x"}})",
+         "1:122: motion.type: expected \"fourbar\" or \"general\", not \"x\""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Json);
+        SCOPED_TRACE(c.Json.substr(0, 200));
         PutFile(in, c.Json);
         const StmtoolResult r = RunStmtool({"pack", q(in), "-o", q(out)});
         EXPECT_EQ(r.Status, 1);
@@ -349,4 +389,21 @@ TEST(StmtoolPack, TheReadmeExamplePacksAndRuns) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find("crank.json:7:47: rods[1].connections[1]: expected a string, not a number"), std::string::npos)
         << r.Err;
+}
+
+// A pipe tells no size: pack reads it to its end, in pieces, as it reads a file.
+TEST(StmtoolPack, PacksFromAPipe) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const StmtoolResult shown = RunStmtool({"show", q(scratch.Path("d.stm"))});
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    const std::string text = shown.Out + std::string(200000, ' ');  // more than one piece
+    QProcess p;
+    p.start(STMTOOL_PATH, {"pack", "/dev/stdin", "-o", q(scratch.Path("piped.stm"))});
+    ASSERT_TRUE(p.waitForStarted());
+    p.write(text.data(), static_cast<qint64>(text.size()));
+    p.closeWriteChannel();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(FileText(scratch.Path("piped.stm")), FileText(scratch.Path("d.stm")));
 }

@@ -1,10 +1,15 @@
 // Runs the stmtool binary and checks its files, its JSON, its messages and its exit statuses.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "motion/Motion.h"
@@ -186,6 +191,72 @@ TEST(Stmtool, FailuresSayWhyAndTouchNoFile) {
     }
     EXPECT_EQ(FileText(scratch.Path("keep.stm")), "keep");
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"cut.stm", "d.stm", "keep.stm", "v1.stm"}));
+}
+
+TEST(Stmtool, EveryWriterFeedsAPipeAndLeavesADeviceInItsPlace) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const QString d = q(scratch.Path("d.stm"));
+    const Result shown = stmtool({"show", d});
+    ASSERT_EQ(shown.Status, 0);
+    PutFile(scratch.Path("d.json"), shown.Out);
+    std::filesystem::create_directory(scratch.Path("files"));
+
+    struct Case {
+        const char* Out;   // the output's name
+        QStringList Args;  // OUT stands for it
+    };
+    const Case cases[] = {
+        {"default.stm", {"default", "OUT"}},
+        {"run.stm", {"run", d, "--steps", "3", "-o", "OUT"}},
+        {"pack.stm", {"pack", q(scratch.Path("d.json")), "-o", "OUT"}},
+        {"render.png", {"render", d, "--steps", "20", "-o", "OUT"}},
+        {"render.dxf", {"render", d, "-o", "OUT"}},
+        {"animate.gif", {"animate", d, "--steps", "4", "-o", "OUT"}},
+        {"path.csv", {"path", d, "--steps", "5", "-o", "OUT"}},
+    };
+    auto run = [&](const Case& C, const std::string& Out) {
+        QStringList args = C.Args;
+        args.replaceInStrings(QRegularExpression("^OUT$"), q(Out));
+        return stmtool(args);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Out);
+        const std::string file = scratch.Path(std::string("files/") + c.Out);
+        ASSERT_EQ(run(c, file).Status, 0);
+        const std::string expected = FileText(file);
+        ASSERT_FALSE(expected.empty());
+
+        const std::string fifo = scratch.Path(c.Out);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        const Result alone = run(c, fifo);
+        EXPECT_EQ(alone.Status, 1);
+        EXPECT_EQ(alone.Err,
+                  "stmtool: " + fifo + ": Cannot create file \"" + fifo + "\". No process is reading the pipe\n");
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        ASSERT_GE(reader, 0);
+        ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 1 << 20), static_cast<int>(expected.size()));
+        const Result read = run(c, fifo);
+        EXPECT_EQ(read.Status, 0) << read.Err;
+        EXPECT_EQ(DrainPipe(reader), expected);
+        ::close(reader);
+        EXPECT_EQ(NodeKind(fifo), "fifo");
+        std::filesystem::remove(fifo);
+
+        if (geteuid() != 0) continue;                                        // only root may make a device node
+        ASSERT_EQ(::mknod(fifo.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // full: every write fails
+        const Result full = run(c, fifo);
+        EXPECT_EQ(full.Status, 1);
+        EXPECT_EQ(full.Err, "stmtool: " + fifo + ": Stream write error\n");
+        EXPECT_EQ(NodeKind(fifo), "char");
+        std::filesystem::remove(fifo);
+    }
+
+    // Written through a link to a file that does not exist yet: made where the link points.
+    std::filesystem::create_symlink("files/made.csv", scratch.Path("link.csv"));
+    ASSERT_EQ(run(cases[6], scratch.Path("link.csv")).Status, 0);
+    EXPECT_EQ(NodeKind(scratch.Path("link.csv")), "link");
+    EXPECT_EQ(FileText(scratch.Path("files/made.csv")), FileText(scratch.Path("files/path.csv")));
 }
 
 TEST(Stmtool, UsageErrorsSayWhatIsWrongInOneLine) {

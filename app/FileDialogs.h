@@ -1,0 +1,15 @@
+// File dialogs that never read a file to draw it. Qt's own icon provider types each file it lists by its
+// content, for the file's icon and its "Type" text; a file whose reading waits (a FIFO, a device, or
+// /proc/kmsg for the superuser) would then freeze the window for good. The program's dialogs type files
+// by their names only.
+#pragma once
+
+class QAbstractFileIconProvider;
+class QFileDialog;
+
+/// The icon provider of every file dialog of the program: folders and drives by their kind, files by
+/// their names. It lives as long as the program, so that it outlasts every dialog's listing.
+QAbstractFileIconProvider* FileTypesByName();
+
+/// Gives Dialog that provider. Call it right after making the dialog, before its first listing is drawn.
+void TypeFilesByName(QFileDialog& Dialog);

@@ -1,0 +1,53 @@
+#include "app/MotionRun.h"
+
+#include <QPushButton>
+#include <QSlider>
+
+#include "app/Guarded.h"
+#include "app/U_Morvane3.h"
+
+namespace {
+// The crank's angle in degrees within [0, 360), one decimal: 359.96 shows as 0.0, not 360.0.
+QString crankAngleText(extended Angle) {
+    QString Text = QString::number(static_cast<double>(CrankDegrees(Angle)), 'f', 1);
+    if (Text == "360.0") Text = "0.0";
+    return Text;
+}
+
+// Why a step was refused: the text of the message box for a halt or a lock, else nothing.
+QString refusalText(const TStepResult& Result) {
+    using TOutcome = TStepResult::TOutcome;
+    if (Result.Outcome == TOutcome::Halted)
+        return QString("The linkage binds at crank angle %1°: stopped.").arg(crankAngleText(Result.BindAngle));
+    if (Result.Outcome == TOutcome::Locked) return "The linkage is locked: it binds in both directions.";
+    return {};
+}
+}  // namespace
+
+TStepResult TMotionRun::Step(TLinkage& Linkage, int Direction) {
+    TStepOptions Options;
+    Options.Direction = Direction;
+    Options.ShowMessage = [this](const std::string& Text) { Held_.push_back(Text); };
+    return StepLinkage(Linkage, Options);
+}
+
+void TMotionRun::Report(const TStepResult& Result) {
+    std::vector<std::string> Messages = std::move(Held_);
+    Held_.clear();
+    const QString Refusal = refusalText(Result);
+    if (Kind_ == TKind::Loop) {
+        if (Result.Outcome == TStepResult::TOutcome::Reversed) {
+            // The mirror of 0, which runs forwards, is the slowest backwards position.
+            const int Position = Form_.Speedbar->value();
+            Form_.Speedbar->setValue(Position == 0 ? -1 : -Position);
+        }
+        // The run is over before its message shows.
+        if (!Refusal.isEmpty()) {
+            Form_.Tag = 0;
+            Form_.RunBtn->setText("Run");
+        }
+    }
+    for (const std::string& Text : Messages)
+        if (Shown_.insert(Text).second) ShowMessage(&Form_, QString::fromLocal8Bit(Text.c_str()));
+    if (!Refusal.isEmpty()) ShowMessage(&Form_, Refusal);
+}

@@ -1,0 +1,56 @@
+#include "app/ViewMenu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QWidget>
+
+TViewMenu::TViewMenu(QWidget& Owner) : QObject(&Owner), Menu_(new QMenu(&Owner)) {
+    Menu_->setObjectName("ViewMenu");
+    connect(Menu_, &QMenu::aboutToShow, this, [this] { refresh(); });
+}
+
+void TViewMenu::Group() {
+    if (!Menu_->isEmpty()) Menu_->addSeparator();
+}
+
+QAction* TViewMenu::Add(TItem Item) {
+    QAction* Action = Menu_->addAction(Item.Caption);
+    Action->setObjectName(Item.Name);
+    connect(Action, &QAction::triggered, this, std::move(Item.Run));
+    if (Item.Enabled)
+        Refresh_.push_back([Action, Enabled = std::move(Item.Enabled)] { Action->setEnabled(Enabled()); });
+    return Action;
+}
+
+QMenu* TViewMenu::addChoices(const char* Title, const char* Name,
+                             const std::vector<std::pair<const char*, const char*>>& Items,
+                             std::function<int()> Current, std::function<void(int)> Choose) {
+    QMenu* Sub = Menu_->addMenu(Title);
+    Sub->setObjectName(Name);
+    auto* Group = new QActionGroup(Sub);
+    Group->setExclusive(true);
+    for (int i = 0; i < static_cast<int>(Items.size()); ++i) {
+        QAction* Item = Sub->addAction(Items[i].first);
+        Item->setObjectName(Items[i].second);
+        Item->setCheckable(true);
+        Group->addAction(Item);
+        connect(Item, &QAction::triggered, this, [Choose, i] { Choose(i); });
+    }
+    const auto Check = [Group, Current = std::move(Current)] {
+        // Checking one in the exclusive group unchecks the others.
+        if (QAction* Chosen = Group->actions().value(Current())) Chosen->setChecked(true);
+    };
+    Refresh_.push_back(Check);
+    // The submenu checks again as it opens: the linkage may have changed while the menu stood open.
+    connect(Sub, &QMenu::aboutToShow, this, Check);
+    return Sub;
+}
+
+void TViewMenu::Popup(QPoint GlobalPos) {
+    if (!Menu_->isEmpty()) Menu_->popup(GlobalPos);
+}
+
+void TViewMenu::refresh() {
+    for (const auto& Refresh : Refresh_) Refresh();
+}

@@ -1,0 +1,107 @@
+#include "tools/StmtoolOptions.h"
+
+#include <QRegularExpression>
+
+#include "tools/StmtoolCommand.h"
+#include "tools/StmtoolFiles.h"
+
+namespace {
+// The value a word of a setting's table names, or a usage error that lists the words.
+template <class T, size_t N>
+T settingOption(const char* Option, const std::array<TSettingName<T>, N>& Names, const QString& Text) {
+    if (const std::optional<T> value = SettingNamed(Names, Text.toStdString())) return *value;
+    throw StmtoolUsageError(QStringLiteral("%1 must be %2, not \"%3\"")
+                                .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), Text)
+                                .toStdString());
+}
+
+// The words of a setting's table as an option's value shows them: "stretch|halt|reverse".
+template <class T, size_t N>
+QString settingValues(const std::array<TSettingName<T>, N>& Names) {
+    QStringList words;
+    for (const TSettingName<T>& n : Names)
+        words << QString::fromUtf8(n.Name.data(), static_cast<qsizetype>(n.Name.size()));
+    return words.join('|');
+}
+}  // namespace
+
+QSize ParseSize(const QString& Text) {
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+)[xX]([0-9]+)$"));
+    const QRegularExpressionMatch m = pattern.match(Text);
+    if (!m.hasMatch())
+        throw StmtoolUsageError(
+            QStringLiteral("--size takes WxH, such as 457x457, not \"%1\"").arg(Text).toStdString());
+    const int w = static_cast<int>(ParseInteger(m.captured(1), 1, 10000, "the width of --size"));
+    const int h = static_cast<int>(ParseInteger(m.captured(2), 1, 10000, "the height of --size"));
+    return {w, h};
+}
+
+QCommandLineOption SpeedOption() {
+    return {"speed", "Position of the speed control, -100 to 100; its sign gives the direction (default 80).", "P",
+            "80"};
+}
+
+int SpeedOf(const QCommandLineParser& Parser) {
+    return static_cast<int>(ParseInteger(Parser.value("speed"), -100, 100, "--speed"));
+}
+
+void AddCompactOption(QCommandLineParser& Parser) {
+    Parser.addOption({"compact", "Print the JSON on one line (default: indented)."});
+}
+
+void AddMotionOption(QCommandLineParser& Parser) {
+    Parser.addOption(
+        {"motion", "Motion type instead of the file's: fourbar (the four-bar stages) or general.", "TYPE"});
+}
+
+TMotionType ParseMotionType(const QString& Text) { return settingOption("--motion", kMotionTypeNames, Text); }
+
+long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What) {
+    bool ok = false;
+    const long long v = Text.toLongLong(&ok);
+    if (!ok || v < Min || v > Max)
+        throw StmtoolUsageError(QStringLiteral("%1 must be a whole number from %2 to %3, not \"%4\"")
+                                    .arg(What)
+                                    .arg(Min)
+                                    .arg(Max)
+                                    .arg(Text)
+                                    .toStdString());
+    return v;
+}
+
+TBindPolicy ParseBindPolicy(const QString& Text) { return settingOption("--on-bind", kBindPolicyNames, Text); }
+
+void AddBindOption(QCommandLineParser& Parser) {
+    Parser.addOption({"on-bind",
+                      "What the motion does when rods bind: stretch (the rods stretch), halt (the turns end at the "
+                      "bind) or reverse (the crank turns back). Default: the file's own choice, stretch for a V1 "
+                      "file.",
+                      settingValues(kBindPolicyNames)});
+}
+
+std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser) {
+    if (!Parser.isSet("on-bind")) return std::nullopt;
+    return ParseBindPolicy(Parser.value("on-bind"));
+}
+
+std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, const QString& Path) {
+    const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
+    const std::optional<TMotionType> motion =
+        Parser.isSet("motion") ? std::optional(ParseMotionType(Parser.value("motion"))) : std::nullopt;
+    std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Path);
+    if (motion && *motion != linkage->MotionType) {
+        linkage->MotionType = *motion;
+        linkage->GeneralAssembly.reset();  // the general motion works its assembly out afresh
+    }
+    if (bind) linkage->BindPolicy = *bind;
+    return linkage;
+}
+
+double ParseScale(const QString& Text) {
+    bool ok = false;
+    const double v = Text.toDouble(&ok);
+    if (!ok || !(v >= 0.25 && v <= 16))
+        throw StmtoolUsageError(
+            QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(Text).toStdString());
+    return v;
+}

@@ -1,0 +1,43 @@
+// The options several stmtool commands share, and the parsing of their values: each bad value is a
+// usage error that says what the option takes.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "linkage/Linkage.h"
+
+/// Adds --compact, for the commands that print a linkage as JSON.
+void AddCompactOption(QCommandLineParser& Parser);
+/// Adds --motion, for the commands that run the motion loop.
+void AddMotionOption(QCommandLineParser& Parser);
+/// Parses --motion: "fourbar" or "general", or throws StmtoolUsageError.
+TMotionType ParseMotionType(const QString& Text);
+
+/// Parses --on-bind: "stretch", "halt" or "reverse", or throws StmtoolUsageError.
+TBindPolicy ParseBindPolicy(const QString& Text);
+/// Adds --on-bind POLICY, for the commands that run the motion loop.
+void AddBindOption(QCommandLineParser& Parser);
+/// The policy --on-bind names, or nothing when it is not given (the file's own then holds: stretch for a
+/// V1 file); throws StmtoolUsageError for a word it does not know.
+std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser);
+/// Loads the linkage file at Path for the run loop, with the motion type --motion names and the policy
+/// --on-bind names in place of the file's own when they are given. Both are checked before the file is
+/// read: a bad word is a usage error, whatever the file.
+std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, const QString& Path);
+/// Parses --scale: a real number from 0.25 to 16, or throws StmtoolUsageError.
+double ParseScale(const QString& Text);
+
+/// --speed P: the speed control's position, as the commands that run the motion loop take it.
+QCommandLineOption SpeedOption();
+/// The --speed position given to Parser, -100..100 (80 when not given), or throws StmtoolUsageError.
+int SpeedOf(const QCommandLineParser& Parser);
+/// Parses --size: WxH, each side 1 to 10000 pixels, or throws StmtoolUsageError.
+QSize ParseSize(const QString& Text);
+
+/// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
+long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);

@@ -120,12 +120,13 @@ double swingOf(const TFourBarShape& D, const TCurveProblem& P, double CosMin, TS
 
 /// The joints at each sample: crank pin A, rocker pin B (with h, the height of its circle crossing, and
 /// (ex, ey) the unit vector from A to B0), the coupler's unit vector u and the coupler point P. One
-/// loop the compiler can vectorise (where the loop does not close, h is 0).
-void placeSamples(const TFourBarShape& D, double Along, double Across, const double* __restrict Cos,
-                  const double* __restrict Sin, size_t N, double* __restrict Ax, double* __restrict Ay,
-                  double* __restrict Bx, double* __restrict By, double* __restrict H, double* __restrict Ex,
-                  double* __restrict Ey, double* __restrict Ux, double* __restrict Uy, double* __restrict Px,
-                  double* __restrict Py) {
+/// loop the compiler can vectorise (where the loop does not close, h is 0), compiled for AVX2 too (the
+/// same arithmetic per element, so the same results).
+__attribute__((target_clones("avx2", "default"))) void placeSamples(
+    const TFourBarShape& D, double Along, double Across, const double* __restrict Cos, const double* __restrict Sin,
+    size_t N, double* __restrict Ax, double* __restrict Ay, double* __restrict Bx, double* __restrict By,
+    double* __restrict H, double* __restrict Ex, double* __restrict Ey, double* __restrict Ux, double* __restrict Uy,
+    double* __restrict Px, double* __restrict Py) {
     const double a = D.a, b = D.b, c = D.c, sigma = D.branch;
     const double bb = b * b, difference = b * b - c * c, invB = 1 / b;
     for (size_t i = 0; i < N; ++i) {

@@ -22,6 +22,24 @@ enum class TTargetOrder : unsigned char {
     EitherWay,  ///< in the targets' order one way or the other along the path
 };
 
+/// Out[k]: the squared distance from (Tx, Ty) to the segment from (X[k], Y[k]) along (DX[k], DY[k]), Inv[k]
+/// the inverse of its squared length (0 for a segment of no length).
+template <class T>
+void SquaredSegmentDistances(T Tx, T Ty, const T* X, const T* Y, const T* DX, const T* DY, const T* Inv, size_t S,
+                             T* Out) {
+    for (size_t k = 0; k < S; ++k) {
+        const T ex = Tx - X[k], ey = Ty - Y[k];
+        T t = (ex * DX[k] + ey * DY[k]) * Inv[k];
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        const T fx = ex - t * DX[k], fy = ey - t * DY[k];
+        Out[k] = fx * fx + fy * fy;
+    }
+}
+/// The same in double, the search's inner loop: compiled for the processor's widest vectors
+/// (synthesis/PathError.cpp).
+void SquaredSegmentDistances(double Tx, double Ty, const double* X, const double* Y, const double* DX, const double* DY,
+                             const double* Inv, size_t S, double* Out);
+
 /// The error of a path against targets: the largest distance from a target to the path. With an order,
 /// each target i sits on a segment k_i of the path, the k_i following one another in the path's
 /// direction (a target may share its segment with the next), and the error is the smallest largest
@@ -93,22 +111,9 @@ private:
     // D_[i * S + k]: the squared distance from target i to segment k.
     void distances(std::span<const TPlanePoint<T>> Targets, size_t S) {
         D_.resize(Targets.size() * S);
-        const T* x = X_.data();
-        const T* y = Y_.data();
-        const T* dx = DX_.data();
-        const T* dy = DY_.data();
-        const T* inv = Inv_.data();
-        for (size_t i = 0; i < Targets.size(); ++i) {
-            const T tx = Targets[i].X, ty = Targets[i].Y;
-            T* row = &D_[i * S];
-            for (size_t k = 0; k < S; ++k) {
-                const T ex = tx - x[k], ey = ty - y[k];
-                T t = (ex * dx[k] + ey * dy[k]) * inv[k];
-                t = t < 0 ? 0 : (t > 1 ? 1 : t);
-                const T fx = ex - t * dx[k], fy = ey - t * dy[k];
-                row[k] = fx * fx + fy * fy;
-            }
-        }
+        for (size_t i = 0; i < Targets.size(); ++i)
+            SquaredSegmentDistances(Targets[i].X, Targets[i].Y, X_.data(), Y_.data(), DX_.data(), DY_.data(),
+                                    Inv_.data(), S, &D_[i * S]);
     }
 
     // The best ordered placement's squared error, the targets taken backwards when Back, or a value of

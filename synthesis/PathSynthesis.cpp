@@ -28,7 +28,8 @@ constexpr long long kRestartEvaluations = 30000;
 constexpr long long kPolishEvaluations = 1000;
 constexpr long long kShortPolishEvaluations = 200;
 constexpr size_t kStallGenerations = 80;
-/// Evaluations over all threads per target, when the options leave it to the search.
+/// Evaluations over all threads per target, when the options leave it to the search; in any order twice
+/// as many, for the targets' places along the curve are found without the order's help.
 constexpr long long kDefaultEvaluationsPerTarget = 320000;
 /// At most this many distinct designs are run by the motion to find the candidates.
 constexpr size_t kMaxChecked = 64;
@@ -265,9 +266,10 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     result.Tolerance = Options.Tolerance * frame.Extent;
     const size_t threads =
         Options.Threads > 0 ? static_cast<size_t>(Options.Threads) : std::max(1u, std::thread::hardware_concurrency());
-    const long long total = Options.Evaluations > 0
-                                ? Options.Evaluations
-                                : kDefaultEvaluationsPerTarget * static_cast<long long>(Targets.size());
+    const long long total =
+        Options.Evaluations > 0
+            ? Options.Evaluations
+            : kDefaultEvaluationsPerTarget * static_cast<long long>(Targets.size()) * (Options.Ordered ? 1 : 2);
 
     // A start's global stage stops once its timed fit is well within the tolerance: the polish does the rest.
     // A start's polish is short when its timed fit is well above the tolerance, and ends once the error is a

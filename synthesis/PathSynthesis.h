@@ -44,8 +44,9 @@ struct TPathSynthesisOptions {
     uint64_t Seed = 1;
     /// Threads of the global stage; 0 for one per core.
     int Threads = 0;
-    /// Objective evaluations over all threads (split evenly); 0 for the default, which grows with the
-    /// number of targets. The search is the same for the same targets, options, seed and thread count.
+    /// Objective evaluations over all threads (split evenly); 0 for the default: 320,000 per target in
+    /// order, 640,000 in any order. The search is the same for the same targets, options, seed and thread
+    /// count.
     long long Evaluations = 0;
     /// Seconds after which the search stops with what it has; 0 for none. A search that the time limit
     /// stops depends on the machine's speed, so it no longer repeats exactly.

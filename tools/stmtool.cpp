@@ -16,7 +16,8 @@
     X(RenderCommand)        \
     X(PackCommand)          \
     X(PathCommand)          \
-    X(AnimateCommand)
+    X(AnimateCommand)       \
+    X(SynthCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
 STMTOOL_COMMANDS(STMTOOL_DECLARE)

@@ -312,6 +312,7 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
             p.Evaluations += progress[t].Evaluations.load(std::memory_order_relaxed);
             best = std::min(best, progress[t].Best.load(std::memory_order_relaxed));
         }
+        p.Budget = total;
         p.Fraction = std::min(1.0, static_cast<double>(p.Evaluations) / static_cast<double>(total));
         p.BestError = static_cast<extended>(best) * frame.Extent;
         Progress(p);

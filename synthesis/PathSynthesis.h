@@ -66,8 +66,9 @@ struct TPathCandidate {
 };
 
 struct TPathSynthesisProgress {
-    double Fraction = 0;  ///< of the evaluations asked for
+    double Fraction = 0;  ///< Evaluations of Budget
     long long Evaluations = 0;
+    long long Budget = 0;  ///< the evaluations the search may make (the option or its default)
     /// The best search error so far in model units (the candidates' checked errors come at the end);
     /// infinite while nothing feasible has been found.
     extended BestError = 0;

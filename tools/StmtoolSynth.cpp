@@ -120,10 +120,8 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (!Shown_ || now - Last_ < std::chrono::seconds(1)) return;
         Last_ = now;
-        std::fprintf(stderr, "\rstmtool: searching, %d%% of %lld evaluations", static_cast<int>(100 * P.Fraction),
-                     static_cast<long long>(P.Fraction > 0 ? static_cast<double>(P.Evaluations) / P.Fraction : 0));
-        if (std::isfinite(P.BestError)) std::fprintf(stderr, ", best error so far %.3Lg", P.BestError);
-        std::fputs("   ", stderr);
+        std::fprintf(stderr, "\rstmtool: %lld of %lld evaluations (%d%%)", P.Evaluations, P.Budget,
+                     static_cast<int>(100 * P.Fraction));
         std::fflush(stderr);
         Written_ = true;
     }

@@ -188,6 +188,7 @@ TEST(PathSynthesisTest, CancelStopsTheSearchAndProgressIsReported) {
     double last = 0;
     const TPathSynthesisResult r = SynthesizePath(targets, options, &cancel, [&](const TPathSynthesisProgress& P) {
         ++reports;
+        EXPECT_EQ(P.Budget, options.Evaluations);
         EXPECT_GE(P.Fraction, last);
         last = P.Fraction;
         if (P.Evaluations > 20000) cancel = true;

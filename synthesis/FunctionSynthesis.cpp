@@ -197,26 +197,26 @@ std::vector<extended> ChebyshevPoints(extended X0, extended X1, int Count) {
     return xs;
 }
 
-extended TFunctionSpec::InputDeg(extended X) const { return InputStartDeg + InputSwingDeg * (X - X0) / (X1 - X0); }
+extended TTargetFunction::InputDeg(extended X) const { return InputStartDeg + InputSwingDeg * (X - X0) / (X1 - X0); }
 
-extended TFunctionSpec::OutputDeg(extended X) const {
+extended TTargetFunction::OutputDeg(extended X) const {
     const extended y0 = F(X0), y1 = F(X1);
     return OutputStartDeg + OutputSwingDeg * (F(X) - y0) / (y1 - y0);
 }
 
-std::vector<TAnglePair> PrecisionPairs(const TFunctionSpec& Spec, const std::vector<extended>& Xs) {
+std::vector<TAnglePair> PrecisionPairs(const TTargetFunction& Function, const std::vector<extended>& Xs) {
     std::vector<TAnglePair> pairs;
-    for (const extended x : Xs) pairs.push_back({Spec.InputDeg(x), Spec.OutputDeg(x)});
+    for (const extended x : Xs) pairs.push_back({Function.InputDeg(x), Function.OutputDeg(x)});
     return pairs;
 }
 
-extended FunctionErrorDeg(const TFunctionDesign& Design, const TFunctionSpec& Spec, int Samples) {
+extended FunctionErrorDeg(const TFunctionDesign& Design, const TTargetFunction& Function, int Samples) {
     extended worst = 0;
     for (int i = 0; i <= Samples; ++i) {
-        const extended x = Spec.X0 + (Spec.X1 - Spec.X0) * i / Samples;
-        const std::optional<extended> out = FunctionOutputDeg(Design, Spec.InputDeg(x));
+        const extended x = Function.X0 + (Function.X1 - Function.X0) * i / Samples;
+        const std::optional<extended> out = FunctionOutputDeg(Design, Function.InputDeg(x));
         if (!out) return std::numeric_limits<extended>::infinity();
-        worst = std::max(worst, std::fabs(wrapDifference(*out - Spec.OutputDeg(x))));
+        worst = std::max(worst, std::fabs(wrapDifference(*out - Function.OutputDeg(x))));
     }
     return worst;
 }

@@ -87,7 +87,7 @@ std::vector<extended> ChebyshevPoints(extended X0, extended X1, int Count);
 /// A function y = F(x) on [X0, X1] mapped onto the crank's and rocker's swings: the input angle runs
 /// linearly from InputStartDeg over InputSwingDeg as x runs from X0 to X1, the output from OutputStartDeg
 /// over OutputSwingDeg as y runs from F(X0) to F(X1).
-struct TFunctionSpec {
+struct TTargetFunction {
     std::function<extended(extended)> F;
     extended X0 = 0, X1 = 1;
     extended InputStartDeg = 0, InputSwingDeg = 0;
@@ -97,9 +97,9 @@ struct TFunctionSpec {
     extended OutputDeg(extended X) const;
 };
 
-/// The precision pairs of Spec at the points Xs.
-std::vector<TAnglePair> PrecisionPairs(const TFunctionSpec& Spec, const std::vector<extended>& Xs);
+/// The precision pairs of Function at the points Xs.
+std::vector<TAnglePair> PrecisionPairs(const TTargetFunction& Function, const std::vector<extended>& Xs);
 
-/// The largest difference (degrees) between the design's output and Spec's over [X0, X1], at Samples + 1
+/// The largest difference (degrees) between the design's output and Function's over [X0, X1], at Samples + 1
 /// evenly spaced x; infinite where the linkage cannot reach.
-extended FunctionErrorDeg(const TFunctionDesign& Design, const TFunctionSpec& Spec, int Samples = 1000);
+extended FunctionErrorDeg(const TFunctionDesign& Design, const TTargetFunction& Function, int Samples = 1000);

@@ -22,12 +22,16 @@ struct TFrame {
     extended Extent = 1;
 };
 
-/// The search's plan for one run of differential evolution and its polish.
+/// One start: differential evolution of this many members over the timed model, for at most this many
+/// evaluations or until its best has not improved for this many generations; then a polish of this many
+/// evaluations on the curve (a short one for a start far from the tolerance). Tuned on targets from known
+/// four-bars: longer runs help ordered targets a little and hurt targets in any order, which gain most
+/// from many starts.
 constexpr size_t kPopulation = 40;
 constexpr long long kRestartEvaluations = 30000;
+constexpr size_t kStallGenerations = 80;
 constexpr long long kPolishEvaluations = 1000;
 constexpr long long kShortPolishEvaluations = 200;
-constexpr size_t kStallGenerations = 80;
 /// Evaluations over all threads per target, when the options leave it to the search; in any order twice
 /// as many, for the targets' places along the curve are found without the order's help.
 constexpr long long kDefaultEvaluationsPerTarget = 320000;

@@ -17,8 +17,8 @@ extended wrapped(extended Degrees) {
 }
 
 // y = log10 x on 1 <= x <= 2, the input swinging 60 degrees from 45 and the output 90 from 300.
-TFunctionSpec log10Spec() {
-    TFunctionSpec s;
+TTargetFunction log10Function() {
+    TTargetFunction s;
     s.F = [](extended X) { return std::log10(X); };
     s.X0 = 1, s.X1 = 2;
     s.InputStartDeg = 45, s.InputSwingDeg = 60;
@@ -56,8 +56,8 @@ TEST(FunctionSynthesisTest, ChebyshevSpacing) {
 }
 
 TEST(FunctionSynthesisTest, Log10AtThreeChebyshevPointsRunByTheGeneralMotion) {
-    const TFunctionSpec spec = log10Spec();
-    const std::vector<TAnglePair> pairs = PrecisionPairs(spec, ChebyshevPoints(spec.X0, spec.X1, 3));
+    const TTargetFunction wanted = log10Function();
+    const std::vector<TAnglePair> pairs = PrecisionPairs(wanted, ChebyshevPoints(wanted.X0, wanted.X1, 3));
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs);
     const TFunctionDesign& d = r.Design;
     EXPECT_EQ(d.StartDeg, pairs.front().InputDeg);
@@ -69,7 +69,7 @@ TEST(FunctionSynthesisTest, Log10AtThreeChebyshevPointsRunByTheGeneralMotion) {
 
     // In between, the structural error: largest where the function bends away from what the four-bar
     // can follow. The motion's whole-degree steps over the swing agree with the closed form.
-    const extended structural = FunctionErrorDeg(d, spec);
+    const extended structural = FunctionErrorDeg(d, wanted);
     RecordProperty("structural_error_deg", std::to_string(static_cast<double>(structural)));
     EXPECT_GT(structural, 1e-3L);
     EXPECT_LT(structural, 0.1L);
@@ -78,10 +78,10 @@ TEST(FunctionSynthesisTest, Log10AtThreeChebyshevPointsRunByTheGeneralMotion) {
     extended worst = 0;
     const extended firstStep = std::ceil(d.StartDeg + 1e-9L);
     L->Rods.front()->Angle = DegreesToRadians(firstStep - 1);
-    for (extended input = firstStep; input <= spec.InputStartDeg + spec.InputSwingDeg; input += 1) {
+    for (extended input = firstStep; input <= wanted.InputStartDeg + wanted.InputSwingDeg; input += 1) {
         ASSERT_EQ(StepLinkage(*L, options).Outcome, TStepResult::TOutcome::Moved);
-        const extended x = spec.X0 + (input - spec.InputStartDeg) / spec.InputSwingDeg * (spec.X1 - spec.X0);
-        worst = std::max(worst, std::fabs(wrapped(outputOf(*L) - spec.OutputDeg(x))));
+        const extended x = wanted.X0 + (input - wanted.InputStartDeg) / wanted.InputSwingDeg * (wanted.X1 - wanted.X0);
+        worst = std::max(worst, std::fabs(wrapped(outputOf(*L) - wanted.OutputDeg(x))));
     }
     EXPECT_LE(worst, structural + 1e-12L);
     EXPECT_GT(worst, 0.8L * structural);
@@ -162,7 +162,7 @@ TEST(FunctionSynthesisTest, RefusesALinkageThatBindsBetweenItsPairs) {
 
 TEST(FunctionSynthesisTest, TheLinkage) {
     std::unique_ptr<TLinkage> L =
-        BuildFunctionLinkage(SynthesizeFunction(PrecisionPairs(log10Spec(), ChebyshevPoints(1, 2, 3))).Design);
+        BuildFunctionLinkage(SynthesizeFunction(PrecisionPairs(log10Function(), ChebyshevPoints(1, 2, 3))).Design);
     ASSERT_TRUE(L);
     EXPECT_EQ(L->MotionType, TMotionType::General);
     EXPECT_EQ(L->BindPolicy, TBindPolicy::Reverse);

@@ -164,12 +164,12 @@ TEST(StmtoolSynth, UsageErrors) {
 
 TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     FileScratch scratch;
-    TFunctionSpec spec;
-    spec.F = [](extended X) { return std::log10(X); };
-    spec.X0 = 1, spec.X1 = 2;
-    spec.InputStartDeg = 45, spec.InputSwingDeg = 60, spec.OutputStartDeg = 300, spec.OutputSwingDeg = 90;
+    TTargetFunction wanted;
+    wanted.F = [](extended X) { return std::log10(X); };
+    wanted.X0 = 1, wanted.X1 = 2;
+    wanted.InputStartDeg = 45, wanted.InputSwingDeg = 60, wanted.OutputStartDeg = 300, wanted.OutputSwingDeg = 90;
     std::string text, turned;
-    for (const TAnglePair& p : PrecisionPairs(spec, ChebyshevPoints(1, 2, 3))) {
+    for (const TAnglePair& p : PrecisionPairs(wanted, ChebyshevPoints(1, 2, 3))) {
         text += (text.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg);
         turned += (turned.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg + 180);
     }

@@ -3,7 +3,6 @@
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
-#include "motion/GeneralMotion.h"
 
 void AddStepItems(TViewMenu& Menu, TForm1& Form) {
     const auto Stopped = [&Form] { return Form.Tag == 0; };
@@ -31,12 +30,8 @@ void AddMotionSettings(TViewMenu& Menu, TForm1& Form) {
             guarded(&Form, [&] {
                 TLinkage* const Linkage = Form.Linkage.get();
                 if (!Linkage) return;
-                Linkage->MotionType = Type;
                 // The general motion starts from the linkage's shape as it stands now.
-                if (Type == TMotionType::General)
-                    AssembleGeneral(*Linkage);
-                else
-                    Linkage->GeneralAssembly.reset();
+                Linkage->SetMotionType(Type);
                 Linkage->Invalidate();
             });
         });

@@ -37,8 +37,8 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
         return TFloatPoint{s * i + s * std::cos(a), s * std::sin(a)};
     };
     for (int i = 0; i <= Cells; ++i) {
-        L->AddConnection(ladderName(2 * i), {s * i, 0}, 0, clRed);
-        L->AddConnection(ladderName(2 * i + 1), m(i), 1, clBlue);
+        L->AddConnection(ladderName(2 * i), {s * i, 0}, JointKind::Fixed, clRed);
+        L->AddConnection(ladderName(2 * i + 1), m(i), JointKind::Moving, clBlue);
     }
     // The crank-rocker: crank pivot E, crank pin F, coupler F-M(0); at the start the crank and the
     // coupler lie in line, the rung at its 60 degree end.
@@ -47,8 +47,8 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
     const extended da = PointDistance(e, a), db = PointDistance(e, b), coupler = (da + db) / 2;
     const TFloatPoint f{a.X + (e.X - a.X) * coupler / da, a.Y + (e.Y - a.Y) * coupler / da};
     const std::string en = ladderName(2 * Cells + 2), fn = ladderName(2 * Cells + 3);
-    L->AddConnection(en, e, 0, clRed);
-    L->AddConnection(fn, f, 1, clRed);
+    L->AddConnection(en, e, JointKind::Fixed, clRed);
+    L->AddConnection(fn, f, JointKind::Moving, clRed);
     TRod& crank = L->AddRod("Crk", e, f, {en, fn}, clRed);
     crank.Force->Kind = DriveKind::Crank;
     crank.Force->StepDegrees = 1;
@@ -63,10 +63,9 @@ std::unique_ptr<TLinkage> ladder(int Cells) {
 void BM_GeneralStepJansen(benchmark::State& state) {
     auto L = MakeJansenLeg();
     L->FindConnection("G")->Kind = JointKind::Moving;
-    AssembleGeneral(*L);
     const TStepOptions options;
     for (auto _ : state) StepGeneral(*L, options);
-    state.counters["placed"] = static_cast<double>(L->GeneralAssembly->Placements.size());
+    state.counters["placed"] = static_cast<double>(GeneralPlan(*L).Placements.size());
     benchmark::DoNotOptimize(L->FindConnection("G")->Position);
 }
 BENCHMARK(BM_GeneralStepJansen);
@@ -74,13 +73,13 @@ BENCHMARK(BM_GeneralStepJansen);
 // Time per placed joint is the per_joint counter.
 void BM_GeneralStepLadder(benchmark::State& state) {
     auto L = ladder(static_cast<int>(state.range(0)));
-    AssembleGeneral(*L);
     const TStepOptions options;
+    StepGeneral(*L, options);  // the plan is made by the first step
     for (auto _ : state) {
         const TStepResult r = StepGeneral(*L, options);
         if (r.Outcome != TStepResult::TOutcome::Moved) state.SkipWithError("the ladder bound");
     }
-    const auto placed = static_cast<double>(L->GeneralAssembly->Placements.size());
+    const auto placed = static_cast<double>(GeneralPlan(*L).Placements.size());
     state.counters["placed"] = placed;
     state.counters["per_joint"] =
         benchmark::Counter(placed, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -89,9 +88,20 @@ BENCHMARK(BM_GeneralStepLadder)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicros
 
 void BM_GeneralAssembleLadder(benchmark::State& state) {
     auto L = ladder(static_cast<int>(state.range(0)));
-    for (auto _ : state) AssembleGeneral(*L);
-    state.counters["joints"] = L->Connections.Count();
-    state.counters["placed"] = static_cast<double>(L->GeneralAssembly->Placements.size());
+    size_t placed = 0;
+    for (auto _ : state) placed = MakeMotionPlan(*L).Placements.size();
+    const int joints = L->Connections.Count();
+    state.counters["joints"] = joints;
+    state.counters["placed"] = static_cast<double>(placed);
+    state.counters["per_joint"] =
+        benchmark::Counter(joints, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_GeneralAssembleLadder)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// 10^3 to 10^6 joints.
+BENCHMARK(BM_GeneralAssembleLadder)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Arg(500000)
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

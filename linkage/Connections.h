@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +15,15 @@ class TStream;
 /// The joints, sorted by name (case-insensitive) and owned. A name already present refuses the newcomer.
 class TConnections {
 public:
+    TConnections() = default;
+    TConnections(TConnections&& Other) noexcept;
+    TConnections& operator=(TConnections&& Other) noexcept;
+
+    /// A number that changes whenever the list may have released a joint (a removal, a load, a move):
+    /// a pointer to a joint taken while Generation() had its present value still points at it. No two
+    /// lists share a value.
+    uint64_t Generation() const { return Generation_; }
+
     int Count() const { return static_cast<int>(Items_.size()); }
     /// The joint at Index, 0 <= Index < Count().
     TConnection* Objects(int Index) const {
@@ -30,6 +40,8 @@ public:
     /// Adds Object under Name at its sorted place and returns its index. When Name is present already
     /// the list keeps its joint, releases Object and returns the index of the joint it kept.
     int AddObject(std::string Name, std::unique_ptr<TConnection> Object);
+    /// Releases the joint at Index, 0 <= Index < Count(); the joints after it move up one place.
+    void Remove(int Index);
     /// Releases every joint and empties the list.
     void Clear();
 
@@ -41,5 +53,8 @@ private:
         std::string Key;
         std::unique_ptr<TConnection> Object;
     };
+    static uint64_t newGeneration();
+
     std::vector<Item> Items_;
+    uint64_t Generation_ = newGeneration();
 };

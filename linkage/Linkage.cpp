@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cassert>
 
 TShortName::TShortName(std::string_view Text) {
     Len_ = static_cast<uint8_t>(std::min<size_t>(Text.size(), sizeof Chars_));
@@ -37,13 +39,10 @@ void TConnection::SetPosition(TFloatPoint P) {
 }
 
 namespace {
-// Upper case to lower case for ASCII and the Latin-1 letters (0xC0..0xDE without the multiplication sign).
+// FoldCase as a table, for the comparison in the joint list's searches and sorts.
 constexpr std::array<unsigned char, 256> kFoldCase = [] {
     std::array<unsigned char, 256> t{};
-    for (int c = 0; c < 256; ++c) {
-        const bool upper = (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
-        t[c] = static_cast<unsigned char>(upper ? c + 0x20 : c);
-    }
+    for (int c = 0; c < 256; ++c) t[c] = FoldCase(static_cast<unsigned char>(c));
     return t;
 }();
 
@@ -81,7 +80,51 @@ int TConnections::AddObject(std::string Name, std::unique_ptr<TConnection> Objec
     return index;
 }
 
-void TConnections::Clear() { Items_.clear(); }
+uint64_t TConnections::newGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TConnections::TConnections(TConnections&& Other) noexcept : Items_(std::move(Other.Items_)) {
+    Other.Generation_ = newGeneration();
+}
+
+TConnections& TConnections::operator=(TConnections&& Other) noexcept {
+    Items_ = std::move(Other.Items_);
+    Generation_ = newGeneration();
+    Other.Generation_ = newGeneration();
+    return *this;
+}
+
+void TConnections::Remove(int Index) {
+    assert(Index >= 0 && Index < Count());
+    Items_.erase(Items_.begin() + Index);
+    Generation_ = newGeneration();
+}
+
+void TConnections::Clear() {
+    Items_.clear();
+    Generation_ = newGeneration();
+}
+
+namespace {
+// Shape versions are drawn from one counter for all linkages, so that a plan made for one linkage never
+// passes for another's.
+std::atomic<uint64_t> lastShapeVersion{0};
+uint64_t newShapeVersion() { return lastShapeVersion.fetch_add(1, std::memory_order_relaxed) + 1; }
+}  // namespace
+
+TLinkage::TLinkage() : ShapeVersion_(newShapeVersion()) {}
+
+void TLinkage::ShapeChanged() {
+    ShapeVersion_ = newShapeVersion();
+    GeneralMotion.reset();
+}
+
+void TLinkage::endDrag() {
+    Dragged = nullptr;
+    DragEnds.clear();
+}
 
 int TLinkage::AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind, TColor Color) {
     auto c = std::make_unique<TConnection>();
@@ -90,7 +133,10 @@ int TLinkage::AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind
     c->Kind = Kind;
     c->Color = Color;
     c->ClearTrace();
-    return Connections.AddObject(Name, std::move(c));
+    const int count = Connections.Count();
+    const int index = Connections.AddObject(Name, std::move(c));
+    if (Connections.Count() != count) ShapeChanged();
+    return index;
 }
 
 TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names,
@@ -106,7 +152,48 @@ TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, 
     rod->Force->Kind = DriveKind::None;
     rod->Width = Width;
     Rods.push_back(std::move(rod));
+    ShapeChanged();
     return *Rods.back();
+}
+
+bool TLinkage::RemoveConnection(std::string_view Name) {
+    assert(!Edit);
+    int index;
+    if (!Connections.Find(Name, index)) return false;
+    endDrag();
+    Connections.Remove(index);
+    ShapeChanged();
+    return true;
+}
+
+void TLinkage::RemoveRod(size_t Index) {
+    assert(Index < Rods.size());
+    endDrag();
+    Rods.erase(Rods.begin() + static_cast<std::ptrdiff_t>(Index));
+    ShapeChanged();
+}
+
+void TLinkage::SetJointKind(TConnection& C, uint8_t Kind) {
+    C.Kind = Kind;
+    ShapeChanged();
+}
+
+void TLinkage::SetDrive(size_t Index, uint8_t Kind, int32_t StepDegrees) {
+    assert(Index < Rods.size());
+    Rods[Index]->Force->Kind = Kind;
+    Rods[Index]->Force->StepDegrees = StepDegrees;
+    ShapeChanged();
+}
+
+void TLinkage::SetRodConnections(size_t Index, std::vector<TShortName> Names) {
+    assert(Index < Rods.size());
+    Rods[Index]->Connections = std::move(Names);
+    ShapeChanged();
+}
+
+void TLinkage::SetMotionType(TMotionType Type) {
+    MotionType = Type;
+    ShapeChanged();
 }
 
 TConnection* TLinkage::FindConnection(std::string_view Name) const {

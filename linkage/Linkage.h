@@ -22,7 +22,7 @@
 class TCanvas;
 class TConnectionDialog;
 class TLinkageEdit;
-struct TGeneralAssembly;
+struct TGeneralMotion;
 
 /// Where a dragged joint sits on a rod: EndCode 1 at P1, 2 at P2, 0 elsewhere.
 struct TDragEnd {
@@ -46,7 +46,7 @@ using TMessageSink = std::function<void(const std::string&)>;
 /// The linkage and the model side of its view.
 class TLinkage {
 public:
-    TLinkage() = default;
+    TLinkage();
     TLinkage(const TLinkage&) = delete;
     TLinkage& operator=(const TLinkage&) = delete;
 
@@ -56,12 +56,13 @@ public:
     std::vector<TDragEnd> DragEnds;
 
     /// The motion setting; a new linkage and a loaded V1 file have the four-bar stages with stretching.
+    /// Change the motion type of a linkage in use with SetMotionType.
     TMotionType MotionType = TMotionType::FourBarStages;
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
-    /// What the general motion worked out from the joints' positions (rigid offsets, placement order).
-    /// Null means none yet: whatever changes the linkage's shape (a load, a drag's end, a change of the
-    /// motion setting) resets it, and the next general step works it out afresh.
-    std::shared_ptr<TGeneralAssembly> GeneralAssembly;
+    /// The general motion's plan (motion/MotionPlan.h) and working space, kept here by the general
+    /// motion for the shape version it was made for; a step on any other version makes a new one.
+    /// Null when none was made since the last change of shape.
+    std::shared_ptr<TGeneralMotion> GeneralMotion;
 
     /// The view's place and size in its parent's client pixels, copied from the template it covers.
     int Left = 0, Top = 0, Width = 0, Height = 0;
@@ -73,6 +74,16 @@ public:
     /// joint or rod just before it changes it, so that the edit can be undone.
     TLinkageEdit* Edit = nullptr;
 
+    /// The version of the linkage's shape: what a motion plan is worked out from, that is which joints
+    /// and rods there are, how they are joined, the joints' kinds, the rods' drives, the motion type,
+    /// and the joints' positions as a load, a drag, an undo or a redo leaves them (the motion's own
+    /// moves keep the shape). A number no other shape of any linkage had: every function of the core
+    /// that changes the shape gives the linkage a new one, through ShapeChanged.
+    uint64_t ShapeVersion() const { return ShapeVersion_; }
+    /// Gives the linkage a new shape version and releases the general motion's plan of the old shape.
+    /// Called by the core's functions that change the shape, where they change it.
+    void ShapeChanged();
+
     /// Creates a joint, clears its trace and adds it under Name; returns its index in Connections.
     /// A name already present keeps the old joint; the new one is released.
     int AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind, TColor Color);
@@ -80,6 +91,22 @@ public:
     /// and its drive off (Kind 2, no step, magnitude 0); returns it.
     TRod& AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names, TColor Color,
                  int32_t Width = 8);
+    /// Releases the joint named Name (case-insensitive) and ends a drag in progress; rods keep the name,
+    /// which then names no joint. False when there is no such joint. Not during a mouse edit (Edit set):
+    /// its record points at the joints it noted.
+    bool RemoveConnection(std::string_view Name);
+    /// Releases rod Index (0 <= Index < Rods.size()); the rods after it move up one place. Ends a drag
+    /// in progress, which refers to rods by their place.
+    void RemoveRod(size_t Index);
+    /// Sets the joint's kind (a JointKind value); its trace is left as it is.
+    void SetJointKind(TConnection& C, uint8_t Kind);
+    /// Sets rod Index's drive (a DriveKind value and its step in degrees); the magnitude stays.
+    void SetDrive(size_t Index, uint8_t Kind, int32_t StepDegrees);
+    /// Sets the joints rod Index names, first to last; its ends, angle and length stay as they are.
+    void SetRodConnections(size_t Index, std::vector<TShortName> Names);
+    /// Sets the motion type. Choosing a type, even the one set, is a change of shape: the general motion
+    /// starts again from the joints as they stand now.
+    void SetMotionType(TMotionType Type);
     /// The joint stored under Name (case-insensitive), or nullptr.
     TConnection* FindConnection(std::string_view Name) const;
     /// Asks the view to repaint.
@@ -104,9 +131,14 @@ public:
     void LinkageMouseMove(TShiftState Shift, int X, int Y);
     void LinkageMouseUp(TShiftState Shift, int X, int Y);
     /// Moves C (never null) to P and makes the rods in DragEnds follow; refreshes every rod's ends from its joints.
+    /// The shape changes when the drag ends (LinkageMouseUp), not at each move.
     void MoveConnection(TConnection* C, TFloatPoint P);
 
 private:
     /// Empties C's trace, noting it in Edit first when that changes it.
     void clearTrace(TConnection& C);
+    /// Lets go of the joint being dragged, if any.
+    void endDrag();
+
+    uint64_t ShapeVersion_ = 0;
 };

@@ -155,6 +155,7 @@ void TConnections::load(TStream& Stream) {
                             [](const Item& A, const Item& B) { return CompareText(A.Key, B.Key) == 0; }),
                 items.end());
     Items_ = std::move(items);  // releases the joints held before
+    Generation_ = newGeneration();
 }
 
 void TLinkage::SaveToFile(const std::string& FileName) const {
@@ -202,13 +203,12 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
     }
     // Bytes after the last field are ignored. Everything read: the new joints and rods replace the old, and
     // nothing may keep pointing at the joints and rods released with them.
-    Dragged = nullptr;
-    DragEnds.clear();
-    GeneralAssembly.reset();
+    endDrag();
     Connections = std::move(joints);
     Rods = std::move(rods);
     MotionType = motionType;
     BindPolicy = bindPolicy;
+    ShapeChanged();
     Invalidate();
     return true;
 }

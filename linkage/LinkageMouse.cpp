@@ -65,9 +65,8 @@ void TLinkage::LinkageMouseMove(TShiftState Shift, int X, int Y) {
 
 void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
     // A drag that ends changes the linkage's shape: the general motion works it out afresh.
-    if (Dragged) GeneralAssembly.reset();
-    Dragged = nullptr;
-    DragEnds.clear();
+    if (Dragged) ShapeChanged();
+    endDrag();
 }
 
 void TLinkage::clearTrace(TConnection& C) {
@@ -81,7 +80,7 @@ void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
     C->Position = P;  // assigned directly: a drag records no trace sample
 
     for (const TDragEnd& end : DragEnds) {
-        // Made by the press from the rods there are; a load, the only thing that replaces rods, ends the drag.
+        // Made by the press from the rods there are; whatever replaces or removes rods ends the drag.
         assert(end.RodIndex >= 0 && static_cast<size_t>(end.RodIndex) < Rods.size());
         TRod& r = *Rods[end.RodIndex];
         if (Edit) Edit->NoteRod(end.RodIndex, r);

@@ -101,8 +101,7 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
         if (rod.Angle == from.Angle) rod.Angle = to.Angle;
         if (rod.Length == from.Length) rod.Length = to.Length;
     }
-    // The shape changed: the general motion works its assembly out afresh.
-    Linkage.GeneralAssembly.reset();
+    Linkage.ShapeChanged();
     Linkage.Invalidate();
 }
 
@@ -120,11 +119,11 @@ size_t TLinkageEdit::MemoryBytes() const {
 void SwapContent(TLinkage& Linkage, TLinkageContent& Content) {
     Linkage.Dragged = nullptr;
     Linkage.DragEnds.clear();
-    Linkage.GeneralAssembly.reset();
     std::swap(Linkage.Rods, Content.Rods);
     std::swap(Linkage.Connections, Content.Connections);
     std::swap(Linkage.MotionType, Content.MotionType);
     std::swap(Linkage.BindPolicy, Content.BindPolicy);
+    Linkage.ShapeChanged();
     Linkage.Invalidate();
 }
 

@@ -95,8 +95,8 @@ struct TLinkageContent {
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
 };
 
-/// Exchanges Linkage's content with Content (moves only) and asks the view to repaint. Nothing may keep
-/// pointing at the joints that leave: a drag in progress ends, and the general motion starts afresh.
+/// Exchanges Linkage's content with Content (moves only), changing its shape, and asks the view to
+/// repaint. Nothing may keep pointing at the joints that leave: a drag in progress ends.
 void SwapContent(TLinkage& Linkage, TLinkageContent& Content);
 /// Moves the whole content out of Linkage, leaving it empty.
 TLinkageContent TakeContent(TLinkage& Linkage);

@@ -41,5 +41,12 @@ private:
     char Chars_[3] = {};
 };
 
-/// Compares two names as the joint list does: case-insensitively (ASCII and Latin-1 letters).
+/// The letter case folding names are compared by: upper case to lower case for ASCII and the Latin-1
+/// letters (0xC0..0xDE without the multiplication sign); every other byte as it is.
+constexpr unsigned char FoldCase(unsigned char C) {
+    const bool upper = (C >= 'A' && C <= 'Z') || (C >= 0xC0 && C <= 0xDE && C != 0xD7);
+    return static_cast<unsigned char>(upper ? C + 0x20 : C);
+}
+
+/// Compares two names as the joint list does: byte by byte after FoldCase, a prefix first.
 int CompareText(std::string_view A, std::string_view B);

@@ -8,19 +8,19 @@ void addMissing(TLinkage& Linkage, const std::string& Name, TFloatPoint P, uint8
 
 void BuildDefaultLinkage(TLinkage& Linkage) {
     TRod& crank = Linkage.AddRod("R0", {100, 350}, {100, 315}, {"Sw1", "Sw2"}, clRed);
-    addMissing(Linkage, "Sw1", crank.P1, 0, clMaroon);
-    addMissing(Linkage, "Sw2", crank.P2, 2, clLime);
+    addMissing(Linkage, "Sw1", crank.P1, JointKind::Fixed, clMaroon);
+    addMissing(Linkage, "Sw2", crank.P2, JointKind::Traced, clLime);
     crank.Force->Kind = DriveKind::Crank;
     crank.Force->Magnitude = 1.0L;
     crank.Force->StepDegrees = 1;
 
     const TRod& coupler =
         Linkage.AddRod("R1", Linkage.FindConnection("Sw2")->Position, {250, 300}, {"Sw2", "Sw3"}, clBlue);
-    addMissing(Linkage, "Sw3", coupler.P2, 1, clBlue);
+    addMissing(Linkage, "Sw3", coupler.P2, JointKind::Moving, clBlue);
 
     const TRod& rocker = Linkage.AddRod("R2", {250, 350}, {250, 200}, {"Sw4", "Sw3", "Sw5"}, clGreen);
-    addMissing(Linkage, "Sw4", rocker.P1, 0, clMaroon);
-    addMissing(Linkage, "Sw5", rocker.P2, 1, clFuchsia);
+    addMissing(Linkage, "Sw4", rocker.P1, JointKind::Fixed, clMaroon);
+    addMissing(Linkage, "Sw5", rocker.P2, JointKind::Moving, clFuchsia);
 
     Linkage.Invalidate();
 }

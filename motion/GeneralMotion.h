@@ -1,8 +1,7 @@
 // The general motion: moves any linkage of pin joints, straight rods and straight guides driven by one
-// or more cranks. The linkage is first assembled from its joints' positions (every rod rigid and straight,
-// the order in which joints can be placed worked out from the topology alone); each step then turns the
-// cranks and places every other moving joint from joints already placed, by a rod's offsets, a guide's
-// line or the crossing of two circles.
+// or more cranks. The linkage's plan (motion/MotionPlan.h) is worked out from its joints' positions
+// (every rod rigid and straight, the order in which joints can be placed from the topology alone) when
+// its shape is new; each step then turns the cranks and places every other moving joint by the plan.
 #pragma once
 
 #include <cstdint>
@@ -10,63 +9,35 @@
 
 #include "linkage/Linkage.h"
 #include "motion/Motion.h"
+#include "motion/MotionPlan.h"
 
-/// What the general motion works out once from a linkage's shape; every name is resolved to its joint
-/// here, so a step looks nothing up. Holds pointers into the linkage: it is valid until the linkage's
-/// joints or rods change, which is why a load and a drag's end reset TLinkage::GeneralAssembly.
-struct TGeneralAssembly {
-    /// How a joint is placed in a step.
-    enum class TWay : uint8_t {
-        Crank,    ///< on a turning crank: pivot + Distance along the crank's new direction
-        Offset,   ///< on a rod with two placed joints A and B: A + Distance along the unit vector A -> B
-        Guide,    ///< on the guide line through A and B, at distance Radius from C
-        Circles,  ///< where the circle about A (radius Radius) meets the circle about B (radius Distance)
-    };
-    struct TPlacement {
-        TWay Way = TWay::Circles;
-        uint32_t Crank = 0;  ///< Crank: index into Cranks
+/// The general motion's plan for one shape of a linkage and the working space of its steps, kept in
+/// TLinkage::GeneralMotion.
+struct TGeneralMotion {
+    TMotionPlan Plan;
+    /// The joints by index, while the joint list's Generation() is JointsGeneration.
+    std::vector<TConnection*> Joints;
+    uint64_t JointsGeneration = 0;
+    /// Per placement: the joint it places, and its index.
+    struct TMove {
         TConnection* Joint = nullptr;
-        const TFloatPoint* A = nullptr;  ///< positions read during the step: a fixed joint's, or a slot of New
-        const TFloatPoint* B = nullptr;
-        const TFloatPoint* C = nullptr;
-        extended Radius = 0;
-        extended Distance = 0;
+        TJointIndex Index = 0;
     };
-    struct TCrank {
-        TRod* Rod = nullptr;
-        const TFloatPoint* Pivot = nullptr;
-        extended Angle = 0;  ///< during a step: the new angle and its cosine and sine
-        extended Cos = 0;
-        extended Sin = 0;
-    };
-    /// A rod whose ends follow its first and last joints (a guide's, its first two) after each step.
-    struct TRodEnds {
-        TRod* Rod = nullptr;
-        const TConnection* First = nullptr;
-        const TConnection* Last = nullptr;
-    };
-
-    std::vector<TCrank> Cranks;          ///< the cranks that turn, in the order they turn
-    std::vector<TPlacement> Placements;  ///< in placement order; crank joints come first
-    std::vector<TFloatPoint> New;        ///< the step's new positions, one per placement
-    std::vector<uint8_t> Moved;          ///< per placement: 1 when the step placed the joint
-    std::vector<TRodEnds> Ends;
-    /// The linkage's rod and joint counts when assembled: a step on a linkage whose counts differ
-    /// assembles it afresh.
-    size_t RodCount = 0;
-    size_t JointCount = 0;
+    std::vector<TMove> Moves;
+    std::vector<extended> Angles;        ///< the step's crank angles, one per crank
+    std::vector<TFloatPoint> Positions;  ///< the step's joint positions, by joint index
+    std::vector<uint8_t> Placed;         ///< per placement: 1 when the step placed its joint
 };
 
-/// True when the general motion has something to drive: a rod whose drive Kind is 1.
+/// True when the general motion has something to drive: a rod whose drive is a crank.
 bool HasCrank(const TLinkage& Linkage);
 
-/// Works out the linkage's assembly from its joints' present positions and stores it in
-/// Linkage.GeneralAssembly. Changes nothing else.
-void AssembleGeneral(TLinkage& Linkage);
+/// The plan for the linkage's present shape: the one kept in Linkage.GeneralMotion when it was made for
+/// this shape version, else a new one worked out from the joints' present positions and kept there.
+const TMotionPlan& GeneralPlan(TLinkage& Linkage);
 
-/// One step of the general motion in Options.Direction, assembling first when there is no assembly.
-/// Still without a crank. A joint whose guide line or circles do not meet is a bind, handled by
-/// Linkage.BindPolicy: Stretch leaves that joint where it is, Halt takes no step, Reverse takes the
-/// step in the other direction (Locked, and no step, when that binds too). A step not taken leaves the
-/// linkage exactly as it was.
+/// One step of the general motion in Options.Direction; still without a crank. Each crank turns by its
+/// step about its pivot, its angle reduced into [0, 2 pi), and the plan places the other joints. A
+/// joint whose guide line or circles do not meet is a bind, handled by Linkage.BindPolicy
+/// (StepUnderBindPolicy): Stretch leaves that joint where it is.
 TStepResult StepGeneral(TLinkage& Linkage, const TStepOptions& Options);

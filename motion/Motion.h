@@ -59,6 +59,12 @@ TStepResult StepFourBar(TLinkage& Linkage, const TStepOptions& Options);
 /// A crank Angle (radians) in degrees, reduced to [0, 360).
 extended CrankDegrees(extended Angle);
 
+/// A crank's Angle (radians) turned by Direction * StepDegrees degrees, as the four-bar stages turn
+/// rod 0: reduced by 2 pi only when it passes 2 pi upwards, so that running backwards it keeps falling.
+extended StagesCrankAngle(extended Angle, int Direction, int32_t StepDegrees);
+/// The same turn as the general motion makes it, the angle reduced into [0, 2 pi) either way.
+extended GeneralCrankAngle(extended Angle, int Direction, int32_t StepDegrees);
+
 /// One turn of the run loop under the linkage's motion setting: nothing without a driven crank,
 /// otherwise one step in Options.Direction with a bind handled by Linkage.BindPolicy. For the four-bar
 /// stages with Stretch this is exactly StepMotion.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "motion/BindPolicy.h"
 #include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 
@@ -107,9 +108,7 @@ void place(TConnection* C, TFloatPoint P, TStepUndo* Undo) {
 
 void stepCrank(TLinkage& Linkage, int Direction, TStepUndo* Undo) {
     TRod& crank = *Linkage.Rods[0];
-    crank.Angle += DegreesToRadians(static_cast<extended>(Direction) * crank.Force->StepDegrees);
-    // Reduced only upwards: running backwards the angle keeps falling.
-    if (crank.Angle > 2 * Pi) crank.Angle -= 2 * Pi;
+    crank.Angle = StagesCrankAngle(crank.Angle, Direction, crank.Force->StepDegrees);
     // The crank keeps its stored pivot; it is not refreshed from the first joint.
     TurnSegmentTo(crank.P1, crank.P2, crank.Angle);
     if (TConnection* pin = jointAt(Linkage, crank, Last)) place(pin, crank.P2, Undo);
@@ -188,26 +187,52 @@ TConnection* runStages(TLinkage& Linkage, int Direction, const TMessageSink& Sho
     return bind;
 }
 
-// One step in Direction that is undone if it binds; the messages it raises reach ShowMessage only
-// when it is kept. Returns the joint of the bind (the step then undone), or nullptr.
-TConnection* tryStep(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage, extended& BindAngle) {
-    TStepUndo undo(Linkage);
-    std::vector<std::string> held;
-    TMessageSink hold;
-    if (ShowMessage) hold = [&held](const std::string& Text) { held.push_back(Text); };
-    TConnection* bind = runStages(Linkage, Direction, hold, &undo);
-    if (bind) {
-        BindAngle = Linkage.Rods[0]->Angle;
-        undo.Restore(Linkage);
-        return bind;
+/// The four-bar stages as an engine of StepUnderBindPolicy: through binds they are StepMotion; a try
+/// keeps what the stages change in an undo record and restores it on a bind, and holds back the
+/// messages it raises until the step is kept.
+class TFourBarEngine {
+public:
+    TFourBarEngine(TLinkage& Linkage, const TMessageSink& ShowMessage) : L_(Linkage), Show_(ShowMessage) {}
+
+    void StepThroughBinds(int Direction) { runStages(L_, Direction, Show_, nullptr); }
+
+    TStepBind TryStep(int Direction) {
+        TStepUndo undo(L_);
+        std::vector<std::string> held;
+        TMessageSink hold;
+        if (Show_) hold = [&held](const std::string& Text) { held.push_back(Text); };
+        if (const TConnection* bind = runStages(L_, Direction, hold, &undo)) {
+            const extended angle = L_.Rods[0]->Angle;
+            undo.Restore(L_);
+            return {bind, angle};
+        }
+        for (const std::string& text : held) Show_(text);
+        return {};
     }
-    for (const std::string& text : held) ShowMessage(text);
-    return nullptr;
-}
+
+private:
+    TLinkage& L_;
+    const TMessageSink& Show_;
+};
 }  // namespace
 
 void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage) {
     runStages(Linkage, Direction, ShowMessage, nullptr);
+}
+
+extended StagesCrankAngle(extended Angle, int Direction, int32_t StepDegrees) {
+    extended a = Angle + DegreesToRadians(static_cast<extended>(Direction) * StepDegrees);
+    if (a > 2 * Pi) a -= 2 * Pi;
+    return a;
+}
+
+extended GeneralCrankAngle(extended Angle, int Direction, int32_t StepDegrees) {
+    extended a = Angle + DegreesToRadians(static_cast<extended>(Direction) * StepDegrees);
+    if (a >= 0 && a < 2 * Pi) return a;
+    // fmod is exact; adding 2 pi to a tiny negative remainder can round up to 2 pi, which is 0.
+    a = std::fmod(a, 2 * Pi);
+    if (a < 0) a += 2 * Pi;
+    return a >= 2 * Pi ? 0 : a;
 }
 
 extended CrankDegrees(extended Angle) {
@@ -219,29 +244,8 @@ extended CrankDegrees(extended Angle) {
 }
 
 TStepResult StepFourBar(TLinkage& Linkage, const TStepOptions& Options) {
-    using TOutcome = TStepResult::TOutcome;
-    TStepResult result;
-    result.Direction = Options.Direction;
-    result.Outcome = TOutcome::Moved;
-    if (Linkage.BindPolicy == TBindPolicy::Stretch) {
-        StepMotion(Linkage, Options.Direction, Options.ShowMessage);
-        return result;
-    }
-    TConnection* bind = tryStep(Linkage, Options.Direction, Options.ShowMessage, result.BindAngle);
-    if (!bind) return result;
-    result.BindJoint = bind->Name;
-    if (Linkage.BindPolicy == TBindPolicy::Halt) {
-        result.Outcome = TOutcome::Halted;
-        return result;
-    }
-    extended otherAngle = 0;
-    if (tryStep(Linkage, -Options.Direction, Options.ShowMessage, otherAngle)) {
-        result.Outcome = TOutcome::Locked;
-        return result;
-    }
-    result.Outcome = TOutcome::Reversed;
-    result.Direction = -Options.Direction;
-    return result;
+    TFourBarEngine engine(Linkage, Options.ShowMessage);
+    return StepUnderBindPolicy(Linkage.BindPolicy, Options.Direction, engine);
 }
 
 TStepResult StepLinkage(TLinkage& Linkage, const TStepOptions& Options) {

@@ -89,10 +89,7 @@ std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, con
     const std::optional<TMotionType> motion =
         Parser.isSet("motion") ? std::optional(ParseMotionType(Parser.value("motion"))) : std::nullopt;
     std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Path);
-    if (motion && *motion != linkage->MotionType) {
-        linkage->MotionType = *motion;
-        linkage->GeneralAssembly.reset();  // the general motion works its assembly out afresh
-    }
+    if (motion && *motion != linkage->MotionType) linkage->SetMotionType(*motion);
     if (bind) linkage->BindPolicy = *bind;
     return linkage;
 }

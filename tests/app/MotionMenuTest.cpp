@@ -38,9 +38,11 @@ void MotionMenuTest::itemsFollowTheShownLinkage() {
     open(W);
     QVERIFY(Stages->isChecked() && !General->isChecked());
 
+    // Choosing the general motion makes it start from the linkage's shape as it stands.
+    const uint64_t Shape = W.Linkage->ShapeVersion();
     General->trigger();
     QCOMPARE(W.Linkage->MotionType, TMotionType::General);
-    QVERIFY(W.Linkage->GeneralAssembly);
+    QVERIFY(W.Linkage->ShapeVersion() != Shape);
     open(W);
     QVERIFY(General->isChecked() && !Stages->isChecked());
 
@@ -52,9 +54,10 @@ void MotionMenuTest::itemsFollowTheShownLinkage() {
     QVERIFY(Stages->isChecked());
 
     General->trigger();
+    QVERIFY(GeneralPlan(*W.Linkage).ShapeVersion == W.Linkage->ShapeVersion());
     Stages->trigger();
     QCOMPARE(W.Linkage->MotionType, TMotionType::FourBarStages);
-    QVERIFY(!W.Linkage->GeneralAssembly);
+    QVERIFY(!W.Linkage->GeneralMotion);
 }
 
 void MotionMenuTest::generalLinkageRunsInTheLoop() {
@@ -68,10 +71,11 @@ void MotionMenuTest::generalLinkageRunsInTheLoop() {
     };
     QTest::mouseClick(W.RunBtn, Qt::LeftButton);
     QCOMPARE(Turns, 30);
-    // Thirty degrees round, and the rocker's tip exactly its length from the pivot: the general rods
-    // are rigid, where the stages round the tip's remainder to the pixel.
+    // Thirty degrees round (the general crank's angle kept within one turn), and the rocker's tip exactly
+    // its length from the pivot: the general rods are rigid, where the stages round the tip's remainder
+    // to the pixel.
     const TLinkage& L = *W.Linkage;
-    QVERIFY(std::abs(static_cast<double>(L.Rods[0]->Angle - (-Pi / 2 + 30 * Pi / 180))) < 1e-12);
+    QVERIFY(std::abs(static_cast<double>(L.Rods[0]->Angle - (3 * Pi / 2 + 30 * Pi / 180))) < 1e-12);
     const extended Tip = PointDistance(L.FindConnection("Sw4")->Position, L.FindConnection("Sw5")->Position);
     QVERIFY(std::abs(static_cast<double>(Tip - 150)) < 1e-12);
 }

@@ -130,3 +130,58 @@ TEST(TConnections, OrderAndLookupAgreeWithCompareText) {
     EXPECT_EQ(lk.FindConnection("abcdefgh\x02"), nullptr);
     EXPECT_EQ(lk.FindConnection("abcdefgi"), nullptr);
 }
+
+// The core's edits of the shape: each gives a new shape version; removals end a drag in progress.
+TEST(LinkageEdits, RemovalsEndADragAndEveryEditRenewsTheShape) {
+    TLinkage lk;
+    lk.AddConnection("A", {0, 0}, JointKind::Fixed, clRed);
+    lk.AddConnection("b", {10, 0}, JointKind::Moving, clRed);
+    lk.AddConnection("C", {20, 0}, JointKind::Moving, clRed);
+    lk.AddRod("R0", {0, 0}, {10, 0}, {"A", "b"}, clRed);
+    lk.AddRod("R1", {10, 0}, {20, 0}, {"b", "C"}, clRed);
+    uint64_t version = lk.ShapeVersion();
+    const auto renewed = [&] {
+        const bool changed = lk.ShapeVersion() != version;
+        version = lk.ShapeVersion();
+        return changed;
+    };
+    const auto dragging = [&] {
+        lk.Dragged = lk.FindConnection("C");
+        lk.DragEnds = {{1, 2}};
+    };
+
+    dragging();
+    EXPECT_FALSE(lk.RemoveConnection("D"));
+    EXPECT_FALSE(renewed());
+    EXPECT_EQ(lk.Dragged, lk.FindConnection("C"));
+    EXPECT_TRUE(lk.RemoveConnection("B"));  // letter case ignored
+    EXPECT_TRUE(renewed());
+    EXPECT_EQ(lk.Dragged, nullptr);
+    EXPECT_TRUE(lk.DragEnds.empty());
+    ASSERT_EQ(lk.Connections.Count(), 2);
+    EXPECT_EQ(lk.Connections.Strings(1), "C");
+    EXPECT_EQ(lk.Rods[1]->Connections[0].str(), "b");  // the rods keep the name
+
+    dragging();
+    lk.RemoveRod(0);
+    EXPECT_TRUE(renewed());
+    EXPECT_EQ(lk.Dragged, nullptr);
+    ASSERT_EQ(lk.Rods.size(), 1u);
+    EXPECT_EQ(lk.Rods[0]->Name, "R1");
+
+    lk.SetJointKind(*lk.FindConnection("C"), JointKind::Fixed);
+    EXPECT_TRUE(renewed());
+    EXPECT_EQ(lk.FindConnection("C")->Kind, JointKind::Fixed);
+    lk.SetDrive(0, DriveKind::Crank, 3);
+    EXPECT_TRUE(renewed());
+    EXPECT_EQ(lk.Rods[0]->Force->Kind, DriveKind::Crank);
+    EXPECT_EQ(lk.Rods[0]->Force->StepDegrees, 3);
+    lk.SetRodConnections(0, {"A", "C"});
+    EXPECT_TRUE(renewed());
+    EXPECT_EQ(lk.Rods[0]->Connections.size(), 2u);
+    lk.SetMotionType(TMotionType::General);
+    EXPECT_TRUE(renewed());
+    EXPECT_EQ(lk.MotionType, TMotionType::General);
+    lk.SetMotionType(TMotionType::General);
+    EXPECT_TRUE(renewed());
+}

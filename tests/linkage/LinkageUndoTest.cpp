@@ -124,8 +124,8 @@ struct Fixture {
                 break;
             case Op::Load: {
                 TLinkage other;
-                other.AddConnection("A", MakeFloatPoint(10, 10), 0, clRed);
-                other.AddConnection("B", MakeFloatPoint(50, 10), 2, clBlue);
+                other.AddConnection("A", MakeFloatPoint(10, 10), JointKind::Fixed, clRed);
+                other.AddConnection("B", MakeFloatPoint(50, 10), JointKind::Traced, clBlue);
                 other.AddRod("R", MakeFloatPoint(10, 10), MakeFloatPoint(50, 10), {"A", "B"}, clGreen);
                 other.BindPolicy = TBindPolicy::Halt;
                 TLinkageContent content = TakeContent(other);
@@ -243,8 +243,8 @@ TEST(LinkageUndo, DragWhileRunningKeepsWhatMotionMoved) {
     EXPECT_EQ(f.lk->FindConnection("Sw1")->Position, MakeFloatPoint(84, 362));
 }
 
-// An undo or redo resets the general motion's assembly; a drag's record holds what it changed, not the
-// linkage: the two rods at the dragged joint and the traces it cleared.
+// An undo or redo changes the linkage's shape version (the general motion plans afresh); a drag's record holds what it
+// changed, not the linkage: the two rods at the dragged joint and the traces it cleared.
 TEST(LinkageUndo, RecordSizeAndAssembly) {
     Fixture f;
     TLinkageEdit edit;
@@ -256,15 +256,16 @@ TEST(LinkageUndo, RecordSizeAndAssembly) {
     edit.Finish(*f.lk);
     // Grow the linkage far from the drag: the record's size does not follow.
     const size_t bytes = edit.MemoryBytes();
-    for (int i = 0; i < 1000; ++i) f.lk->AddConnection("X" + std::to_string(i), MakeFloatPoint(i, 0), 1, clRed);
+    for (int i = 0; i < 1000; ++i)
+        f.lk->AddConnection("X" + std::to_string(i), MakeFloatPoint(i, 0), JointKind::Moving, clRed);
     EXPECT_EQ(edit.MemoryBytes(), bytes);
     EXPECT_LT(bytes, 4096u);
-    f.lk->GeneralAssembly = std::shared_ptr<TGeneralAssembly>(reinterpret_cast<TGeneralAssembly*>(&f), [](auto*) {});
+    const uint64_t before = f.lk->ShapeVersion();
     edit.Undo(*f.lk);
-    EXPECT_EQ(f.lk->GeneralAssembly, nullptr);
-    f.lk->GeneralAssembly = std::shared_ptr<TGeneralAssembly>(reinterpret_cast<TGeneralAssembly*>(&f), [](auto*) {});
+    const uint64_t undone = f.lk->ShapeVersion();
+    EXPECT_NE(undone, before);
     edit.Redo(*f.lk);
-    EXPECT_EQ(f.lk->GeneralAssembly, nullptr);
+    EXPECT_NE(f.lk->ShapeVersion(), undone);
 }
 
 // A content exchange moves the joints and rods: the very objects come back.

@@ -1,41 +1,18 @@
-// What the run loop's step does at a bind under each policy, and the bound that keeps traces finite.
+// What the run loop's step does at a bind under each policy: one contract that both motion engines
+// keep (the four-bar stages and the general motion, each running the dead-point sample), then what is
+// the four-bar stages' own.
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
+#include "tests/motion/StepState.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
-
-/// The dead-point sample: a crank (A-B, 80 long) too long for its coupler (B-C, 120) and rocker (D-C, 70):
-/// beyond about +-68 degrees from its start the coupler cannot reach. B and C are traced.
-std::unique_ptr<TLinkage> deadPoint() { return MakeDeadPoint(); }
-
-/// Every value a step can change, as bytes: rods' ends, angles and lengths; joints' positions and traces.
-std::string stateOf(const TLinkage& L) {
-    std::string s;
-    // The x87 format's padding bytes carry no value.
-    const size_t realBytes = LDBL_MANT_DIG == 64 ? 10 : sizeof(extended);
-    auto real = [&](extended v) { s.append(reinterpret_cast<const char*>(&v), realBytes); };
-    auto point = [&](TFloatPoint p) { real(p.X), real(p.Y); };
-    auto pixel = [&](TPoint p) { s += std::to_string(p.X) + "," + std::to_string(p.Y) + ";"; };
-    for (const auto& r : L.Rods) point(r->P1), point(r->P2), real(r->Angle), real(r->Length);
-    for (int i = 0; i < L.Connections.Count(); ++i) {
-        const TConnection& c = *L.Connections.Objects(i);
-        point(c.Position);
-        pixel(c.LastPixel), pixel(c.PrevPixel);
-        s += c.TraceClosed ? "closed" : "open";
-        for (const TPoint& p : c.Trace) pixel(p);
-        s += "|";
-    }
-    return s;
-}
 
 TStepResult step(TLinkage& L, int Direction, std::vector<std::string>* Messages = nullptr) {
     TStepOptions o;
@@ -45,41 +22,78 @@ TStepResult step(TLinkage& L, int Direction, std::vector<std::string>* Messages 
 }
 
 double degrees(extended Radians) { return static_cast<double>(Radians * 180 / Pi); }
+
+/// A crank angle in degrees within (-180, 180]: the general motion keeps its angles within one turn.
+double signedDegrees(extended Radians) {
+    const double d = static_cast<double>(CrankDegrees(Radians));
+    return d > 180 ? d - 360 : d;
+}
+
+/// A motion engine as the contract sees it: the motion type that selects it, and how it turns a crank.
+struct Engine {
+    const char* Name;
+    TMotionType Motion;
+    extended (*Turn)(extended Angle, int Direction, int32_t StepDegrees);
+};
+const Engine kEngines[] = {
+    {"FourBarStages", TMotionType::FourBarStages, StagesCrankAngle},
+    {"General", TMotionType::General, GeneralCrankAngle},
+};
+
+class BindContract : public ::testing::TestWithParam<Engine> {
+protected:
+    /// The dead-point sample: a crank (A-B, 80 long) too long for its coupler (B-C, 120) and rocker
+    /// (D-C, 70): beyond about +-68 degrees from its start the coupler cannot reach. B and C are traced.
+    std::unique_ptr<TLinkage> deadPoint() const { return withEngine(MakeDeadPoint()); }
+    std::unique_ptr<TLinkage> withEngine(std::unique_ptr<TLinkage> L) const {
+        L->MotionType = GetParam().Motion;
+        return L;
+    }
+    extended turned(extended Angle, int Direction, int32_t StepDegrees = 1) const {
+        return GetParam().Turn(Angle, Direction, StepDegrees);
+    }
+};
+INSTANTIATE_TEST_SUITE_P(BothEngines, BindContract, ::testing::ValuesIn(kEngines),
+                         [](const ::testing::TestParamInfo<Engine>& I) { return std::string(I.param.Name); });
 }  // namespace
 
-// The default linkage never binds: every policy gives the stretching step's figures exactly.
-TEST(BindPolicy, DefaultLinkageMovesAlikeUnderEveryPolicy) {
-    for (TBindPolicy policy : {TBindPolicy::Stretch, TBindPolicy::Halt, TBindPolicy::Reverse}) {
+// A linkage that never binds (the default one) moves under Halt and Reverse exactly as under Stretch.
+TEST_P(BindContract, WithoutBindsEveryPolicyMovesAlike) {
+    for (TBindPolicy policy : {TBindPolicy::Halt, TBindPolicy::Reverse}) {
         SCOPED_TRACE(static_cast<int>(policy));
         for (int direction : {+1, -1}) {
-            auto stepped = MakeDefaultLinkage();
-            auto reference = MakeDefaultLinkage();
+            auto stepped = withEngine(MakeDefaultLinkage());
+            auto reference = withEngine(MakeDefaultLinkage());
             stepped->BindPolicy = policy;
             for (int i = 0; i < 362; ++i) {
                 const TStepResult r = step(*stepped, direction);
                 ASSERT_EQ(r.Outcome, TOutcome::Moved);
                 ASSERT_EQ(r.Direction, direction);
-                StepMotion(*reference, direction);
+                ASSERT_EQ(step(*reference, direction).Outcome, TOutcome::Moved);
             }
-            EXPECT_EQ(stateOf(*stepped), stateOf(*reference));
-            const TConnection* sw2 = stepped->FindConnection("Sw2");
-            EXPECT_TRUE(sw2->TraceClosed);
-            EXPECT_EQ(sw2->Trace.size(), 361u);
+            EXPECT_EQ(StateOf(*stepped), StateOf(*reference));
         }
     }
 }
 
-TEST(BindPolicy, StretchIsTheStepMotionThroughTheDeadPoints) {
-    auto stepped = deadPoint();
-    auto reference = deadPoint();
-    for (int i = 0; i < 400; ++i) {
-        ASSERT_EQ(step(*stepped, +1).Outcome, TOutcome::Moved);
-        StepMotion(*reference, +1);
+// Stretch takes every step; past the dead points the coupler joint is left where it is.
+TEST_P(BindContract, StretchStepsThroughTheDeadPoints) {
+    auto L = deadPoint();
+    const TConnection* c = L->FindConnection("C");
+    TFloatPoint last = c->Position;
+    int stuck = 0;
+    for (int i = 0; i < 360; ++i) {
+        const TStepResult r = step(*L, +1);
+        ASSERT_EQ(r.Outcome, TOutcome::Moved);
+        ASSERT_EQ(r.Direction, +1);
+        if (c->Position == last) ++stuck;
+        last = c->Position;
     }
-    EXPECT_EQ(stateOf(*stepped), stateOf(*reference));
+    EXPECT_GT(stuck, 0);
+    EXPECT_LT(stuck, 360);
 }
 
-TEST(BindPolicy, HaltRefusesTheBindingStepExactlyAndSaysWhere) {
+TEST_P(BindContract, HaltRefusesTheBindingStepExactlyAndSaysWhere) {
     for (int direction : {+1, -1}) {
         SCOPED_TRACE(direction);
         auto L = deadPoint();
@@ -87,27 +101,30 @@ TEST(BindPolicy, HaltRefusesTheBindingStepExactlyAndSaysWhere) {
         int moved = 0;
         TStepResult r;
         std::string before;
+        extended angle = 0;
         while (moved < 400) {
-            before = stateOf(*L);
+            before = StateOf(*L);
+            angle = L->Rods[0]->Angle;
             r = step(*L, direction);
             if (r.Outcome != TOutcome::Moved) break;
             ++moved;
         }
         ASSERT_EQ(r.Outcome, TOutcome::Halted);
-        EXPECT_EQ(stateOf(*L), before);
+        EXPECT_EQ(StateOf(*L), before);
         EXPECT_EQ(r.Direction, direction);
         EXPECT_EQ(r.BindJoint, "C");
         // The crank would have stood one step further than it does.
-        EXPECT_NEAR(degrees(r.BindAngle), direction * (moved + 1), 1e-9);
+        EXPECT_EQ(r.BindAngle, turned(angle, direction));
+        EXPECT_NEAR(signedDegrees(r.BindAngle), direction * (moved + 1), 1e-9);
         EXPECT_GT(moved, 30);
         // Asked again, it refuses again, and the other way it moves.
         EXPECT_EQ(step(*L, direction).Outcome, TOutcome::Halted);
-        EXPECT_EQ(stateOf(*L), before);
+        EXPECT_EQ(StateOf(*L), before);
         EXPECT_EQ(step(*L, -direction).Outcome, TOutcome::Moved);
     }
 }
 
-TEST(BindPolicy, ReverseRocksBetweenTheTwoBindAngles) {
+TEST_P(BindContract, ReverseRocksBetweenTheTwoBindAngles) {
     auto L = deadPoint();
     L->BindPolicy = TBindPolicy::Reverse;
     int direction = +1;
@@ -117,21 +134,25 @@ TEST(BindPolicy, ReverseRocksBetweenTheTwoBindAngles) {
     size_t closedAfter = 0;
     int steps = 0;
     while (bindAngles.size() < 20) {
+        const extended before = L->Rods[0]->Angle;
         const TStepResult r = step(*L, direction);
         ++steps;
         ASSERT_NE(r.Outcome, TOutcome::Locked);
         if (r.Outcome == TOutcome::Reversed) {
             EXPECT_EQ(r.Direction, -direction);
             EXPECT_EQ(r.BindJoint, "C");
-            bindAngles.push_back(degrees(r.BindAngle));
+            // The step was taken the other way.
+            EXPECT_EQ(r.BindAngle, turned(before, direction));
+            EXPECT_EQ(L->Rods[0]->Angle, turned(before, -direction));
+            bindAngles.push_back(signedDegrees(r.BindAngle));
         } else {
             EXPECT_EQ(r.Direction, direction);
         }
         direction = r.Direction;
         if (bindAngles.size() >= 2) {
             // Strictly between the two angles at which it binds.
-            EXPECT_LT(degrees(L->Rods[0]->Angle), bindAngles[0]);
-            EXPECT_GT(degrees(L->Rods[0]->Angle), bindAngles[1]);
+            EXPECT_LT(signedDegrees(L->Rods[0]->Angle), bindAngles[0]);
+            EXPECT_GT(signedDegrees(L->Rods[0]->Angle), bindAngles[1]);
         }
         // The coupler never stretches.
         ASSERT_NEAR(static_cast<double>(PointDistance(B->Position, C->Position)), 120, 1e-6);
@@ -151,26 +172,91 @@ TEST(BindPolicy, ReverseRocksBetweenTheTwoBindAngles) {
     EXPECT_EQ(closedAfter, C->Trace.size() + 1);
 }
 
-TEST(BindPolicy, ALinkageThatBindsBothWaysIsLocked) {
+// 170 degrees either way takes the crank pin out of the coupler's reach.
+TEST_P(BindContract, ALinkageThatBindsBothWaysIsLocked) {
     for (TBindPolicy policy : {TBindPolicy::Halt, TBindPolicy::Reverse}) {
+        for (int direction : {+1, -1}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(policy) << " " << direction);
+            auto L = deadPoint();
+            L->BindPolicy = policy;
+            L->Rods[0]->Force->StepDegrees = 170;
+            const std::string before = StateOf(*L);
+            const TStepResult r = step(*L, direction);
+            EXPECT_EQ(r.Outcome, policy == TBindPolicy::Halt ? TOutcome::Halted : TOutcome::Locked);
+            EXPECT_EQ(r.Direction, direction);
+            EXPECT_EQ(r.BindJoint, "C");
+            EXPECT_EQ(r.BindAngle, turned(0, direction, 170));
+            EXPECT_EQ(StateOf(*L), before);
+        }
+    }
+}
+
+TEST_P(BindContract, NothingToDriveStandsStill) {
+    for (TBindPolicy policy : {TBindPolicy::Stretch, TBindPolicy::Reverse}) {
         auto L = deadPoint();
         L->BindPolicy = policy;
-        L->Rods[1]->Length = 10;  // a coupler that reaches nowhere
-        const std::string before = stateOf(*L);
+        L->Rods[0]->Force->Kind = DriveKind::None;
+        const std::string before = StateOf(*L);
+        const TStepResult r = step(*L, -1);
+        EXPECT_EQ(r.Outcome, TOutcome::Still);
+        EXPECT_EQ(r.Direction, -1);
+        EXPECT_EQ(StateOf(*L), before);
+    }
+}
+
+// The four-bar stages' own: through binds they are StepMotion exactly.
+TEST(FourBarBinds, DefaultLinkageMovesAsStepMotionUnderEveryPolicy) {
+    for (TBindPolicy policy : {TBindPolicy::Stretch, TBindPolicy::Halt, TBindPolicy::Reverse}) {
+        SCOPED_TRACE(static_cast<int>(policy));
+        for (int direction : {+1, -1}) {
+            auto stepped = MakeDefaultLinkage();
+            auto reference = MakeDefaultLinkage();
+            stepped->BindPolicy = policy;
+            for (int i = 0; i < 362; ++i) {
+                const TStepResult r = step(*stepped, direction);
+                ASSERT_EQ(r.Outcome, TOutcome::Moved);
+                ASSERT_EQ(r.Direction, direction);
+                StepMotion(*reference, direction);
+            }
+            EXPECT_EQ(StateOf(*stepped), StateOf(*reference));
+            const TConnection* sw2 = stepped->FindConnection("Sw2");
+            EXPECT_TRUE(sw2->TraceClosed);
+            EXPECT_EQ(sw2->Trace.size(), 361u);
+        }
+    }
+}
+
+TEST(FourBarBinds, StretchIsTheStepMotionThroughTheDeadPoints) {
+    auto stepped = MakeDeadPoint();
+    auto reference = MakeDeadPoint();
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(step(*stepped, +1).Outcome, TOutcome::Moved);
+        StepMotion(*reference, +1);
+    }
+    EXPECT_EQ(StateOf(*stepped), StateOf(*reference));
+}
+
+// The stages reach with the coupler's stored length.
+TEST(FourBarBinds, ACouplerThatReachesNowhereIsLocked) {
+    for (TBindPolicy policy : {TBindPolicy::Halt, TBindPolicy::Reverse}) {
+        auto L = MakeDeadPoint();
+        L->BindPolicy = policy;
+        L->Rods[1]->Length = 10;
+        const std::string before = StateOf(*L);
         const TStepResult r = step(*L, -1);
         EXPECT_EQ(r.Outcome, policy == TBindPolicy::Halt ? TOutcome::Halted : TOutcome::Locked);
         EXPECT_EQ(r.Direction, -1);
         EXPECT_EQ(r.BindJoint, "C");
         EXPECT_NEAR(degrees(r.BindAngle), -1, 1e-9);
-        EXPECT_EQ(stateOf(*L), before);
+        EXPECT_EQ(StateOf(*L), before);
     }
 }
 
 // Only the step that is kept sends its "???": a refused step sends nothing, a reversed step once.
-TEST(BindPolicy, MessagesOfARefusedStepAreNotSent) {
+TEST(FourBarBinds, MessagesOfARefusedStepAreNotSent) {
     for (TBindPolicy policy : {TBindPolicy::Halt, TBindPolicy::Reverse}) {
         SCOPED_TRACE(static_cast<int>(policy));
-        auto L = deadPoint();
+        auto L = MakeDeadPoint();
         L->BindPolicy = policy;
         L->Rods[2]->Connections = {"D", "C"};  // a rocker with two names says "???" in every step
         std::vector<std::string> messages;
@@ -189,38 +275,27 @@ TEST(BindPolicy, MessagesOfARefusedStepAreNotSent) {
     }
 }
 
-TEST(BindPolicy, ClosingChainThatCannotCloseIsABind) {
+TEST(FourBarBinds, ClosingChainThatCannotCloseIsABind) {
     auto L = MakeDefaultLinkage();
     const TFloatPoint tip = L->FindConnection("Sw5")->Position;
     const TFloatPoint pivot{250, 110};
     TFloatPoint closing, other;
     ASSERT_TRUE(
         IntersectCircles(MakeFloatCircle(tip.X, tip.Y, 95), MakeFloatCircle(pivot.X, pivot.Y, 10), closing, other));
-    L->AddConnection("Sw6", closing, 2, clBlue);
-    L->AddConnection("Sw7", pivot, 0, clMaroon);
+    L->AddConnection("Sw6", closing, JointKind::Traced, clBlue);
+    L->AddConnection("Sw7", pivot, JointKind::Fixed, clMaroon);
     L->AddRod("R3", tip, closing, {"Sw5", "Sw6"}, clBlue);
     L->AddRod("R4", pivot, closing, {"Sw7", "Sw6"}, clBlue);
     L->BindPolicy = TBindPolicy::Halt;
     TStepResult r;
     std::string before;
     for (int i = 0; i < 360 && r.Outcome != TOutcome::Halted; ++i) {
-        before = stateOf(*L);
+        before = StateOf(*L);
         r = step(*L, +1);
     }
     ASSERT_EQ(r.Outcome, TOutcome::Halted);
     EXPECT_EQ(r.BindJoint, "Sw6");
-    EXPECT_EQ(stateOf(*L), before);
-}
-
-TEST(BindPolicy, NothingToDriveStandsStill) {
-    auto L = deadPoint();
-    L->BindPolicy = TBindPolicy::Reverse;
-    L->Rods[0]->Force->Kind = 2;
-    const std::string before = stateOf(*L);
-    const TStepResult r = step(*L, -1);
-    EXPECT_EQ(r.Outcome, TOutcome::Still);
-    EXPECT_EQ(r.Direction, -1);
-    EXPECT_EQ(stateOf(*L), before);
+    EXPECT_EQ(StateOf(*L), before);
 }
 
 TEST(CrankDegrees, ReducesToAWholeTurn) {

@@ -1,0 +1,137 @@
+// The motion plan: how the general motion places a linkage's joints, worked out once from its shape.
+//
+// The plan lists the cranks that turn and then, in order, how each moving joint is placed from joints
+// placed before it (or fixed), in the words of planar kinematics: a point carried by a crank, a point
+// rigid on a rod through two placed joints, an RRP dyad (a joint sliding on a guide line, held by a rod
+// to a placed joint) and an RRR dyad (a joint held by two rods to two placed joints, where two circles
+// meet). Walking the placements in order from the cranks' angles gives every joint's position, and so
+// does any relation derived joint by joint (velocities, accelerations against the crank's angle).
+//
+// Joints are named by their index in TLinkage::Connections (name order) and rods by their place in
+// TLinkage::Rods, both valid for the shape version the plan was made for (TLinkage::ShapeVersion).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "geometry/Geometry.h"
+
+class TLinkage;
+
+/// A joint's index in TLinkage::Connections.
+using TJointIndex = uint32_t;
+/// A joint that does not exist (a rod end whose name resolves to no joint).
+inline constexpr TJointIndex kNoJoint = UINT32_MAX;
+
+/// A crank that turns: each step it turns by its StepDegrees about its pivot.
+struct TCrankDrive {
+    uint32_t Rod = 0;         ///< its place in TLinkage::Rods; the rod's Angle is the crank's angle
+    TJointIndex Pivot = 0;    ///< its first joint: fixed, or carried by an earlier crank
+    int32_t StepDegrees = 0;  ///< its turn in one step forwards
+    /// Its rate against the first crank's: StepDegrees over the first crank's StepDegrees (1 for the
+    /// first crank; 0 when the first crank's step is 0).
+    extended Rate = 0;
+};
+
+/// A point carried by a crank (the driver): Pivot + Radius (cos a, sin a), a the crank's angle. Radius is
+/// signed: negative for a joint on the other side of the pivot from the crank's last joint.
+struct TCrankPoint {
+    TJointIndex Joint = 0;
+    uint32_t Crank = 0;  ///< index into TMotionPlan::Cranks
+    extended Radius = 0;
+};
+
+/// A point rigid on a rod through the placed joints A and B: A + Offset (B - A) / |B - A|. A and B
+/// coinciding count as a rod pointing down the screen.
+struct TRigidPoint {
+    TJointIndex Joint = 0;
+    TJointIndex A = 0;
+    TJointIndex B = 0;
+    extended Offset = 0;
+};
+
+/// An RRP dyad: the joint slides on the guide line through GuideA and GuideB and is held by a rod of
+/// length Radius to Centre; of the line's two crossings with that circle, the one nearer the joint's
+/// previous place.
+struct TRRPDyad {
+    TJointIndex Joint = 0;
+    TJointIndex GuideA = 0;
+    TJointIndex GuideB = 0;
+    TJointIndex Centre = 0;
+    extended Radius = 0;
+};
+
+/// An RRR dyad: the joint is held by rods of lengths RadiusA and RadiusB to A and B; of the two
+/// crossings of those circles, the one nearer the joint's previous place.
+struct TRRRDyad {
+    TJointIndex Joint = 0;
+    TJointIndex A = 0;
+    TJointIndex B = 0;
+    extended RadiusA = 0;
+    extended RadiusB = 0;
+};
+
+/// One way a joint is placed.
+using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad>;
+
+/// The joint a placement places.
+inline TJointIndex PlacedJoint(const TPlacement& P) {
+    return std::visit([](const auto& Way) { return Way.Joint; }, P);
+}
+
+/// A rod whose drawn ends follow its first and last joints (a guide's: its first two) after a step.
+struct TRodEnds {
+    uint32_t Rod = 0;
+    TJointIndex First = kNoJoint;
+    TJointIndex Last = kNoJoint;
+};
+
+/// What the general motion works out from a linkage's shape: every name resolved to its joint, every
+/// rod's offsets measured, the order of placement fixed. A joint that no placement places stays where
+/// it is; fixed joints are never placed.
+struct TMotionPlan {
+    uint64_t ShapeVersion = 0;  ///< the linkage's TLinkage::ShapeVersion() when the plan was made
+    size_t JointCount = 0;      ///< the linkage's joint and rod counts then
+    size_t RodCount = 0;
+    std::vector<TCrankDrive> Cranks;     ///< in the order they turn; Cranks[0] is the first crank
+    std::vector<TPlacement> Placements;  ///< in placement order; the cranks' points come first
+    std::vector<TRodEnds> Ends;
+};
+
+/// Works out the plan of the linkage from its joints' present positions: every rod rigid and straight,
+/// each of its joints at its signed offset along the line from its first to its last joint (a guide:
+/// rigid between its first two joints, its further joints sliding along it).
+TMotionPlan MakeMotionPlan(const TLinkage& Linkage);
+
+/// Every joint's present position, by joint index, as EvaluatePlan takes them.
+void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions);
+
+/// No placement bound.
+inline constexpr size_t kNoBind = SIZE_MAX;
+
+/// How near zero, either side, a rounded h^2 may come out, relative to the sizes involved, and be a
+/// touch: 32 units of long double rounding, well above what the few operations before it can leave.
+inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::epsilon();
+
+/// Places every joint of Plan with the cranks at CrankAngles (radians, one per crank, in Cranks' order)
+/// into Positions (by joint index), which holds on entry every joint's position before: the fixed
+/// joints' are read, and a placed joint's picks between two crossings. A placement whose line or
+/// circles do not meet (a bind) leaves its joint where it was, and what is placed from it uses that.
+/// Placed, when not empty (one entry per placement), gets 1 for each joint placed, 0 for each that
+/// bound. Returns the first placement that bound, or kNoBind.
+///
+/// Two circles, or a line and a circle, that touch meet at the touching point. Rounding leaves a touch a
+/// hair apart as often as a hair across, so a crossing whose squared half-chord h^2 works out within
+/// kTouchTolerance S (S + F) of zero, either side, is a touch, h^2 taken as 0: S the two radii added (for
+/// a line, the circle's radius), F the largest coordinate of the centres and guide joints, since the
+/// rounding of the coordinates carries into the distances. A genuine miss stays a bind: the gap the
+/// slack lets meet is of the order of that rounding (below 1e-13 px for rods of similar lengths on a
+/// drawing of 10,000 px); a genuine crossing that it takes as a touch is one whose two places lie closer
+/// together than rounding lets them be told apart (a few 1e-7 px). Concentric circles and a guide whose
+/// two joints coincide never meet: the place is not determined.
+size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
+                    std::span<uint8_t> Placed = {});

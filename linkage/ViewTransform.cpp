@@ -39,6 +39,12 @@ void TModelBox::Add(TFloatPoint P) {
     Bottom = std::max(Bottom, P.Y);
 }
 
+void TModelBox::Add(const TModelBox& Other) {
+    if (Other.Empty) return;
+    Add(TFloatPoint{Other.Left, Other.Top});
+    Add(TFloatPoint{Other.Right, Other.Bottom});
+}
+
 TModelBox DrawnBox(const TLinkage& Linkage) {
     TModelBox box;
     for (const auto& rod : Linkage.Rods) {

@@ -51,6 +51,8 @@ struct TModelBox {
     bool Empty = true;
     /// Grows the box to hold P; points that are not finite are left out.
     void Add(TFloatPoint P);
+    /// Grows the box to hold Other.
+    void Add(const TModelBox& Other);
 };
 /// Everything the drawing of Linkage places in the model: the ends of every rod, every joint a rod names
 /// and the traces of those that are traced.

@@ -163,6 +163,20 @@ void drawGridLines(TCanvas& Canvas, const TScreen& Screen, extended Spacing, boo
 }
 }  // namespace
 
+const TConnection* TLinkage::drawnConnection(std::string_view Name, size_t K) const {
+    if (K < DrawnIndices_.size()) {
+        const int32_t i = DrawnIndices_[K];
+        if (i >= 0 && i < Connections.Count() && CompareText(Connections.Strings(i), Name) == 0)
+            return Connections.Objects(i);
+    } else {
+        DrawnIndices_.resize(std::max(K + 1, 2 * DrawnIndices_.size()), -1);
+    }
+    int index = 0;
+    const bool found = Connections.Find(Name, index);
+    DrawnIndices_[K] = found ? index : -1;
+    return found ? Connections.Objects(index) : nullptr;
+}
+
 void TLinkage::PaintLinkage(TCanvas& Canvas) const { PaintLinkage(Canvas, TViewState{}); }
 
 void TLinkage::PaintLinkage(TCanvas& Canvas, const TViewState& View) const {
@@ -190,6 +204,7 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
     using TKind = TDrawnPart::TKind;
     const bool identity = View.Identity();
     const TScreen screen(View, Width, Height);
+    size_t lookups = 0;
     for (size_t r = 0; r < Rods.size(); ++r) {
         const TRod* rod = Rods[r].get();
         const int index = static_cast<int>(r);
@@ -215,7 +230,7 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
         // once per rod, so the last rod's colour is the one that stays visible.
         Canvas.SetPenWidth(1);
         for (const TShortName& name : rod->Connections) {
-            const TConnection* c = FindConnection(name.view());
+            const TConnection* c = drawnConnection(name.view(), lookups++);
             if (!c) continue;
             const bool traced = c->Kind == JointKind::Traced && !c->Trace.empty();
             if (identity) {

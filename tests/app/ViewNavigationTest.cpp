@@ -445,11 +445,14 @@ void ViewNavigationTest::menuItemsAndExports() {
         return false;
     };
     QVERIFY(hasGrid(Exported));
+    // In a DXF the grid has a layer of its own.
+    QVERIFY(ViewPicture(*W.Linkage, TPictureFormat::Dxf, V.viewState()).contains("\n  2\nGrid\n"));
     key(W, Qt::Key_G);
     QVERIFY(!V.gridShown());
     Exported = QImage::fromData(ViewPicture(*W.Linkage, TPictureFormat::Png, V.viewState()));
     QVERIFY(Exported.convertToFormat(QImage::Format_RGB32) == settledFrame(V));
     QVERIFY(!hasGrid(Exported));
+    QVERIFY(!ViewPicture(*W.Linkage, TPictureFormat::Dxf, V.viewState()).contains("\n  2\nGrid\n"));
 
     // "Draw default linkage" opens at actual size, as a load does.
     QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);

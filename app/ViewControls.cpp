@@ -16,9 +16,10 @@
 #include "app/ViewMenu.h"
 
 namespace {
-// The window's client area as designed, within which the controls keep their designed places.
-constexpr int kClientWidth = 854;
-constexpr int kClientHeight = 601;
+// The window's client area as designed (the outer 870 x 640 less the frame assumed, 16 x 39): within it
+// the controls keep their designed places.
+constexpr int kClientWidth = 870 - 16;
+constexpr int kClientHeight = 640 - 39;
 
 /// The sequences of a standard key on this desktop, with Extra added where missing.
 QList<QKeySequence> keysOf(QKeySequence::StandardKey Key, const QList<QKeySequence>& Extra) {

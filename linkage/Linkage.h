@@ -130,6 +130,7 @@ private:
     /// FindConnection(Name) for the K-th name a drawing looks up. The drawing keeps where in Connections each
     /// of its names was found last and looks there first: the name there must still be Name, so no change
     /// of the joint list can make it answer wrongly, and a frame of a large linkage spends no binary searches.
+    /// Being kept by a const drawing, it is why one linkage is never drawn from two threads at once.
     const TConnection* drawnConnection(std::string_view Name, size_t K) const;
     mutable std::vector<int32_t> DrawnIndices_;  ///< by lookup: the joint's index last found, or -1
 };

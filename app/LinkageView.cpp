@@ -238,7 +238,8 @@ void TLinkageView::PanStep(int DX, int DY) {
     PanBy(-DX * std::nearbyint(width() / 10.0), -DY * std::nearbyint(height() / 10.0));
 }
 
-bool TLinkageView::canFit() const { return Linkage_ && !DrawnBox(*Linkage_).Empty; }
+// Asked each time the menu opens: a rod is enough (its drawing is what Fit shows), whatever the size.
+bool TLinkageView::canFit() const { return Linkage_ && !Linkage_->Rods.empty(); }
 
 void TLinkageView::FitLinkage() {
     if (!Linkage_) return;

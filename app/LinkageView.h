@@ -71,7 +71,7 @@ public:
     /// Fit linkage: every joint and traced path the drawing shows, centred, with 5% of the view to spare on
     /// each side (within the zoom limits). Nothing to fit (no rod) leaves the view as it is.
     void FitLinkage();
-    /// True when the linkage shown draws anything to fit.
+    /// True when the linkage shown has a rod, so that Fit has a drawing to show.
     bool canFit() const;
 
     bool gridShown() const { return View_.Grid; }

@@ -16,7 +16,8 @@
     X(RenderCommand)        \
     X(PackCommand)          \
     X(PathCommand)          \
-    X(AnimateCommand)
+    X(AnimateCommand)       \
+    X(SynthCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
 STMTOOL_COMMANDS(STMTOOL_DECLARE)
@@ -46,8 +47,8 @@ const char kJsonHelp[] =
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
     "command line stmtool can't use (one line saying what is wrong is on stderr); 130 when Ctrl-C stopped\n"
-    "the turns of run, render, path or animate (no output file written). Failure messages start with \"stmtool: \"\n"
-    "and, for a file, its name: \"stmtool: d.stm: Stream read error\".";
+    "the turns of run, render, path or animate or the search of synth (no output file written). Failure\n"
+    "messages start with \"stmtool: \" and, for a file, its name: \"stmtool: d.stm: Stream read error\".";
 
 const StmtoolCommand* findCommand(const QString& Name) {
     for (const StmtoolCommand* c : kCommands)

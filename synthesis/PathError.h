@@ -1,0 +1,173 @@
+// How far a set of target points lies from a path given as a polyline: the error both the search
+// (in double, on the sampled coupler curve) and the check (in extended, on the positions the general
+// motion visits) measure, so that the error a candidate reports is the one its own motion confirms.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <vector>
+
+template <class T>
+struct TPlanePoint {
+    T X = 0;
+    T Y = 0;
+};
+
+/// How the targets must lie along the path.
+enum class TTargetOrder : unsigned char {
+    Any,        ///< each target to its nearest point of the path
+    Forward,    ///< in the targets' order along the path's own direction
+    EitherWay,  ///< in the targets' order one way or the other along the path
+};
+
+/// Out[k]: the squared distance from (Tx, Ty) to the segment from (X[k], Y[k]) along (DX[k], DY[k]), Inv[k]
+/// the inverse of its squared length (0 for a segment of no length).
+template <class T>
+void SquaredSegmentDistances(T Tx, T Ty, const T* X, const T* Y, const T* DX, const T* DY, const T* Inv, size_t S,
+                             T* Out) {
+    for (size_t k = 0; k < S; ++k) {
+        const T ex = Tx - X[k], ey = Ty - Y[k];
+        T t = (ex * DX[k] + ey * DY[k]) * Inv[k];
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        const T fx = ex - t * DX[k], fy = ey - t * DY[k];
+        Out[k] = fx * fx + fy * fy;
+    }
+}
+/// The same in double, the search's inner loop: compiled for the processor's widest vectors
+/// (synthesis/PathError.cpp).
+void SquaredSegmentDistances(double Tx, double Ty, const double* X, const double* Y, const double* DX, const double* DY,
+                             const double* Inv, size_t S, double* Out);
+
+/// The error of a path against targets: the largest distance from a target to the path. With an order,
+/// each target i sits on a segment k_i of the path, the k_i following one another in the path's
+/// direction (a target may share its segment with the next), and the error is the smallest largest
+/// distance of such a placement: each target is measured against the part of the path between the
+/// places of the targets before and after it. On a closed path the first target in the order sits at
+/// a point of the path locally nearest to it (one of the few places where its distance has a minimum)
+/// and the others follow it within one round; on an open path every placement counts.
+///
+/// One object per thread: it keeps its scratch memory between calls.
+template <class T>
+class TPathError {
+public:
+    /// The squared error of the polyline Path (Closed: with a segment from its last point back to its
+    /// first) against Targets. When the error certainly exceeds Cutoff the result may be any value above
+    /// Cutoff (the work stops there). With EitherWay, Reversed tells whether the targets lie against the
+    /// path's direction.
+    T Squared(std::span<const TPlanePoint<T>> Path, bool Closed, std::span<const TPlanePoint<T>> Targets,
+              TTargetOrder Order, T Cutoff = std::numeric_limits<T>::infinity(), bool* Reversed = nullptr) {
+        PathX_.resize(Path.size()), PathY_.resize(Path.size());
+        for (size_t k = 0; k < Path.size(); ++k) PathX_[k] = Path[k].X, PathY_[k] = Path[k].Y;
+        return Squared(PathX_.data(), PathY_.data(), Path.size(), Closed, Targets, Order, Cutoff, Reversed);
+    }
+    /// The same for the path's points given as arrays of N coordinates.
+    T Squared(const T* PathX, const T* PathY, size_t N, bool Closed, std::span<const TPlanePoint<T>> Targets,
+              TTargetOrder Order, T Cutoff = std::numeric_limits<T>::infinity(), bool* Reversed = nullptr) {
+        if (Reversed) *Reversed = false;
+        const size_t m = Targets.size();
+        if (m == 0 || N == 0) return m == 0 ? 0 : std::numeric_limits<T>::infinity();
+        const size_t s = segments(PathX, PathY, N, Closed);
+        distances(Targets, s);
+        // Each target's nearest distance bounds the error from below, in any order.
+        T low = 0;
+        for (size_t i = 0; i < m; ++i) {
+            const T* row = &D_[i * s];
+            low = std::max(low, *std::min_element(row, row + s));
+            if (low > Cutoff) return low;
+        }
+        if (Order == TTargetOrder::Any) return low;
+        const T inf = std::numeric_limits<T>::infinity();
+        T best = placed(false, Closed, m, s, inf);
+        if (Order == TTargetOrder::EitherWay && best > low) {
+            const T back = placed(true, Closed, m, s, best);
+            if (back < best) {
+                best = back;
+                if (Reversed) *Reversed = true;
+            }
+        }
+        return best;
+    }
+
+private:
+    // The segments from point k to point k + 1 (on a closed path also from the last to the first);
+    // a single point is a segment of length zero.
+    size_t segments(const T* PathX, const T* PathY, size_t N, bool Closed) {
+        const size_t s = N == 1 ? 1 : (Closed ? N : N - 1);
+        X_.resize(s), Y_.resize(s), DX_.resize(s), DY_.resize(s), Inv_.resize(s);
+        for (size_t k = 0; k < s; ++k) {
+            const size_t next = N == 1 ? 0 : (k + 1 == N ? 0 : k + 1);
+            X_[k] = PathX[k], Y_[k] = PathY[k];
+            DX_[k] = PathX[next] - PathX[k], DY_[k] = PathY[next] - PathY[k];
+        }
+        for (size_t k = 0; k < s; ++k) {
+            const T length2 = DX_[k] * DX_[k] + DY_[k] * DY_[k];
+            Inv_[k] = length2 > 0 ? 1 / length2 : 0;
+        }
+        return s;
+    }
+
+    // D_[i * S + k]: the squared distance from target i to segment k.
+    void distances(std::span<const TPlanePoint<T>> Targets, size_t S) {
+        D_.resize(Targets.size() * S);
+        for (size_t i = 0; i < Targets.size(); ++i)
+            SquaredSegmentDistances(Targets[i].X, Targets[i].Y, X_.data(), Y_.data(), DX_.data(), DY_.data(),
+                                    Inv_.data(), S, &D_[i * S]);
+    }
+
+    // The best ordered placement's squared error, the targets taken backwards when Back, or a value of
+    // at least Bound when none beats Bound.
+    T placed(bool Back, bool Closed, size_t M, size_t S, T Bound) {
+        const T inf = std::numeric_limits<T>::infinity();
+        auto row = [&](size_t i) { return &D_[(Back ? M - 1 - i : i) * S]; };
+        F_.resize(S);
+        if (!Closed) {
+            std::copy(row(0), row(0) + S, F_.begin());
+            for (size_t i = 1; i < M; ++i) {
+                const T* r = row(i);
+                T run = inf;
+                for (size_t k = 0; k < S; ++k) {
+                    run = std::min(run, F_[k]);
+                    F_[k] = std::max(run, r[k]);
+                }
+            }
+            return *std::min_element(F_.begin(), F_.end());
+        }
+        // The first target's anchors: its nearest segment and every segment where its distance has a
+        // local minimum (entered from above, left level or upwards), cyclically.
+        const T* first = row(0);
+        const size_t nearest = static_cast<size_t>(std::min_element(first, first + S) - first);
+        T best = Bound;
+        auto tryAnchor = [&](size_t Anchor) {
+            if (!(first[Anchor] < best)) return;
+            // F_[j]: the best placement so far with the latest target on segment Anchor + j.
+            std::fill(F_.begin(), F_.end(), inf);
+            F_[0] = first[Anchor];
+            for (size_t i = 1; i < M; ++i) {
+                const T* r = row(i);
+                T run = inf, low = inf;
+                for (size_t j = 0; j < S; ++j) {
+                    run = std::min(run, F_[j]);
+                    const size_t k = Anchor + j < S ? Anchor + j : Anchor + j - S;
+                    F_[j] = std::max(run, r[k]);
+                    low = std::min(low, F_[j]);
+                }
+                if (!(low < best)) return;
+            }
+            best = std::min(best, *std::min_element(F_.begin(), F_.end()));
+        };
+        tryAnchor(nearest);
+        if (S >= 3)
+            for (size_t k = 0; k < S; ++k) {
+                const T before = first[k == 0 ? S - 1 : k - 1], after = first[k + 1 == S ? 0 : k + 1];
+                if (k != nearest && first[k] < before && first[k] <= after) tryAnchor(k);
+            }
+        return best;
+    }
+
+    std::vector<T> PathX_, PathY_;
+    std::vector<T> X_, Y_, DX_, DY_, Inv_;
+    std::vector<T> D_;
+    std::vector<T> F_;
+};

@@ -1,0 +1,227 @@
+// stmtool synth path and synth function: the files they write, the JSON summary, a search that finds
+// nothing, usage errors and Ctrl-C.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "motion/Motion.h"
+#include "synthesis/FunctionSynthesis.h"
+#include "synthesis/PathSynthesis.h"
+#include "tests/linkage/FileTestSupport.h"
+#include "tests/tools/RunStmtool.h"
+
+namespace {
+
+QString q(const std::string& S) { return QString::fromStdString(S); }
+
+std::string exact(extended V) {
+    char buffer[64];
+    return {buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, V).ptr - buffer)};
+}
+
+// Five points on a crank-rocker's coupler curve, and the --points text of them.
+std::vector<TFloatPoint> fivePoints() {
+    TFourBarDesign d;
+    d.CrankPivot = {180, 260}, d.RockerPivot = {280, 270};
+    d.Crank = 50, d.Coupler = 90, d.Rocker = 80, d.Along = 70, d.Across = -60;
+    std::vector<TFloatPoint> points;
+    for (int i = 0; i < 5; ++i) points.push_back(PoseAt(d, DegreesToRadians(17 + 60 * i))->CouplerPoint);
+    return points;
+}
+QString pointsText(const std::vector<TFloatPoint>& Points) {
+    std::string text;
+    for (const TFloatPoint& p : Points) text += (text.empty() ? "" : ";") + exact(p.X) + "," + exact(p.Y);
+    return q(text);
+}
+
+extended segmentDistance(TFloatPoint P, TFloatPoint A, TFloatPoint B) {
+    const extended dx = B.X - A.X, dy = B.Y - A.Y, length2 = dx * dx + dy * dy;
+    const extended t = length2 > 0 ? std::clamp(((P.X - A.X) * dx + (P.Y - A.Y) * dy) / length2, 0.0L, 1.0L) : 0;
+    return std::hypot(P.X - A.X - t * dx, P.Y - A.Y - t * dy);
+}
+
+// The largest distance from a point to the polyline the file's linkage traces over 720 turns.
+extended tracedError(const std::string& File, const std::vector<TFloatPoint>& Points) {
+    TLinkage L;
+    EXPECT_TRUE(L.LoadFromFile(File));
+    const TConnection* p = L.FindConnection("P");
+    std::vector<TFloatPoint> path{p->Position};
+    TStepOptions options;
+    for (int i = 0; i < 720; ++i) {
+        options.Direction = StepLinkage(L, options).Direction;
+        path.push_back(p->Position);
+    }
+    extended worst = 0;
+    for (const TFloatPoint& t : Points) {
+        extended nearest = std::numeric_limits<extended>::infinity();
+        for (size_t k = 0; k + 1 < path.size(); ++k)
+            nearest = std::min(nearest, segmentDistance(t, path[k], path[k + 1]));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+const QStringList kQuick{"--evaluations", "200000", "--threads", "4"};
+
+TEST(StmtoolSynth, PathWritesTheCandidatesItReports) {
+    FileScratch scratch;
+    const std::vector<TFloatPoint> points = fivePoints();
+    const StmtoolResult r = RunStmtool(QStringList{"synth", "path", "--points", pointsText(points), "--count", "2",
+                                                   "-o", q(scratch.Path("found.stm"))} +
+                                       kQuick);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_TRUE(r.Err.empty()) << r.Err;
+    const QJsonObject json = r.Json();
+    EXPECT_GT(json["evaluations"].toDouble(), 0);
+    EXPECT_GE(json["seconds"].toDouble(), 0);
+    const QJsonArray candidates = json["candidates"].toArray();
+    ASSERT_EQ(candidates.size(), 2);
+    const std::string files[] = {scratch.Path("found.stm"), scratch.Path("found-2.stm")};
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"found-2.stm", "found.stm"}));
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject c = candidates[i].toObject();
+        EXPECT_EQ(c["file"].toString().toStdString(), files[i]);
+        EXPECT_GE(c["minTransmissionDeg"].toDouble(), 30);
+        const QString grashof = c["grashof"].toString();
+        EXPECT_TRUE(grashof == "crank-rocker" || grashof == "double-crank") << grashof.toStdString();
+        // The error the summary gives is the one the file's own motion confirms, within 1 % of the extent.
+        const extended error = c["error"].toDouble();
+        EXPECT_LE(error, 0.01L * 100);
+        EXPECT_LE(tracedError(files[i], points), error * (1 + 1e-9L) + 1e-9L) << i;
+    }
+    EXPECT_LE(candidates[0].toObject()["error"].toDouble(), candidates[1].toObject()["error"].toDouble());
+
+    // The same seed and threads give the same files.
+    const StmtoolResult again = RunStmtool(QStringList{"synth", "path", "--points", pointsText(points), "--count", "2",
+                                                       "-o", q(scratch.Path("again.stm"))} +
+                                           kQuick);
+    ASSERT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(FileText(scratch.Path("again.stm")), FileText(files[0]));
+    EXPECT_EQ(FileText(scratch.Path("again-2.stm")), FileText(files[1]));
+}
+
+TEST(StmtoolSynth, PathThatFindsNothingWritesNothing) {
+    FileScratch scratch;
+    // A long straight run with a sharp corner at each end.
+    std::vector<TFloatPoint> points{{100, 200}, {100, 250}};
+    for (int i = 0; i < 12; ++i) points.push_back({100.0L + 25 * i, 300});
+    points.push_back({375, 250});
+    points.push_back({375, 200});
+    const StmtoolResult r = RunStmtool(
+        QStringList{"synth", "path", "--points", pointsText(points), "-o", q(scratch.Path("none.stm"))} + kQuick);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.Out.empty()) << r.Out;
+    EXPECT_EQ(
+        r.Err.rfind("stmtool: no four-bar within the bounds passes within 2.75 (1% of the points' extent, 275)", 0), 0u)
+        << r.Err;
+    EXPECT_NE(r.Err.find("the best found misses by "), std::string::npos) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    EXPECT_TRUE(scratch.Names().empty());
+}
+
+TEST(StmtoolSynth, UsageErrors) {
+    FileScratch scratch;
+    const QString out = q(scratch.Path("out.stm"));
+    const QString five = pointsText(fivePoints());
+    struct Case {
+        QStringList Arguments;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {{"synth", "path", "--points", five}, "synth needs -o OUT.stm"},
+        {{"synth", "path", "-o", out}, "synth path needs --points"},
+        {{"synth", "curve", "--points", five, "-o", out}, "synth takes \"path\" or \"function\""},
+        {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 20 points, not 2"},
+        {{"synth", "path", "--points", "1,2;3;5,6", "-o", out}, "--points: \"3\" is not a pair of numbers"},
+        {{"synth", "path", "--points", "1,2;3,x;5,6", "-o", out}, "--points: \"3,x\" is not a pair"},
+        {{"synth", "path", "--points", "1,1;1,1;1,1", "-o", out}, "the target points all lie at one place"},
+        {{"synth", "path", "--points", five, "--min-transmission", "90", "-o", out}, "--min-transmission must be"},
+        {{"synth", "path", "--points", five, "--count", "0", "-o", out}, "--count must be a whole number"},
+        {{"synth", "path", "--points", five, "--tolerance", "0", "-o", out}, "--tolerance must be a number above 0"},
+        {{"synth", "path", "--points", five, "--time-limit", "-1", "-o", out}, "--time-limit must be"},
+        {{"synth", "function", "--pairs", "10,20;30,40", "-o", out}, "--pairs takes 3 to 1000 pairs, not 2"},
+        {{"synth", "function", "-o", out}, "synth function needs --pairs"},
+    };
+    for (const Case& c : cases) {
+        const StmtoolResult r = RunStmtool(c.Arguments);
+        EXPECT_EQ(r.Status, 2) << c.Says;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+    }
+    EXPECT_TRUE(scratch.Names().empty());
+}
+
+TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
+    FileScratch scratch;
+    TTargetFunction wanted;
+    wanted.F = [](extended X) { return std::log10(X); };
+    wanted.X0 = 1, wanted.X1 = 2;
+    wanted.InputStartDeg = 45, wanted.InputSwingDeg = 60, wanted.OutputStartDeg = 300, wanted.OutputSwingDeg = 90;
+    std::string text, turned;
+    for (const TAnglePair& p : PrecisionPairs(wanted, ChebyshevPoints(1, 2, 3))) {
+        text += (text.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg);
+        turned += (turned.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg + 180);
+    }
+    const StmtoolResult r = RunStmtool({"synth", "function", "--pairs", q(text), "-o", q(scratch.Path("f.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject json = r.Json();
+    EXPECT_LT(json["maxErrorDeg"].toDouble(), 1e-12);
+    EXPECT_EQ(json["pairs"].toArray().size(), 3);
+    EXPECT_EQ(json["ground"].toDouble(), 100);
+    EXPECT_GT(json["crank"].toDouble(), 0);
+    TLinkage L;
+    ASSERT_TRUE(L.LoadFromFile(scratch.Path("f.stm")));
+    EXPECT_EQ(L.MotionType, TMotionType::General);
+    EXPECT_EQ(L.Rods.size(), 3u);
+    EXPECT_NEAR(static_cast<double>(PointDistance(L.FindConnection("A0")->Position, L.FindConnection("A")->Position)),
+                json["crank"].toDouble(), 1e-9);
+
+    // The outputs half a turn round need the rocker pointing away from the crank: a failure, nothing written.
+    const StmtoolResult no = RunStmtool({"synth", "function", "--pairs", q(turned), "-o", q(scratch.Path("g.stm"))});
+    EXPECT_EQ(no.Status, 1);
+    EXPECT_EQ(no.Err.rfind("stmtool: these pairs need a crank and a rocker that point opposite ways", 0), 0u) << no.Err;
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
+}
+
+/// True once the process has a handler of its own for SIGINT (the search is under way).
+bool catchesInterrupt(qint64 Pid) {
+    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("SigCgt:", 0) != 0) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        return (mask >> (SIGINT - 1)) & 1;
+    }
+    return false;
+}
+
+TEST(StmtoolSynth, CtrlCStopsTheSearchWritingNothing) {
+    FileScratch scratch;
+    QProcess p;
+    p.start(STMTOOL_PATH, {"synth", "path", "--points", pointsText(fivePoints()), "--evaluations", "100000000000", "-o",
+                           q(scratch.Path("out.stm"))});
+    ASSERT_TRUE(p.waitForStarted());
+    while (!catchesInterrupt(p.processId()) && p.state() == QProcess::Running)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(p.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
+    EXPECT_NE(p.readAllStandardError().indexOf("interrupted"), -1);
+    EXPECT_TRUE(scratch.Names().empty());
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/FileDialogs.h"
 #include "app/Guarded.h"
+#include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
@@ -45,8 +46,8 @@ void writeFile(const QString& Path, const QByteArray& Bytes) {
 }
 }  // namespace
 
-QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format) {
-    return LinkagePicture(Linkage, Format, {.Repainted = true});
+QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format, const TViewState& View) {
+    return LinkagePicture(Linkage, Format, {.Repainted = true, .View = View});
 }
 
 QByteArray TracedPathsCsv(const TLinkage& Linkage) {
@@ -92,7 +93,7 @@ void ExportPicture(TForm1& Form) {
         const auto Format = static_cast<TPictureFormat>(I < 0 ? 0 : I);
         const TLinkage* const Current = Form.Linkage.get();
         if (!Current) return;
-        writeFile(*Chosen, ViewPicture(*Current, Format));
+        writeFile(*Chosen, ViewPicture(*Current, Format, Form.LinkageView->viewState()));
     });
 }
 

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QWheelEvent>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -51,7 +52,7 @@ void TLinkageView::paintEvent(QPaintEvent*) {
         QPainter ImagePainter(&Image_);
         Canvas_->Begin(ImagePainter);
         try {
-            if (Linkage_) Linkage_->PaintLinkage(*Canvas_);
+            if (Linkage_) Linkage_->PaintLinkage(*Canvas_, View_);
         } catch (const std::exception& e) {
             // A message box cannot open inside a repaint; it opens as soon as the repaint is over.
             const QString Text = QString::fromLocal8Bit(e.what());
@@ -116,14 +117,52 @@ bool TLinkageView::event(QEvent* Event) {
     }
 }
 
+bool TLinkageView::panEvent(QMouseEvent* Event, QPoint Pixel) {
+    switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            if (panning()) return true;
+            // The middle button alone, or the left one alone while Space is held; a press the linkage is
+            // dragging with goes on dragging.
+            if (Event->buttons() == Qt::MiddleButton || (Event->buttons() == Qt::LeftButton && SpaceHeld_)) {
+                if (Linkage_ && Linkage_->Dragged) return Event->button() == Qt::MiddleButton;
+                PanButton_ = Event->button();
+                PanLast_ = Pixel;
+                setCursor(Qt::ClosedHandCursor);
+                // The view takes the keyboard, so that the arrows and Space go on moving it.
+                setFocus(Qt::MouseFocusReason);
+                return true;
+            }
+            // The middle button is the pan's alone: the linkage never sees it.
+            return Event->button() == Qt::MiddleButton;
+        case QEvent::MouseMove:
+            if (!panning()) return false;
+            PanBy(Pixel.x() - PanLast_.x(), Pixel.y() - PanLast_.y());
+            PanLast_ = Pixel;
+            return true;
+        default:
+            if (panning() && Event->button() == PanButton_) {
+                PanButton_ = Qt::NoButton;
+                unsetCursor();
+                return true;
+            }
+            return panning() || Event->button() == Qt::MiddleButton;
+    }
+}
+
 void TLinkageView::mouseEvent(QMouseEvent* Event) {
     TLinkage* const Linkage = Linkage_;
-    const QPoint P = pixelOf(*Event);
+    const QPoint Pixel = pixelOf(*Event);
+    if (panEvent(Event, Pixel)) return;
+    // The model point under the pointer and a joint's reach in model units: at actual size the whole pixel
+    // and 5, exactly.
+    const TFloatPoint P = View_.Transform.ToModel(MakeFloatPoint(Pixel.x(), Pixel.y()));
+    const extended Reach = kJointReach / View_.Transform.Scale;
     const TShiftState Shift = shiftOf(Event->buttons());
     switch (Event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
-            if (Shift.Right && !Shift.Left && (!Linkage || !Linkage->ConnectionAt(P.x(), P.y()))) {
+            if (Shift.Right && !Shift.Left && (!Linkage || !Linkage->ConnectionAt(P, Reach))) {
                 if (OnEmptyRightClick) OnEmptyRightClick(Event->globalPosition().toPoint());
                 return;
             }
@@ -133,19 +172,91 @@ void TLinkageView::mouseEvent(QMouseEvent* Event) {
                 Edit_ = std::make_unique<TLinkageEdit>();
                 Linkage->Edit = Edit_.get();
             }
-            guarded(window(), [&] { Linkage->LinkageMouseDown(Shift, P.x(), P.y()); });
+            guarded(window(), [&] { Linkage->LinkageMouseDown(Shift, P, Reach); });
             if (!Linkage->Dragged) finishEdit();
             break;
         case QEvent::MouseMove:
             // The linkage asks for a repaint through update(), so moves never queue up repaints.
-            if (Linkage) guarded(window(), [&] { Linkage->LinkageMouseMove(Shift, P.x(), P.y()); });
+            if (Linkage) {
+                TFloatPoint To = P;
+                // The four-bar stages' drags keep their rules exactly: never snapped.
+                if (Snap_ && Shift.Left && Linkage->Dragged && Linkage->MotionType == TMotionType::General &&
+                    !Event->modifiers().testFlag(Qt::ShiftModifier))
+                    To = SnapPosition(*Linkage, P, View_.Transform, Linkage->Dragged);
+                guarded(window(), [&] { Linkage->LinkageMouseMove(Shift, To); });
+            }
             break;
         default:
             if (!Linkage) return;
-            guarded(window(), [&] { Linkage->LinkageMouseUp(Shift, P.x(), P.y()); });
+            guarded(window(), [&] { Linkage->LinkageMouseUp(Shift, P); });
             finishEdit();
             break;
     }
+}
+
+void TLinkageView::wheelEvent(QWheelEvent* Event) {
+    // Angle deltas in eighths of a degree, 120 to a notch of a common wheel; finer wheels and touchpads send
+    // parts of notches, which add up.
+    const int Delta = Event->angleDelta().y();
+    if (Delta == 0) return Event->ignore();
+    ZoomBy(Delta / 120.0, QPointF(PixelAt(Event->position())));
+    setFocus(Qt::MouseFocusReason);
+    Event->accept();
+}
+
+void TLinkageView::SetTransform(const TViewTransform& T) {
+    View_.Transform = T;
+    View_.Transform.Scale = ClampZoom(T.Scale);
+    ZoomBase_ = View_.Transform.Scale;
+    ZoomSteps_ = 0;
+    update();
+}
+
+void TLinkageView::ZoomBy(double Notches, QPointF About) {
+    ZoomSteps_ += Notches;
+    const extended Wanted = ZoomBase_ * std::exp2(static_cast<extended>(ZoomSteps_) / 4);
+    const extended Scale = ClampZoom(Wanted);
+    // At a limit the steps start again from it, so that the first step back leaves it at once.
+    if (Scale != Wanted) {
+        ZoomBase_ = Scale;
+        ZoomSteps_ = 0;
+    }
+    View_.Transform = ZoomedAbout(View_.Transform, MakeFloatPoint(About.x(), About.y()), Scale);
+    update();
+}
+
+void TLinkageView::ZoomAboutCentre(double Notches) { ZoomBy(Notches, QPointF(width() / 2.0, height() / 2.0)); }
+
+void TLinkageView::PanBy(double DX, double DY) {
+    if (DX == 0 && DY == 0) return;
+    View_.Transform = Panned(View_.Transform, DX, DY);
+    update();
+}
+
+void TLinkageView::PanStep(int DX, int DY) {
+    // Showing what lies to the right moves the picture to the left.
+    PanBy(-DX * std::nearbyint(width() / 10.0), -DY * std::nearbyint(height() / 10.0));
+}
+
+// Asked each time the menu opens: a rod is enough (its drawing is what Fit shows), whatever the size.
+bool TLinkageView::canFit() const { return Linkage_ && !Linkage_->Rods.empty(); }
+
+void TLinkageView::FitLinkage() {
+    if (!Linkage_) return;
+    const TModelBox Box = DrawnBox(*Linkage_);
+    if (Box.Empty) return;
+    SetTransform(FitTransform(Box, width(), height(), View_.Transform.Scale));
+}
+
+void TLinkageView::SetGridShown(bool Shown) {
+    View_.Grid = Shown;
+    update();
+}
+
+QString TLinkageView::ZoomPercent(extended Scale) {
+    const double Percent = static_cast<double>(Scale) * 100;
+    if (Percent >= 10) return QString::number(std::nearbyint(Percent), 'f', 0) + '%';
+    return QString::number(std::nearbyint(Percent * 10) / 10, 'f', 1) + '%';
 }
 
 void TLinkageView::CancelEdit() {

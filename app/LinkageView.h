@@ -1,6 +1,11 @@
-// The linkage on screen: a widget laid exactly over the form's PaintBox1 that paints the linkage
-// through the QPainter canvas and hands mouse presses, moves and releases to the linkage's own
-// handlers. The form tells it which linkage to show; it never owns one.
+// The linkage on screen: a widget laid over the form's PaintBox1 that paints the linkage through the
+// QPainter canvas and hands mouse presses, moves and releases to the linkage's own handlers. The form
+// tells it which linkage to show; it never owns one.
+//
+// The view is a window onto the model's plane: its transform (the window's own, never saved and never an
+// undo step) zooms and pans, the identity being actual size, where every pixel and every press is the
+// designed view's. The wheel zooms about the pointer, the middle button (or the left one while Space is
+// held) pans; a grid can show under the linkage and drags can snap to it.
 #pragma once
 
 #include <QImage>
@@ -10,6 +15,7 @@
 
 #include "linkage/Linkage.h"
 #include "linkage/LinkageUndo.h"
+#include "linkage/ViewTransform.h"
 #include "render/QPainterCanvas.h"
 
 class TLinkageView : public QWidget {
@@ -44,6 +50,43 @@ public:
     /// Drops the record of the mouse edit in progress (the linkage's content is about to be replaced).
     void CancelEdit();
 
+    /// The transform from model coordinates to the view's logical pixels.
+    const TViewTransform& transform() const { return View_.Transform; }
+    /// The transform and the grid, as a picture of the view shows them.
+    const TViewState& viewState() const { return View_; }
+    /// Shows the plane through T from now on (its scale kept within the zoom limits).
+    void SetTransform(const TViewTransform& T);
+    /// Actual size: the designed view exactly.
+    void ActualSize() { SetTransform({}); }
+    /// Zooms by Notches steps of 2^(1/4) (out when negative) about logical position About, whose model
+    /// point stays there. Steps add up exactly: four of them from any zoom double it.
+    void ZoomBy(double Notches, QPointF About);
+    /// The same about the middle of the view.
+    void ZoomAboutCentre(double Notches);
+    /// Moves the picture by (DX, DY) logical pixels.
+    void PanBy(double DX, double DY);
+    /// What an arrow key does: shows what lies in the direction (DX, DY), each -1, 0 or 1, a tenth of the
+    /// view's width or height further on, in whole pixels.
+    void PanStep(int DX, int DY);
+    /// Fit linkage: every joint and traced path the drawing shows, centred, with 5% of the view to spare on
+    /// each side (within the zoom limits). Nothing to fit (no rod) leaves the view as it is.
+    void FitLinkage();
+    /// True when the linkage shown has a rod, so that Fit has a drawing to show.
+    bool canFit() const;
+
+    bool gridShown() const { return View_.Grid; }
+    void SetGridShown(bool Shown);
+    /// Snap to grid: a joint dragged in a general linkage lands on the grid, or on a joint nearby
+    /// (SnapPosition), unless Shift is held at the move. Four-bar stages drags never snap.
+    bool snapping() const { return Snap_; }
+    void SetSnapping(bool On) { Snap_ = On; }
+    /// Space held down: a left press pans instead of taking a joint.
+    void SetSpaceHeld(bool Held) { SpaceHeld_ = Held; }
+    /// True while a pan by the mouse goes on.
+    bool panning() const { return PanButton_ != Qt::NoButton; }
+    /// A zoom as the menu shows it: "250%", "119%", "1.6%" (whole percents from 10% up, else tenths).
+    static QString ZoomPercent(extended Scale);
+
     /// Called for a press of the right button alone where no joint is within reach, at the global
     /// screen position of the press.
     std::function<void(QPoint)> OnEmptyRightClick;
@@ -55,10 +98,13 @@ public:
 protected:
     bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
 
 private:
     /// Presses, moves and releases of the mouse, all in one place.
     void mouseEvent(QMouseEvent* Event);
+    /// A press, move or release of a pan by the mouse; false when Event is not one.
+    bool panEvent(QMouseEvent* Event, QPoint Pixel);
     /// The logical pixel under the pointer at Event.
     QPoint pixelOf(const QMouseEvent& Event) const;
     void finishEdit();
@@ -69,4 +115,13 @@ private:
     QImage Image_;
     std::unique_ptr<TLinkageEdit> Edit_;
     long long PaintCount_ = 0;
+
+    TViewState View_;
+    // The zoom the wheel and the zoom keys step from: the scale when they began, and the steps since.
+    extended ZoomBase_ = 1;
+    double ZoomSteps_ = 0;
+    bool Snap_ = false;
+    bool SpaceHeld_ = false;
+    Qt::MouseButton PanButton_ = Qt::NoButton;  ///< the button of the pan in progress
+    QPoint PanLast_;                            ///< the logical pixel the pan last moved to
 };

@@ -199,6 +199,8 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     Label1->setObjectName("Label1");
     Label1->setGeometry(704, 488, 115, 16);
     Label1->setFont(arialFont(13));
+    for (QWidget* Below : std::initializer_list<QWidget*>{LoadBtn, Savebtn, BuildTestBtn, RunBtn, Speedbar, Label1})
+        BelowView_.emplace_back(Below, Below->geometry());
 
     StaticText1 = new TClickLabel("Morvane 3 - project page", this);
     StaticText1->setObjectName("StaticText1");
@@ -243,6 +245,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
 
     setupKeyboard();
+    setupViewKeys();
     setupUndo();
     setupViewMenu();
     setupDrops();
@@ -257,13 +260,15 @@ TForm1::~TForm1() {
 
 void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
-    // steps by hand, the motion settings, the exports.
+    // steps by hand, the motion settings, the view, the exports (which show what the view shows).
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();
     AddStepItems(*Menu_, *this);
     Menu_->Group();
     AddMotionSettings(*Menu_, *this);
+    Menu_->Group();
+    addViewItems();
     SetUpExports(*this);  // starts its own group
 }
 
@@ -280,8 +285,9 @@ void TForm1::makeLinkage() {
     Linkage = std::make_unique<TLinkage>();
     Linkage->Left = PaintBox1->x();
     Linkage->Top = PaintBox1->y();
-    Linkage->Width = PaintBox1->width();
-    Linkage->Height = PaintBox1->height();
+    // The client area is the view's, which is the template's unless the view fills the window.
+    Linkage->Width = LinkageView->width();
+    Linkage->Height = LinkageView->height();
     TLinkageView* View = LinkageView;
     Linkage->OnInvalidate = [View] { View->update(); };
     Linkage->ConnectDlg = ConnectDlgAdapter_.get();
@@ -290,6 +296,8 @@ void TForm1::makeLinkage() {
 
 bool TForm1::event(QEvent* Event) {
     if (Event->type() == QEvent::WindowActivate) FormActivate();
+    // A Space let go in another window never comes back here.
+    if (Event->type() == QEvent::WindowDeactivate) LinkageView->SetSpaceHeld(false);
     return QWidget::event(Event);
 }
 
@@ -314,8 +322,10 @@ void TForm1::showEvent(QShowEvent* Event) {
 
 void TForm1::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    // Only the credit line follows the window: along the bottom edge, across the full width.
+    // The credit line follows the window: along the bottom edge, across the full width. The other controls
+    // keep their places unless the view fills the window.
     StaticText1->setGeometry(0, height() - 20, width(), 20);
+    layoutView();
 }
 
 void TForm1::FormActivate() {
@@ -334,6 +344,8 @@ void TForm1::FormActivate() {
 
 void TForm1::BuildTestBtnClick() {
     guarded(this, [&] {
+        // Every new linkage opens at actual size.
+        LinkageView->ActualSize();
         if (!Linkage) {
             makeLinkage();
             BuildDefaultLinkage(*Linkage);
@@ -431,6 +443,7 @@ void TForm1::LoadFile(const QString& Path) {
         LinkageView->CancelEdit();
         TLinkageContent Content = TakeContent(Fresh);
         SwapContent(*Current, Content);
+        LinkageView->ActualSize();
         History_->PushLoad(*Current, std::move(Content));
     });
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "linkage/Linkage.h"
 
@@ -55,6 +57,11 @@ public:
     QAction* UndoAction;
     QAction* RedoAction;
     QAction* QuitAction;
+    /// The view's zoom keys on the form: Ctrl++ (and Ctrl+=), Ctrl+- and Ctrl+0. The view's other keys (F,
+    /// G, the arrows and Space) are the form's when the control with the focus has no use for them.
+    QAction* ZoomInAction;
+    QAction* ZoomOutAction;
+    QAction* ActualSizeAction;
 
     /// The running flag of the motion loop: 0 stopped, 1 running.
     int Tag = 0;
@@ -103,6 +110,11 @@ public:
     /// stopped.
     void StepByHand(int Direction);
 
+    /// Fill the window: the view takes the room to its right and below as the window grows beyond its
+    /// designed size, the row of controls under it following its bottom edge; off, the designed layout.
+    bool fillsWindow() const { return FillWindow_; }
+    void SetFillWindow(bool On);
+
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }
     /// Number of motion loops now on the stack (more than one after two clicks in one round).
@@ -110,6 +122,8 @@ public:
 
 protected:
     bool event(QEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
@@ -121,6 +135,11 @@ protected:
 private:
     /// Fills the view menu, group by group.
     void setupViewMenu();
+    // Each in ViewControls.cpp: the zoom keys' actions (from the constructor), the view menu's "View"
+    // group, and the view's place as "Fill the window" has it.
+    void setupViewKeys();
+    void addViewItems();
+    void layoutView();
     // Each in FormDesktop.cpp, called once from the constructor.
     void setupKeyboard();
     void setupUndo();
@@ -143,4 +162,7 @@ private:
     bool Closing_ = false;
     bool ClosePending_ = false;
     int RunDepth_ = 0;
+    bool FillWindow_ = false;
+    /// The controls under the view and their designed places, which "Fill the window" moves down.
+    std::vector<std::pair<QWidget*, QRect>> BelowView_;
 };

@@ -14,12 +14,29 @@ void TViewMenu::Group() {
     if (!Menu_->isEmpty()) Menu_->addSeparator();
 }
 
-QAction* TViewMenu::Add(TItem Item) {
-    QAction* Action = Menu_->addAction(Item.Caption);
+QAction* TViewMenu::Add(TItem Item) { return Add(Menu_, std::move(Item)); }
+
+QMenu* TViewMenu::AddSubmenu(const char* Title, const char* Name) {
+    QMenu* Sub = Menu_->addMenu(Title);
+    Sub->setObjectName(Name);
+    return Sub;
+}
+
+QAction* TViewMenu::Add(QMenu* Submenu, TItem Item) {
+    QAction* Action = Submenu->addAction(Item.Caption);
     Action->setObjectName(Item.Name);
     connect(Action, &QAction::triggered, this, std::move(Item.Run));
     if (Item.Enabled)
         Refresh_.push_back([Action, Enabled = std::move(Item.Enabled)] { Action->setEnabled(Enabled()); });
+    if (Item.Checked) {
+        Action->setCheckable(true);
+        Action->setChecked(Item.Checked());
+        Refresh_.push_back([Action, Checked = std::move(Item.Checked)] { Action->setChecked(Checked()); });
+    }
+    if (Item.Text) {
+        Action->setText(Item.Text());
+        Refresh_.push_back([Action, Text = std::move(Item.Text)] { Action->setText(Text()); });
+    }
     return Action;
 }
 

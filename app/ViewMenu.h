@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <QString>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -26,12 +27,18 @@ public:
 
     struct TItem {
         const char* Caption;
-        const char* Name;               ///< the item's object name
-        std::function<void()> Run;      ///< what choosing it does
-        std::function<bool()> Enabled;  ///< asked when the menu opens; empty: always enabled
+        const char* Name;                    ///< the item's object name
+        std::function<void()> Run;           ///< what choosing it does
+        std::function<bool()> Enabled;       ///< asked when the menu opens; empty: always enabled
+        std::function<bool()> Checked = {};  ///< non-empty: a check item, checked as this says when the menu opens
+        std::function<QString()> Text = {};  ///< non-empty: the caption as this gives it when the menu opens
     };
     /// Adds an item to the group begun last.
     QAction* Add(TItem Item);
+    /// Adds an empty submenu (its object name Name) to the group begun last.
+    QMenu* AddSubmenu(const char* Title, const char* Name);
+    /// Adds an item to Submenu, one that AddSubmenu made.
+    QAction* Add(QMenu* Submenu, TItem Item);
 
     template <class T>
     struct TChoice {

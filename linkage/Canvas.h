@@ -10,9 +10,9 @@
 /// A part of the linkage's drawing: what the drawing draws from the moment it begins the part until it
 /// begins the next one belongs to it.
 struct TDrawnPart {
-    enum class TKind { Background, Outline, Marker, Trace };
+    enum class TKind { Background, Outline, Marker, Trace, Grid };
     TKind Kind = TKind::Background;
-    int Rod = -1;            ///< the rod's index in TLinkage::Rods; -1 for the background
+    int Rod = -1;            ///< the rod's index in TLinkage::Rods; -1 for the background and the grid
     std::string_view Joint;  ///< a marker's or a trace's joint; valid during the call only
 };
 

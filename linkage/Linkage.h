@@ -23,6 +23,8 @@ class TCanvas;
 class TConnectionDialog;
 class TLinkageEdit;
 struct TGeneralMotion;
+struct TViewTransform;
+struct TViewState;
 
 /// Where a dragged joint sits on a rod: EndCode 1 at P1, 2 at P2, 0 elsewhere.
 struct TDragEnd {
@@ -122,14 +124,30 @@ public:
 
     /// Paints the whole client area: white background, then DrawLinkage.
     void PaintLinkage(TCanvas& Canvas) const;
+    /// The same through View's transform, the grid drawn over the background when View asks for it. The
+    /// client area is Width x Height screen pixels whatever the transform.
+    void PaintLinkage(TCanvas& Canvas, const TViewState& View) const;
     /// Draws rods, joint markers and traces over what is on the canvas.
     void DrawLinkage(TCanvas& Canvas) const;
+    /// The same through View: positions, rod widths and traces scale, markers and pens keep their screen
+    /// size. At the identity exactly DrawLinkage(Canvas); otherwise what lies outside the client area is left out.
+    void DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const;
 
-    /// The first joint in list order within reach of the whole-pixel mouse position (X, Y), or nullptr.
+    /// The first joint in list order within reach of the whole-pixel mouse position (X, Y), or nullptr:
+    /// ConnectionAt((X, Y), kJointReach).
     TConnection* ConnectionAt(int X, int Y) const;
+    /// The first joint in list order whose exact position lies within Reach of P in x and in y, or nullptr.
+    /// A zoomed view gives the model point under the pointer and its reach in model units.
+    TConnection* ConnectionAt(TFloatPoint P, extended Reach) const;
+    /// The mouse handlers at a whole-pixel position: the designed view's, where a joint is within reach
+    /// kJointReach pixels away. Each is the handler below at (X, Y).
     void LinkageMouseDown(TShiftState Shift, int X, int Y);
     void LinkageMouseMove(TShiftState Shift, int X, int Y);
     void LinkageMouseUp(TShiftState Shift, int X, int Y);
+    /// The mouse handlers at a model position P, a joint within reach Reach away (model units).
+    void LinkageMouseDown(TShiftState Shift, TFloatPoint P, extended Reach);
+    void LinkageMouseMove(TShiftState Shift, TFloatPoint P);
+    void LinkageMouseUp(TShiftState Shift, TFloatPoint P);
     /// Moves C (never null) to P and makes the rods in DragEnds follow; refreshes every rod's ends from its joints.
     /// The shape changes when the drag ends (LinkageMouseUp), not at each move.
     void MoveConnection(TConnection* C, TFloatPoint P);
@@ -141,4 +159,10 @@ private:
     void endDrag();
 
     uint64_t ShapeVersion_ = 0;
+    /// FindConnection(Name) for the K-th name a drawing looks up. The drawing keeps where in Connections each
+    /// of its names was found last and looks there first: the name there must still be Name, so no change
+    /// of the joint list can make it answer wrongly, and a frame of a large linkage spends no binary searches.
+    /// Being kept by a const drawing, it is why one linkage is never drawn from two threads at once.
+    const TConnection* drawnConnection(std::string_view Name, size_t K) const;
+    mutable std::vector<int32_t> DrawnIndices_;  ///< by lookup: the joint's index last found, or -1
 };

@@ -1,64 +1,258 @@
 // Drawing the linkage on its canvas: a white background, every rod as an outlined bar, every joint a
-// rod names as a square (fixed) or a disc (moving), and the recorded paths of traced joints.
+// rod names as a square (fixed) or a disc (moving), and the recorded paths of traced joints; optionally a
+// grid under the linkage.
+//
+// Through a view transform, positions, rod widths and traces scale with the zoom while markers and pens
+// keep their size in screen pixels. At the identity the drawing makes exactly the calls of the designed
+// view, far-off shapes included (the canvas clips them); at any other transform it skips what lies outside
+// the view before working anything out for it, and cuts lines that reach far beyond it, so that every zoom
+// costs what it shows.
+#include <algorithm>
+#include <cmath>
+
 #include "linkage/Canvas.h"
 #include "linkage/Linkage.h"
+#include "linkage/ViewTransform.h"
 
 namespace {
 // Pixel sums wrap around in 32 bits, as the platform's integers do: a joint a file puts at the edge of
 // the plane draws (far off the view) instead of overflowing.
 int32_t add(int32_t A, int32_t B) { return static_cast<int32_t>(static_cast<uint32_t>(A) + static_cast<uint32_t>(B)); }
 int32_t sub(int32_t A, int32_t B) { return static_cast<int32_t>(static_cast<uint32_t>(A) - static_cast<uint32_t>(B)); }
+
+// The grid's colours: light lines, and every fifth line darker.
+constexpr TColor kGridColor = 0xEBEBEB;
+constexpr TColor kGridMajorColor = 0xCDCDCD;
+
+// How far beyond the view a line drawn through a transform may reach: its far ends are cut there, so that
+// every coordinate fits the canvas's 32 bits and its direction is kept to well within a pixel on the view.
+constexpr extended kFar = 1 << 22;
+
+/// The view a transformed drawing covers, in screen pixels, and the tests and cuts against it.
+class TScreen {
+public:
+    TScreen(const TViewTransform& T, int Width, int Height) : T_(T), W_(Width), H_(Height) {}
+
+    TFloatPoint map(TFloatPoint P) const { return T_.ToScreen(P); }
+    /// True when the box around P, Reach pixels each way, meets the view.
+    bool near(TFloatPoint P, extended Reach) const {
+        // Written so that a position that is not a number is never near.
+        return P.X >= -Reach && P.X <= W_ + Reach && P.Y >= -Reach && P.Y <= H_ + Reach;
+    }
+    /// Cuts the segment A-B to the box Reach pixels around the view (Liang-Barsky); false, with A and B
+    /// unspecified, when no part of it lies there.
+    bool clip(TFloatPoint& A, TFloatPoint& B, extended Reach) const {
+        const extended dx = B.X - A.X, dy = B.Y - A.Y;
+        extended t0 = 0, t1 = 1;
+        const auto edge = [&](extended P, extended Q) {
+            // P t <= Q along the segment.
+            if (P == 0) return Q >= 0;
+            const extended t = Q / P;
+            if (P < 0) {
+                if (t > t1) return false;
+                t0 = std::max(t0, t);
+            } else {
+                if (t < t0) return false;
+                t1 = std::min(t1, t);
+            }
+            return true;
+        };
+        if (!(edge(-dx, A.X + Reach) && edge(dx, W_ + Reach - A.X) && edge(-dy, A.Y + Reach) &&
+              edge(dy, H_ + Reach - A.Y)))
+            return false;
+        if (!(t0 <= t1)) return false;  // also a segment whose ends are not numbers
+        const TFloatPoint a = A;
+        if (t1 < 1) B = {a.X + t1 * dx, a.Y + t1 * dy};
+        if (t0 > 0) A = {a.X + t0 * dx, a.Y + t0 * dy};
+        return true;
+    }
+    /// The segment A-B, already in screen pixels, in whole pixels: false when it lies more than Reach
+    /// pixels off the view; otherwise its ends, cut at kFar beyond the view.
+    bool line(TFloatPoint A, TFloatPoint B, extended Reach, TPoint& From, TPoint& To) const {
+        if (!std::isfinite(A.X) || !std::isfinite(A.Y) || !std::isfinite(B.X) || !std::isfinite(B.Y)) return false;
+        TFloatPoint a = A, b = B;
+        if (!clip(a, b, Reach)) return false;
+        a = A;
+        b = B;
+        clip(a, b, kFar);
+        From = RoundPoint(a);
+        To = RoundPoint(b);
+        return true;
+    }
+    extended scale() const { return T_.Scale; }
+    int width() const { return W_; }
+    int height() const { return H_; }
+    const TViewTransform& transform() const { return T_; }
+
+private:
+    const TViewTransform& T_;
+    int W_, H_;
+};
+
+// The bar's corners from its ends a and b in whole pixels and its half width h.
+void drawBar(TCanvas& Canvas, TPoint a, TPoint b, int32_t h) {
+    // o lies h pixels from a, a quarter turn anticlockwise on the screen from the direction a->b. Ends
+    // on one pixel point down the screen: o lies h to the right, as the offset gives it.
+    const TPoint o = a == b ? TPoint{add(a.X, h), a.Y} : OffsetSegment(MakePixelSegment(a, b), a, h, Pi / 2).P2;
+    const TPoint d{sub(a.X, o.X), sub(a.Y, o.Y)};
+    const TPoint k1{sub(add(a.X, d.X), 1), sub(add(a.Y, d.Y), 1)};
+    const TPoint k2 = o;
+    const TPoint k3{add(sub(b.X, d.X), 1), add(sub(b.Y, d.Y), 1)};
+    const TPoint k4{add(b.X, d.X), add(b.Y, d.Y)};
+    Canvas.MoveTo(k1);
+    Canvas.LineTo(k2);
+    Canvas.LineTo(k3);
+    Canvas.LineTo(k4);
+    Canvas.LineTo(k1);
+}
+
+void drawMarker(TCanvas& Canvas, const TConnection& C, TPoint p) {
+    if (C.Kind == JointKind::Fixed)
+        Canvas.Rectangle(sub(p.X, 5), sub(p.Y, 5), add(p.X, 5), add(p.Y, 5));
+    else
+        Canvas.Ellipse(sub(p.X, 4), sub(p.Y, 4), add(p.X, 4), add(p.Y, 4));
+}
+
+// A trace through the transform: the segments that come near the view, a move only where the path comes
+// back into it, and no line to the pixel the pen is on.
+void drawTrace(TCanvas& Canvas, const TScreen& Screen, const std::vector<TPoint>& Trace) {
+    if (Trace.empty()) return;
+    bool penOn = false;  // the canvas's position is where the last line ended
+    TPoint pen;
+    TFloatPoint from = Screen.map(MakeFloatPoint(Trace.front().X, Trace.front().Y));
+    if (Trace.size() == 1) {
+        if (Screen.near(from, 1)) Canvas.MoveTo(RoundPoint(from));
+        return;
+    }
+    for (size_t i = 1; i < Trace.size(); ++i) {
+        const TFloatPoint to = Screen.map(MakeFloatPoint(Trace[i].X, Trace[i].Y));
+        TPoint a, b;
+        if (Screen.line(from, to, 2, a, b)) {
+            if (!penOn || !(pen == a)) Canvas.MoveTo(a);
+            if (!(a == b)) Canvas.LineTo(b);
+            penOn = true;
+            pen = b;
+        } else {
+            penOn = false;
+        }
+        from = to;
+    }
+}
+
+// The grid's lines across the view inside its outline: every line of one kind (Major or not) in each direction.
+void drawGridLines(TCanvas& Canvas, const TScreen& Screen, extended Spacing, bool Major) {
+    const extended step = Spacing * Screen.scale();
+    const auto lines = [&](extended Offset, int Extent, auto Draw) {
+        const extended first = std::ceil((1 - Offset) / step), last = std::floor((Extent - 2 - Offset) / step);
+        // Beyond 2^53 lines from the origin neighbours are no longer told apart: no grid so far out.
+        if (!(first <= last) || std::fabs(first) > 0x1p53L || std::fabs(last) > 0x1p53L) return;
+        for (extended k = first; k <= last; ++k) {
+            if ((std::fmod(k, 5.0L) == 0) != Major) continue;
+            Draw(Round(k * step + Offset));
+        }
+    };
+    const int w = Screen.width(), h = Screen.height();
+    lines(Screen.transform().OffsetX, w, [&](int32_t x) {
+        Canvas.MoveTo({x, 1});
+        Canvas.LineTo({x, h - 1});
+    });
+    lines(Screen.transform().OffsetY, h, [&](int32_t y) {
+        Canvas.MoveTo({1, y});
+        Canvas.LineTo({w - 1, y});
+    });
+}
 }  // namespace
 
-void TLinkage::PaintLinkage(TCanvas& Canvas) const {
+const TConnection* TLinkage::drawnConnection(std::string_view Name, size_t K) const {
+    if (K < DrawnIndices_.size()) {
+        const int32_t i = DrawnIndices_[K];
+        if (i >= 0 && i < Connections.Count() && CompareText(Connections.Strings(i), Name) == 0)
+            return Connections.Objects(i);
+    } else {
+        DrawnIndices_.resize(std::max(K + 1, 2 * DrawnIndices_.size()), -1);
+    }
+    int index = 0;
+    const bool found = Connections.Find(Name, index);
+    DrawnIndices_[K] = found ? index : -1;
+    return found ? Connections.Objects(index) : nullptr;
+}
+
+void TLinkage::PaintLinkage(TCanvas& Canvas) const { PaintLinkage(Canvas, TViewState{}); }
+
+void TLinkage::PaintLinkage(TCanvas& Canvas, const TViewState& View) const {
     Canvas.BeginPart({});
     Canvas.SetBrushColor(clWhite);
     // The background's outline uses whatever pen the previous repaint left on the canvas.
     Canvas.Rectangle(0, 0, Width, Height);
-    DrawLinkage(Canvas);
+    if (View.Grid) {
+        // Under the linkage, inside the background's outline: light lines, then the darker ones over them.
+        Canvas.BeginPart({TDrawnPart::TKind::Grid, -1, {}});
+        Canvas.SetPenWidth(1);
+        const TScreen screen(View.Transform, Width, Height);
+        const extended spacing = GridSpacing(View.Transform.Scale);
+        Canvas.SetPenColor(kGridColor);
+        drawGridLines(Canvas, screen, spacing, false);
+        Canvas.SetPenColor(kGridMajorColor);
+        drawGridLines(Canvas, screen, spacing, true);
+    }
+    DrawLinkage(Canvas, View.Transform);
 }
 
-void TLinkage::DrawLinkage(TCanvas& Canvas) const {
+void TLinkage::DrawLinkage(TCanvas& Canvas) const { DrawLinkage(Canvas, TViewTransform{}); }
+
+void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
     using TKind = TDrawnPart::TKind;
+    const bool identity = View.Identity();
+    const TScreen screen(View, Width, Height);
+    size_t lookups = 0;
     for (size_t r = 0; r < Rods.size(); ++r) {
         const TRod* rod = Rods[r].get();
         const int index = static_cast<int>(r);
-        Canvas.BeginPart({TKind::Outline, index, {}});
-        Canvas.SetPenWidth(2);
-        Canvas.SetPenColor(rod->Color);
-        const TPoint a = RoundPoint(rod->P1);
-        const TPoint b = RoundPoint(rod->P2);
-        const int32_t h = rod->Width / 2;  // truncates towards zero
-        // o lies h pixels from a, a quarter turn anticlockwise on the screen from the direction a->b.
-        const TPoint o = OffsetSegment(MakePixelSegment(a, b), a, h, Pi / 2).P2;
-        const TPoint d{sub(a.X, o.X), sub(a.Y, o.Y)};
-        const TPoint k1{sub(add(a.X, d.X), 1), sub(add(a.Y, d.Y), 1)};
-        const TPoint k2 = o;
-        const TPoint k3{add(sub(b.X, d.X), 1), add(sub(b.Y, d.Y), 1)};
-        const TPoint k4{add(b.X, d.X), add(b.Y, d.Y)};
-        Canvas.MoveTo(k1);
-        Canvas.LineTo(k2);
-        Canvas.LineTo(k3);
-        Canvas.LineTo(k4);
-        Canvas.LineTo(k1);
+        // The pen is set whether the bar shows or not: the markers take its colour, and the next paint's
+        // background the pen this one leaves.
+        if (identity) {
+            Canvas.BeginPart({TKind::Outline, index, {}});
+            Canvas.SetPenWidth(2);
+            Canvas.SetPenColor(rod->Color);
+            drawBar(Canvas, RoundPoint(rod->P1), RoundPoint(rod->P2), rod->Width / 2);  // truncates towards zero
+        } else {
+            // The bar's width scales; its half width in whole pixels, truncated towards zero.
+            const extended half = std::clamp<extended>(std::trunc(rod->Width * View.Scale / 2), -kFar, kFar);
+            TPoint a, b;
+            const bool shows = screen.line(screen.map(rod->P1), screen.map(rod->P2), std::fabs(half) + 3, a, b);
+            if (shows) Canvas.BeginPart({TKind::Outline, index, {}});
+            Canvas.SetPenWidth(2);
+            Canvas.SetPenColor(rod->Color);
+            if (shows) drawBar(Canvas, a, b, static_cast<int32_t>(half));
+        }
 
         // Markers and traces are outlined in the rod's colour; a joint named by several rods is drawn
         // once per rod, so the last rod's colour is the one that stays visible.
         Canvas.SetPenWidth(1);
         for (const TShortName& name : rod->Connections) {
-            const TConnection* c = FindConnection(name.view());
+            const TConnection* c = drawnConnection(name.view(), lookups++);
             if (!c) continue;
-            Canvas.BeginPart({TKind::Marker, index, c->Name});
-            Canvas.SetBrushColor(c->Color);
-            const TPoint p = RoundPoint(c->Position);
-            if (c->Kind == JointKind::Fixed)
-                Canvas.Rectangle(sub(p.X, 5), sub(p.Y, 5), add(p.X, 5), add(p.Y, 5));
-            else
-                Canvas.Ellipse(sub(p.X, 4), sub(p.Y, 4), add(p.X, 4), add(p.Y, 4));
-            if (c->Kind == JointKind::Traced && !c->Trace.empty()) {
+            const bool traced = c->Kind == JointKind::Traced && !c->Trace.empty();
+            if (identity) {
+                Canvas.BeginPart({TKind::Marker, index, c->Name});
+                Canvas.SetBrushColor(c->Color);
+                drawMarker(Canvas, *c, RoundPoint(c->Position));
+                if (traced) {
+                    Canvas.BeginPart({TKind::Trace, index, c->Name});
+                    Canvas.MoveTo(c->Trace.front());
+                    for (size_t i = 1; i < c->Trace.size(); ++i) Canvas.LineTo(c->Trace[i]);
+                }
+                continue;
+            }
+            const TFloatPoint p = screen.map(c->Position);
+            if (screen.near(p, 6)) {
+                Canvas.BeginPart({TKind::Marker, index, c->Name});
+                Canvas.SetBrushColor(c->Color);
+                drawMarker(Canvas, *c, RoundPoint(p));
+            }
+            if (traced) {
                 Canvas.BeginPart({TKind::Trace, index, c->Name});
-                Canvas.MoveTo(c->Trace.front());
-                for (size_t i = 1; i < c->Trace.size(); ++i) Canvas.LineTo(c->Trace[i]);
+                drawTrace(Canvas, screen, c->Trace);
             }
         }
     }

@@ -7,25 +7,37 @@
 #include "linkage/ConnectionDialog.h"
 #include "linkage/Linkage.h"
 #include "linkage/LinkageUndo.h"
+#include "linkage/ViewTransform.h"
 
 namespace {
-// A joint is within reach when its exact position lies within 5 pixels of the mouse in both directions.
-bool hits(const TConnection& C, int X, int Y) {
-    return std::fabs(C.Position.X - X) <= 5 && std::fabs(C.Position.Y - Y) <= 5;
+// A joint is within reach when its exact position lies within Reach of the mouse in both directions. At a
+// whole pixel and a reach of 5 this is the designed view's test exactly: the integers convert without loss.
+bool hits(const TConnection& C, TFloatPoint P, extended Reach) {
+    return std::fabs(C.Position.X - P.X) <= Reach && std::fabs(C.Position.Y - P.Y) <= Reach;
 }
+
+TFloatPoint pixel(int X, int Y) { return MakeFloatPoint(X, Y); }
 }  // namespace
 
-TConnection* TLinkage::ConnectionAt(int X, int Y) const {
+TConnection* TLinkage::ConnectionAt(int X, int Y) const { return ConnectionAt(pixel(X, Y), kJointReach); }
+
+TConnection* TLinkage::ConnectionAt(TFloatPoint P, extended Reach) const {
     for (int i = 0; i < Connections.Count(); ++i)
-        if (hits(*Connections.Objects(i), X, Y)) return Connections.Objects(i);
+        if (hits(*Connections.Objects(i), P, Reach)) return Connections.Objects(i);
     return nullptr;
 }
 
-void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) {
+void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) { LinkageMouseDown(Shift, pixel(X, Y), kJointReach); }
+
+void TLinkage::LinkageMouseMove(TShiftState Shift, int X, int Y) { LinkageMouseMove(Shift, pixel(X, Y)); }
+
+void TLinkage::LinkageMouseUp(TShiftState Shift, int X, int Y) { LinkageMouseUp(Shift, pixel(X, Y)); }
+
+void TLinkage::LinkageMouseDown(TShiftState Shift, TFloatPoint P, extended Reach) {
     if ((!Shift.Left && !Shift.Right) || Connections.Count() == 0) return;
     for (int i = 0; i < Connections.Count(); ++i) {
         TConnection* c = Connections.Objects(i);
-        if (!hits(*c, X, Y)) continue;
+        if (!hits(*c, P, Reach)) continue;
         if (Shift.Left) {
             Dragged = c;
             DragEnds.clear();
@@ -58,12 +70,12 @@ void TLinkage::LinkageMouseDown(TShiftState Shift, int X, int Y) {
     }
 }
 
-void TLinkage::LinkageMouseMove(TShiftState Shift, int X, int Y) {
-    if (Shift.Left && Dragged) MoveConnection(Dragged, MakeFloatPoint(X, Y));
+void TLinkage::LinkageMouseMove(TShiftState Shift, TFloatPoint P) {
+    if (Shift.Left && Dragged) MoveConnection(Dragged, P);
     Invalidate();
 }
 
-void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, TFloatPoint /*P*/) {
     // A drag that ends changes the linkage's shape: the general motion works it out afresh.
     if (Dragged) ShapeChanged();
     endDrag();

@@ -36,6 +36,7 @@ void TShapeCanvas::BeginPart(const TDrawnPart& Part) {
     Rod_ = Part.Rod;
     Joint_ = Part.Joint;
     Trace_ = Part.Kind == TDrawnPart::TKind::Trace;
+    Grid_ = Part.Kind == TDrawnPart::TKind::Grid;
     Open_ = false;
 }
 
@@ -54,6 +55,7 @@ TShape& TShapeCanvas::add(TShape::TKind Kind) {
     s.Rod = Rod_;
     s.Joint = Joint_;
     s.Trace = Trace_;
+    s.Grid = Grid_;
     return s;
 }
 

@@ -25,6 +25,7 @@ struct TShape {
     int Rod = -1;
     std::string Joint;
     bool Trace = false;
+    bool Grid = false;  ///< a line of the grid under the linkage
 
     /// A polyline of three or more vertices whose last is its first.
     bool Closed() const { return Kind == TKind::Polyline && Points.size() > 2 && Points.front() == Points.back(); }
@@ -65,6 +66,7 @@ private:
     int Rod_ = -1;       ///< the part being drawn
     std::string Joint_;
     bool Trace_ = false;
+    bool Grid_ = false;
 };
 
 /// The labelled shapes of Linkage.PaintLinkage drawn on Canvas (which keeps its pen and brush for the

@@ -18,12 +18,12 @@ void paint(const TLinkage& Linkage, const TPictureOptions& Options, TCanvas& Can
     if (Options.Repainted) {
         // The pen and brush the view's canvas keeps from the paint before.
         TShapeCanvas before;
-        Linkage.PaintLinkage(before);
+        Linkage.PaintLinkage(before, Options.View);
         Canvas.SetPenWidth(before.PenWidth());
         Canvas.SetPenColor(before.PenColor());
         Canvas.SetBrushColor(before.BrushColor());
     }
-    Linkage.PaintLinkage(Canvas);
+    Linkage.PaintLinkage(Canvas, Options.View);
 }
 
 QByteArray pngOf(const QImage& Image) {

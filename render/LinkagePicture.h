@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linkage/ShapeCanvas.h"
+#include "linkage/ViewTransform.h"
 
 /// The forms of a picture, in the order the window's export dialog offers them.
 enum class TPictureFormat { Png, PixelSvg, VectorSvg, Dxf };
@@ -21,6 +22,9 @@ struct TPictureOptions {
     /// the pen the last paint left, as on the screen. Otherwise the pen of a new canvas (black, width 1),
     /// as on the view's first paint.
     bool Repainted = false;
+    /// The view's transform, and whether the grid is drawn under the linkage: by default actual size,
+    /// no grid. A vector form's coordinates are the view's pixels through the transform.
+    TViewState View = {};
 };
 
 /// The picture's file in Format. Throws std::runtime_error "Cannot make a picture of WxH pixels" (the

@@ -217,11 +217,17 @@ struct Layer {
     int Pen;
 };
 
-// The layers: "0" for the frame, then the rods in order, then the traced joints in the order their
-// traces come; and which layer each shape goes on.
+// The layers: "0" for the frame, "Grid" for the grid when it is drawn, then the rods in order, then the
+// traced joints in the order their traces come; and which layer each shape goes on.
 class TLayers {
 public:
     TLayers(const TLinkage& Linkage, const std::vector<TShape>& Shapes) {
+        for (const TShape& s : Shapes)
+            if (s.Grid) {
+                OfGrid_ = All.size();
+                All.push_back({layerName("Grid", Taken_), s.PenColor, 1});
+                break;
+            }
         for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
             OfRod_.push_back(All.size());
             All.push_back({layerName(Linkage.Rods[r]->Name, Taken_), Linkage.Rods[r]->Color, 2});
@@ -234,6 +240,7 @@ public:
     }
 
     const Layer& Of(const TShape& S) const {
+        if (S.Grid) return All[OfGrid_];
         if (S.Trace) return All[OfTrace_.at(S.Joint)];
         if (S.Rod >= 0 && static_cast<size_t>(S.Rod) < OfRod_.size()) return All[OfRod_[static_cast<size_t>(S.Rod)]];
         return All[0];
@@ -243,6 +250,7 @@ public:
 
 private:
     std::set<std::string> Taken_{"0"};
+    size_t OfGrid_ = 0;
     std::vector<size_t> OfRod_;
     std::map<std::string, size_t> OfTrace_;
 };

@@ -17,6 +17,7 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size, double Scale
 
 /// A DXF drawing (AutoCAD 2000 form, ASCII) of labelled Shapes in a view of Size, in millimetres at
 /// 1 pixel = 1 mm with y flipped (the view's bottom-left corner at the origin, up is up). Layer "0"
-/// holds the view's frame; each rod has its own layer (its outline and joint markers) named after it,
-/// and each traced joint one named "Path " and its name (its trace, once). Layers carry the colours.
+/// holds the view's frame and layer "Grid" the grid when it is drawn; each rod has its own layer (its
+/// outline and joint markers) named after it, and each traced joint one named "Path " and its name (its
+/// trace, once). Layers carry the colours.
 QByteArray LinkageDxf(const TLinkage& Linkage, const std::vector<TShape>& Shapes, QSize Size);

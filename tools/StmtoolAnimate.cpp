@@ -1,5 +1,5 @@
 // stmtool animate FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P]
-//                 [--on-bind POLICY] [--motion TYPE]
+//                 [--on-bind POLICY] [--motion TYPE] [--fit | --zoom Z --center X,Y]
 //
 // Frame k is the picture "stmtool render" makes after k * K turns, for every k * K below N.
 #include <unistd.h>
@@ -30,6 +30,7 @@ void addAnimateOptions(QCommandLineParser& Parser) {
     Parser.addOption(SpeedOption());
     AddBindOption(Parser);
     AddMotionOption(Parser);
+    AddPictureViewOptions(Parser);
 }
 
 // Every colour the drawing uses: the pens and brushes of what it draws.
@@ -40,6 +41,19 @@ std::vector<QRgb> colorsOf(const TLinkage& Linkage, const TPictureOptions& Optio
         if (s.Kind != TShape::TKind::Polyline) colors.insert(ToQColor(s.BrushColor).rgb());
     }
     return {colors.begin(), colors.end()};
+}
+
+// What every frame draws: a run of its own, ahead of the frames, through the same turns.
+TModelBox framesBox(const QCommandLineParser& Parser, const QString& Path, int Speed, long long Steps, long long Every,
+                    long long Frames) {
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Path);
+    TModelBox box;
+    TRunLoop loop(*linkage, Speed, Steps, [](const std::string&) {});
+    for (long long k = 0; k < Frames; ++k) {
+        if (k > 0 && !loop.Run(Every)) break;
+        box.Add(DrawnBox(*linkage));
+    }
+    return box;
 }
 
 int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
@@ -54,13 +68,16 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
     const int speed = SpeedOf(Parser);
+    const TPictureView view = PictureViewOf(Parser);
+    const long long frames = (steps + every - 1) / every;
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     linkage->Width = size.width();
     linkage->Height = size.height();
     const QSize frameSize = ScaledSize(size, scale);
-    // Each frame is the picture render makes.
-    const TPictureOptions picture{.Scale = scale};
+    // Each frame is the picture render makes; fitted, every frame shows all that any frame draws.
+    const TModelBox box = view.Fit ? framesBox(Parser, Arguments[0], speed, steps, every, frames) : TModelBox{};
+    const TPictureOptions picture{.Scale = scale, .View = {PictureTransform(view, box, size), false}};
     const std::vector<QRgb> colors = colorsOf(*linkage, picture);
     if (colors.size() > static_cast<size_t>(TGifAnimation::kMaxColors))
         throw std::runtime_error(QStringLiteral("%1 draws in %2 colours; a GIF holds at most %3")
@@ -70,7 +87,6 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
                                      .toStdString());
 
     TGifAnimation gif(frameSize, colors, static_cast<int>(std::max(1L, std::lrint(100.0 / fps))));
-    const long long frames = (steps + every - 1) / every;
     const bool progress = isatty(fileno(stderr));
     TMessageCounts messages;
     TRunLoop loop(*linkage, speed, steps, messages.Sink());
@@ -93,11 +109,12 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand AnimateCommand{
     "animate",
     "FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P] [--on-bind POLICY] "
-    "[--motion TYPE]",
+    "[--motion TYPE] [--fit | --zoom Z --center X,Y]",
     "Make a looping GIF of the linkage moving: one frame every K turns of the N.",
     "Frame k is exactly the picture render makes after k*K turns (k*K < N), enlarged by R. The palette\n"
     "holds the drawing's colours exactly (no dithering); a linkage drawn in more than 255 colours is\n"
-    "refused. Each frame after the first stores only the rectangle that changed. The file is written\n"
+    "refused. Each frame after the first stores only the rectangle that changed. --fit and --zoom/--center\n"
+    "place every frame as render's do; fitted, the frames show everything any of them draws. The file is written\n"
     "only when complete; on a terminal a progress line shows on stderr.",
     addAnimateOptions,
     runAnimate,

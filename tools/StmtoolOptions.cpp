@@ -1,6 +1,8 @@
 #include "tools/StmtoolOptions.h"
 
 #include <QRegularExpression>
+#include <charconv>
+#include <cmath>
 
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
@@ -101,4 +103,56 @@ double ParseScale(const QString& Text) {
         throw StmtoolUsageError(
             QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(Text).toStdString());
     return v;
+}
+
+namespace {
+// A real number, read exactly; nothing when Text is not one.
+std::optional<extended> realOf(const QString& Text) {
+    const std::string text = Text.trimmed().toStdString();
+    extended value = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+}  // namespace
+
+void AddPictureViewOptions(QCommandLineParser& Parser) {
+    Parser.addOption({"fit", "Show every joint and traced path, as the window's \"Fit linkage\" does."});
+    Parser.addOption({"zoom", "Zoom: Z screen pixels to a model pixel, 1/64 to 64 (default 1).", "Z"});
+    Parser.addOption(
+        {"center", "The model point at the middle of the picture (default: the one actual size puts there).", "X,Y"});
+}
+
+TPictureView PictureViewOf(const QCommandLineParser& Parser) {
+    TPictureView view;
+    view.Fit = Parser.isSet("fit");
+    if (view.Fit && (Parser.isSet("zoom") || Parser.isSet("center")))
+        throw StmtoolUsageError("--fit goes with neither --zoom nor --center");
+    if (Parser.isSet("zoom")) {
+        const QString text = Parser.value("zoom");
+        view.Zoom = realOf(text);
+        if (!view.Zoom || !(*view.Zoom >= kMinZoom && *view.Zoom <= kMaxZoom))
+            throw StmtoolUsageError(QStringLiteral("--zoom must be a number from 0.015625 (1/64) to 64, not \"%1\"")
+                                        .arg(text)
+                                        .toStdString());
+    }
+    if (Parser.isSet("center")) {
+        const QString text = Parser.value("center");
+        const QStringList parts = text.split(',');
+        const std::optional<extended> x = parts.size() == 2 ? realOf(parts[0]) : std::nullopt;
+        const std::optional<extended> y = parts.size() == 2 ? realOf(parts[1]) : std::nullopt;
+        if (!x || !y)
+            throw StmtoolUsageError(
+                QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"").arg(text).toStdString());
+        view.Center = TFloatPoint{*x, *y};
+    }
+    return view;
+}
+
+TViewTransform PictureTransform(const TPictureView& View, const TModelBox& Box, QSize Size) {
+    if (View.Fit) return FitTransform(Box, Size.width(), Size.height());
+    if (!View.Zoom && !View.Center) return {};
+    const TFloatPoint center = View.Center.value_or(TFloatPoint{Size.width() / 2.0L, Size.height() / 2.0L});
+    return CenteredOn(center, View.Zoom.value_or(1), Size.width(), Size.height());
 }

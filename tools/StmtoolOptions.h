@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "linkage/Linkage.h"
+#include "linkage/ViewTransform.h"
 
 /// Adds --compact, for the commands that print a linkage as JSON.
 void AddCompactOption(QCommandLineParser& Parser);
@@ -41,3 +42,19 @@ QSize ParseSize(const QString& Text);
 
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);
+
+/// Where a picture looks onto the plane: --fit, or --zoom Z and --center X,Y (either alone too).
+struct TPictureView {
+    bool Fit = false;
+    std::optional<extended> Zoom;
+    std::optional<TFloatPoint> Center;
+};
+/// Adds --fit, --zoom and --center, for the commands that draw the linkage.
+void AddPictureViewOptions(QCommandLineParser& Parser);
+/// Parses them: Z a number from 1/64 to 64, X,Y two numbers; --fit goes with neither. Throws
+/// StmtoolUsageError.
+TPictureView PictureViewOf(const QCommandLineParser& Parser);
+/// The transform of a picture of Size: actual size when nothing is asked; --fit shows Box as the window's
+/// "Fit linkage" does; otherwise the model point Center (by default the one actual size shows at the
+/// picture's middle) at the middle, at Zoom (by default 1).
+TViewTransform PictureTransform(const TPictureView& View, const TModelBox& Box, QSize Size);

@@ -1,5 +1,5 @@
 // stmtool render FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY]
-// [--motion TYPE] [--size WxH] [--scale R]
+// [--motion TYPE] [--size WxH] [--scale R] [--fit | --zoom Z --center X,Y]
 #include <QByteArray>
 #include <QFileInfo>
 #include <limits>
@@ -23,6 +23,7 @@ void addRenderOptions(QCommandLineParser& Parser) {
                       "view (default 1; PNG and SVG).",
                       "R", "1"});
     AddMotionOption(Parser);
+    AddPictureViewOptions(Parser);
 }
 
 int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
@@ -39,6 +40,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
     const QSize size = ParseSize(Parser.value("size"));
     const double scale = ParseScale(Parser.value("scale"));
+    const TPictureView view = PictureViewOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     std::vector<std::string> messages;
@@ -50,7 +52,8 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
                                   : Parser.isSet("vector") ? TPictureFormat::VectorSvg
                                                            : TPictureFormat::PixelSvg;
     // The whole file in memory first, so that a failure leaves nothing half written.
-    const QByteArray bytes = LinkagePicture(*linkage, format, {.Scale = scale});
+    const TViewTransform transform = PictureTransform(view, view.Fit ? DrawnBox(*linkage) : TModelBox{}, size);
+    const QByteArray bytes = LinkagePicture(*linkage, format, {.Scale = scale, .View = {transform, false}});
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
     PrintRunEnd(report);
@@ -61,7 +64,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand RenderCommand{
     "render",
     "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY] [--motion TYPE] "
-    "[--size WxH] [--scale R]",
+    "[--size WxH] [--scale R] [--fit | --zoom Z --center X,Y]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG, SVG or DXF file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"
     "turns recorded. An SVG is made of pixel rectangles, the same pixels as the PNG, unless --vector asks\n"
@@ -69,7 +72,10 @@ extern const StmtoolCommand RenderCommand{
     "polylines, in the view's pixel coordinates (viewBox = the client area). A DXF holds the same shapes\n"
     "for CAD: millimetres at 1 pixel = 1 mm, y pointing up, one layer per rod (its outline and joint\n"
     "markers) and one per traced joint (\"Path NAME\", its trace). --scale R enlarges a PNG or SVG R times\n"
-    "(nearest neighbour), as the window shows the view on a screen of pixel ratio R. The output is written\n"
+    "(nearest neighbour), as the window shows the view on a screen of pixel ratio R. --fit shows every\n"
+    "joint and traced path, centred with a margin of 5%, as the window's \"Fit linkage\"; --zoom Z\n"
+    "--center X,Y puts the model point (X, Y) at the picture's middle at Z screen pixels to a model pixel\n"
+    "(1/64 to 64; vector forms are in the picture's pixels). The output is written\n"
     "only when the picture is complete; --on-bind handles binds as for run (a halt or a lock ends the turns\n"
     "and stderr says where); Ctrl-C during the turns stops\n"
     "with exit status 130 and writes nothing.",

@@ -3,6 +3,8 @@
 //    each turn a motion step, an invalidate, event processing and the repaint it causes;
 //  - BM_ViewFrame / BM_ImageFrame: one on-screen frame of the view against the same picture drawn
 //    into an image, for the default linkage and a chain of 10^5 joints and rods;
+//  - BM_ViewFrameLadderAtFit: the on-screen frame of a ladder of 10^4 or 10^5 joints after "Fit linkage";
+//  - BM_WheelZoomFrame: a notch of the wheel on the default linkage, from the event to the repainted frame;
 //  - BM_StartToFirstFrame: from starting a new process to the end of the first repaint of the
 //    linkage view, through the program's own start-up (this executable re-run as a child).
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,7 @@
 #include "app/Startup.h"
 #include "app/U_ConnectDlg.h"
 #include "app/U_Morvane3.h"
+#include "bench/Ladder.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
@@ -119,6 +123,35 @@ void BM_ImageFrame(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(PaintedImage(*Lk, QSize(457, 457)).constBits());
 }
 BENCHMARK(BM_ImageFrame)->Arg(0)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ViewFrameLadderAtFit(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    std::unique_ptr<TLinkage> Source = LadderOfJoints(static_cast<int>(state.range(0)));
+    TLinkageContent Content = TakeContent(*Source);
+    SwapContent(*Form1.Linkage, Content);
+    Form1.LinkageView->FitLinkage();
+    for (auto _ : state) Form1.LinkageView->repaint();
+    state.counters["zoom"] = static_cast<double>(Form1.LinkageView->transform().Scale);
+}
+BENCHMARK(BM_ViewFrameLadderAtFit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A notch in, then one out, over Sw3: each the wheel event and the frame it asks for.
+void BM_WheelZoomFrame(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    TLinkageView& View = *Form1.LinkageView;
+    const QPointF At(250, 300);
+    int Delta = 120;
+    for (auto _ : state) {
+        QWheelEvent Wheel(At, View.mapToGlobal(At), QPoint(), QPoint(0, Delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&View, &Wheel);
+        View.repaint();
+        Delta = -Delta;
+    }
+}
+BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,10 +1,13 @@
 // One frame of the view: PaintLinkage of the default linkage, every moving joint traced with a
-// 361-point path, into a 457 x 457 image through the QPainter canvas.
+// 361-point path, into a 457 x 457 image through the QPainter canvas; and frames of a large ladder
+// through the view's transform, at the zoom "Fit linkage" gives it and at others.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
 #include <QPainter>
 
+#include "bench/Ladder.h"
+#include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 
@@ -29,14 +32,14 @@ std::unique_ptr<TLinkage> tracedLinkage() {
 }
 
 // Repaints Linkage into a 457 x 457 image once per iteration, through a clipped painter when Clip is set.
-void paintFrames(benchmark::State& state, const TLinkage& Linkage, bool Clip) {
+void paintFrames(benchmark::State& state, const TLinkage& Linkage, bool Clip, const TViewState& View = {}) {
     QImage image(457, 457, QImage::Format_RGB32);
     TQPainterCanvas canvas;
     for (auto _ : state) {
         QPainter painter(&image);
         if (Clip) painter.setClipRect(0, 0, 457, 457);
         canvas.Begin(painter);
-        Linkage.PaintLinkage(canvas);
+        Linkage.PaintLinkage(canvas, View);
         canvas.End();
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
@@ -58,6 +61,41 @@ void BM_PaintLinkageUntraced(benchmark::State& state) {
     paintFrames(state, *lk, false);
 }
 BENCHMARK(BM_PaintLinkageUntraced)->Unit(benchmark::kMicrosecond);
+
+std::unique_ptr<TLinkage> ladderInView(long long Joints) {
+    auto lk = LadderOfJoints(static_cast<int>(Joints));
+    lk->Width = 457;
+    lk->Height = 457;
+    return lk;
+}
+
+void paintLadder(benchmark::State& state, const TLinkage& Ladder, const TViewTransform& View) {
+    paintFrames(state, Ladder, false, {View, false});
+    state.counters["zoom"] = static_cast<double>(View.Scale);
+    state.counters["rods"] = static_cast<double>(Ladder.Rods.size());
+}
+
+// A frame of the ladder of N joints (10 model units a cell, so 5 N long) at Fit: Fit wants a zoom below the
+// limit, so the frame shows 1/64 of a model unit to the pixel and the ladder's start, 7,300 units of it.
+void BM_PaintLadderAtFit(benchmark::State& state) {
+    const auto lk = ladderInView(state.range(0));
+    paintLadder(state, *lk, FitTransform(DrawnBox(*lk), 457, 457));
+}
+BENCHMARK(BM_PaintLadderAtFit)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same ladders at actual size (45 cells show) and zoomed to 64 about a rung (a tenth of a cell shows):
+// what is left out costs the same at every zoom.
+void BM_PaintLadderActualSize(benchmark::State& state) {
+    const auto lk = ladderInView(state.range(0));
+    paintLadder(state, *lk, {});
+}
+BENCHMARK(BM_PaintLadderActualSize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_PaintLadderZoom64(benchmark::State& state) {
+    const auto lk = ladderInView(state.range(0));
+    paintLadder(state, *lk, CenteredOn({1000, 0}, 64, 457, 457));
+}
+BENCHMARK(BM_PaintLadderZoom64)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 namespace {

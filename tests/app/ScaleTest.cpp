@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "AppFixture.h"
+#include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
 
 class ScaleTest : public QObject {
@@ -15,6 +16,7 @@ private slots:
     void viewIsTheEnlargedPicture();
     void pressPicksThePixelOfItsBlock();
     void pressThroughTheWindowPicksThePixelOfItsBlock();
+    void zoomedViewIsTheEnlargedZoomedPicture();
     void pixelAtFloors();
     void pixelAtDevice_data();
     void pixelAtDevice();
@@ -145,6 +147,40 @@ void ScaleTest::pressThroughTheWindowPicksThePixelOfItsBlock() {
     QCOMPARE(positionOf(*W.Linkage, "Sw1"), MakeFloatPoint(160, 330));
     QVERIFY(drag({firstDevice(165, R), firstDevice(335, R)}, {firstDevice(200, R), firstDevice(300, R)}));
     QCOMPARE(positionOf(*W.Linkage, "Sw1"), MakeFloatPoint(200, 300));
+}
+
+void ScaleTest::zoomedViewIsTheEnlargedZoomedPicture() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    TLinkageView& V = *W.LinkageView;
+    const double R = V.devicePixelRatioF();
+    // Zoom 2 with the grid: the view shows the zoomed picture of scale 1 enlarged, as at actual size.
+    V.SetTransform({2, -100, -300});
+    V.SetGridShown(true);
+    for (int i = 0; i < 3; ++i) V.repaint();
+    const QImage Shot = shotOf(W);
+    const QImage Enlarged =
+        EnlargedImage(LinkagePictureImage(*W.Linkage, {.Repainted = true, .View = V.viewState()}), R);
+    const QPoint Origin(static_cast<int>(std::lrint(V.x() * R)), static_cast<int>(std::lrint(V.y() * R)));
+    const int Side = static_cast<int>(std::floor(V.width() * R));
+    int Differing = 0;
+    for (int Y = 0; Y < Side; ++Y)
+        for (int X = 0; X < Side; ++X)
+            if (Shot.pixel(Origin + QPoint(X, Y)) != Enlarged.pixel(X, Y)) ++Differing;
+    QCOMPARE(Differing, 0);
+
+    // A press picks the logical pixel of its block, then the model point of that pixel: Sw3 (250, 300) shows
+    // at (400, 300), within reach from (405, 295); the drag to pixel (420, 310) puts it at (260, 305).
+    const auto press = [&](QEvent::Type Type, QPoint Device, Qt::MouseButton Button, Qt::MouseButtons Buttons) {
+        QMouseEvent E = throughWindow(Type, V, Device, Button, Buttons);
+        QApplication::sendEvent(&V, &E);
+    };
+    press(QEvent::MouseButtonPress, {lastDevice(405, R), lastDevice(295, R)}, Qt::LeftButton, Qt::LeftButton);
+    QCOMPARE(W.Linkage->Dragged, W.Linkage->FindConnection("Sw3"));
+    press(QEvent::MouseMove, {firstDevice(420, R), lastDevice(310, R)}, Qt::NoButton, Qt::LeftButton);
+    press(QEvent::MouseButtonRelease, {firstDevice(420, R), lastDevice(310, R)}, Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(positionOf(*W.Linkage, "Sw3"), MakeFloatPoint(260, 305));
 }
 
 void ScaleTest::pixelAtFloors() {

@@ -29,9 +29,26 @@ QAction* item(TForm1& W, const char* Name) { return W.ViewMenu->findChild<QActio
 void ViewMenuTest::itemsInGroups() {
     TForms F;
     TForm1& W = F.Form1;
-    QCOMPARE(layoutOf(*W.ViewMenu),
-             (QStringList{"ViewMenuUndo", "ViewMenuRedo", "-", "StepForward", "StepBack", "-", "BindMenu", "MotionMenu",
-                          "-", "ExportPictureAction", "ExportPathsAction"}));
+    QCOMPARE(layoutOf(*W.ViewMenu), (QStringList{"ViewMenuUndo",
+                                                 "ViewMenuRedo",
+                                                 "-",
+                                                 "StepForward",
+                                                 "StepBack",
+                                                 "-",
+                                                 "BindMenu",
+                                                 "MotionMenu",
+                                                 "-",
+                                                 "ZoomIn",
+                                                 "ZoomOut",
+                                                 "FitLinkage",
+                                                 "ActualSize",
+                                                 "PanMenu",
+                                                 "ShowGrid",
+                                                 "SnapToGrid",
+                                                 "FillWindow",
+                                                 "-",
+                                                 "ExportPictureAction",
+                                                 "ExportPathsAction"}));
     for (const char* Name : {"ViewMenuUndo", "ViewMenuRedo"}) QVERIFY(item(W, Name)->isVisible());
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "linkage/Linkage.h"
+#include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
 #include "tests/linkage/RecordingCanvas.h"
 
@@ -176,4 +177,109 @@ TEST(DrawLinkage, PixelSumsWrapAtTheEdgeOfThePlane) {
         "Rectangle 2147483640,95,-2147483646,105 pen 1 0000FF brush 000080",
     };
     EXPECT_EQ(draw(lk), expected);
+}
+
+namespace {
+Calls drawThrough(const TLinkage& Lk, const TViewTransform& View, TRecordingCanvas& Canvas) {
+    Lk.DrawLinkage(Canvas, View);
+    return Canvas.Calls;
+}
+
+// A fixed joint A at (10, 20), a traced one B at (30, 20), a bar of width 8 between them.
+std::unique_ptr<TLinkage> bar() {
+    auto lk = std::make_unique<TLinkage>();
+    lk->Width = 100;
+    lk->Height = 80;
+    lk->AddConnection("A", {10, 20}, JointKind::Fixed, clMaroon);
+    lk->Connections.Objects(lk->AddConnection("B", {30, 20}, JointKind::Traced, clLime))->Trace = {{30, 20}, {31, 21}};
+    lk->AddRod("R", {10, 20}, {30, 20}, {"A", "B"}, clRed, 8);
+    return lk;
+}
+}  // namespace
+
+TEST(DrawLinkageThroughAView, PositionsWidthsAndTracesScaleMarkersDoNot) {
+    const auto lk = bar();
+    TRecordingCanvas canvas;
+    // Zoom 2, the model's origin at (5, 7): A at (25, 47), B at (65, 47), the bar 16 wide.
+    const Calls expected = {
+        "MoveTo 24,54",
+        "LineTo 25,39 pen 2 0000FF",
+        "LineTo 66,40 pen 2 0000FF",
+        "LineTo 65,55 pen 2 0000FF",
+        "LineTo 24,54 pen 2 0000FF",
+        "Rectangle 20,42,30,52 pen 1 0000FF brush 000080",  // 10 pixels wide, as at actual size
+        "Ellipse 61,43,69,51 pen 1 0000FF brush 00FF00",
+        "MoveTo 65,47",
+        "LineTo 67,49 pen 1 0000FF",
+    };
+    EXPECT_EQ(drawThrough(*lk, {2, 5, 7}, canvas), expected);
+}
+
+TEST(DrawLinkageThroughAView, WhatLiesOffTheViewIsLeftOutButSetsThePen) {
+    auto lk = bar();
+    // A second rod far to the right of the view; its bar and markers are left out, but the pen it sets stays
+    // for the next paint's background, as when it shows.
+    lk->AddConnection("C", {900, 20}, JointKind::Fixed, clNavy);
+    lk->AddRod("Far", {900, 20}, {950, 20}, {"C"}, clTeal, 8);
+    // A rod off the view whose joint shows (its ends disagree with it): the marker alone, in the rod's colour.
+    lk->AddRod("Odd", {-500, 20}, {-400, 20}, {"A"}, clPurple, 8);
+    TRecordingCanvas canvas;
+    const Calls calls = drawThrough(*lk, {1, 0.25L, 0}, canvas);
+    ASSERT_EQ(calls.size(), 10u);
+    EXPECT_EQ(calls.back(), "Rectangle 5,15,15,25 pen 1 800080 brush 000080");
+    EXPECT_EQ(canvas.PenColor, clPurple);
+    EXPECT_EQ(canvas.PenWidth, 1);
+    for (const std::string& call : calls) EXPECT_EQ(call.find("900"), std::string::npos) << call;
+}
+
+TEST(DrawLinkageThroughAView, LinesReachingFarBeyondTheViewAreCut) {
+    // At zoom 64 a rod and a trace a billion model units long: the coordinates fit the canvas and keep
+    // their direction; the part on the view is where the uncut line would be.
+    TLinkage lk;
+    lk.Width = 100;
+    lk.Height = 100;
+    lk.AddConnection("T", {0, 0}, JointKind::Traced, clRed);
+    lk.FindConnection("T")->Trace = {{0, 0}, {1000000000, 0}, {1000000000, 1}, {0, 1}};
+    lk.AddRod("R", {0, 0}, {1e9L, 0}, {"T"}, clBlue, 0);
+    TRecordingCanvas canvas;
+    const Calls calls = drawThrough(lk, {64, 10, 20}, canvas);
+    const Calls expected = {
+        "MoveTo 9,19",
+        "LineTo 10,20 pen 2 FF0000",
+        "LineTo 4194405,21 pen 2 FF0000",  // the far end cut 2^22 pixels beyond the view
+        "LineTo 4194404,20 pen 2 FF0000",
+        "LineTo 9,19 pen 2 FF0000",
+        "Ellipse 6,16,14,24 pen 1 FF0000 brush 0000FF",
+        "MoveTo 10,20",
+        "LineTo 4194404,20 pen 1 FF0000",
+        // The trace's second segment lies entirely off the view: left out; the third comes back into it.
+        "MoveTo 4194404,84",
+        "LineTo 10,84 pen 1 FF0000",
+    };
+    EXPECT_EQ(calls, expected);
+}
+
+TEST(PaintLinkage, GridUnderTheLinkageInsideTheOutline) {
+    TLinkage lk;
+    lk.Width = 100;
+    lk.Height = 60;
+    TRecordingCanvas canvas;
+    // Zoom 1, the model's origin at (7, 3): lines every 20 pixels, those through the origin darker.
+    lk.PaintLinkage(canvas, {{1, 7, 3}, true});
+    const auto v = [](int X, const char* Color) {
+        return Calls{"MoveTo " + std::to_string(X) + ",1", "LineTo " + std::to_string(X) + ",59 pen 1 " + Color};
+    };
+    const auto h = [](int Y, const char* Color) {
+        return Calls{"MoveTo 1," + std::to_string(Y), "LineTo 99," + std::to_string(Y) + " pen 1 " + Color};
+    };
+    Calls expected = {"Rectangle 0,0,100,60 pen 1 000000 brush FFFFFF"};
+    for (const Calls& line : {v(27, "EBEBEB"), v(47, "EBEBEB"), v(67, "EBEBEB"), v(87, "EBEBEB"), h(23, "EBEBEB"),
+                              h(43, "EBEBEB"), v(7, "CDCDCD"), h(3, "CDCDCD")})
+        expected.insert(expected.end(), line.begin(), line.end());
+    EXPECT_EQ(canvas.Calls, expected);
+
+    // Without the grid the same transform paints the background alone.
+    canvas.Calls.clear();
+    lk.PaintLinkage(canvas, {{1, 7, 3}, false});
+    EXPECT_EQ(canvas.Calls.size(), 1u);
 }

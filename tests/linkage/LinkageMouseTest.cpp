@@ -310,3 +310,36 @@ TEST(RightClick, ConfirmingAndTheFixedJoint) {
     f.lk->LinkageMouseDown(kRight, 100, 350);
     EXPECT_EQ(f.joint("Sw1").Color, clWhite);
 }
+
+TEST(LinkageMouseDown, ModelPositionsAndReachOfAZoomedView) {
+    // A zoomed view hands the model point under the pointer and the 5 screen pixels of reach in model
+    // units: 2.5 at zoom 2, 10 at zoom 0.5.
+    struct Case {
+        TFloatPoint at;
+        extended reach;
+        const char* dragged;
+    };
+    const Case cases[] = {
+        {{252.5L, 297.5L}, 2.5L, "Sw3"},
+        {{252.51L, 300}, 2.5L, nullptr},
+        {{250, 302.51L}, 2.5L, nullptr},
+        {{260, 290}, 10, "Sw3"},
+        {{260.01L, 290}, 10, nullptr},
+        {{100, 332}, 20, "Sw1"},  // zoom 1/4: Sw1 and Sw2 both within reach, the first in name order taken
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(c.at.X) << "," << static_cast<double>(c.at.Y));
+        Fixture f;
+        f.lk->LinkageMouseDown(kLeft, c.at, c.reach);
+        EXPECT_EQ(f.lk->Dragged, c.dragged ? &f.joint(c.dragged) : nullptr);
+        EXPECT_EQ(f.lk->ConnectionAt(c.at, c.reach), c.dragged ? &f.joint(c.dragged) : nullptr);
+    }
+    // The drag puts the joint on the real position, by the rules of a whole pixel.
+    Fixture f;
+    f.lk->LinkageMouseDown(kLeft, {250.25L, 300}, 2.5L);
+    f.lk->LinkageMouseMove(kLeft, {255.25L, 300.5L});
+    EXPECT_EQ(f.joint("Sw3").Position, (TFloatPoint{255.25L, 300.5L}));
+    EXPECT_EQ(f.rod(1).P2, (TFloatPoint{255.25L, 300.5L}));
+    f.lk->LinkageMouseUp(kNone, {255.25L, 300.5L});
+    EXPECT_EQ(f.lk->Dragged, nullptr);
+}

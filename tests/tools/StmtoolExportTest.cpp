@@ -19,7 +19,9 @@
 #include <sstream>
 
 #include "linkage/ShapeCanvas.h"
+#include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
+#include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
 #include "tests/linkage/FileTestSupport.h"
 #include "tests/tools/RunStmtool.h"
@@ -513,6 +515,7 @@ TEST(StmtoolAnimate, FrameKIsTheRenderAfterKTimesKSteps) {
         {{}, {}, 5, 1, 4, {457, 457}},
         {{"--size", "200x150", "--speed", "-40", "--scale", "2"}, {"--fps", "10"}, 30, 7, 10, {400, 300}},
         {{"--motion", "general", "--speed", "100"}, {}, 90, 30, 4, {457, 457}},
+        {{"--zoom", "1.5", "--center", "180,280"}, {}, 20, 10, 4, {457, 457}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.Extra + c.Animate).join(' ').toStdString());
@@ -582,5 +585,40 @@ TEST(StmtoolAnimate, RefusesMoreThan255ColoursAndBadCommandLines) {
         EXPECT_EQ(r.Status, c.Status);
         EXPECT_NE(r.Err.find(c.Err), std::string::npos) << r.Err;
         EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"d.stm", "many253.stm", "many254.stm"}));
+    }
+}
+
+TEST(StmtoolAnimate, FittedFramesShowWhatEveryFrameDraws) {
+    // Nothing traced: the joints' places in the other frames are in no frame's drawing. Fitted, every frame
+    // shows all that any of them draws.
+    FileScratch scratch;
+    auto lk = MakeDefaultLinkage();
+    lk->FindConnection("Sw2")->Kind = JointKind::Moving;
+    lk->SaveToFile(scratch.Path("d.stm"));
+    const Result r = RunStmtool({"animate", q(scratch.Path("d.stm")), "-o", q(scratch.Path("a.gif")), "--steps", "150",
+                                 "--every", "50", "--fit"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const TGifFrames gif = decodeGif(scratch.Path("a.gif"));
+    ASSERT_EQ(gif.Frames.size(), 3u);
+    lk->Width = 457;
+    lk->Height = 457;
+    TModelBox box;
+    auto replay = MakeDefaultLinkage();
+    replay->FindConnection("Sw2")->Kind = JointKind::Moving;
+    replay->Width = 457;
+    replay->Height = 457;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0)
+            for (int i = 0; i < 50; ++i) StepMotion(*replay, 1);
+        box.Add(DrawnBox(*replay));
+    }
+    const TViewTransform fit = FitTransform(box, 457, 457);
+    // The last frame's drawing alone would fit tighter: the fit is of all of them.
+    EXPECT_FALSE(fit == FitTransform(DrawnBox(*replay), 457, 457));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        if (k > 0)
+            for (int i = 0; i < 50; ++i) StepMotion(*lk, 1);
+        EXPECT_TRUE(gif.Frames[static_cast<size_t>(k)] == LinkagePictureImage(*lk, {.View = {fit, false}}));
     }
 }

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <utility>
 
+#include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
+#include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
 #include "tests/linkage/FileTestSupport.h"
 #include "tests/tools/RunStmtool.h"
@@ -191,6 +193,16 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--steps", "-1"}, 2, "--steps"},
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--speed", "101"}, 2, "--speed"},
         {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--scale", "0"}, 2, "--scale"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--fit", "--zoom", "2"}, 2, "--fit"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--fit", "--center", "1,2"},
+         2,
+         "--fit"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--zoom", "65"}, 2, "--zoom"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--zoom", "0.015"}, 2, "--zoom"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--zoom", "2x"}, 2, "--zoom"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--center", "1"}, 2, "--center"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--center", "1,2,3"}, 2, "--center"},
+        {{"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("old.png")), "--center", "nan,2"}, 2, "--center"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -199,5 +211,50 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
         EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
         EXPECT_EQ(FileText(scratch.Path("old.png")), "old");
         EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"d.stm", "junk.stm", "old.png"}));
+    }
+}
+
+TEST(StmtoolRender, FitZoomAndCenterPlaceThePicture) {
+    // A linkage around (5000, -3000), far off the designed view.
+    FileScratch scratch;
+    TLinkage far;
+    far.AddConnection("A", {4800, -3100}, JointKind::Fixed, clNavy);
+    far.AddConnection("B", {5300, -2950}, JointKind::Traced, clLime);
+    far.AddConnection("C", {5050, -2800}, JointKind::Fixed, clPurple);
+    far.AddRod("R0", {4800, -3100}, {5300, -2950}, {"A", "B"}, clRed);
+    far.AddRod("R1", {5300, -2950}, {5050, -2800}, {"B", "C"}, clBlue);
+    far.SaveToFile(scratch.Path("far.stm"));
+    far.Width = 300;
+    far.Height = 200;
+    struct Case {
+        QStringList args;
+        TViewTransform view;
+    };
+    const Case cases[] = {
+        {{"--fit"}, FitTransform(DrawnBox(far), 300, 200)},
+        {{"--zoom", "0.25", "--center", "5050,-2950"}, {0.25L, 150 - 5050 * 0.25L, 100 + 2950 * 0.25L}},
+        {{"--center", "5000,-3000"}, {1, 150 - 5000, 100 + 3000}},
+        {{"--zoom", "2"}, {2, -150, -100}},  // about the point actual size shows at the middle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = stmtool(
+            QStringList{"render", q(scratch.Path("far.stm")), "-o", q(scratch.Path("f.png")), "--size", "300x200"} +
+            c.args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const QImage image = QImage(q(scratch.Path("f.png"))).convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(image == LinkagePictureImage(far, {.View = {c.view, false}}));
+    }
+    // Fitted, every marker shows whole: its middle in its fill, well inside the picture.
+    const QImage fitted = [&] {
+        stmtool({"render", q(scratch.Path("far.stm")), "-o", q(scratch.Path("f.png")), "--size", "300x200", "--fit"});
+        return QImage(q(scratch.Path("f.png")));
+    }();
+    const TViewTransform fit = FitTransform(DrawnBox(far), 300, 200);
+    const std::pair<const char*, QRgb> markers[] = {{"A", 0xFF000080}, {"B", 0xFF00FF00}, {"C", 0xFF800080}};
+    for (const auto& [name, fill] : markers) {
+        const TPoint p = RoundPoint(fit.ToScreen(far.FindConnection(name)->Position));
+        EXPECT_TRUE(QRect(5, 5, 290, 190).contains(p.X, p.Y)) << name;
+        EXPECT_EQ(fitted.pixel(p.X, p.Y), fill) << name;
     }
 }

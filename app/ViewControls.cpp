@@ -1,0 +1,167 @@
+// The view's controls on the main form: the "View" group of the view's menu, the keys that zoom and pan
+// the view, and "Fill the window", which lets the view grow with the window.
+//
+// The keys: Ctrl++ (or Ctrl+=), Ctrl+- and Ctrl+0 are the window's, as no control uses them. F, G, the
+// arrows and Space mean something in the memo (text), the buttons (Space presses one) and the speed control
+// (the arrows move it), so they are the view's only when they reach the form unused: when the view has the
+// focus (it takes it when the wheel or a pan by the mouse moves it) or the control with it has no use for
+// the key (F and G on a button, Space on the speed control).
+#include <QAction>
+#include <QKeyEvent>
+#include <QMenu>
+#include <algorithm>
+
+#include "app/LinkageView.h"
+#include "app/U_Morvane3.h"
+#include "app/ViewMenu.h"
+
+namespace {
+// The window's client area as designed (the outer 870 x 640 less the frame assumed, 16 x 39): within it
+// the controls keep their designed places.
+constexpr int kClientWidth = 870 - 16;
+constexpr int kClientHeight = 640 - 39;
+
+/// The sequences of a standard key on this desktop, with Extra added where missing.
+QList<QKeySequence> keysOf(QKeySequence::StandardKey Key, const QList<QKeySequence>& Extra) {
+    QList<QKeySequence> Keys = QKeySequence::keyBindings(Key);
+    for (const QKeySequence& K : Extra)
+        if (!Keys.contains(K)) Keys << K;
+    return Keys;
+}
+
+/// Shows Keys beside a menu item; bound to the menu alone, which never has the focus while closed, they take
+/// no key from the window.
+void showKeys(QAction* Item, const QList<QKeySequence>& Keys) {
+    Item->setShortcuts(Keys);
+    Item->setShortcutContext(Qt::WidgetShortcut);
+}
+}  // namespace
+
+void TForm1::setupViewKeys() {
+    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, auto Work) {
+        auto* Action = new QAction(this);
+        Action->setObjectName(Name);
+        Action->setShortcuts(Keys);
+        Action->setShortcutContext(Qt::WindowShortcut);
+        connect(Action, &QAction::triggered, this, Work);
+        addAction(Action);
+        return Action;
+    };
+    ZoomInAction =
+        makeAction("ZoomInAction", keysOf(QKeySequence::ZoomIn, {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}),
+                   [this] { LinkageView->ZoomAboutCentre(1); });
+    ZoomOutAction = makeAction("ZoomOutAction", keysOf(QKeySequence::ZoomOut, {QKeySequence("Ctrl+-")}),
+                               [this] { LinkageView->ZoomAboutCentre(-1); });
+    ActualSizeAction = makeAction("ActualSizeAction", {QKeySequence("Ctrl+0")}, [this] { LinkageView->ActualSize(); });
+}
+
+void TForm1::addViewItems() {
+    TLinkageView* const View = LinkageView;
+    QAction* ZoomIn = Menu_->Add({"Zoom in", "ZoomIn", [View] { View->ZoomAboutCentre(1); },
+                                  [View] { return View->transform().Scale < kMaxZoom; }});
+    QAction* ZoomOut = Menu_->Add({"Zoom out", "ZoomOut", [View] { View->ZoomAboutCentre(-1); },
+                                   [View] { return View->transform().Scale > kMinZoom; }});
+    QAction* Fit =
+        Menu_->Add({"Fit linkage", "FitLinkage", [View] { View->FitLinkage(); }, [View] { return View->canFit(); }});
+    QAction* Actual = Menu_->Add({"Actual size",
+                                  "ActualSize",
+                                  [View] { View->ActualSize(); },
+                                  [View] { return !View->transform().Identity(); },
+                                  {},
+                                  [View] {
+                                      return QStringLiteral("Actual size (currently %1)")
+                                          .arg(TLinkageView::ZoomPercent(View->transform().Scale));
+                                  }});
+    showKeys(ZoomIn, ZoomInAction->shortcuts());
+    showKeys(ZoomOut, ZoomOutAction->shortcuts());
+    showKeys(Fit, {QKeySequence(Qt::Key_F)});
+    showKeys(Actual, ActualSizeAction->shortcuts());
+
+    QMenu* Pan = Menu_->AddSubmenu("Pan", "PanMenu");
+    const struct {
+        const char* Caption;
+        const char* Name;
+        int DX, DY;
+        Qt::Key Key;
+    } Directions[] = {{"Left", "PanLeft", -1, 0, Qt::Key_Left},
+                      {"Right", "PanRight", 1, 0, Qt::Key_Right},
+                      {"Up", "PanUp", 0, -1, Qt::Key_Up},
+                      {"Down", "PanDown", 0, 1, Qt::Key_Down}};
+    for (const auto& D : Directions)
+        showKeys(Menu_->Add(Pan, {D.Caption, D.Name, [View, D] { View->PanStep(D.DX, D.DY); }, {}}),
+                 {QKeySequence(D.Key)});
+
+    QAction* Grid = Menu_->Add({"Show grid",
+                                "ShowGrid",
+                                [View] { View->SetGridShown(!View->gridShown()); },
+                                {},
+                                [View] { return View->gridShown(); }});
+    showKeys(Grid, {QKeySequence(Qt::Key_G)});
+    Menu_->Add({"Snap to grid",
+                "SnapToGrid",
+                [View] { View->SetSnapping(!View->snapping()); },
+                {},
+                [View] { return View->snapping(); }});
+    Menu_->Add(
+        {"Fill the window", "FillWindow", [this] { SetFillWindow(!FillWindow_); }, {}, [this] { return FillWindow_; }});
+}
+
+void TForm1::keyPressEvent(QKeyEvent* Event) {
+    // Only keys the control with the focus left unused come here (and those typed with the form itself focused).
+    const Qt::KeyboardModifiers Modifiers = Event->modifiers() & ~Qt::KeypadModifier;
+    if (Modifiers == Qt::NoModifier) {
+        switch (Event->key()) {
+            case Qt::Key_F:
+                LinkageView->FitLinkage();
+                return;
+            case Qt::Key_G:
+                if (!Event->isAutoRepeat()) LinkageView->SetGridShown(!LinkageView->gridShown());
+                return;
+            case Qt::Key_Left:
+                LinkageView->PanStep(-1, 0);
+                return;
+            case Qt::Key_Right:
+                LinkageView->PanStep(1, 0);
+                return;
+            case Qt::Key_Up:
+                LinkageView->PanStep(0, -1);
+                return;
+            case Qt::Key_Down:
+                LinkageView->PanStep(0, 1);
+                return;
+            case Qt::Key_Space:
+                LinkageView->SetSpaceHeld(true);
+                return;
+            default:
+                break;
+        }
+    }
+    QWidget::keyPressEvent(Event);
+}
+
+void TForm1::keyReleaseEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Space && !Event->isAutoRepeat()) {
+        LinkageView->SetSpaceHeld(false);
+        return;
+    }
+    QWidget::keyReleaseEvent(Event);
+}
+
+void TForm1::SetFillWindow(bool On) {
+    FillWindow_ = On;
+    layoutView();
+}
+
+void TForm1::layoutView() {
+    // Filling, the view takes the room beyond the designed client area, to its right and below; the controls
+    // under it move down with its bottom edge. The memo, left of the view, stays.
+    const int ExtraWidth = FillWindow_ ? std::max(0, width() - kClientWidth) : 0;
+    const int ExtraHeight = FillWindow_ ? std::max(0, height() - kClientHeight) : 0;
+    const QRect Designed = PaintBox1->geometry();
+    LinkageView->setGeometry(Designed.adjusted(0, 0, ExtraWidth, ExtraHeight));
+    for (const auto& [Widget, Place] : BelowView_) Widget->setGeometry(Place.translated(0, ExtraHeight));
+    if (Linkage) {
+        Linkage->Width = LinkageView->width();
+        Linkage->Height = LinkageView->height();
+    }
+}

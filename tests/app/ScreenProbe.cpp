@@ -1,0 +1,47 @@
+// The X server's pixels for the tests that drive the real program:
+//   ScreenProbe grab X Y W H OUT.png   writes the screen's rectangle (X, Y, W, H) as a PNG
+//   ScreenProbe same A.png B.png       exit status 0 when the two pictures are the same size and agree inside
+//                                      their one-pixel edge, else 1 with the first pixel that differs
+// The edge is left out because a view's frame takes the pen its last repaint left.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+int grab(int argc, char** argv) {
+    if (argc != 7) return 2;
+    QGuiApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1;
+    const QPixmap shot =
+        screen->grabWindow(0, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    return shot.save(QString::fromLocal8Bit(argv[6]), "PNG") ? 0 : 1;
+}
+
+int same(int argc, char** argv) {
+    if (argc != 4) return 2;
+    const QImage a = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
+    const QImage b = QImage(QString::fromLocal8Bit(argv[3])).convertToFormat(QImage::Format_RGB32);
+    if (a.isNull() || b.isNull() || a.size() != b.size()) {
+        std::fprintf(stderr, "sizes %dx%d and %dx%d\n", a.width(), a.height(), b.width(), b.height());
+        return 1;
+    }
+    for (int y = 1; y < a.height() - 1; ++y)
+        for (int x = 1; x < a.width() - 1; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                std::fprintf(stderr, "pixel (%d, %d): %08X and %08X\n", x, y, a.pixel(x, y), b.pixel(x, y));
+                return 1;
+            }
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "grab") == 0) return grab(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "same") == 0) return same(argc, argv);
+    std::fprintf(stderr, "usage: ScreenProbe grab X Y W H OUT.png | same A.png B.png\n");
+    return 2;
+}

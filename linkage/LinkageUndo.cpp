@@ -101,7 +101,7 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
         if (rod.Angle == from.Angle) rod.Angle = to.Angle;
         if (rod.Length == from.Length) rod.Length = to.Length;
     }
-    Linkage.ShapeChanged();
+    Linkage.ShapeChangedKeepingNames();
     Linkage.Invalidate();
 }
 

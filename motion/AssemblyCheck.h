@@ -49,7 +49,7 @@ struct TAssemblyCheck {
     /// "1 degree of freedom (4 links, 4 pins and sliders)".
     std::string FreedomText() const;
     /// "Every moving joint is placed by the motion", or "J7 and J8 are never placed: each needs two rods
-    /// to placed joints, or a rod to a placed joint and a guide" (NeverPlacedText), after "No rod is a
+    /// to placed joints, or a rod to a placed joint and a guide" (NeverPlacedText), that after "No rod is a
     /// crank. " when none is; for a four-bar-stages linkage what the stages place.
     std::string AssemblyText() const;
     /// FreedomText() and AssemblyText() as one line.

@@ -669,6 +669,33 @@ public:
         return *L_.FindConnection(name);
     }
 
+    /// Takes the rods out, each from where it is, the last first: each one's place stays what it was
+    /// when it is put back.
+    void deleteRods(const std::vector<TRod*>& Rods) {
+        std::vector<std::pair<size_t, TRod*>> places;
+        for (size_t i = 0; i < L_.Rods.size() && places.size() < Rods.size(); ++i)
+            if (std::find(Rods.begin(), Rods.end(), L_.Rods[i].get()) != Rods.end())
+                places.emplace_back(i, L_.Rods[i].get());
+        for (auto it = places.rbegin(); it != places.rend(); ++it)
+            step(TEditRecord::TRodPresence{it->first, it->second, nullptr});
+    }
+    /// Takes the joint out: its name leaves every rod, and a rod left with fewer than two joints goes.
+    void deleteJoint(const std::string& Name) {
+        std::vector<TRod*> gone;
+        for (TRod* rod : E_.rodsNaming(Name)) {
+            TRodValue v = valueOf(*rod);
+            std::erase_if(v.Connections, [&](const TShortName& n) { return sameName(n.view(), Name); });
+            if (v.Connections.size() < 2) {
+                gone.push_back(rod);
+                continue;
+            }
+            follow(v);
+            setRod(*rod, std::move(v));
+        }
+        deleteRods(gone);
+        step(TEditRecord::TJointPresence{Name, nullptr});
+    }
+
     TEditResult done() {
         E_.finish(*R_);
         Result_.SwitchedToGeneral = R_->Switched_;
@@ -821,46 +848,36 @@ TEditResult TLinkageEditor::SetRodProperties(size_t Rod, const TRodProperties& P
     return build.done();
 }
 
-TEditResult TLinkageEditor::DeleteJoint(std::string_view Name) {
-    if (std::string why = begin(); !why.empty()) return refused(why);
-    const TConnection* c = L_.FindConnection(Name);
-    if (!c) return refused(noJoint(Name));
-    const std::string name = c->Name;
-    TBuild build(*this, "Delete joint " + name);
-    build.switchToGeneral();
-    build.shape();
-    build.clearTraces();
-    std::vector<TRod*> gone;
-    for (TRod* rod : rodsNaming(name)) {
-        TRodValue v = TBuild::valueOf(*rod);
-        std::erase_if(v.Connections, [&](const TShortName& n) { return sameName(n.view(), name); });
-        if (v.Connections.size() < 2) {
-            gone.push_back(rod);
-            continue;
-        }
-        build.follow(v);
-        build.setRod(*rod, std::move(v));
-    }
-    // The rods that go, from the last: each one's place stays what it was when it is put back.
-    std::vector<std::pair<size_t, TRod*>> places;
-    if (!gone.empty())
-        for (size_t i = 0; i < L_.Rods.size(); ++i)
-            if (std::find(gone.begin(), gone.end(), L_.Rods[i].get()) != gone.end())
-                places.emplace_back(i, L_.Rods[i].get());
-    for (auto it = places.rbegin(); it != places.rend(); ++it)
-        build.step(TEditRecord::TRodPresence{it->first, it->second, nullptr});
-    build.step(TEditRecord::TJointPresence{name, nullptr});
-    return build.done();
-}
+TEditResult TLinkageEditor::DeleteJoint(std::string_view Name) { return Delete({std::string(Name)}, {}); }
 
-TEditResult TLinkageEditor::DeleteRod(size_t Rod) {
+TEditResult TLinkageEditor::DeleteRod(size_t Rod) { return Delete({}, {Rod}); }
+
+TEditResult TLinkageEditor::Delete(const std::vector<std::string>& Joints, const std::vector<size_t>& Rods) {
     if (std::string why = begin(); !why.empty()) return refused(why);
-    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
-    TBuild build(*this, "Delete rod " + L_.Rods[Rod]->Name);
+    std::vector<std::string> joints;
+    for (const std::string& name : Joints) {
+        const TConnection* c = L_.FindConnection(name);
+        if (!c) return refused(noJoint(name));
+        if (std::find(joints.begin(), joints.end(), c->Name) == joints.end()) joints.push_back(c->Name);
+    }
+    std::vector<TRod*> rods;
+    for (const size_t r : Rods) {
+        if (r >= L_.Rods.size()) return refused(noRod(r));
+        if (std::find(rods.begin(), rods.end(), L_.Rods[r].get()) == rods.end()) rods.push_back(L_.Rods[r].get());
+    }
+    if (joints.empty() && rods.empty()) return unchanged();
+    const size_t count = joints.size() + rods.size();
+    std::string text = "Delete ";
+    if (count == 1)
+        text += joints.empty() ? "rod " + rods[0]->Name : "joint " + joints[0];
+    else
+        text += std::to_string(count) + " joints and rods";
+    TBuild build(*this, text);
     build.switchToGeneral();
     build.shape();
     build.clearTraces();
-    build.step(TEditRecord::TRodPresence{Rod, L_.Rods[Rod].get(), nullptr});
+    for (TRod* rod : rods) build.deleteRods({rod});
+    for (const std::string& name : joints) build.deleteJoint(name);
     return build.done();
 }
 

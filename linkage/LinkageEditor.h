@@ -231,6 +231,9 @@ public:
     TEditResult DeleteJoint(std::string_view Name);
     /// Deletes the rod; its joints stay.
     TEditResult DeleteRod(size_t Rod);
+    /// Deletes the joints named and the rods at the places given (what is selected in the panel), as above,
+    /// in one record.
+    TEditResult Delete(const std::vector<std::string>& Joints, const std::vector<size_t>& Rods);
     /// Moves the joint to To, alone; the rods that name it take their new lengths and angles. Records of
     /// moves of one joint made one after the other merge (TEditRecord::MergeWith).
     TEditResult MoveJoint(std::string_view Name, TFloatPoint To);

@@ -123,6 +123,8 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
         {"delete the joint in the middle of a rod", edit([](TLinkageEditor& E) { return E.DeleteJoint("Sw3"); }),
          wiper},
         {"delete rod", edit([](TLinkageEditor& E) { return E.DeleteRod(3); })},
+        {"delete a selection of joints and rods",
+         edit([](TLinkageEditor& E) { return E.Delete({"C", "o", "O"}, {0, 5, 0, 10}); })},
         {"delete the first rod of the stages", edit([](TLinkageEditor& E) { return E.DeleteRod(0); }), wiper},
         {"make a crank", edit([](TLinkageEditor& E) { return E.SetRodKind(1, TRodKind::Crank); })},
         {"make a guide", edit([](TLinkageEditor& E) { return E.SetRodKind(2, TRodKind::Guide); }), wiper},
@@ -571,7 +573,7 @@ TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
     static const char* names[] = {"A", "b", "J1", "j2", "K7", "Zz", "x,", "Long", "R1", "r2", "Tip"};
     int refused = 0, done = 0;
     for (int i = 0; i < 10000; ++i) {
-        const int op = pick(26);
+        const int op = pick(27);
         if (op == 0 || op == 1) {
             op == 0 ? history.undo() : history.redo();
             expectPlanCurrent(*L);

@@ -8,9 +8,10 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
-#include <tuple>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "bench/Ladder.h"
 #include "linkage/LinkageEditor.h"
@@ -25,13 +26,19 @@ struct TEdit {
 };
 
 const TEdit kEdits[] = {
-    {"AddJoint", [](TLinkageEditor& E, TLinkage&) { return E.AddJoint(false, {12.5L, -30}); }},
+    {"AddJoint",
+     [](TLinkageEditor& E, TLinkage&) {
+         return E.AddJoint(false, {12.5L, -30});
+     }},
     {"AddRod",
      [](TLinkageEditor& E, TLinkage& L) {
          const int cells = (L.Connections.Count() - 4) / 2;
          return E.AddRod(LadderName(1), LadderName(2 * (cells / 2) + 1));
      }},
-    {"AddRodToNewJoint", [](TLinkageEditor& E, TLinkage&) { return E.AddRodToNewJoint(LadderName(3), {25, -30}); }},
+    {"AddRodToNewJoint",
+     [](TLinkageEditor& E, TLinkage&) {
+         return E.AddRodToNewJoint(LadderName(3), {25, -30});
+     }},
     {"DeleteJoint",
      [](TLinkageEditor& E, TLinkage& L) {
          const int cells = (L.Connections.Count() - 4) / 2;
@@ -48,7 +55,8 @@ const TEdit kEdits[] = {
          const int cells = (L.Connections.Count() - 4) / 2;
          return E.SetJointCell(LadderName(2 * (cells / 2)), TJointColumn::X, "1e3");
      }},
-    {"SetRodLength", [](TLinkageEditor& E, TLinkage& L) { return E.SetRodCell(L.Rods.size() / 2, TRodColumn::Length, "10.5"); }},
+    {"SetRodLength",
+     [](TLinkageEditor& E, TLinkage& L) { return E.SetRodCell(L.Rods.size() / 2, TRodColumn::Length, "10.5"); }},
     {"SetRodKind", [](TLinkageEditor& E, TLinkage& L) { return E.SetRodKind(L.Rods.size() / 2, TRodKind::Guide); }},
     {"SetRodColor", [](TLinkageEditor& E, TLinkage& L) { return E.SetRodColor(L.Rods.size() / 2, clBlack); }},
 };
@@ -85,20 +93,20 @@ void BM_Edit(benchmark::State& state, const TEdit& Edit, bool Undo, bool Assembl
     state.counters["record_bytes"] = static_cast<double>(bytes);
 }
 
+// Every iteration does untimed work worth many edits (the plan made again, the edit taken back), so each
+// size runs a fixed number of iterations rather than for a fixed time.
 void registerEdits() {
-    for (const TEdit& e : kEdits) {
-        for (const auto& [kind, undo, assemble] : {std::tuple{"BM_Edit/", false, true}, std::tuple{"BM_EditUndo/", true, true},
-                                                   std::tuple{"BM_EditAlone/", false, false}}) {
-            benchmark::RegisterBenchmark((std::string(kind) + e.Name).c_str(),
-                                         [&e, undo = undo, assemble = assemble](benchmark::State& s) {
-                                             BM_Edit(s, e, undo, assemble);
-                                         })
-                ->Arg(1000)
-                ->Arg(10000)
-                ->Arg(100000)
-                ->Unit(benchmark::kMillisecond);
-        }
-    }
+    for (const TEdit& e : kEdits)
+        for (const auto& [kind, undo, assemble] :
+             {std::tuple{"BM_Edit/", false, true}, std::tuple{"BM_EditUndo/", true, true},
+              std::tuple{"BM_EditAlone/", false, false}})
+            for (const auto& [joints, iterations] : {std::pair{1000, 400}, std::pair{10000, 60}, std::pair{100000, 12}})
+                benchmark::RegisterBenchmark(
+                    (std::string(kind) + e.Name).c_str(),
+                    [&e, undo = undo, assemble = assemble](benchmark::State& s) { BM_Edit(s, e, undo, assemble); })
+                    ->Arg(joints)
+                    ->Iterations(iterations)
+                    ->Unit(benchmark::kMillisecond);
 }
 const int registered = (registerEdits(), 0);
 

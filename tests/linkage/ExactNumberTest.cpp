@@ -1,7 +1,5 @@
 // Numbers shown and typed: the shortest decimal that reads back exactly, and typed text read into an
 // extended exactly, with the reason for what cannot be read.
-#include "linkage/ExactNumber.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,8 @@
 #include <limits>
 #include <random>
 #include <string>
+
+#include "linkage/ExactNumber.h"
 
 TEST(ExactNumber, ShowsTheShortestDecimalThatReadsBack) {
     struct Case {

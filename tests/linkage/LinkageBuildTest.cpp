@@ -46,15 +46,22 @@ TEST(LinkageBuild, CrankRockerEqualsTheOnePackMakes) {
     done(E.SetJointTraced("J4", true));
 
     const std::string json = R"({"joints": [
-        {"name": "J1", "x": 100, "y": 350, "kind": 0, "color": )" + std::to_string(kNewFixedJointColor) + R"(},
-        {"name": "J2", "x": 250, "y": 350, "kind": 0, "color": )" + std::to_string(kNewFixedJointColor) + R"(},
-        {"name": "J3", "x": 100, "y": 315, "kind": 1, "color": )" + std::to_string(kNewMovingJointColor) + R"(},
-        {"name": "J4", "x": 250, "y": 300, "kind": 2, "color": )" + std::to_string(kNewMovingJointColor) + R"(}],
+        {"name": "J1", "x": 100, "y": 350, "kind": 0, "color": )" +
+                             std::to_string(kNewFixedJointColor) + R"(},
+        {"name": "J2", "x": 250, "y": 350, "kind": 0, "color": )" +
+                             std::to_string(kNewFixedJointColor) + R"(},
+        {"name": "J3", "x": 100, "y": 315, "kind": 1, "color": )" +
+                             std::to_string(kNewMovingJointColor) + R"(},
+        {"name": "J4", "x": 250, "y": 300, "kind": 2, "color": )" +
+                             std::to_string(kNewMovingJointColor) + R"(}],
       "rods": [
-        {"name": "R1", "connections": ["J1", "J3"], "color": )" + std::to_string(kRodPalette[0]) + R"(,
+        {"name": "R1", "connections": ["J1", "J3"], "color": )" +
+                             std::to_string(kRodPalette[0]) + R"(,
          "drive": {"kind": 1, "step": 1, "magnitude": 1}},
-        {"name": "R2", "connections": ["J3", "J4"], "color": )" + std::to_string(kRodPalette[1]) + R"(},
-        {"name": "R3", "connections": ["J2", "J4"], "color": )" + std::to_string(kRodPalette[2]) + R"(}],
+        {"name": "R2", "connections": ["J3", "J4"], "color": )" +
+                             std::to_string(kRodPalette[1]) + R"(},
+        {"name": "R3", "connections": ["J2", "J4"], "color": )" +
+                             std::to_string(kRodPalette[2]) + R"(}],
       "motion": {"type": "general", "onBind": "reverse"}})";
     TJsonTextSource source(json);
     std::unique_ptr<TLinkage> packed = ReadLinkageJson(source);

@@ -123,8 +123,9 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
         {"delete the joint in the middle of a rod", edit([](TLinkageEditor& E) { return E.DeleteJoint("Sw3"); }),
          wiper},
         {"delete rod", edit([](TLinkageEditor& E) { return E.DeleteRod(3); })},
-        {"delete a selection of joints and rods",
-         edit([](TLinkageEditor& E) { return E.Delete({"C", "o", "O"}, {0, 5, 0, 10}); })},
+        {"delete a selection of joints and rods", edit([](TLinkageEditor& E) {
+             return E.Delete({"C", "o", "O"}, {0, 5, 0, 10});
+         })},
         {"delete the first rod of the stages", edit([](TLinkageEditor& E) { return E.DeleteRod(0); }), wiper},
         {"make a crank", edit([](TLinkageEditor& E) { return E.SetRodKind(1, TRodKind::Crank); })},
         {"make a guide", edit([](TLinkageEditor& E) { return E.SetRodKind(2, TRodKind::Guide); }), wiper},

@@ -1,7 +1,5 @@
 // The status line's check: degrees of freedom by Gruebler's count and the joints the general motion never
 // places, for a table of small linkages.
-#include "motion/AssemblyCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "motion/AssemblyCheck.h"
 #include "motion/Motion.h"
 #include "samples/GeneralSamples.h"
 
@@ -57,22 +56,33 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
         std::string Status = {};  ///< the whole status line, where the case checks it
     };
     const Case cases[] = {
-        {"empty", [] { return build({}, {}); }, {1, 0, 0}, {}, "0 degrees of freedom (1 link, 0 pins and sliders). "
-                                                            "Every moving joint is placed by the motion"},
+        {"empty",
+         [] { return build({}, {}); },
+         {1, 0, 0},
+         {},
+         "0 degrees of freedom (1 link, 0 pins and sliders). "
+         "Every moving joint is placed by the motion"},
         {"crank-rocker",
-         [] { return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"D", "C"}}}); },
+         [] {
+             return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"D", "C"}}});
+         },
          {4, 4, 1},
          {},
          "1 degree of freedom (4 links, 4 pins and sliders). Every moving joint is placed by the motion"},
         {"four-bar without a crank",
-         [] { return build(kFourBar, {{{"A", "B"}}, {{"B", "C"}}, {{"D", "C"}}}); },
+         [] {
+             return build(kFourBar, {{{"A", "B"}}, {{"B", "C"}}, {{"D", "C"}}});
+         },
          {4, 4, 1},
          {"B", "C"},
          "1 degree of freedom (4 links, 4 pins and sliders). No rod is a crank. B and C are never placed: each "
          "needs two rods to placed joints, or a rod to a placed joint and a guide"},
         {"five-bar with one crank: two degrees, two joints unplaced",
          [] {
-             return build({{"A", 0, 0, true}, {"B", 0, 10, false}, {"C", 20, 20, false}, {"D", 40, 10, false},
+             return build({{"A", 0, 0, true},
+                           {"B", 0, 10, false},
+                           {"C", 20, 20, false},
+                           {"D", 40, 10, false},
                            {"E", 40, 0, true}},
                           {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"C", "D"}}, {{"D", "E"}}});
          },
@@ -88,16 +98,23 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          {},
          "0 degrees of freedom (3 links, 3 pins and sliders). Every moving joint is placed by the motion"},
         {"over-constrained: a four-bar braced",
-         [] { return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"D", "C"}}, {{"A", "C"}}}); },
+         [] {
+             return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"D", "C"}}, {{"A", "C"}}});
+         },
          {5, 6, 0},
          {}},
         {"a bar between two base pivots is part of the ground",
-         [] { return build({{"A", 0, 0, true}, {"B", 30, 0, true}}, {{{"A", "B"}}}); },
+         [] {
+             return build({{"A", 0, 0, true}, {"B", 30, 0, true}}, {{{"A", "B"}}});
+         },
          {1, 0, 0},
          {}},
         {"crank-slider: the slide takes one degree",
          [] {
-             return build({{"A", 0, 0, true}, {"B", 0, 10, false}, {"C", 40, 0, false}, {"G1", -50, 0, true},
+             return build({{"A", 0, 0, true},
+                           {"B", 0, 10, false},
+                           {"C", 40, 0, false},
+                           {"G1", -50, 0, true},
                            {"G2", 100, 0, true}},
                           {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"G1", "G2", "C"}, kGuide}});
          },
@@ -105,25 +122,34 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          {}},
         {"a block free on a moving guide",
          [] {
-             return build({{"A", 0, 0, true}, {"B", 0, 10, false}, {"C", 0, 5, false}},
-                          {{{"A", "B", "C"}, kGuide}});
+             return build({{"A", 0, 0, true}, {"B", 0, 10, false}, {"C", 0, 5, false}}, {{{"A", "B", "C"}, kGuide}});
          },
          {3, 2, 2},
          {"B", "C"}},
         {"a lone moving joint adds nothing and is never placed",
-         [] { return build({{"A", 0, 0, true}, {"J", 5, 5, false}}, {}); },
+         [] {
+             return build({{"A", 0, 0, true}, {"J", 5, 5, false}}, {});
+         },
          {1, 0, 0},
          {"J"},
          "0 degrees of freedom (1 link, 0 pins and sliders). No rod is a crank. J is never placed: it needs two rods "
          "to placed joints, or a rod to a placed joint and a guide"},
         {"a rod on one joint turns about it",
-         [] { return build({{"A", 0, 0, true}}, {{{"A", "Q"}}}); },
+         [] {
+             return build({{"A", 0, 0, true}}, {{{"A", "Q"}}});
+         },
          {2, 1, 1},
          {}},
         {"more than six never placed: five named and the count",
          [] {
-             return build({{"A", 0, 0, true}, {"B", 0, 10, false}, {"P1", 1, 1, false}, {"P2", 2, 1, false},
-                           {"P3", 3, 1, false}, {"P4", 4, 1, false}, {"P5", 5, 1, false}, {"P6", 6, 1, false},
+             return build({{"A", 0, 0, true},
+                           {"B", 0, 10, false},
+                           {"P1", 1, 1, false},
+                           {"P2", 2, 1, false},
+                           {"P3", 3, 1, false},
+                           {"P4", 4, 1, false},
+                           {"P5", 5, 1, false},
+                           {"P6", 6, 1, false},
                            {"P7", 7, 1, false}},
                           {{{"A", "B"}, kCrank}, {{"P1", "P2"}}, {{"P3", "P4"}}, {{"P5", "P6", "P7"}}});
          },

@@ -174,6 +174,14 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
              return Done{[&E, record] { E.Undo(*record); }, [&E, record] { E.Redo(*record); }};
          }},
         {"drag in a general linkage", dragging("C", 15, -10)},
+        {"two drags merged into one step",
+         [](TLinkageEditor&, TLinkage& L) {
+             std::shared_ptr<TLinkageEdit> first = drag(L, "C", 15, -10);
+             std::unique_ptr<TLinkageEdit> second = drag(L, "D", -5, 7);
+             first->MergeWith(*second);
+             EXPECT_TRUE(second->Empty());
+             return Done{[&L, first] { first->Undo(L); }, [&L, first] { first->Redo(L); }};
+         }},
         {"drag of a fixed joint in a general linkage", dragging("Z", -7, 3)},
         {"drag in the four-bar stages", dragging("Sw3", 10, 4), wiper},
     };

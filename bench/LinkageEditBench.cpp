@@ -4,7 +4,8 @@
 // back, again with the re-assembly. Between two timed edits the edit is taken back, untimed, so every
 // iteration starts from the same linkage. BM_EditAlone leaves the re-assembly out, to show what the edit
 // itself costs; BM_JointListInsert is the memmove of one joint put into the sorted joint list and taken out
-// at its front; BM_EditorIndex the index of names made afresh (the first edit after a load).
+// at its front; BM_CheckAssembly the status line's check; BM_EditorIndex the index of names made afresh (the
+// first edit after a load).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "bench/Ladder.h"
 #include "linkage/LinkageEditor.h"
+#include "motion/AssemblyCheck.h"
 #include "motion/GeneralMotion.h"
 
 namespace {
@@ -120,6 +122,16 @@ void BM_JointListInsert(benchmark::State& state) {
     state.counters["joints"] = L->Connections.Count();
 }
 BENCHMARK(BM_JointListInsert)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// The status line's check once the plan is made (the step after an edit, or the check itself, made it):
+// Gruebler's count and the walk for joints never placed.
+void BM_CheckAssembly(benchmark::State& state) {
+    auto L = LadderOfJoints(static_cast<int>(state.range(0)));
+    GeneralPlan(*L);
+    for (auto _ : state) benchmark::DoNotOptimize(CheckAssembly(*L).Mobility.Freedom);
+    state.counters["joints"] = L->Connections.Count();
+}
+BENCHMARK(BM_CheckAssembly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_EditorIndex(benchmark::State& state) {
     auto L = LadderOfJoints(static_cast<int>(state.range(0)));

@@ -4,45 +4,53 @@
 #include <utility>
 
 #include "motion/GeneralMotion.h"
+#include "motion/MotionPlan.h"
 
 TMobility GrueblerCount(const TLinkage& Linkage) {
     const TConnections& list = Linkage.Connections;
-    // (joint, link) pairs: the links each joint is rigid on (link 0 the ground), and those it slides on.
-    std::vector<std::pair<int, int64_t>> rigid, slides;
-    for (int j = 0; j < list.Count(); ++j)
-        if (list.Objects(j)->Kind == JointKind::Fixed) rigid.emplace_back(j, 0);
-    int64_t rodLinks = 0;
-    std::vector<int> joints;
+    const size_t n = static_cast<size_t>(list.Count());
+    // Per joint: whether it is on the ground, on how many other links it is rigid, along how many guides it
+    // slides. Links other than the ground are rods, each counted once for each joint, so only the ground
+    // can be met twice.
+    std::vector<uint8_t> fixed(n, 0);
+    std::vector<int64_t> links(n, 0), slides(n, 0);
+    for (size_t j = 0; j < n; ++j) fixed[j] = list.Objects(static_cast<int>(j))->Kind == JointKind::Fixed;
+    std::vector<uint8_t> ground = fixed;
+    const std::vector<TJointIndex> resolved = ResolveRodNames(Linkage);
+    int64_t rodLinks = 0, blocks = 0;
+    std::vector<TJointIndex> joints;
+    size_t name = 0;
     for (const auto& rod : Linkage.Rods) {
         joints.clear();
-        for (const TShortName& name : rod->Connections) {
-            int index;
-            if (list.Find(name.view(), index) && std::find(joints.begin(), joints.end(), index) == joints.end())
-                joints.push_back(index);
+        for (size_t k = 0; k < rod->Connections.size(); ++k, ++name) {
+            const TJointIndex j = resolved[name];
+            if (j != kNoJoint && std::find(joints.begin(), joints.end(), j) == joints.end()) joints.push_back(j);
         }
         if (joints.empty()) continue;
         const bool guide = rod->Force->Kind == DriveKind::Guide;
         const size_t rigidEnd = guide ? std::min<size_t>(joints.size(), 2) : joints.size();
-        size_t fixed = 0;
-        for (size_t k = 0; k < rigidEnd; ++k)
-            if (list.Objects(joints[k])->Kind == JointKind::Fixed) ++fixed;
-        const int64_t link = fixed >= 2 ? 0 : ++rodLinks;
-        for (size_t k = 0; k < joints.size(); ++k) (k < rigidEnd ? rigid : slides).emplace_back(joints[k], link);
+        size_t pivots = 0;
+        for (size_t k = 0; k < rigidEnd; ++k) pivots += fixed[joints[k]];
+        const bool frame = pivots >= 2;
+        if (!frame) ++rodLinks;
+        for (size_t k = 0; k < joints.size(); ++k) {
+            if (k >= rigidEnd) {
+                ++slides[joints[k]];
+                ++blocks;
+            } else if (frame) {
+                ground[joints[k]] = 1;
+            } else {
+                ++links[joints[k]];
+            }
+        }
     }
-    for (auto* pairs : {&rigid, &slides}) {
-        std::sort(pairs->begin(), pairs->end());
-        pairs->erase(std::unique(pairs->begin(), pairs->end()), pairs->end());
-    }
-    // Per joint: k links and s slides make k + s - 1 pins (each slide's block is one of the links the
-    // pin joins) and s sliders, and bring s blocks.
-    std::vector<int64_t> links(static_cast<size_t>(list.Count()), 0), slid(static_cast<size_t>(list.Count()), 0);
-    for (const auto& p : rigid) ++links[static_cast<size_t>(p.first)];
-    for (const auto& p : slides) ++slid[static_cast<size_t>(p.first)];
+    // Per joint: k links and s slides make k + s - 1 pins (each slide's block is one of the links the pin
+    // joins) and s sliders.
     TMobility m;
-    m.Links = 1 + rodLinks + static_cast<int64_t>(slides.size());
-    for (size_t j = 0; j < links.size(); ++j) {
-        const int64_t joined = links[j] + slid[j];
-        if (joined > 0) m.Joints += joined - 1 + slid[j];
+    m.Links = 1 + rodLinks + blocks;
+    for (size_t j = 0; j < n; ++j) {
+        const int64_t joined = ground[j] + links[j] + slides[j];
+        if (joined > 0) m.Joints += joined - 1 + slides[j];
     }
     m.Freedom = 3 * (m.Links - 1) - 2 * m.Joints;
     return m;

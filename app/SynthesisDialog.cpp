@@ -127,6 +127,8 @@ TSynthesisDialog::TSynthesisDialog(TForm1& Form) : QDialog(&Form), Form_(Form) {
     setObjectName("SynthesisDialog");
     setWindowTitle("Synthesis");
     setModal(false);
+    // The program ends when its main window closes, whether this one is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     Tabs = new QTabWidget(this);
     Tabs->setObjectName("SynthesisTabs");
@@ -153,7 +155,9 @@ TSynthesisDialog::TSynthesisDialog(TForm1& Form) : QDialog(&Form), Form_(Form) {
     CandidateList->setRootIsDecorated(false);
     CandidateList->setHeaderLabels({"Error", "Class", "Least transmission"});
     CandidateList->setMinimumHeight(90);
+    // Each column as wide as its exact numbers; the list scrolls sideways when they are wider than it.
     CandidateList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    CandidateList->header()->setStretchLastSection(false);
     CandidateList->setSelectionMode(QAbstractItemView::SingleSelection);
     UseBtn = button("UseBtn", "Use", this);
     CloseBtn = button("CloseBtn", "Close", this);
@@ -615,7 +619,10 @@ void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> C
     CandidateList->clear();
     for (const auto& C : Candidates_) {
         auto* Item = new QTreeWidgetItem(CandidateList, C->Columns);
-        for (int Column = 0; Column < Item->columnCount(); ++Column) Item->setTextAlignment(Column, Qt::AlignRight);
+        for (int Column = 0; Column < Item->columnCount(); ++Column) {
+            Item->setTextAlignment(Column, Qt::AlignRight);
+            Item->setToolTip(Column, C->Columns.value(Column));
+        }
     }
     // The best is shown at once.
     if (QTreeWidgetItem* First = CandidateList->topLevelItem(0)) First->setSelected(true);
@@ -683,6 +690,8 @@ void TSynthesisDialog::hideEvent(QHideEvent* Event) {
 }
 
 bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
+    // The window closed (not minimised): so does this dialog.
+    if (Watched == &Form_ && Event->type() == QEvent::Hide && !Event->spontaneous()) close();
     if (Event->type() == QEvent::KeyPress) {
         const auto* Key = static_cast<QKeyEvent*>(Event);
         const bool Delete = (Key->key() == Qt::Key_Delete || Key->key() == Qt::Key_Backspace) &&

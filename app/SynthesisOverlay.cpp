@@ -76,7 +76,6 @@ bool onView(QPointF P, int Width, int Height) {
 void TSynthesisOverlay::SetPoints(std::vector<TFloatPoint> Points) {
     Points_ = std::move(Points);
     if (Selected_ >= static_cast<int>(Points_.size())) Selected_ = -1;
-    if (Hovered_ >= static_cast<int>(Points_.size())) Hovered_ = -1;
     Dragged_ = -1;
     Update();
 }
@@ -111,9 +110,10 @@ TFloatPoint TSynthesisOverlay::placed(const TOverlayMouse& Event) const {
 bool TSynthesisOverlay::Mouse(const TOverlayMouse& Event) {
     switch (Event.Type) {
         case QEvent::Leave:
-            Hovered_ = -1;
+            Hover_.reset();
             return false;
         case QEvent::MouseButtonPress: {
+            Hover_ = Event.Pixel;
             if (!Editable_ || Event.Button != Qt::LeftButton || Event.Buttons != Qt::LeftButton) return false;
             // A cross is drawn over the joints: where both are within reach, the cross is taken.
             const int Hit = PointAt(Event.Pixel);
@@ -131,17 +131,15 @@ bool TSynthesisOverlay::Mouse(const TOverlayMouse& Event) {
             }
             // A press on empty space adds a point there; the drag that may follow moves it.
             Points_.push_back(placed(Event));
-            Dragged_ = Selected_ = Hovered_ = static_cast<int>(Points_.size()) - 1;
+            Dragged_ = Selected_ = static_cast<int>(Points_.size()) - 1;
             Moved_ = false;
             Update();
             if (OnEdited) OnEdited(true);
             return true;
         }
         case QEvent::MouseMove:
-            if (Event.Buttons == Qt::NoButton) {
-                Hovered_ = PointAt(Event.Pixel);
-                return false;
-            }
+            Hover_ = Event.Pixel;
+            if (Event.Buttons == Qt::NoButton) return false;
             if (Dragged_ < 0 || Dragged_ >= static_cast<int>(Points_.size())) return true;
             {
                 const TFloatPoint To = placed(Event);
@@ -155,7 +153,7 @@ bool TSynthesisOverlay::Mouse(const TOverlayMouse& Event) {
             return true;
         case QEvent::MouseButtonRelease:
             Dragged_ = -1;
-            Hovered_ = PointAt(Event.Pixel);
+            Hover_ = Event.Pixel;
             return true;
         default:
             return false;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/ViewOverlay.h"
@@ -31,8 +32,8 @@ public:
     /// The point drawn as selected, or -1.
     int selected() const { return Selected_; }
     void SetSelected(int Index);
-    /// The point whose cross is under the pointer, or -1.
-    int hovered() const { return Hovered_; }
+    /// The point whose cross is under the pointer on the view, or -1.
+    int hovered() const { return Hover_ ? PointAt(*Hover_) : -1; }
     /// False: the crosses stay as they are, and presses go on to the linkage (a search is using them).
     void SetEditable(bool On) { Editable_ = On; }
     bool editable() const { return Editable_; }
@@ -59,7 +60,7 @@ private:
 
     std::vector<TFloatPoint> Points_;
     int Selected_ = -1;
-    int Hovered_ = -1;
+    std::optional<QPoint> Hover_;  ///< the pointer's pixel while it is over the view
     int Dragged_ = -1;
     bool Moved_ = false;
     bool Editable_ = true;

@@ -123,7 +123,8 @@ struct TSynthesisDialog::TOutcome {
     extended TolerancePercent = 0;   ///< the largest error that counts, in percent of the targets' extent
 };
 
-TSynthesisDialog::TSynthesisDialog(TForm1& Form) : QDialog(&Form), Form_(Form) {
+TSynthesisDialog::TSynthesisDialog(TForm1& Form)
+    : QDialog(&Form), Form_(Form), Window_(&Form), View_(Form.LinkageView) {
     setObjectName("SynthesisDialog");
     setWindowTitle("Synthesis");
     setModal(false);
@@ -285,8 +286,9 @@ QWidget* TSynthesisDialog::makePathTab() {
     });
     connect(AddPointBtn, &QPushButton::clicked, this, [this] {
         if (points().size() >= Overlay_.MaxPoints) return Overlay_.OnFull();
+        if (!View_) return;
         std::vector<TFloatPoint> P = points();
-        P.push_back(viewCentre(*Form_.LinkageView));
+        P.push_back(viewCentre(*View_));
         SetPoints(std::move(P));
         const int Row = PointsTable->rowCount() - 1;
         PointsTable->setCurrentCell(Row, 0);
@@ -579,7 +581,8 @@ void TSynthesisDialog::findFunction() {
     TFunctionSynthesisOptions Options;
     Options.Ground = GroundBox->value();
     // The ground across the middle of the view.
-    const TFloatPoint Centre = viewCentre(*Form_.LinkageView);
+    if (!View_) return;
+    const TFloatPoint Centre = viewCentre(*View_);
     Options.RockerPivot = {Centre.X - Options.Ground / 2, Centre.Y};
     TFunctionSynthesisResult R;
     try {
@@ -671,8 +674,8 @@ void TSynthesisDialog::Cancel() {
 void TSynthesisDialog::showEvent(QShowEvent* Event) {
     QDialog::showEvent(Event);
     if (Event->spontaneous()) return;
-    Form_.LinkageView->AddOverlay(Overlay_);
-    Form_.installEventFilter(this);
+    if (View_) View_->AddOverlay(Overlay_);
+    Window_->installEventFilter(this);
     if (!Placed_) {
         Placed_ = true;
         placeBesideView();
@@ -684,20 +687,20 @@ void TSynthesisDialog::hideEvent(QHideEvent* Event) {
     // left as it was.
     if (Event->spontaneous()) return QDialog::hideEvent(Event);
     Cancel();
-    Form_.removeEventFilter(this);
-    Form_.LinkageView->RemoveOverlay(Overlay_);
+    Window_->removeEventFilter(this);
+    if (View_) View_->RemoveOverlay(Overlay_);
     QDialog::hideEvent(Event);
 }
 
 bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
     // The window closed (not minimised): so does this dialog.
-    if (Watched == &Form_ && Event->type() == QEvent::Hide && !Event->spontaneous()) close();
+    if (Watched == Window_ && Event->type() == QEvent::Hide && !Event->spontaneous()) close();
     if (Event->type() == QEvent::KeyPress) {
         const auto* Key = static_cast<QKeyEvent*>(Event);
         const bool Delete = (Key->key() == Qt::Key_Delete || Key->key() == Qt::Key_Backspace) &&
                             (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         // On the window: a Delete no control there used.
-        if (Delete && Watched == &Form_ && RemovePointUnderPointerOrSelected()) return true;
+        if (Delete && Watched == Window_ && RemovePointUnderPointerOrSelected()) return true;
         // On the table (an open editor takes its own keys).
         if (Delete && Watched == PointsTable) {
             removeSelectedPoints();
@@ -709,14 +712,14 @@ bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TSynthesisDialog::placeBesideView() {
     // Right of the window, else left of it, else over the memo left of the view; always on the screen.
-    const QRect Window = Form_.frameGeometry();
-    const QSize Frame = Window.size() - Form_.size();
+    const QRect Window = Window_->frameGeometry();
+    const QSize Frame = Window.size() - Window_->size();
     const QSize Outer = size() + Frame;
-    const QScreen* Screen = Form_.screen();
+    const QScreen* Screen = Window_->screen();
     const QRect Room = Screen ? Screen->availableGeometry() : QRect(Window.topLeft(), Outer);
     int X = Window.right() + 1 + 4;
     if (X + Outer.width() - 1 > Room.right()) X = Window.left() - 4 - Outer.width();
-    if (X < Room.left()) X = Form_.LinkageView->mapToGlobal(QPoint(0, 0)).x() - 4 - Outer.width();
+    if (X < Room.left() && View_) X = View_->mapToGlobal(QPoint(0, 0)).x() - 4 - Outer.width();
     X = std::clamp(X, Room.left(), std::max(Room.left(), Room.right() + 1 - Outer.width()));
     const int Y = std::clamp(Window.top(), Room.top(), std::max(Room.top(), Room.bottom() + 1 - Outer.height()));
     move(X, Y);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 class TForm1;
+class TLinkageView;
 class TViewMenu;
 
 class TSynthesisDialog final : public QDialog {
@@ -112,6 +114,10 @@ private:
     void refreshControls();
 
     TForm1& Form_;
+    // The window and its view as they were made: the window hides the dialog as it is taken down, when only
+    // its QWidget part is left.
+    QWidget* const Window_;
+    QPointer<TLinkageView> View_;
     TSynthesisOverlay Overlay_;
     std::unique_ptr<TRun> Run_;
     int RunId_ = 0;

@@ -8,7 +8,8 @@
 //  - BM_ViewFrameWithSynthesis: the frame of the default linkage with the synthesis dialog's overlay on it,
 //    20 target crosses and a candidate (its linkage and its 360-point path);
 //  - BM_SynthesisFind: "Find" in the synthesis dialog for 5 clicked points, default options, from the click
-//    to the candidates listed, the window's event loop running meanwhile;
+//    to the candidates listed, the window's event loop running meanwhile; BM_SynthesisFunctionFind: "Find" on
+//    the dialog's Function tab for the three pairs it starts with, on the window's thread;
 //  - BM_StartToFirstFrame: from starting a new process to the end of the first repaint of the
 //    linkage view, through the program's own start-up (this executable re-run as a child).
 #include <benchmark/benchmark.h>
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -194,6 +196,15 @@ void BM_SynthesisFind(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(Candidates) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SynthesisFind)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SynthesisFunctionFind(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    TSynthesisDialog Dialog(Form1);
+    Dialog.Tabs->setCurrentIndex(1);
+    for (auto _ : state) QTest::mouseClick(Dialog.FindBtn, Qt::LeftButton);
+}
+BENCHMARK(BM_SynthesisFunctionFind)->Unit(benchmark::kMicrosecond);
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

@@ -33,6 +33,7 @@
 #include "app/LinkageView.h"
 #include "app/MotionMenu.h"
 #include "app/MotionRun.h"
+#include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
 #include "app/ViewMenu.h"
 #include "linkage/LinkageUndo.h"
@@ -260,7 +261,8 @@ TForm1::~TForm1() {
 
 void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
-    // steps by hand, the motion settings, the view, the exports (which show what the view shows).
+    // steps by hand, the motion settings, the view, the windows that work on the linkage, the exports
+    // (which show what the view shows).
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();
@@ -269,6 +271,8 @@ void TForm1::setupViewMenu() {
     AddMotionSettings(*Menu_, *this);
     Menu_->Group();
     addViewItems();
+    Menu_->Group();
+    AddSynthesisItem(*Menu_, *this);
     SetUpExports(*this);  // starts its own group
 }
 
@@ -446,6 +450,15 @@ void TForm1::LoadFile(const QString& Path) {
         LinkageView->ActualSize();
         History_->PushLoad(*Current, std::move(Content));
     });
+}
+
+void TForm1::ReplaceLinkage(TLinkage& Fresh) {
+    TLinkage* const Current = Linkage.get();
+    if (!Current) return;
+    LinkageView->CancelEdit();
+    TLinkageContent Content = TakeContent(Fresh);
+    SwapContent(*Current, Content);
+    History_->PushLoad(*Current, std::move(Content));
 }
 
 void TForm1::FormCloseQuery() {

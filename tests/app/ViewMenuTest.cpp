@@ -47,6 +47,8 @@ void ViewMenuTest::itemsInGroups() {
                                                  "SnapToGrid",
                                                  "FillWindow",
                                                  "-",
+                                                 "SynthesisAction",
+                                                 "-",
                                                  "ExportPictureAction",
                                                  "ExportPathsAction"}));
     for (const char* Name : {"ViewMenuUndo", "ViewMenuRedo"}) QVERIFY(item(W, Name)->isVisible());

@@ -86,9 +86,9 @@ public:
     /// Called by the core's functions that change the shape, where they change it.
     void ShapeChanged();
     /// The version of the linkage's names: which joints there are under which names, which rods there
-    /// are in which order under which names, and the joints each rod names. Every ShapeChanged gives a new
-    /// one; ShapeChangedKeepingNames does not. What keeps an index of names (the linkage editor's) knows
-    /// by it whether the index still holds.
+    /// are in which order, and the joints each rod names (a rod's own name, which nothing looks up, is not
+    /// part of it). Every ShapeChanged gives a new one; ShapeChangedKeepingNames does not. What keeps an
+    /// index of names (the linkage editor's) knows by it whether the index still holds.
     uint64_t NamesVersion() const { return NamesVersion_; }
     /// ShapeChanged for a change that leaves every name as it was, and every joint and rod where it was in
     /// its list: a move, a joint's kind, a rod's drive, its ends, the motion type.

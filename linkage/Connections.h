@@ -42,6 +42,12 @@ public:
     int AddObject(std::string Name, std::unique_ptr<TConnection> Object);
     /// Releases the joint at Index, 0 <= Index < Count(); the joints after it move up one place.
     void Remove(int Index);
+    /// Takes the joint at Index, 0 <= Index < Count(), out of the list and hands it over; the joints after
+    /// it move up one place.
+    std::unique_ptr<TConnection> Take(int Index);
+    /// Stores the joint at Index, 0 <= Index < Count(), under NewName instead (its Name is the caller's to
+    /// set) at its sorted place, and returns that place. NewName must name no other joint.
+    int Rename(int Index, std::string NewName);
     /// Releases every joint and empties the list.
     void Clear();
 

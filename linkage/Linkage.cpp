@@ -102,6 +102,27 @@ void TConnections::Remove(int Index) {
     Generation_ = newGeneration();
 }
 
+std::unique_ptr<TConnection> TConnections::Take(int Index) {
+    assert(Index >= 0 && Index < Count());
+    std::unique_ptr<TConnection> c = std::move(Items_[Index].Object);
+    Items_.erase(Items_.begin() + Index);
+    Generation_ = newGeneration();
+    return c;
+}
+
+int TConnections::Rename(int Index, std::string NewName) {
+    assert(Index >= 0 && Index < Count());
+    Item item{std::move(NewName), std::move(Items_[Index].Object)};
+    Items_.erase(Items_.begin() + Index);
+    int index;
+    [[maybe_unused]] const bool present = Find(item.Key, index);
+    assert(!present);
+    Items_.insert(Items_.begin() + index, std::move(item));
+    // Every joint is still the list's, but indices taken before may now name other joints.
+    Generation_ = newGeneration();
+    return index;
+}
+
 void TConnections::Clear() {
     Items_.clear();
     Generation_ = newGeneration();
@@ -114,9 +135,14 @@ std::atomic<uint64_t> lastShapeVersion{0};
 uint64_t newShapeVersion() { return lastShapeVersion.fetch_add(1, std::memory_order_relaxed) + 1; }
 }  // namespace
 
-TLinkage::TLinkage() : ShapeVersion_(newShapeVersion()) {}
+TLinkage::TLinkage() : ShapeVersion_(newShapeVersion()), NamesVersion_(ShapeVersion_) {}
 
 void TLinkage::ShapeChanged() {
+    ShapeChangedKeepingNames();
+    NamesVersion_ = ShapeVersion_;
+}
+
+void TLinkage::ShapeChangedKeepingNames() {
     ShapeVersion_ = newShapeVersion();
     GeneralMotion.reset();
 }
@@ -173,16 +199,63 @@ void TLinkage::RemoveRod(size_t Index) {
     ShapeChanged();
 }
 
+std::unique_ptr<TConnection> TLinkage::TakeConnection(std::string_view Name) {
+    assert(!Edit);
+    int index;
+    if (!Connections.Find(Name, index)) return nullptr;
+    endDrag();
+    std::unique_ptr<TConnection> c = Connections.Take(index);
+    ShapeChanged();
+    return c;
+}
+
+int TLinkage::InsertConnection(std::unique_ptr<TConnection>& C) {
+    assert(C);
+    int index;
+    if (Connections.Find(C->Name, index)) return -1;
+    const std::string name = C->Name;
+    index = Connections.AddObject(name, std::move(C));
+    ShapeChanged();
+    return index;
+}
+
+int TLinkage::RenameConnection(std::string_view Name, const std::string& NewName) {
+    int index, other;
+    if (!Connections.Find(Name, index)) return -1;
+    if (Connections.Find(NewName, other) && other != index) return -1;
+    TConnection* c = Connections.Objects(index);
+    c->Name = NewName;
+    index = Connections.Rename(index, NewName);
+    ShapeChanged();
+    return index;
+}
+
+std::unique_ptr<TRod> TLinkage::TakeRod(size_t Index) {
+    assert(Index < Rods.size());
+    endDrag();
+    std::unique_ptr<TRod> rod = std::move(Rods[Index]);
+    Rods.erase(Rods.begin() + static_cast<std::ptrdiff_t>(Index));
+    ShapeChanged();
+    return rod;
+}
+
+void TLinkage::InsertRod(size_t Index, std::unique_ptr<TRod> Rod) {
+    assert(Rod && Index <= Rods.size());
+    endDrag();
+    Rods.insert(Rods.begin() + static_cast<std::ptrdiff_t>(Index), std::move(Rod));
+    ShapeChanged();
+}
+
 void TLinkage::SetJointKind(TConnection& C, uint8_t Kind) {
     C.Kind = Kind;
-    ShapeChanged();
+    ShapeChangedKeepingNames();
 }
 
 void TLinkage::SetDrive(size_t Index, uint8_t Kind, int32_t StepDegrees) {
     assert(Index < Rods.size());
     Rods[Index]->Force->Kind = Kind;
     Rods[Index]->Force->StepDegrees = StepDegrees;
-    ShapeChanged();
+    ShapeChangedKeepingNames();
 }
 
 void TLinkage::SetRodConnections(size_t Index, std::vector<TShortName> Names) {
@@ -193,7 +266,7 @@ void TLinkage::SetRodConnections(size_t Index, std::vector<TShortName> Names) {
 
 void TLinkage::SetMotionType(TMotionType Type) {
     MotionType = Type;
-    ShapeChanged();
+    ShapeChangedKeepingNames();
 }
 
 TConnection* TLinkage::FindConnection(std::string_view Name) const {

@@ -85,6 +85,14 @@ public:
     /// Gives the linkage a new shape version and releases the general motion's plan of the old shape.
     /// Called by the core's functions that change the shape, where they change it.
     void ShapeChanged();
+    /// The version of the linkage's names: which joints there are under which names, which rods there
+    /// are in which order, and the joints each rod names (a rod's own name, which nothing looks up, is not
+    /// part of it). Every ShapeChanged gives a new one; ShapeChangedKeepingNames does not. What keeps an
+    /// index of names (the linkage editor's) knows by it whether the index still holds.
+    uint64_t NamesVersion() const { return NamesVersion_; }
+    /// ShapeChanged for a change that leaves every name as it was, and every joint and rod where it was in
+    /// its list: a move, a joint's kind, a rod's drive, its ends, the motion type.
+    void ShapeChangedKeepingNames();
 
     /// Creates a joint, clears its trace and adds it under Name; returns its index in Connections.
     /// A name already present keeps the old joint; the new one is released.
@@ -100,6 +108,22 @@ public:
     /// Releases rod Index (0 <= Index < Rods.size()); the rods after it move up one place. Ends a drag
     /// in progress, which refers to rods by their place.
     void RemoveRod(size_t Index);
+    /// Takes the joint named Name (case-insensitive) out of the joint list and hands it over, as it is;
+    /// null when there is none. Ends a drag in progress. Not during a mouse edit (Edit set).
+    std::unique_ptr<TConnection> TakeConnection(std::string_view Name);
+    /// Puts a joint into the joint list under its own name, as it is (its trace too), and returns its
+    /// index; -1, and C left as it was, when the list holds that name already (letter case ignored).
+    int InsertConnection(std::unique_ptr<TConnection>& C);
+    /// Renames the joint named Name (case-insensitive) to NewName and moves it to its place in the list;
+    /// rods keep the names they give. Returns its new index; -1, and nothing changed, when there is no
+    /// joint Name or NewName names another joint. A change of letter case only is a rename too.
+    int RenameConnection(std::string_view Name, const std::string& NewName);
+    /// Takes rod Index (0 <= Index < Rods.size()) out and hands it over, as it is; the rods after it move
+    /// up one place. Ends a drag in progress.
+    std::unique_ptr<TRod> TakeRod(size_t Index);
+    /// Puts Rod (never null) in at Index (0 <= Index <= Rods.size()), as it is; the rods from Index on move
+    /// down one place. Ends a drag in progress.
+    void InsertRod(size_t Index, std::unique_ptr<TRod> Rod);
     /// Sets the joint's kind (a JointKind value); its trace is left as it is.
     void SetJointKind(TConnection& C, uint8_t Kind);
     /// Sets rod Index's drive (a DriveKind value and its step in degrees); the magnitude stays.
@@ -149,7 +173,10 @@ public:
     void LinkageMouseMove(TShiftState Shift, TFloatPoint P);
     void LinkageMouseUp(TShiftState Shift, TFloatPoint P);
     /// Moves C (never null) to P and makes the rods in DragEnds follow; refreshes every rod's ends from its joints.
-    /// The shape changes when the drag ends (LinkageMouseUp), not at each move.
+    /// The shape changes when the drag ends (LinkageMouseUp), not at each move. In a general linkage, for the
+    /// joint being dragged: C alone moves to P, the drawn ends of the rods that name it follow it, and once it
+    /// has left its place every recorded path is cleared; its release gives those rods their new lengths and
+    /// angles, and the motion goes on from the joints as they now stand.
     void MoveConnection(TConnection* C, TFloatPoint P);
 
 private:
@@ -159,6 +186,16 @@ private:
     void endDrag();
 
     uint64_t ShapeVersion_ = 0;
+    uint64_t NamesVersion_ = 0;
+    /// Where the joint being dragged in a general linkage was when the drag began, and whether it has
+    /// left that place since.
+    TFloatPoint DragStart_;
+    bool DragMoved_ = false;
+    /// Moves C to P by the general linkage's rule: C alone moves, the rods that name it follow.
+    void dragGeneral(TConnection& C, TFloatPoint P);
+    /// Ends a drag in a general linkage that moved its joint: the rods that followed it take their new
+    /// lengths and angles, every recorded path starts again.
+    void endGeneralDrag();
     /// FindConnection(Name) for the K-th name a drawing looks up. The drawing keeps where in Connections each
     /// of its names was found last and looks there first: the name there must still be Name, so no change
     /// of the joint list can make it answer wrongly, and a frame of a large linkage spends no binary searches.

@@ -1,6 +1,7 @@
-// Mouse editing of the linkage: a left press on a joint takes it, moves drag it with the rods that hold
-// it following by simple rules, a release lets it go; a right click opens the connection properties
-// dialog of every joint within reach.
+// Mouse editing of the linkage: a left press on a joint takes it, moves drag it, a release lets it go; a
+// right click opens the connection properties dialog of every joint within reach. In a general linkage
+// the dragged joint alone moves and the release assembles the linkage afresh from where the joints are;
+// under the four-bar stages the rods that hold it follow by simple rules.
 #include <cassert>
 #include <cmath>
 
@@ -41,6 +42,22 @@ void TLinkage::LinkageMouseDown(TShiftState Shift, TFloatPoint P, extended Reach
         if (Shift.Left) {
             Dragged = c;
             DragEnds.clear();
+            if (MotionType == TMotionType::General) {
+                // The rods that name the joint, as the motion resolves their names: each once.
+                DragStart_ = c->Position;
+                DragMoved_ = false;
+                for (size_t r = 0; r < Rods.size(); ++r) {
+                    const TRod& rod = *Rods[r];
+                    const auto& names = rod.Connections;
+                    for (size_t k = 0; k < names.size(); ++k) {
+                        if (CompareText(names[k].view(), c->Name) != 0) continue;
+                        const int32_t code = k == 0 ? 1 : k + 1 == names.size() ? 2 : 0;
+                        DragEnds.push_back({static_cast<int32_t>(r), code});
+                        break;
+                    }
+                }
+                return;
+            }
             // Names are compared byte for byte here, unlike the list's case-insensitive lookup.
             for (size_t r = 0; r < Rods.size(); ++r) {
                 const TRod& rod = *Rods[r];
@@ -77,8 +94,56 @@ void TLinkage::LinkageMouseMove(TShiftState Shift, TFloatPoint P) {
 
 void TLinkage::LinkageMouseUp(TShiftState /*Shift*/, TFloatPoint /*P*/) {
     // A drag that ends changes the linkage's shape: the general motion works it out afresh.
-    if (Dragged) ShapeChanged();
+    if (Dragged) {
+        if (MotionType == TMotionType::General)
+            endGeneralDrag();
+        else
+            ShapeChangedKeepingNames();
+    }
     endDrag();
+}
+
+namespace {
+// The joint a rod's drawn end follows: its first joint, and its last (a guide's: its second), as the plan
+// has them.
+const TShortName* lastEnd(const TRod& Rod) {
+    const auto& names = Rod.Connections;
+    if (names.empty()) return nullptr;
+    return &names[Rod.Force->Kind == DriveKind::Guide && names.size() > 1 ? 1 : names.size() - 1];
+}
+}  // namespace
+
+void TLinkage::dragGeneral(TConnection& C, TFloatPoint P) {
+    if (!DragMoved_ && P != DragStart_) {
+        // The paths recorded belong to the linkage before the drag: after it the joints go other ways.
+        DragMoved_ = true;
+        for (int i = 0; i < Connections.Count(); ++i) {
+            TConnection& c = *Connections.Objects(i);
+            if (!c.Trace.empty() || c.TraceClosed) clearTrace(c);
+        }
+    }
+    if (Edit) Edit->NotePosition(C);
+    C.Position = P;  // assigned directly: a drag records no trace sample
+    for (const TDragEnd& end : DragEnds) {
+        // Made by the press from the rods there are; whatever replaces or removes rods ends the drag.
+        assert(end.RodIndex >= 0 && static_cast<size_t>(end.RodIndex) < Rods.size());
+        TRod& rod = *Rods[end.RodIndex];
+        if (Edit) Edit->NoteRod(end.RodIndex, rod);
+        if (rod.Connections.empty()) continue;
+        if (const TConnection* first = FindConnection(rod.Connections.front().view())) rod.P1 = first->Position;
+        if (const TConnection* last = FindConnection(lastEnd(rod)->view())) rod.P2 = last->Position;
+    }
+}
+
+void TLinkage::endGeneralDrag() {
+    if (!DragMoved_) return;
+    for (const TDragEnd& end : DragEnds) {
+        TRod& rod = *Rods[end.RodIndex];
+        if (Edit) Edit->NoteRod(end.RodIndex, rod);
+        rod.Length = PointDistance(rod.P1, rod.P2);
+        rod.Angle = SegmentAngle(rod.P1, rod.P2);
+    }
+    ShapeChangedKeepingNames();
 }
 
 void TLinkage::clearTrace(TConnection& C) {
@@ -88,6 +153,7 @@ void TLinkage::clearTrace(TConnection& C) {
 
 void TLinkage::MoveConnection(TConnection* C, TFloatPoint P) {
     assert(C);
+    if (MotionType == TMotionType::General && C == Dragged) return dragGeneral(*C, P);
     if (Edit) Edit->NotePosition(*C);
     C->Position = P;  // assigned directly: a drag records no trace sample
 

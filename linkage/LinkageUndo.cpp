@@ -1,5 +1,6 @@
 #include "linkage/LinkageUndo.h"
 
+#include <algorithm>
 #include <utility>
 
 void TLinkageEdit::NotePosition(const TConnection& C) { note(C, TPart::Position); }
@@ -58,6 +59,10 @@ bool TLinkageEdit::same(const TConnection& C, TPart Part, const TJointValue& Val
     return eachField(C, Part, Value, [](const auto& c, const auto& v) { return c == v; });
 }
 
+bool TLinkageEdit::same(TPart Part, const TJointValue& A, const TJointValue& B) {
+    return eachField(A, Part, B, [](const auto& a, const auto& b) { return a == b; });
+}
+
 TLinkageEdit::TRodValue TLinkageEdit::take(const TRod& Rod) { return {Rod.P1, Rod.P2, Rod.Angle, Rod.Length}; }
 
 void TLinkageEdit::Finish(const TLinkage& Linkage) {
@@ -81,6 +86,31 @@ void TLinkageEdit::Finish(const TLinkage& Linkage) {
     NotedRods_ = {};
 }
 
+void TLinkageEdit::MergeWith(TLinkageEdit& Later) {
+    for (TJointChange& change : Later.Joints_) {
+        const auto it = std::find_if(Joints_.begin(), Joints_.end(), [&](const TJointChange& c) {
+            return c.Part == change.Part && c.Name == change.Name;
+        });
+        if (it == Joints_.end())
+            Joints_.push_back(std::move(change));
+        else
+            it->After = std::move(change.After);
+    }
+    for (const TRodChange& change : Later.Rods_) {
+        const auto it =
+            std::find_if(Rods_.begin(), Rods_.end(), [&](const TRodChange& c) { return c.Index == change.Index; });
+        if (it == Rods_.end())
+            Rods_.push_back(change);
+        else
+            it->After = change.After;
+    }
+    Later.Joints_.clear();
+    Later.Rods_.clear();
+    // What the second edit put back as the first found it is no change of the two.
+    std::erase_if(Joints_, [](const TJointChange& c) { return same(c.Part, c.Before, c.After); });
+    std::erase_if(Rods_, [](const TRodChange& c) { return c.Before == c.After; });
+}
+
 void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joints,
                          const std::vector<TRodChange>& Rods, bool Back) {
     for (const TJointChange& change : Joints) {
@@ -101,7 +131,7 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
         if (rod.Angle == from.Angle) rod.Angle = to.Angle;
         if (rod.Length == from.Length) rod.Length = to.Length;
     }
-    Linkage.ShapeChanged();
+    Linkage.ShapeChangedKeepingNames();
     Linkage.Invalidate();
 }
 

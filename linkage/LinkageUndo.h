@@ -35,6 +35,10 @@ public:
     void Finish(const TLinkage& Linkage);
     /// True when the finished edit changed nothing.
     bool Empty() const { return Joints_.empty() && Rods_.empty(); }
+    /// Takes Later, the finished record of the mouse edit made right after this one (finished too), into
+    /// this record, so that the two are one undo step: each part keeps its value from before this edit and
+    /// takes its value after Later; a part the two left as it was is dropped. Later is left empty.
+    void MergeWith(TLinkageEdit& Later);
 
     void Undo(TLinkage& Linkage) const;
     void Redo(TLinkage& Linkage) const;
@@ -76,6 +80,7 @@ private:
     static void take(const TConnection& C, TPart Part, TJointValue& Value);
     static void put(TConnection& C, TPart Part, const TJointValue& Value);
     static bool same(const TConnection& C, TPart Part, const TJointValue& Value);
+    static bool same(TPart Part, const TJointValue& A, const TJointValue& B);
     static TRodValue take(const TRod& Rod);
     static void apply(TLinkage& Linkage, const std::vector<TJointChange>& Joints, const std::vector<TRodChange>& Rods,
                       bool Back);

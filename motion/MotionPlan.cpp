@@ -17,10 +17,11 @@ uint32_t nameKey(std::string_view Name) {
     return key;
 }
 
-/// Every name of every rod, rod after rod, resolved to its joint (or kNoJoint) at once, in time linear
-/// in the names and joints: the names' keys are sorted by radix and merged with the joint list, which
-/// is in key order already (names longer than three bytes can match no rod's and are passed over).
-std::vector<TJointIndex> resolveNames(const TLinkage& Linkage) {
+}  // namespace
+
+// The names' keys are sorted by radix and merged with the joint list, which is in key order already (names
+// longer than three bytes can match no rod's and are passed over).
+std::vector<TJointIndex> ResolveRodNames(const TLinkage& Linkage) {
     struct TQuery {
         uint32_t Key;
         uint32_t Name;  ///< the name's place in the rods' names, rod after rod
@@ -50,6 +51,8 @@ std::vector<TJointIndex> resolveNames(const TLinkage& Linkage) {
     }
     return joints;
 }
+
+namespace {
 
 /// A rod as the planner sees it: the joints its names resolve to (its entries), each at its signed
 /// offset along the line from the first to the last of them. A guide is rigid between its first two
@@ -102,7 +105,7 @@ private:
     extended offsetOf(size_t Entry) const { return Entries_[Entry].Offset; }
 
     void resolveRods() {
-        const std::vector<TJointIndex> resolved = resolveNames(L_);
+        const std::vector<TJointIndex> resolved = ResolveRodNames(L_);
         Shapes_.resize(L_.Rods.size());
         size_t name = 0;
         for (size_t r = 0; r < L_.Rods.size(); ++r) {

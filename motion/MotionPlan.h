@@ -102,6 +102,10 @@ struct TMotionPlan {
     std::vector<TRodEnds> Ends;
 };
 
+/// Every name of every rod, rod after rod and in each rod's order, resolved to its joint's index as the
+/// motion resolves names (letter case ignored), or kNoJoint; in time linear in the names and joints.
+std::vector<TJointIndex> ResolveRodNames(const TLinkage& Linkage);
+
 /// Works out the plan of the linkage from its joints' present positions: every rod rigid and straight,
 /// each of its joints at its signed offset along the line from its first to its last joint (a guide:
 /// rigid between its first two joints, its further joints sliding along it).

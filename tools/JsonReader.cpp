@@ -1,7 +1,5 @@
 #include "tools/JsonReader.h"
 
-#include <locale.h>
-
 #include <algorithm>
 #include <cassert>
 #include <charconv>
@@ -9,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <unordered_set>
+
+#include "linkage/ExactNumber.h"
 
 std::string_view TJsonTextSource::Next() {
     const std::string_view part = Text_.substr(0, Chunk_);
@@ -492,25 +492,7 @@ TJsonValue ParseJson(std::string_view Text) {
     return value;
 }
 
-// std::from_chars reports denormal results as out of range; those come from strtold in the C locale,
-// which also says 0 for a number too small for a denormal: refused unless the number is a zero.
-bool JsonExtended(std::string_view Number, extended& Value) {
-    const char* begin = Number.data();
-    const char* end = begin + Number.size();
-    const std::from_chars_result r = std::from_chars(begin, end, Value);
-    bool read = r.ec == std::errc() && r.ptr == end;
-    if (!read && r.ec == std::errc::result_out_of_range) {
-        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        const std::string text(Number);  // strtold needs the end of the text marked
-        char* stop = nullptr;
-        Value = strtold_l(text.c_str(), &stop, c);
-        read = stop == text.c_str() + text.size() && std::isfinite(Value);
-    }
-    if (!read) return false;
-    if (Value != 0) return true;
-    const std::string_view digits = Number.substr(0, Number.find_first_of("eE"));
-    return digits.find_first_of("123456789") == std::string_view::npos;
-}
+bool JsonExtended(std::string_view Number, extended& Value) { return ParseExtended(Number, Value); }
 
 std::string QuotedPart(std::string_view Utf8) {
     constexpr int kMost = 40;

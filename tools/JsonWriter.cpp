@@ -5,11 +5,12 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "linkage/ExactNumber.h"
+
 namespace {
 constexpr size_t kBufferSize = 1 << 16;
 
-template <class Real>
-std::string_view shortest(Real V, char (&Buffer)[64]) {
+std::string_view shortest(double V, char (&Buffer)[64]) {
     const std::to_chars_result r = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
     return {Buffer, static_cast<size_t>(r.ptr - Buffer)};
 }
@@ -149,13 +150,9 @@ void TJsonWriter::Integer(long long V) {
 
 void TJsonWriter::Real(long double V) {
     if (!std::isfinite(V)) return Null();
-    // Whole numbers (most coordinates of hand-made linkages) as plain integers: the same decimal as the
-    // shortest form, written without its search, which costs most for them.
-    if (V == std::trunc(V) && std::fabs(V) < 0x1p53L && !(V == 0 && std::signbit(V)))
-        return Integer(static_cast<long long>(V));
     beforeValue();
     char buffer[64];
-    put(shortest(V, buffer));
+    put(FormatExact(V, buffer));
 }
 
 void TJsonWriter::Real(double V) {

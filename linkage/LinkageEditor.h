@@ -1,0 +1,334 @@
+// Editing a linkage by hand: adding and deleting joints and rods, retyping rods, and every value of the
+// linkage panel's cells, each edit one record that undo and redo take back and put back exactly.
+//
+// An edit either is refused, with a one-line reason and nothing changed, or is done at once and handed
+// back as a TEditRecord: the window's history keeps it and calls TLinkageEditor::Undo and Redo with it.
+// A record is a list of steps, each of which exchanges one part of the linkage with the value it holds:
+// a joint or a rod going in or out (the very object moves between the linkage and the record, trace and
+// all), a joint's new name, a joint's place, kind and colour, its recorded path, a rod's every field, the
+// motion setting. Doing a step again exchanges back, so undo runs the steps backwards and redo forwards,
+// and both give the linkage back field for field.
+//
+// Records name joints by name and rods by their place or their object, which stay what they were for as
+// long as the history takes records back newest first (every change of the linkage's content is in the
+// history too: loads and rebuilds swap whole contents, objects and all).
+//
+// The editor keeps an index of the names the linkage gives (which rods name each joint, the rods' names,
+// which J<n> and R<n> are free), so that an edit costs a few lookups, not a walk over the linkage. It is
+// kept up to date by the editor's own edits and made afresh when the linkage's TLinkage::NamesVersion()
+// says that something else changed the names (a load, an undo of a load).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "linkage/Linkage.h"
+#include "linkage/LinkageUndo.h"
+
+/// The kinds of rod the editor offers, as the panel names them.
+enum class TRodKind : uint8_t { Plain, Crank, Guide };
+/// The kind Rod's drive makes it: a drive kind other than a crank's or a guide's acts as a plain rod.
+TRodKind RodKindOf(const TRod& Rod);
+/// "plain", "crank" or "guide".
+std::string_view RodKindName(TRodKind Kind);
+
+/// The colours new rods take in turn, distinct on the white view: rod R<n> gets kRodPalette[(n - 1) % 8].
+inline constexpr std::array<TColor, 8> kRodPalette{clRed,  clBlue,  clGreen, clFuchsia,
+                                                   clTeal, clOlive, clNavy,  clPurple};
+/// The fill of a new joint's marker, as the sample linkages have them.
+inline constexpr TColor kNewFixedJointColor = clMaroon;
+inline constexpr TColor kNewMovingJointColor = clBlue;
+/// A new rod's width in pixels.
+inline constexpr int32_t kNewRodWidth = 8;
+/// A crank's step, in whole degrees per turn of the loop, lies within -kMaxStepDegrees..kMaxStepDegrees.
+inline constexpr int32_t kMaxStepDegrees = 360;
+/// A rod's width lies within kMinRodWidth..kMaxRodWidth pixels.
+inline constexpr int32_t kMinRodWidth = 1;
+inline constexpr int32_t kMaxRodWidth = 100;
+/// The most characters a rod can give a joint's name with (TShortName), and so the longest joint name.
+inline constexpr size_t kMaxJointName = 3;
+
+/// What the status line says when an edit took a four-bar-stages linkage over to the general motion.
+inline constexpr std::string_view kSwitchedToGeneralText =
+    "Now a general linkage: the four-bar stages move only their fixed arrangement of rods 0 to 4";
+
+/// The content of "New linkage": no joints, no rods, the general motion, and Reverse when rods bind (a
+/// four-bar built by hand that cannot turn all the way round rocks instead of stretching).
+TLinkageContent NewLinkageContent();
+
+/// One edit as done, for the history.
+class TEditRecord {
+public:
+    TEditRecord();
+    ~TEditRecord();
+    TEditRecord(const TEditRecord&) = delete;
+    TEditRecord& operator=(const TEditRecord&) = delete;
+
+    /// What the edit did, for the history's menu: "Add rod R3", "Set the length of R1".
+    const std::string& Text() const { return Text_; }
+    /// True when the edit took a four-bar-stages linkage over to the general motion.
+    bool SwitchedToGeneral() const { return Switched_; }
+    /// Takes Later, the next record made, into this one when both move the same joint (MoveJoint): this
+    /// record then takes the linkage from before the first move to after the second, and Later is left
+    /// empty. False, and nothing changed, for any other pair. (QUndoCommand::mergeWith calls this.)
+    bool MergeWith(TEditRecord& Later);
+    /// Bytes the record holds, for the history's memory figure.
+    size_t MemoryBytes() const;
+
+private:
+    friend class TLinkageEditor;
+
+    /// A rod's fields, without its drive's object.
+    struct TRodValue {
+        std::string Name;
+        TFloatPoint P1, P2;
+        extended Angle = 0, Length = 0;
+        TColor Color = 0;
+        std::vector<TShortName> Connections;
+        uint8_t DriveKind = 0;
+        int32_t StepDegrees = 0;
+        extended Magnitude = 0;
+        int32_t Width = 0;
+    };
+    /// The joint goes into the list from Held, or out of it into Held when Held is empty.
+    struct TJointPresence {
+        std::string Name;
+        std::unique_ptr<TConnection> Held;
+    };
+    /// The joint named Name is renamed Other; then the two names change places.
+    struct TJointRename {
+        std::string Name, Other;
+    };
+    /// The joint's place, kind and colour.
+    struct TJointState {
+        std::string Name;
+        TFloatPoint Position;
+        uint8_t Kind = 0;
+        TColor Color = 0;
+    };
+    /// The joint's recorded path.
+    struct TJointTrace {
+        std::string Name;
+        std::vector<TPoint> Trace;
+        TPoint LastPixel, PrevPixel;
+        bool TraceClosed = false;
+    };
+    /// The rod goes in at Index from Held, or the rod there (Rod) out into Held when Held is empty.
+    struct TRodPresence {
+        size_t Index = 0;
+        const TRod* Rod = nullptr;
+        std::unique_ptr<TRod> Held;
+    };
+    /// Every field of the rod.
+    struct TRodState {
+        TRod* Rod = nullptr;
+        TRodValue Value;
+    };
+    /// The motion setting.
+    struct TMotionState {
+        TMotionType Type = TMotionType::FourBarStages;
+        TBindPolicy Policy = TBindPolicy::Stretch;
+    };
+    using TStep =
+        std::variant<TJointPresence, TJointRename, TJointState, TJointTrace, TRodPresence, TRodState, TMotionState>;
+
+    std::vector<TStep> Steps_;
+    std::string Text_;
+    /// Records with the same key, not empty, may merge.
+    std::string MergeKey_;
+    bool Switched_ = false;
+    /// The steps change the linkage's shape (what the motion plans from), not only its looks.
+    bool Shape_ = false;
+};
+
+/// What an edit gives back.
+struct TEditResult {
+    /// The edit as done; null when it was refused or changed nothing.
+    std::unique_ptr<TEditRecord> Record;
+    /// Why the edit was refused, in one line; empty when it was not.
+    std::string Refusal;
+    /// True when the edit took a four-bar-stages linkage over to the general motion (kSwitchedToGeneralText).
+    bool SwitchedToGeneral = false;
+    /// The joint and the rod the edit made, by name, where it made one.
+    std::string Joint, Rod;
+
+    bool Refused() const { return !Refusal.empty(); }
+};
+
+/// The columns of the linkage panel's joint table, in order.
+enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
+/// The columns of the linkage panel's rod table, in order.
+enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width };
+
+/// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
+/// the same value); "fixed" or "moving"; "yes" or "no" (traced; always "no" for a fixed joint); the colour
+/// as "#RRGGBB".
+std::string JointCellText(const TConnection& Joint, TJointColumn Column);
+/// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
+/// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
+/// (HasLength; else empty); the colour as "#RRGGBB"; the width.
+std::string RodCellText(const TRod& Rod, TRodColumn Column);
+/// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
+/// of two joints.
+bool HasLength(const TRod& Rod);
+/// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
+std::string ColorText(TColor Color);
+bool ReadColor(std::string_view Text, TColor& Color);
+
+/// A rod's properties dialog: its name, colour and width, and for a crank its step in degrees per turn of
+/// the loop (the drive's magnitude is kept).
+struct TRodProperties {
+    std::string Name;
+    TColor Color = 0;
+    int32_t Width = kNewRodWidth;
+    int32_t StepDegrees = 1;
+};
+
+/// The editing of one linkage, which must outlive the editor. Every edit below either is refused (the
+/// result's Refusal) or is done and its record handed back (or changes nothing: no record). An edit of a
+/// four-bar-stages linkage that adds or deletes a joint or a rod, or retypes a rod, first takes it over to
+/// the general motion, in the same record. Every edit that changes how the joints move starts every
+/// recorded path afresh (the paths of the linkage before the edit are not the paths it now makes). No edit
+/// is taken while a mouse edit is recorded (the linkage's Edit set) or a joint is dragged.
+///
+/// New joints are named J1 ... J99, the first free one (names are compared without regard to letter case,
+/// as the joint list compares them), then K1 ... K99 and so on through Z99, then A1 ... I99: a letter and
+/// a number from 1 to 99, the names of at most three characters a rod can hold. New rods are named R1,
+/// R2, ..., the first free one.
+class TLinkageEditor {
+public:
+    explicit TLinkageEditor(TLinkage& Linkage);
+    ~TLinkageEditor();
+    TLinkageEditor(const TLinkageEditor&) = delete;
+    TLinkageEditor& operator=(const TLinkageEditor&) = delete;
+
+    TLinkage& Linkage() const { return L_; }
+
+    /// The view's gestures.
+    ///
+    /// A fixed joint (Fixed) or a moving one at At, named the first free name.
+    TEditResult AddJoint(bool Fixed, TFloatPoint At);
+    /// A plain rod from joint From to joint To, named R<n> (the first free n), of width 8 and the palette's
+    /// colour for n, its ends, angle and length from the joints' places.
+    TEditResult AddRod(std::string_view From, std::string_view To);
+    /// A new moving joint at At and a rod from joint From to it, in one record.
+    TEditResult AddRodToNewJoint(std::string_view From, TFloatPoint At);
+    /// A crank (drive step 1 and magnitude 1), a guide or a plain rod (no step, no magnitude).
+    TEditResult SetRodKind(size_t Rod, TRodKind Kind);
+    /// "Turn about the other end": the rod's joints in the opposite order, so that a crank turns about
+    /// what was its last joint.
+    TEditResult TurnRod(size_t Rod);
+    /// The rod properties dialog's OK: name, colour, width and, for a crank, its step.
+    TEditResult SetRodProperties(size_t Rod, const TRodProperties& Properties);
+    /// Deletes the joint: its name leaves every rod, and a rod left with fewer than two joints goes too.
+    TEditResult DeleteJoint(std::string_view Name);
+    /// Deletes the rod; its joints stay.
+    TEditResult DeleteRod(size_t Rod);
+    /// Deletes the joints named and the rods at the places given (what is selected in the panel), as above,
+    /// in one record.
+    TEditResult Delete(const std::vector<std::string>& Joints, const std::vector<size_t>& Rods);
+    /// Moves the joint to To, alone; the rods that name it take their new lengths and angles. Records of
+    /// moves of one joint made one after the other merge (TEditRecord::MergeWith).
+    TEditResult MoveJoint(std::string_view Name, TFloatPoint To);
+
+    /// The panel's cells, by value.
+    ///
+    /// Renames the joint, and every rod that names it names it so.
+    TEditResult RenameJoint(std::string_view Name, std::string_view NewName);
+    /// Fixed, or moving (a traced joint made fixed is no longer traced).
+    TEditResult SetJointFixed(std::string_view Name, bool Fixed);
+    /// Whether a moving joint records its path; its path starts afresh.
+    TEditResult SetJointTraced(std::string_view Name, bool Traced);
+    TEditResult SetJointColor(std::string_view Name, TColor Color);
+    TEditResult RenameRod(size_t Rod, std::string_view NewName);
+    /// The rod's joints, first to last, as a comma-separated list of joint names ("J1, J2, J3"); its ends,
+    /// angle and length follow them.
+    TEditResult SetRodJoints(size_t Rod, std::string_view List);
+    /// A crank's step in whole degrees per turn of the loop.
+    TEditResult SetRodStep(size_t Rod, int32_t StepDegrees);
+    /// The length of a rod that has one (HasLength): its last joint moves along the rod to that distance
+    /// from its first, or its first from its last when the last is fixed.
+    TEditResult SetRodLength(size_t Rod, extended Length);
+    TEditResult SetRodColor(size_t Rod, TColor Color);
+    TEditResult SetRodWidth(size_t Rod, int32_t Width);
+    TEditResult SetMotionType(TMotionType Type);
+    TEditResult SetBindPolicy(TBindPolicy Policy);
+
+    /// The panel's cells as typed: Text read for Column (numbers exactly, as long double; "fixed" or
+    /// "moving"; "yes" or "no"; "plain", "crank" or "guide"; "#RRGGBB") and set as above.
+    TEditResult SetJointCell(std::string_view Name, TJointColumn Column, std::string_view Text);
+    TEditResult SetRodCell(size_t Rod, TRodColumn Column, std::string_view Text);
+
+    /// Takes back the edit Record did, or puts it back; Record must be the newest done, or the newest
+    /// taken back, of this linkage's history.
+    void Undo(TEditRecord& Record);
+    void Redo(TEditRecord& Record);
+
+    /// The name the next new joint gets, and the next new rod; empty when no joint name is free.
+    std::string FreeJointName();
+    std::string FreeRodName();
+
+private:
+    using TStep = TEditRecord::TStep;
+    using TRodValue = TEditRecord::TRodValue;
+
+    /// A set of whole numbers, kept as the intervals of the numbers not in it, so that the least number
+    /// not in it is found, and a number put in or taken out, in logarithmic time.
+    class TNumberPool {
+    public:
+        /// The numbers Low <= n < High are all free.
+        void Reset(uint64_t Low, uint64_t High);
+        void Take(uint64_t N);
+        void Release(uint64_t N);
+        /// The least free number; false when none is.
+        bool First(uint64_t& N) const;
+
+    private:
+        std::map<uint64_t, uint64_t> Free_;  ///< start -> end (exclusive) of each run of free numbers
+    };
+
+    class TBuild;
+
+    /// Every edit's first step: why no edit can be made now (empty when one can); brings the index up to date.
+    std::string begin();
+    /// Makes the index afresh when the linkage's names changed behind the editor's back.
+    void sync();
+    void rebuild();
+    void stamp();
+    /// Does Step, exchanging the linkage's part with the step's value, and keeps the index.
+    void apply(TStep& Step);
+    /// After a record's steps: the linkage's shape changes as the record says, the index is stamped,
+    /// the view repaints.
+    void finish(const TEditRecord& Record);
+    void run(TEditRecord& Record, bool Back);
+
+    void addRodNames(TRod& Rod);
+    void removeRodNames(TRod& Rod);
+    void countRodName(std::string_view Name, int Delta);
+    /// The distinct rods that name the joint Name (letter case ignored).
+    std::vector<TRod*> rodsNaming(std::string_view Name) const;
+    /// The place of Rod in the linkage's rods.
+    size_t indexOf(const TRod* Rod) const;
+    bool rodNameUsed(std::string_view Name, const TRod* Except) const;
+
+    TLinkage& L_;
+    uint64_t NamesVersion_ = 0;
+    uint64_t JointsGeneration_ = 0;
+    size_t JointCount_ = SIZE_MAX, RodCount_ = SIZE_MAX;
+    /// Every rod under the key of each name it gives (once for each time it gives it).
+    std::unordered_map<uint32_t, std::vector<TRod*>> RodsNaming_;
+    /// How many rods have each name, by its case-folded bytes.
+    std::unordered_map<std::string, int> RodNames_;
+    /// The ordinals of the new joints' names in use (J1 is 0, K1 99, ...), and the numbers n of the rods
+    /// named R<n> in use.
+    TNumberPool JointNumbers_, RodNumbers_;
+    /// Set by a step that changed the joints a rod names: the record's end gives the linkage new names.
+    bool NamesChanged_ = false;
+};

@@ -17,6 +17,8 @@
     X(PackCommand)          \
     X(PathCommand)          \
     X(AnimateCommand)       \
+    X(AnalyzeCommand)       \
+    X(ReportCommand)        \
     X(SynthCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;

@@ -354,6 +354,11 @@ void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span
 TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, const TSweepSample& Sample) {
     TQuantityValue v;
     if (!Sample.Placed) return v;
+    const bool ofRod = Q.Kind == TQuantityKind::RodAngle || Q.Kind == TQuantityKind::RodAngularVelocity ||
+                       Q.Kind == TQuantityKind::RodAngularAcceleration;
+    const bool ofJoint = Q.Kind == TQuantityKind::JointX || Q.Kind == TQuantityKind::JointY ||
+                         Q.Kind == TQuantityKind::JointSpeed || Q.Kind == TQuantityKind::JointAcceleration;
+    if ((ofRod && Q.Index >= Sample.Rods.size()) || (ofJoint && Q.Index >= Sample.Joints.size())) return v;
     const auto joint = [&]() -> const TJointMotion& { return Sample.Joints[Q.Index]; };
     const auto rod = [&]() -> const TRodMotion& { return Sample.Rods[Q.Index]; };
     switch (Q.Kind) {
@@ -396,9 +401,11 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
             if (v.Known) v.Value = rod().AngularAcceleration;
             return v;
         case TQuantityKind::Transmission:
+            if (Q.Index >= Model.Steps().size()) return v;
             if (const auto* s = std::get_if<TRRRDyad>(&Model.Steps()[Q.Index])) return transmission(*s, Sample);
             return v;
         case TQuantityKind::SliderTravel:
+            if (Q.Index >= Model.Steps().size()) return v;
             if (const auto* s = std::get_if<TRRPDyad>(&Model.Steps()[Q.Index])) return sliderTravel(*s, Sample);
             return v;
     }

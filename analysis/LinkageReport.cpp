@@ -158,6 +158,13 @@ std::vector<uint32_t> rockers(const TKinematicModel& M, const TLinkageTopology& 
 
 }  // namespace
 
+std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model) {
+    TLinkageReport report;
+    std::vector<uint32_t> rockers;
+    findLoops(Model, report, rockers);
+    return std::move(report.Loops);
+}
+
 std::string ExactNumber(extended V) {
     char buffer[64];
     const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
@@ -286,72 +293,78 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     return report;
 }
 
-std::vector<TReportSection> ReportSections(const TLinkageReport& R) {
+std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries) {
     const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? utf8(R.JointNames[J]) : "?"; };
     const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? utf8(R.RodNames[I]) : "?"; };
+    const auto rods = [&](const TFourBarLoop& L) {
+        return rod(L.Rods[0]) + ", " + rod(L.Rods[1]) + ", " + rod(L.Rods[2]);
+    };
     std::vector<TReportSection> out;
+    // Total: how many entries the part has; only the first MaxEntries are made.
+    const auto add = [&out, MaxEntries](const char* Title, std::vector<TReportEntry> Entries, size_t Total) {
+        if (Entries.empty()) Entries.push_back({"none", {}});
+        if (Total > MaxEntries) Entries.push_back({"... and " + std::to_string(Total - MaxEntries) + " more", {}});
+        out.push_back({Title, std::move(Entries)});
+    };
+    const auto shown = [MaxEntries](size_t Total) { return std::min(Total, MaxEntries); };
 
-    TReportSection linkage{"Linkage", {}};
-    linkage.Lines.push_back("Degrees of freedom: " + std::to_string(R.DegreesOfFreedom) + " (Gruebler: " +
-                            std::to_string(R.Links) + " links, " + std::to_string(R.Joints) + " joints)");
+    std::vector<TReportEntry> linkage;
+    linkage.push_back({"Degrees of freedom: " + std::to_string(R.DegreesOfFreedom) + " (Gruebler: " +
+                           std::to_string(R.Links) + " links, " + std::to_string(R.Joints) + " joints)",
+                       {}});
     if (!R.Swept)
-        linkage.Lines.push_back("Not swept: " + R.NotSwept);
+        linkage.push_back({"Not swept: " + R.NotSwept, {}});
     else if (R.FullTurn)
-        linkage.Lines.push_back("Swept: one full turn of the crank from " + degrees(R.From));
+        linkage.push_back({"Swept: one full turn of the crank from " + degrees(R.From), {}});
     else
-        linkage.Lines.push_back("Swept: the crank rocks from " + degrees(R.From) + " to " + degrees(R.To) + " (" +
-                                degrees(R.To - R.From) + ")");
-    out.push_back(std::move(linkage));
+        linkage.push_back({"Swept: the crank rocks between its limit positions",
+                           {"from " + degrees(R.From), "to " + degrees(R.To), "range " + degrees(R.To - R.From)}});
+    add("Linkage", std::move(linkage), 0);
 
-    TReportSection loops{"Four-bar loops", {}};
-    for (const TFourBarLoop& l : R.Loops)
-        loops.Lines.push_back(rod(l.Rods[0]) + ", " + rod(l.Rods[1]) + ", " + rod(l.Rods[2]) + ": " +
-                              std::string(GrashofName(l.Class)) + " (ground " + ExactNumber(l.Lengths.Ground) +
-                              ", crank " + ExactNumber(l.Lengths.Crank) + ", coupler " +
-                              ExactNumber(l.Lengths.Coupler) + ", rocker " + ExactNumber(l.Lengths.Rocker) + ")");
-    if (loops.Lines.empty()) loops.Lines.push_back("none");
-    out.push_back(std::move(loops));
+    std::vector<TReportEntry> loops;
+    for (size_t i = 0; i < shown(R.Loops.size()); ++i) {
+        const TFourBarLoop& l = R.Loops[i];
+        loops.push_back({rods(l) + ": " + std::string(GrashofName(l.Class)),
+                         {"ground " + ExactNumber(l.Lengths.Ground), "crank " + ExactNumber(l.Lengths.Crank),
+                          "coupler " + ExactNumber(l.Lengths.Coupler), "rocker " + ExactNumber(l.Lengths.Rocker)}});
+    }
+    add("Four-bar loops", std::move(loops), R.Loops.size());
 
-    TReportSection transmission{"Transmission angles", {}};
-    for (const TTransmission& t : R.Transmission) {
-        std::string line = joint(t.Joint) + ": now " + degrees(t.Now);
-        if (t.Swept)
-            line += ", min " + degrees(t.Min) + " at crank " + degrees(t.MinAt) + ", max " + degrees(t.Max) +
-                    " at crank " + degrees(t.MaxAt) + ", worst deviation from 90" + kDegreeSign + " " +
-                    degrees(t.Worst);
-        transmission.Lines.push_back(line);
+    std::vector<TReportEntry> transmission;
+    for (size_t i = 0; i < shown(R.Transmission.size()); ++i) {
+        const TTransmission& t = R.Transmission[i];
+        TReportEntry e{joint(t.Joint), {"now " + degrees(t.Now)}};
+        if (t.Swept) {
+            e.Details.push_back("min " + degrees(t.Min) + " at crank " + degrees(t.MinAt));
+            e.Details.push_back("max " + degrees(t.Max) + " at crank " + degrees(t.MaxAt));
+            e.Details.push_back("worst deviation from 90" + std::string(kDegreeSign) + ": " + degrees(t.Worst));
+        }
         if (t.Warning)
-            transmission.Lines.push_back(joint(t.Joint) + ": warning: the transmission angle comes within 40" +
-                                         kDegreeSign + " of 0" + kDegreeSign + " or 180" + kDegreeSign);
+            e.Details.push_back(std::string("warning: the transmission angle comes within 40") + kDegreeSign + " of 0" +
+                                kDegreeSign + " or 180" + kDegreeSign);
+        transmission.push_back(std::move(e));
     }
-    if (transmission.Lines.empty()) transmission.Lines.push_back("none");
-    out.push_back(std::move(transmission));
+    add("Transmission angles", std::move(transmission), R.Transmission.size());
 
-    TReportSection limits{"Limit positions", {}};
-    for (const TLimitReport& l : R.Limits) limits.Lines.push_back(joint(l.Joint) + " at crank " + degrees(l.Angle));
-    if (limits.Lines.empty()) limits.Lines.push_back("none");
-    out.push_back(std::move(limits));
+    std::vector<TReportEntry> limits;
+    for (const TLimitReport& l : R.Limits) limits.push_back({joint(l.Joint) + " at crank " + degrees(l.Angle), {}});
+    add("Limit positions", std::move(limits), 0);
 
-    TReportSection swings{"Rocker swings", {}};
-    for (const TSwing& s : R.Swings)
-        swings.Lines.push_back(rod(s.Rod) + ": from " + degrees(s.Min) + " to " + degrees(s.Max) + " (" +
-                               degrees(s.Max - s.Min) + ")");
-    if (swings.Lines.empty()) swings.Lines.push_back("none");
-    out.push_back(std::move(swings));
-
-    TReportSection strokes{"Slider strokes", {}};
-    for (const TStroke& s : R.Strokes) strokes.Lines.push_back(joint(s.Joint) + ": " + ExactNumber(s.Length));
-    if (strokes.Lines.empty()) strokes.Lines.push_back("none");
-    out.push_back(std::move(strokes));
-
-    TReportSection ratio{"Time ratio", {}};
-    if (R.TimeRatio && R.TimeRatioLoop) {
-        const TFourBarLoop& l = R.Loops[*R.TimeRatioLoop];
-        ratio.Lines.push_back(ExactNumber(*R.TimeRatio) + " (crank-rocker " + rod(l.Rods[0]) + ", " + rod(l.Rods[1]) +
-                              ", " + rod(l.Rods[2]) + ")");
-    } else {
-        ratio.Lines.push_back("none");
+    std::vector<TReportEntry> swings;
+    for (size_t i = 0; i < shown(R.Swings.size()); ++i) {
+        const TSwing& s = R.Swings[i];
+        swings.push_back({rod(s.Rod), {"from " + degrees(s.Min), "to " + degrees(s.Max), "swing " + degrees(s.Max - s.Min)}});
     }
-    out.push_back(std::move(ratio));
+    add("Rocker swings", std::move(swings), R.Swings.size());
+
+    std::vector<TReportEntry> strokes;
+    for (size_t i = 0; i < shown(R.Strokes.size()); ++i)
+        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactNumber(R.Strokes[i].Length), {}});
+    add("Slider strokes", std::move(strokes), R.Strokes.size());
+
+    std::vector<TReportEntry> ratio;
+    if (R.TimeRatio && R.TimeRatioLoop)
+        ratio.push_back({ExactNumber(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+    add("Time ratio", std::move(ratio), 0);
     return out;
 }

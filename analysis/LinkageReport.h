@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -105,17 +106,27 @@ struct TLinkageReport {
     std::optional<size_t> TimeRatioLoop;  ///< the loop it is of
 };
 
+/// Every four-bar loop of the model: each RRR dyad held to the pin of a crank about a still pivot and to a
+/// still joint, in the order of the model's steps.
+std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model);
+
 /// The report of the linkage Input was made from. Throws TSweepCancelled when Control says so.
 TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl& Control = {});
 
-/// One part of the report as text: a heading and its lines.
+/// One thing the report says, and its details: "C" with "now 82.8°", "min ...".
+struct TReportEntry {
+    std::string Text;
+    std::vector<std::string> Details;
+};
+/// One part of the report as text: a heading and its entries.
 struct TReportSection {
     std::string Title;
-    std::vector<std::string> Lines;
+    std::vector<TReportEntry> Entries;
 };
 /// The report as readable text in UTF-8, part by part (names' Latin-1 bytes as their characters, numbers
-/// exact). The window lists them, stmtool prints them.
-std::vector<TReportSection> ReportSections(const TLinkageReport& Report);
+/// exact). The window lists them, stmtool prints them. A part of more than MaxEntries entries gives its first
+/// MaxEntries and then "... and N more".
+std::vector<TReportSection> ReportSections(const TLinkageReport& Report, size_t MaxEntries = SIZE_MAX);
 
 /// The shortest decimal that reads back as V.
 std::string ExactNumber(extended V);

@@ -6,6 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "motion/Motion.h"
+
 namespace {
 
 TFloatPoint operator-(TFloatPoint A, TFloatPoint B) { return {A.X - B.X, A.Y - B.Y}; }
@@ -412,6 +414,11 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
     return v;
 }
 
+extended DyadAngle(const TRRRDyad& Dyad, std::span<const TFloatPoint> Positions) {
+    const TFloatPoint p = Positions[Dyad.A] - Positions[Dyad.Joint], q = Positions[Dyad.B] - Positions[Dyad.Joint];
+    return std::fabs(std::atan2(cross(p, q), dot(p, q))) * kDegrees;
+}
+
 TPresentSample::TPresentSample(const TKinematicModel& Model)
     : Theta_(Model.Angle()), Positions_(Model.Positions()), Joints_(Model.PointCount()), Rods_(Model.RodCount()) {
     Model.Differentiate(Theta_, Positions_, Joints_);
@@ -544,4 +551,89 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         out[q].Max = {tracks[q].Max.Found, tracks[q].Max.Value, tracks[q].Max.Theta};
     }
     return out;
+}
+
+namespace {
+/// The X of Theta on a rocking range's axis, which starts at FromX.
+extended rockingX(const TSweepRange& Range, extended FromX, extended Theta) {
+    return FromX + (Theta - Range.From) * kDegrees;
+}
+
+extended rockingFromX(const TSweepRange& Range) {
+    const extended from = CrankDegrees(Range.From);
+    return from + (Range.To - Range.From) * kDegrees > 360 ? from - 360 : from;
+}
+}  // namespace
+
+TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity> Quantities, extended SpacingDegrees,
+                         const TSweepControl& Control) {
+    TSweepCurves curves;
+    TSweepControl rangeControl = Control, walkControl = Control;
+    if (Control.Progress) {
+        rangeControl.Progress = [&Control](double F) { Control.Progress(0.4 * F); };
+        walkControl.Progress = [&Control](double F) { Control.Progress(0.4 + 0.6 * F); };
+    }
+    curves.Range = FindSweepRange(Model, SpacingDegrees, rangeControl);
+    const TSweepRange& range = curves.Range;
+    curves.Values.resize(Quantities.size());
+    if (!range.Swept) return curves;
+    const std::vector<extended> angles = SweepAngles(range, SpacingDegrees);
+    std::vector<std::vector<std::optional<extended>>> raw(Quantities.size(),
+                                                          std::vector<std::optional<extended>>(angles.size()));
+    WalkSweep(
+        Model, range, angles,
+        [&](const TSweepSample& Sample) {
+            for (size_t q = 0; q < Quantities.size(); ++q) {
+                const TQuantityValue v = QuantityAt(Model, Quantities[q], Sample);
+                if (v.Known) raw[q][Sample.Index] = v.Value;
+            }
+        },
+        walkControl);
+
+    // The points in the order of X: a full turn starts again at 0, and its two ends are the same position.
+    std::vector<size_t> order(angles.size());
+    std::vector<extended> x(angles.size());
+    for (size_t i = 0; i < angles.size(); ++i) order[i] = i;
+    if (range.FullTurn) {
+        for (size_t i = 0; i < angles.size(); ++i) x[i] = CrankDegrees(angles[i]);
+        order.pop_back();
+        std::stable_sort(order.begin(), order.end(), [&x](size_t A, size_t B) { return x[A] < x[B]; });
+    } else {
+        const extended fromX = rockingFromX(range);
+        for (size_t i = 0; i < angles.size(); ++i) x[i] = rockingX(range, fromX, angles[i]);
+    }
+    for (const size_t i : order) {
+        curves.X.push_back(x[i]);
+        curves.Theta.push_back(angles[i]);
+    }
+    const bool closing = range.FullTurn && !order.empty();
+    if (closing) {
+        curves.X.push_back(360);
+        curves.Theta.push_back(angles[order.front()] + 2 * Pi);
+    }
+    for (size_t q = 0; q < Quantities.size(); ++q) {
+        std::vector<std::optional<extended>>& out = curves.Values[q];
+        for (const size_t i : order) out.push_back(raw[q][i]);
+        if (closing) out.push_back(raw[q][order.front()]);
+        if (Quantities[q].Kind != TQuantityKind::RodAngle) continue;
+        // Taken on from the point before, so that a turning rod's angle climbs instead of jumping at 180.
+        std::optional<extended> last;
+        for (std::optional<extended>& v : out) {
+            if (!v) continue;
+            if (last) v = *last + std::remainder(*v - *last, 360.0L);
+            last = v;
+        }
+    }
+    return curves;
+}
+
+std::optional<extended> CurveX(const TSweepCurves& Curves, extended Theta) {
+    const TSweepRange& range = Curves.Range;
+    if (!range.Swept) return std::nullopt;
+    if (range.FullTurn) return CrankDegrees(Theta);
+    // The angle brought within a turn of the range's start.
+    extended t = range.From + std::fmod(Theta - range.From, 2 * Pi);
+    if (t < range.From) t += 2 * Pi;
+    if (t > range.To + kLimitTolerance) return std::nullopt;
+    return rockingX(range, rockingFromX(range), std::min(t, range.To));
 }

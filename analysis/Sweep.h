@@ -121,6 +121,9 @@ struct TQuantityValue {
 /// The value of Q at Sample. RodAngle is the angle as the sample has it, in (-180, 180] for a plain rod.
 TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, const TSweepSample& Sample);
 
+/// The angle at an RRR dyad's joint between its two rods with the points at Positions, degrees, 0..180.
+extended DyadAngle(const TRRRDyad& Dyad, std::span<const TFloatPoint> Positions);
+
 /// Model's present configuration (the linkage as it stood when the model was made) as a sample.
 class TPresentSample {
 public:
@@ -156,3 +159,23 @@ inline constexpr extended kExtremeTolerance = 1e-10L;
 std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
                                              std::span<const extended> Angles, std::span<const TQuantity> Quantities,
                                              const TSweepControl& Control = {});
+
+/// Quantities over one sweep as a plot draws them against the crank angle.
+struct TSweepCurves {
+    TSweepRange Range;
+    /// The crank angle of each point, degrees, increasing: for a full turn 0..360, the point at 360 the one at
+    /// 0 again; for a rocking range From..To with From in 0..360, or less 360 when To would pass 360 (a range
+    /// through 0 shows as -58..58, not 302..418).
+    std::vector<extended> X;
+    std::vector<extended> Theta;  ///< the driving angle of each point, radians
+    /// Per quantity, per point: the value (RodAngle taken on continuously along X), or nothing where it is
+    /// not available.
+    std::vector<std::vector<std::optional<extended>>> Values;
+};
+
+/// The curves of Quantities over the sweep of Model, sampled every SpacingDegrees of the crank.
+TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity> Quantities,
+                         extended SpacingDegrees = 1, const TSweepControl& Control = {});
+
+/// Where the crank angle Theta (radians) lies on the X axis of Curves: nothing outside their range.
+std::optional<extended> CurveX(const TSweepCurves& Curves, extended Theta);

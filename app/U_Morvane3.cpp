@@ -24,6 +24,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/AnalysisMenu.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
 #include "app/EditHistory.h"
@@ -260,7 +261,8 @@ TForm1::~TForm1() {
 
 void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
-    // steps by hand, the motion settings, the view, the exports (which show what the view shows).
+    // steps by hand, the motion settings, the view, the report and plots, the exports (which show what the view
+    // shows).
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();
@@ -269,6 +271,8 @@ void TForm1::setupViewMenu() {
     AddMotionSettings(*Menu_, *this);
     Menu_->Group();
     addViewItems();
+    Menu_->Group();
+    AddAnalysisItems(*Menu_, *this);
     SetUpExports(*this);  // starts its own group
 }
 

@@ -95,7 +95,10 @@ void writeText(const TLinkageReport& R) {
     std::string text;
     for (const TReportSection& s : ReportSections(R)) {
         text += s.Title + "\n";
-        for (const std::string& line : s.Lines) text += "  " + line + "\n";
+        for (const TReportEntry& e : s.Entries) {
+            text += "  " + e.Text + "\n";
+            for (const std::string& detail : e.Details) text += "    " + detail + "\n";
+        }
     }
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         throw std::runtime_error("Cannot write the output");

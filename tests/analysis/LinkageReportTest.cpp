@@ -260,11 +260,15 @@ TEST(LinkageReport, TextSections) {
     const std::vector<TReportSection> s = ReportSections(reportOf(*MakeRocking()));
     ASSERT_EQ(s.size(), 7u);
     EXPECT_EQ(s[0].Title, "Linkage");
-    EXPECT_EQ(s[0].Lines[0], "Degrees of freedom: 1 (Gruebler: 4 links, 4 joints)");
+    EXPECT_EQ(s[0].Entries[0].Text, "Degrees of freedom: 1 (Gruebler: 4 links, 4 joints)");
+    EXPECT_EQ(s[1].Entries[0].Text, "Crk, Cpl, Rck: triple-rocker");
+    EXPECT_EQ(s[1].Entries[0].Details[0], "ground 210");
+    EXPECT_EQ(s[2].Entries[0].Text, "C");
+    EXPECT_EQ(s[2].Entries[0].Details[2], "max 180\u00b0 at crank 301.58813550521153957\u00b0");
     EXPECT_EQ(s[3].Title, "Limit positions");
-    ASSERT_EQ(s[3].Lines.size(), 2u);
-    EXPECT_EQ(s[3].Lines[1].substr(0, 13), "C at crank 58");
-    EXPECT_EQ(s[6].Lines[0], "none");
+    ASSERT_EQ(s[3].Entries.size(), 2u);
+    EXPECT_EQ(s[3].Entries[1].Text.substr(0, 13), "C at crank 58");
+    EXPECT_EQ(s[6].Entries[0].Text, "none");
     EXPECT_EQ(ExactNumber(0.1L), "0.1");
 }
 

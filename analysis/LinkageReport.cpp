@@ -353,7 +353,8 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     std::vector<TReportEntry> swings;
     for (size_t i = 0; i < shown(R.Swings.size()); ++i) {
         const TSwing& s = R.Swings[i];
-        swings.push_back({rod(s.Rod), {"from " + degrees(s.Min), "to " + degrees(s.Max), "swing " + degrees(s.Max - s.Min)}});
+        swings.push_back(
+            {rod(s.Rod), {"from " + degrees(s.Min), "to " + degrees(s.Max), "swing " + degrees(s.Max - s.Min)}});
     }
     add("Rocker swings", std::move(swings), R.Swings.size());
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGraphicsLineItem>
@@ -332,6 +333,8 @@ std::vector<size_t> TPlotWindow::checked() const {
 
 bool TPlotWindow::WaitForCurves(int Milliseconds) { return Job_->Wait(Milliseconds); }
 
+bool TPlotWindow::Working() const { return Job_->Running(); }
+
 void TPlotWindow::SetSelectedJoint(const std::string& Name) {
     Selected_ = Name;
     ReadoutDue_ = 0;
@@ -379,7 +382,8 @@ void TPlotWindow::rebuild() {
         const std::vector<TFourBarLoop> loops = FourBarLoops(*Kinematics_);
         for (size_t k = 0; k < offered.size(); ++k) {
             const TQuantity& q = offered[k];
-            const bool rocker = !loops.empty() && q.Kind == TQuantityKind::RodAngularVelocity && q.Index == loops[0].Rods[2];
+            const bool rocker =
+                !loops.empty() && q.Kind == TQuantityKind::RodAngularVelocity && q.Index == loops[0].Rods[2];
             const bool traced = loops.empty() && q.Kind == TQuantityKind::JointSpeed &&
                                 linkage->Connections.Objects(static_cast<int>(q.Index))->Kind == JointKind::Traced;
             if (rocker || traced) {
@@ -400,15 +404,16 @@ void TPlotWindow::recompute() {
     for (const size_t i : rows) picked.push_back(Model_->All[i]);
     const std::shared_ptr<const TKinematicModel> model = Kinematics_;
     Status->setText("Working out the curves...");
-    Job_->Start([this, model, picked, rows](const TSweepControl& Control) -> std::function<void()> {
-        auto curves = std::make_shared<TSweepCurves>(SweepCurves(*model, picked, 1, Control));
-        return [this, curves, rows] {
-            Curves_ = std::move(*curves);
-            Plotted_ = rows;
-            plot();
-        };
-    },
-                [this](const QString& Message) { Status->setText("The plot failed: " + Message); });
+    Job_->Start(
+        [this, model, picked, rows](const TSweepControl& Control) -> std::function<void()> {
+            auto curves = std::make_shared<TSweepCurves>(SweepCurves(*model, picked, 1, Control));
+            return [this, curves, rows] {
+                Curves_ = std::move(*curves);
+                Plotted_ = rows;
+                plot();
+            };
+        },
+        [this](const QString& Message) { Status->setText("The plot failed: " + Message); });
     showProgress();
 }
 
@@ -540,7 +545,8 @@ QString TPlotWindow::readoutText() {
     if (!linkage->Connections.Find(Selected_, index)) return out + ". The joint followed is gone.";
     const TConnection& joint = *linkage->Connections.Objects(index);
     out += " \u2014 " + Latin1Text(joint.Name) + ": x " + text(joint.Position.X) + ", y " + text(joint.Position.Y);
-    if (linkage->ShapeVersion() != Shape_ || static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
+    if (linkage->ShapeVersion() != Shape_ ||
+        static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
         return out;
     std::vector<TFloatPoint> positions = Kinematics_->Positions();
     for (size_t j = 0; j < Kinematics_->JointCount(); ++j)
@@ -598,7 +604,8 @@ QByteArray TPlotWindow::CurvesCsv() const {
         out += QByteArray::fromStdString(ExactNumber(Curves_->X[p]));
         for (size_t s = 0; s < Plotted_.size(); ++s) {
             out += ',';
-            if (const std::optional<extended>& v = Curves_->Values[s][p]) out += QByteArray::fromStdString(ExactNumber(*v));
+            if (const std::optional<extended>& v = Curves_->Values[s][p])
+                out += QByteArray::fromStdString(ExactNumber(*v));
         }
         out += "\r\n";
     }
@@ -612,6 +619,8 @@ void TPlotWindow::Export() {
         const std::optional<QString> chosen = Form_.ExecFileDialog(*dialog);
         if (!chosen) return;
         const qsizetype filter = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
+        // A plot just made is laid out by the next round of events: the picture shows it laid out.
+        QCoreApplication::sendPostedEvents(Chart->chart(), QEvent::LayoutRequest);
         QByteArray bytes;
         if (filter == 2) {
             bytes = CurvesCsv();

@@ -70,6 +70,8 @@ public:
     const TSweepCurves* curves() const { return Curves_ ? &*Curves_ : nullptr; }
     /// Waits for the curves being worked out and plots them; false when it takes longer than Milliseconds.
     bool WaitForCurves(int Milliseconds);
+    /// True while curves are being worked out.
+    bool Working() const;
     /// The X of the present crank angle's line, when it shows.
     std::optional<double> cursorX() const;
     /// What the pointer over the plot shows at crank angle X (degrees): the values of the nearest point.

@@ -84,18 +84,21 @@ void TReportPanel::Refresh() {
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");
-    Job_->Start([this, input](const TSweepControl& Control) -> std::function<void()> {
-        auto report = std::make_shared<TLinkageReport>(MakeLinkageReport(*input, Control));
-        return [this, input, report] {
-            Input_ = input;
-            showReport(*report);
-        };
-    },
-                [this](const QString& Message) { Status->setText("The report failed: " + Message); });
+    Job_->Start(
+        [this, input](const TSweepControl& Control) -> std::function<void()> {
+            auto report = std::make_shared<TLinkageReport>(MakeLinkageReport(*input, Control));
+            return [this, input, report] {
+                Input_ = input;
+                showReport(*report);
+            };
+        },
+        [this](const QString& Message) { Status->setText("The report failed: " + Message); });
     showProgress();
 }
 
 bool TReportPanel::WaitForReport(int Milliseconds) { return Job_->Wait(Milliseconds); }
+
+bool TReportPanel::Working() const { return Job_->Running(); }
 
 void TReportPanel::showProgress() {
     const bool shown = Job_->Running() && Job_->Elapsed() >= kShowProgressAfterMs;
@@ -118,8 +121,9 @@ void TReportPanel::showReport(const TLinkageReport& Report) {
         }
     }
     Tree->expandAll();
-    Status->setText(Report.Swept ? "The linkage as it stands, its crank swept from where it is."
-                                 : "The linkage as it stands; not swept: " + QString::fromStdString(Report.NotSwept) + ".");
+    Status->setText(Report.Swept
+                        ? "The linkage as it stands, its crank swept from where it is."
+                        : "The linkage as it stands; not swept: " + QString::fromStdString(Report.NotSwept) + ".");
 }
 
 void TReportPanel::updateNow() {

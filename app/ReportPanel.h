@@ -34,6 +34,8 @@ public:
     void Refresh();
     /// Waits for the report being worked out and shows it; false when it takes longer than Milliseconds.
     bool WaitForReport(int Milliseconds);
+    /// True while a report is being worked out.
+    bool Working() const;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -49,6 +51,6 @@ private:
     QTimer* Watch_;
     std::optional<TLinkageReport> Report_;
     std::shared_ptr<const TReportInput> Input_;
-    uint64_t Shape_ = 0;   ///< the shape version the report (or the one being worked out) is of
-    bool Asked_ = false;   ///< a report was asked for since the panel was made
+    uint64_t Shape_ = 0;  ///< the shape version the report (or the one being worked out) is of
+    bool Asked_ = false;  ///< a report was asked for since the panel was made
 };

@@ -47,6 +47,9 @@ void ViewMenuTest::itemsInGroups() {
                                                  "SnapToGrid",
                                                  "FillWindow",
                                                  "-",
+                                                 "ReportAction",
+                                                 "PlotsAction",
+                                                 "-",
                                                  "ExportPictureAction",
                                                  "ExportPathsAction"}));
     for (const char* Name : {"ViewMenuUndo", "ViewMenuRedo"}) QVERIFY(item(W, Name)->isVisible());

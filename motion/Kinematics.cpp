@@ -1,6 +1,7 @@
 #include "motion/Kinematics.h"
 
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "linkage/Linkage.h"
@@ -24,7 +25,6 @@ extended dot(TFloatPoint A, TFloatPoint B) { return A.X * B.X + A.Y * B.Y; }
 extended cross(TFloatPoint A, TFloatPoint B) { return A.X * B.Y - A.Y * B.X; }
 /// A turned a quarter turn the way growing angles turn.
 TFloatPoint perp(TFloatPoint A) { return {-A.Y, A.X}; }
-bool finite(TFloatPoint A) { return std::isfinite(A.X) && std::isfinite(A.Y); }
 
 /// The index of the joint Name resolves to, or kNoJoint.
 TJointIndex jointIndex(const TLinkage& L, std::string_view Name) {
@@ -46,11 +46,12 @@ TJointIndex stageJoint(const TLinkage& L, const TRod& Rod, int Index) {
 bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U, TFloatPoint& dU, TFloatPoint& ddU) {
     const extended length = std::sqrt(dot(D, D));
     if (!(length > 0)) return false;
-    U = (1 / length) * D;
+    const extended inverse = 1 / length;
+    U = inverse * D;
     const TFloatPoint n = perp(U);
-    const extended w = dot(n, dD) / length;  // the rod's angular rate
+    const extended w = dot(n, dD) * inverse;  // the rod's angular rate
     dU = w * n;
-    ddU = ((dot(n, ddD) - 2 * w * dot(U, dD)) / length) * n - (w * w) * U;
+    ddU = ((dot(n, ddD) - 2 * w * dot(U, dD)) * inverse) * n - (w * w) * U;
     return true;
 }
 
@@ -85,8 +86,9 @@ public:
             !(det * det > kSingularSine * kSingularSine * pp * qq))
             return unknown(S.Joint);
         // M X' = b, M's rows p and q: each rod's length stays.
+        const extended inverse = 1 / det;
         const auto solve = [&](extended B1, extended B2) {
-            return TFloatPoint{(B1 * q.Y - B2 * p.Y) / det, (p.X * B2 - q.X * B1) / det};
+            return TFloatPoint{(B1 * q.Y - B2 * p.Y) * inverse, (p.X * B2 - q.X * B1) * inverse};
         };
         const TFloatPoint v = solve(dot(p, a.Velocity), dot(q, b.Velocity));
         const TFloatPoint va = v - a.Velocity, vb = v - b.Velocity;
@@ -108,12 +110,12 @@ public:
             !(along * along > kSingularSine * kSingularSine * pp))
             return unknown(S.Joint);
         // X = G1 + t u with |X - C| fixed: p . (X' - C') = 0 gives t', once more t''.
-        const extended t = dot(x, u);
-        const extended dt = -dot(p, g1.Velocity + t * du - c.Velocity) / along;
+        const extended t = dot(x, u), inverse = -1 / along;
+        const extended dt = dot(p, g1.Velocity + t * du - c.Velocity) * inverse;
         const TFloatPoint v = g1.Velocity + dt * u + t * du;
         const TFloatPoint vc = v - c.Velocity;
         const extended ddt =
-            -(dot(p, g1.Acceleration + (2 * dt) * du + t * ddu - c.Acceleration) + dot(vc, vc)) / along;
+            (dot(p, g1.Acceleration + (2 * dt) * du + t * ddu - c.Acceleration) + dot(vc, vc)) * inverse;
         set(S.Joint, v, g1.Acceleration + ddt * u + (2 * dt) * du + t * ddu, true);
     }
 
@@ -136,7 +138,8 @@ private:
     }
 
     void set(TJointIndex J, TFloatPoint V, TFloatPoint A, bool Known) {
-        if (!Known || !finite(V) || !finite(A)) return unknown(J);
+        // An infinity or a NaN in any of them makes the sum one.
+        if (!Known || !std::isfinite(V.X + V.Y + A.X + A.Y)) return unknown(J);
         M_[J] = {V, A, true};
     }
 
@@ -391,6 +394,8 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
         // The four-bar stages may place a joint twice; its motion is the last placement's.
         StepOf_[j] = static_cast<uint32_t>(i);
     }
+    for (size_t j = 0; j < Moves_.size(); ++j)
+        if (!Moves_[j]) Still_.push_back(static_cast<TJointIndex>(j));
 }
 
 size_t TKinematicModel::StepOf(TJointIndex I) const {
@@ -420,7 +425,15 @@ size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, 
 
 void TKinematicModel::Differentiate(extended /*Theta*/, std::span<const TFloatPoint> Positions,
                                     std::span<TJointMotion> Motions, std::optional<size_t> Singular) const {
-    for (TJointMotion& m : Motions) m = {};
+    // The points nothing places stand still. In the general motion every placement writes its joint whole and
+    // reads only what was placed before it; the four-bar stages may read a joint a later stage places, which
+    // stands still until then.
+    static const TJointMotion still{};
+    if (Type_ == TMotionType::General) {
+        for (const TJointIndex j : Still_) std::memcpy(&Motions[j], &still, sizeof still);
+    } else {
+        for (TJointMotion& m : Motions) std::memcpy(&m, &still, sizeof still);
+    }
     TDifferentiate differentiate(Cranks_, Positions, Motions);
     for (size_t i = 0; i < Steps_.size(); ++i) {
         if (Singular && *Singular == i) {

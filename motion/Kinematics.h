@@ -146,6 +146,7 @@ private:
     std::vector<TKinematicStep> Steps_;
     std::vector<TRodEndPoints> Rods_;
     std::vector<uint8_t> Moves_;
+    std::vector<TJointIndex> Still_;  ///< the points no step places
     std::vector<uint32_t> StepOf_;
     std::vector<std::array<uint32_t, 2>> StepRods_;
     /// The general motion's own plan, which Place evaluates exactly as a step does.

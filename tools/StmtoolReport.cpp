@@ -119,8 +119,7 @@ int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand ReportCommand{
     "report",
     "FILE.stm [--json]",
-    "Print the linkage report: degrees of freedom, four-bar loops, transmission angles, limit positions,\n"
-    "rocker swings, slider strokes and time ratio.",
+    "Print the linkage report: mobility, four-bar loops, transmission angles, limits, swings, strokes.",
     "The crank is swept from where the file leaves it through one turn, or between its limit positions when\n"
     "it cannot turn round; extremes are refined between whole degrees to 1e-9, limits to 1e-12 rad. Crank\n"
     "angles are the crank rod's Angle in degrees, 0 to 360. With --json:\n"

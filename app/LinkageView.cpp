@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -59,6 +60,12 @@ void TLinkageView::paintEvent(QPaintEvent*) {
             QTimer::singleShot(0, this, [this, Text] { ShowMessage(window(), Text); });
         }
         Canvas_->End();
+        // The overlays draw on the same picture, so that they are enlarged with it on a scaled screen.
+        for (TViewOverlay* Overlay : Overlays_) {
+            ImagePainter.save();
+            Overlay->Paint(ImagePainter, View_.Transform, width(), height());
+            ImagePainter.restore();
+        }
     }
     QPainter Painter(this);
     const double Ratio = devicePixelRatioF();
@@ -112,6 +119,9 @@ bool TLinkageView::event(QEvent* Event) {
         case QEvent::MouseButtonRelease:
             mouseEvent(static_cast<QMouseEvent*>(Event));
             return true;
+        case QEvent::Leave:
+            overlayLeave();
+            return QWidget::event(Event);
         default:
             return QWidget::event(Event);
     }
@@ -158,6 +168,7 @@ void TLinkageView::mouseEvent(QMouseEvent* Event) {
     // and 5, exactly.
     const TFloatPoint P = View_.Transform.ToModel(MakeFloatPoint(Pixel.x(), Pixel.y()));
     const extended Reach = kJointReach / View_.Transform.Scale;
+    if (overlayEvent(Event, Pixel, P, Reach)) return;
     const TShiftState Shift = shiftOf(Event->buttons());
     switch (Event->type()) {
         case QEvent::MouseButtonPress:
@@ -193,6 +204,79 @@ void TLinkageView::mouseEvent(QMouseEvent* Event) {
             finishEdit();
             break;
     }
+}
+
+bool TLinkageView::overlayEvent(QMouseEvent* Event, QPoint Pixel, TFloatPoint Model, extended Reach) {
+    if (Overlays_.empty() && !OverlayGrab_) return false;
+    TOverlayMouse M;
+    M.Type = Event->type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : Event->type();
+    M.Button = Event->button();
+    M.Buttons = Event->buttons();
+    M.Modifiers = Event->modifiers();
+    M.Pixel = Pixel;
+    M.Model = Model;
+    if (OverlayGrab_) {
+        // The press an overlay took is its own until every button is up.
+        TViewOverlay* const Grab = OverlayGrab_;
+        if (M.Type == QEvent::MouseButtonRelease && M.Buttons == Qt::NoButton) OverlayGrab_ = nullptr;
+        Grab->Mouse(M);
+        return true;
+    }
+    switch (M.Type) {
+        case QEvent::MouseButtonPress: {
+            // Not while the linkage drags a joint with another button.
+            if (Linkage_ && Linkage_->Dragged) return false;
+            M.OnJoint = Linkage_ && Linkage_->ConnectionAt(Model, Reach);
+            // A copy: an overlay may leave the view while it takes the press.
+            const std::vector<TViewOverlay*> Overlays = Overlays_;
+            for (auto It = Overlays.rbegin(); It != Overlays.rend(); ++It) {
+                if (!(*It)->Mouse(M)) continue;
+                if ((*It)->View_ == this) OverlayGrab_ = *It;
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseMove:
+            if (M.Buttons == Qt::NoButton) {
+                const std::vector<TViewOverlay*> Overlays = Overlays_;
+                for (TViewOverlay* Overlay : Overlays) Overlay->Mouse(M);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void TLinkageView::overlayLeave() {
+    TOverlayMouse M;
+    M.Type = QEvent::Leave;
+    const std::vector<TViewOverlay*> Overlays = Overlays_;
+    for (TViewOverlay* Overlay : Overlays) Overlay->Mouse(M);
+}
+
+void TLinkageView::AddOverlay(TViewOverlay& Overlay) {
+    if (Overlay.View_ == this) return;
+    if (Overlay.View_) Overlay.View_->RemoveOverlay(Overlay);
+    Overlay.View_ = this;
+    Overlays_.push_back(&Overlay);
+    update();
+}
+
+void TLinkageView::RemoveOverlay(TViewOverlay& Overlay) {
+    const auto It = std::find(Overlays_.begin(), Overlays_.end(), &Overlay);
+    if (It == Overlays_.end()) return;
+    Overlays_.erase(It);
+    if (OverlayGrab_ == &Overlay) OverlayGrab_ = nullptr;
+    Overlay.View_ = nullptr;
+    update();
+}
+
+TViewOverlay::~TViewOverlay() {
+    if (View_) View_->RemoveOverlay(*this);
+}
+
+void TViewOverlay::Update() const {
+    if (View_) View_->update();
 }
 
 void TLinkageView::wheelEvent(QWheelEvent* Event) {

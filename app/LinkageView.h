@@ -5,14 +5,17 @@
 // The view is a window onto the model's plane: its transform (the window's own, never saved and never an
 // undo step) zooms and pans, the identity being actual size, where every pixel and every press is the
 // designed view's. The wheel zooms about the pointer, the middle button (or the left one while Space is
-// held) pans; a grid can show under the linkage and drags can snap to it.
+// held) pans; a grid can show under the linkage and drags can snap to it. Overlays (app/ViewOverlay.h)
+// draw over each frame and may take the mouse before the linkage does.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "app/ViewOverlay.h"
 #include "linkage/Linkage.h"
 #include "linkage/LinkageUndo.h"
 #include "linkage/ViewTransform.h"
@@ -97,6 +100,11 @@ public:
     /// Receives the record of each mouse edit that changed the linkage (a drag, OK in the dialog).
     std::function<void(std::unique_ptr<TLinkageEdit>)> OnEdit;
 
+    /// Puts Overlay on top of the view's overlays (once; it leaves by RemoveOverlay or its destruction).
+    void AddOverlay(TViewOverlay& Overlay);
+    void RemoveOverlay(TViewOverlay& Overlay);
+    const std::vector<TViewOverlay*>& overlays() const { return Overlays_; }
+
 protected:
     bool event(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
@@ -110,6 +118,9 @@ private:
     /// The logical pixel under the pointer at Event.
     QPoint pixelOf(const QMouseEvent& Event) const;
     void finishEdit();
+    /// Hands Event to the overlays; true when one of them takes it.
+    bool overlayEvent(QMouseEvent* Event, QPoint Pixel, TFloatPoint Model, extended Reach);
+    void overlayLeave();
 
     TLinkage* Linkage_ = nullptr;
     std::unique_ptr<TQPainterCanvas> Canvas_;
@@ -126,4 +137,7 @@ private:
     bool SpaceHeld_ = false;
     Qt::MouseButton PanButton_ = Qt::NoButton;  ///< the button of the pan in progress
     QPoint PanLast_;                            ///< the logical pixel the pan last moved to
+
+    std::vector<TViewOverlay*> Overlays_;  ///< bottom first
+    TViewOverlay* OverlayGrab_ = nullptr;  ///< the overlay that took the press in progress
 };

@@ -34,6 +34,7 @@
 #include "app/LinkageView.h"
 #include "app/MotionMenu.h"
 #include "app/MotionRun.h"
+#include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
 #include "app/ViewMenu.h"
 #include "linkage/LinkageUndo.h"
@@ -261,8 +262,8 @@ TForm1::~TForm1() {
 
 void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
-    // steps by hand, the motion settings, the view, the report and plots, the exports (which show what the view
-    // shows).
+    // steps by hand, the motion settings, the view, the windows that work on the linkage (synthesis, the
+    // report, the plots), the exports (which show what the view shows).
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();
@@ -272,6 +273,7 @@ void TForm1::setupViewMenu() {
     Menu_->Group();
     addViewItems();
     Menu_->Group();
+    AddSynthesisItem(*Menu_, *this);
     AddAnalysisItems(*Menu_, *this);
     SetUpExports(*this);  // starts its own group
 }
@@ -450,6 +452,15 @@ void TForm1::LoadFile(const QString& Path) {
         LinkageView->ActualSize();
         History_->PushLoad(*Current, std::move(Content));
     });
+}
+
+void TForm1::ReplaceLinkage(TLinkage& Fresh) {
+    TLinkage* const Current = Linkage.get();
+    if (!Current) return;
+    LinkageView->CancelEdit();
+    TLinkageContent Content = TakeContent(Fresh);
+    SwapContent(*Current, Content);
+    History_->PushLoad(*Current, std::move(Content));
 }
 
 void TForm1::FormCloseQuery() {

@@ -95,6 +95,9 @@ public:
     /// Loads Path as LoadBtnClick does once its dialog is confirmed: FileName becomes Path, errors go to
     /// a message box and the linkage shown stays. A load that succeeds can be undone.
     void LoadFile(const QString& Path);
+    /// Makes the content of Fresh (its joints, rods and motion setting, taken out of it) the linkage shown:
+    /// one undo step, as a load is, but the view keeps its zoom and place.
+    void ReplaceLinkage(TLinkage& Fresh);
     /// Takes back the newest edit, or puts back the newest one taken back; nothing during a drag.
     void UndoEdit();
     void RedoEdit();

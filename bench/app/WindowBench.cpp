@@ -5,6 +5,11 @@
 //    into an image, for the default linkage and a chain of 10^5 joints and rods;
 //  - BM_ViewFrameLadderAtFit: the on-screen frame of a ladder of 10^4 or 10^5 joints after "Fit linkage";
 //  - BM_WheelZoomFrame: a notch of the wheel on the default linkage, from the event to the repainted frame;
+//  - BM_ViewFrameWithSynthesis: the frame of the default linkage with the synthesis dialog's overlay on it,
+//    20 target crosses and a candidate (its linkage and its 360-point path);
+//  - BM_SynthesisFind: "Find" in the synthesis dialog for 5 clicked points, default options, from the click
+//    to the candidates listed, the window's event loop running meanwhile; BM_SynthesisFunctionFind: "Find" on
+//    the dialog's Function tab for the three pairs it starts with, on the window's thread;
 //  - BM_StartToFirstFrame: from starting a new process to the end of the first repaint of the
 //    linkage view, through the program's own start-up (this executable re-run as a child).
 #include <benchmark/benchmark.h>
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
@@ -26,6 +32,7 @@
 
 #include "app/LinkageView.h"
 #include "app/Startup.h"
+#include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
 #include "app/U_Morvane3.h"
 #include "bench/Ladder.h"
@@ -152,6 +159,52 @@ void BM_WheelZoomFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ViewFrameWithSynthesis(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    TSynthesisDialog Dialog(Form1);
+    TSynthesisOverlay& Overlay = Dialog.overlay();
+    std::vector<TFloatPoint> Points;
+    for (int i = 0; i < 20; ++i) Points.push_back(MakeFloatPoint(40 + (i * 53) % 380, 40 + (i * 97) % 380));
+    Overlay.SetPoints(Points);
+    TFourBarDesign D;
+    D.CrankPivot = {180, 260}, D.RockerPivot = {280, 270};
+    D.Crank = 50, D.Coupler = 90, D.Rocker = 80, D.Along = 70, D.Across = -60;
+    auto Candidate = std::make_shared<TOverlayCandidate>();
+    Candidate->Linkage = BuildFourBarLinkage(D);
+    const TTracedPath Path = TraceCouplerPoint(D);
+    Candidate->Path = Path.Points;
+    Candidate->Closed = Path.Closed;
+    Overlay.SetCandidate(Candidate);
+    Form1.LinkageView->AddOverlay(Overlay);
+    for (auto _ : state) Form1.LinkageView->repaint();
+}
+BENCHMARK(BM_ViewFrameWithSynthesis)->Unit(benchmark::kMillisecond);
+
+void BM_SynthesisFind(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    TSynthesisDialog Dialog(Form1);
+    Dialog.SetPoints({{150, 150}, {250, 120}, {330, 180}, {300, 280}, {180, 260}});
+    long long Candidates = 0;
+    for (auto _ : state) {
+        QTest::mouseClick(Dialog.FindBtn, Qt::LeftButton);
+        while (Dialog.searching()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        Candidates += Dialog.CandidateLinkage(0) ? 1 : 0;
+    }
+    state.counters["found"] = static_cast<double>(Candidates) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SynthesisFind)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_SynthesisFunctionFind(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    TSynthesisDialog Dialog(Form1);
+    Dialog.Tabs->setCurrentIndex(1);
+    for (auto _ : state) QTest::mouseClick(Dialog.FindBtn, Qt::LeftButton);
+}
+BENCHMARK(BM_SynthesisFunctionFind)->Unit(benchmark::kMicrosecond);
 
 void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

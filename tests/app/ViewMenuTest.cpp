@@ -47,6 +47,7 @@ void ViewMenuTest::itemsInGroups() {
                                                  "SnapToGrid",
                                                  "FillWindow",
                                                  "-",
+                                                 "SynthesisAction",
                                                  "ReportAction",
                                                  "PlotsAction",
                                                  "-",

@@ -115,7 +115,7 @@ int crankCarrying(const TKinematicModel& M, TJointIndex P) {
     return static_cast<int>(c->Crank);
 }
 
-void findLoops(const TKinematicModel& M, TLinkageReport& R, std::vector<uint32_t>& LoopRockerRods) {
+void findLoops(const TKinematicModel& M, TLinkageReport& R) {
     const auto& P = M.Positions();
     for (size_t i = 0; i < M.Steps().size(); ++i) {
         const auto* s = std::get_if<TRRRDyad>(&M.Steps()[i]);
@@ -140,7 +140,6 @@ void findLoops(const TKinematicModel& M, TLinkageReport& R, std::vector<uint32_t
         loop.Class = GrashofClass(loop.Lengths);
         loop.Joint = s->Joint;
         R.Loops.push_back(loop);
-        LoopRockerRods.push_back(rockerRod);
     }
 }
 
@@ -160,8 +159,7 @@ std::vector<uint32_t> rockers(const TKinematicModel& M, const TLinkageTopology& 
 
 std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model) {
     TLinkageReport report;
-    std::vector<uint32_t> rockers;
-    findLoops(Model, report, rockers);
+    findLoops(Model, report);
     return std::move(report.Loops);
 }
 
@@ -179,8 +177,8 @@ TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) {
     }
     const bool general = Linkage.MotionType == TMotionType::General;
     for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
-        const ::TRod& rod = *Linkage.Rods[r];
-        TRod t;
+        const TRod& rod = *Linkage.Rods[r];
+        TRodJoints t;
         t.Name = rod.Name;
         const bool guide = general && rod.Force->Kind == DriveKind::Guide;
         t.Crank = general ? rod.Force->Kind == DriveKind::Crank : r == 0 && CrankDriven(Linkage);
@@ -201,8 +199,7 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     report.JointNames = topology.JointNames;
     for (const auto& r : topology.Rods) report.RodNames.push_back(r.Name);
     countMobility(topology, report);
-    std::vector<uint32_t> loopRockers;
-    findLoops(model, report, loopRockers);
+    findLoops(model, report);
 
     // The quantities the sweep looks at: every RRR dyad's transmission angle, every rocker's angle, every
     // slider's travel.
@@ -279,7 +276,7 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     if (range.FullTurn)
         for (size_t l = 0; l < report.Loops.size(); ++l) {
             if (report.Loops[l].Class != TGrashofClass::CrankRocker) continue;
-            const uint32_t rod = loopRockers[l];
+            const uint32_t rod = report.Loops[l].Rods[2];
             if (rod == kNoRod || rod >= rockerExtremes.size() || !rockerExtremes[rod]) continue;
             const TQuantityExtremes& e = *rockerExtremes[rod];
             extended forward = std::fmod(e.Max.Theta - e.Min.Theta, 2 * Pi);

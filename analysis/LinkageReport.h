@@ -21,13 +21,13 @@ class TLinkage;
 struct TLinkageTopology {
     std::vector<std::string> JointNames;  ///< by joint index
     std::vector<bool> JointFixed;         ///< kind 0
-    struct TRod {
+    struct TRodJoints {
         std::string Name;
         std::vector<TJointIndex> Rigid;    ///< the joints at fixed places on it (a guide: its first two)
         std::vector<TJointIndex> Sliding;  ///< a guide's further joints, which slide along it
         bool Crank = false;                ///< a crank of the motion
     };
-    std::vector<TRod> Rods;
+    std::vector<TRodJoints> Rods;
 
     explicit TLinkageTopology(const TLinkage& Linkage);
     TLinkageTopology() = default;

@@ -343,7 +343,7 @@ void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span
         std::optional<size_t> singular;
         if (i == 0 && Range.Lower) singular = Range.Lower->Step;
         if (i + 1 == Angles.size() && Range.Upper) singular = Range.Upper->Step;
-        Model.Differentiate(s.Theta, positions, joints, singular);
+        Model.Differentiate(positions, joints, singular);
         Model.RodMotions(s.Theta, positions, joints, rods);
         s.Positions = positions;
         s.Joints = joints;
@@ -421,7 +421,7 @@ extended DyadAngle(const TRRRDyad& Dyad, std::span<const TFloatPoint> Positions)
 
 TPresentSample::TPresentSample(const TKinematicModel& Model)
     : Theta_(Model.Angle()), Positions_(Model.Positions()), Joints_(Model.PointCount()), Rods_(Model.RodCount()) {
-    Model.Differentiate(Theta_, Positions_, Joints_);
+    Model.Differentiate(Positions_, Joints_);
     Model.RodMotions(Theta_, Positions_, Joints_, Rods_);
 }
 
@@ -509,7 +509,7 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
                 open.erase(node);
                 trial = positions;
                 if (Model.Place(m, trial) != kNoBind) continue;
-                Model.Differentiate(m, trial, joints);
+                Model.Differentiate(trial, joints);
                 Model.RodMotions(m, trial, joints, rods);
                 TSweepSample s;
                 s.Theta = m;
@@ -594,13 +594,20 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
     std::vector<size_t> order(angles.size());
     std::vector<extended> x(angles.size());
     for (size_t i = 0; i < angles.size(); ++i) order[i] = i;
+    // A sample at a whole multiple of the spacing shows there exactly, not a rounding away.
+    const auto onGrid = [SpacingDegrees](extended X) {
+        const extended k = std::nearbyint(X / SpacingDegrees);
+        return std::fabs(X - k * SpacingDegrees) < 1e-12L * (1 + std::fabs(X)) ? k * SpacingDegrees : X;
+    };
     if (range.FullTurn) {
-        for (size_t i = 0; i < angles.size(); ++i) x[i] = CrankDegrees(angles[i]);
+        for (size_t i = 0; i < angles.size(); ++i) x[i] = onGrid(CrankDegrees(angles[i]));
         order.pop_back();
         std::stable_sort(order.begin(), order.end(), [&x](size_t A, size_t B) { return x[A] < x[B]; });
     } else {
         const extended fromX = rockingFromX(range);
-        for (size_t i = 0; i < angles.size(); ++i) x[i] = rockingX(range, fromX, angles[i]);
+        for (size_t i = 0; i < angles.size(); ++i)
+            x[i] = i == 0 || i + 1 == angles.size() ? rockingX(range, fromX, angles[i])
+                                                    : onGrid(rockingX(range, fromX, angles[i]));
     }
     for (const size_t i : order) {
         curves.X.push_back(x[i]);

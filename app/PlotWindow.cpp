@@ -447,9 +447,6 @@ void TPlotWindow::plot() {
     if (c.Range.FullTurn) {
         x->setTickCount(13);
         x->setLabelFormat("%.0f");
-    } else {
-        x->applyNiceNumbers();
-        x->setRange(static_cast<double>(c.X.front()), static_cast<double>(c.X.back()));
     }
     chart->addAxis(x, Qt::AlignBottom);
     // One axis per unit, by turns on the left and on the right.
@@ -519,9 +516,8 @@ void TPlotWindow::updateReadout() {
     // On a large linkage the readout's derivatives take a while: they are worked out less often then.
     QElapsedTimer clock;
     clock.start();
-    static QElapsedTimer since;
-    if (!since.isValid()) since.start();
-    const qint64 now = since.elapsed();
+    if (!Since_.isValid()) Since_.start();
+    const qint64 now = Since_.elapsed();
     if (now < ReadoutDue_) return;
     Readout->setText(readoutText());
     ReadoutCost_ = clock.nsecsElapsed() / 1000;
@@ -552,10 +548,7 @@ QString TPlotWindow::readoutText() {
     for (size_t j = 0; j < Kinematics_->JointCount(); ++j)
         positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
     std::vector<TJointMotion> motions(Kinematics_->PointCount());
-    const TRod* crank = linkage->Rods.empty() || Kinematics_->Cranks().empty()
-                            ? nullptr
-                            : linkage->Rods[Kinematics_->Cranks().front().Rod].get();
-    Kinematics_->Differentiate(crank ? crank->Angle : 0, positions, motions);
+    Kinematics_->Differentiate(positions, motions);
     const TJointMotion& m = motions[static_cast<size_t>(index)];
     if (!m.Known) return out + "; speed and acceleration not available here";
     return out + ", speed " + text(std::hypot(m.Velocity.X, m.Velocity.Y)) + " px/rad, acceleration " +

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -114,5 +115,6 @@ private:
     std::string Selected_;
     std::optional<double> CursorX_;
     qint64 ReadoutCost_ = 0;  ///< microseconds the last readout took to work out
-    qint64 ReadoutDue_ = 0;
+    qint64 ReadoutDue_ = 0;   ///< when the next may be, milliseconds on Since_
+    QElapsedTimer Since_;
 };

@@ -41,7 +41,7 @@ void BM_Differentiate(benchmark::State& State) {
     std::vector<TFloatPoint> positions = model.Positions();
     std::vector<TJointMotion> motions(model.PointCount());
     for (auto _ : State) {
-        model.Differentiate(model.Angle(), positions, motions);
+        model.Differentiate(positions, motions);
         benchmark::DoNotOptimize(motions.back());
     }
     perJoint(State, model.Steps().size());

@@ -423,8 +423,8 @@ size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, 
     return bound;
 }
 
-void TKinematicModel::Differentiate(extended /*Theta*/, std::span<const TFloatPoint> Positions,
-                                    std::span<TJointMotion> Motions, std::optional<size_t> Singular) const {
+void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                                    std::optional<size_t> Singular) const {
     // The points nothing places stand still. In the general motion every placement writes its joint whole and
     // reads only what was placed before it; the four-bar stages may read a joint a later stage places, which
     // stands still until then.
@@ -476,7 +476,7 @@ TLinkageKinematics LinkageKinematics(TLinkage& Linkage) {
     TLinkageKinematics k;
     k.Angle = model.Angle();
     k.Joints.resize(model.PointCount());
-    model.Differentiate(model.Angle(), model.Positions(), k.Joints);
+    model.Differentiate(model.Positions(), k.Joints);
     k.Rods.resize(model.RodCount());
     model.RodMotions(model.Angle(), model.Positions(), k.Joints, k.Rods);
     k.Joints.resize(model.JointCount());

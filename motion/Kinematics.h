@@ -126,10 +126,11 @@ public:
     /// whatever its numbers say: at a limit position found to within rounding, its joint lies exactly in line.
     size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind) const;
 
-    /// The derivatives of every point at the configuration Positions (the linkage's own, or what Place left)
-    /// at driving angle Theta. Singular, when given, is the index of a step taken as singular whatever its
-    /// numbers say (the limit position a search stopped at).
-    void Differentiate(extended Theta, std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+    /// The derivatives of every point at the configuration Positions (the linkage's own, or what Place left):
+    /// they follow from the positions alone, a crank's point turning about its pivot at the crank's rate.
+    /// Singular, when given, is the index of a step taken as singular whatever its numbers say (the limit
+    /// position a search stopped at).
+    void Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
                        std::optional<size_t> Singular = std::nullopt) const;
     /// Every rod's angle and its derivatives from the points' positions and motions at driving angle Theta.
     void RodMotions(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,

@@ -71,7 +71,7 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
         for (size_t j = 0; j < model.JointCount(); ++j)
             positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
         const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
-        model.Differentiate(crank ? crank->Angle : 0, positions, motions);
+        model.Differentiate(positions, motions);
         out += std::to_string(step);
         out += ',';
         if (angle) PutNumber(out, angle->Angle * 180 / Pi);

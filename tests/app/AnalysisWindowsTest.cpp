@@ -158,7 +158,7 @@ void AnalysisWindowsTest::plotSeriesAreTheCoresValues() {
         QCOMPARE(Model.Place(Theta, P), kNoBind);
         std::vector<TJointMotion> M(Model.PointCount());
         std::vector<TRodMotion> R(Model.RodCount());
-        Model.Differentiate(Theta, P, M);
+        Model.Differentiate(P, M);
         Model.RodMotions(Theta, P, M, R);
         TSweepSample Sample;
         Sample.Theta = Theta;

@@ -144,7 +144,7 @@ struct At {
     At(const TKinematicModel& Model, extended Theta)
         : P(Model.Positions()), M(Model.PointCount()), R(Model.RodCount()) {
         EXPECT_EQ(Model.Place(Theta, P), kNoBind);
-        Model.Differentiate(Theta, P, M);
+        Model.Differentiate(P, M);
         Model.RodMotions(Theta, P, M, R);
     }
 };
@@ -223,7 +223,7 @@ TEST(Kinematics, NotAvailableAtALimitOrABind) {
     std::vector<TFloatPoint> p = model.Positions();
     ASSERT_EQ(model.Place(limit, p, model.StepOf(c)), kNoBind);
     std::vector<TJointMotion> m(model.PointCount());
-    model.Differentiate(limit, p, m);
+    model.Differentiate(p, m);
     EXPECT_TRUE(m[b].Known);
     EXPECT_FALSE(m[c].Known);
     EXPECT_FALSE(m[e].Known);

@@ -177,6 +177,7 @@ void TLinkageView::mouseEvent(QMouseEvent* Event) {
                 if (OnEmptyRightClick) OnEmptyRightClick(Event->globalPosition().toPoint());
                 return;
             }
+            if (Shift.Right && !Shift.Left && OnJointRightClick) OnJointRightClick(*Linkage->ConnectionAt(P, Reach));
             if (!Linkage) return;
             // Every press starts a record; a drag keeps it until the release, a right click ends it at once.
             if (!Edit_) {

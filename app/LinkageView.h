@@ -93,6 +93,8 @@ public:
     /// Called for a press of the right button alone where no joint is within reach, at the global
     /// screen position of the press.
     std::function<void(QPoint)> OnEmptyRightClick;
+    /// Called for a press of the right button alone on a joint, with the joint it picks, before its dialog.
+    std::function<void(const TConnection&)> OnJointRightClick;
     /// Called after each repaint; the start-up measurement listens here.
     std::function<void()> OnPainted;
     /// Receives the record of each mouse edit that changed the linkage (a drag, OK in the dialog).

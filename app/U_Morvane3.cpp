@@ -24,6 +24,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/AnalysisMenu.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
 #include "app/EditHistory.h"
@@ -261,8 +262,8 @@ TForm1::~TForm1() {
 
 void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
-    // steps by hand, the motion settings, the view, the windows that work on the linkage, the exports
-    // (which show what the view shows).
+    // steps by hand, the motion settings, the view, the windows that work on the linkage (synthesis, the
+    // report, the plots), the exports (which show what the view shows).
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();
@@ -273,6 +274,7 @@ void TForm1::setupViewMenu() {
     addViewItems();
     Menu_->Group();
     AddSynthesisItem(*Menu_, *this);
+    AddAnalysisItems(*Menu_, *this);
     SetUpExports(*this);  // starts its own group
 }
 

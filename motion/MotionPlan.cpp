@@ -335,15 +335,15 @@ extended farthest(const TFloatPoint& P) { return std::max(std::fabs(P.X), std::f
 /// The crossings of the circles about A (radius Ra) and B (radius Rb), in IntersectCircles' order
 /// (seen from A, towards B turned anticlockwise on the screen first), without its trigonometry.
 /// Circles that touch, within the slack, meet at the touching point (P == Q); concentric ones never.
-bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, extended Rb, TFloatPoint& P,
-                  TFloatPoint& Q) {
+bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, extended Rb, TFloatPoint& P, TFloatPoint& Q,
+                  bool Touch) {
     const extended dx = B.X - A.X, dy = B.Y - A.Y;
     const extended d = std::sqrt(dx * dx + dy * dy);
     if (!(d > 0)) return false;
     const extended m = (d * d - Rb * Rb + Ra * Ra) / (2 * d);
-    extended h;
-    if (!halfChord(
-            Ra * Ra - m * m, Ra + Rb, [&] { return std::max(farthest(A), farthest(B)); }, h))
+    extended h = 0;
+    if (!Touch && !halfChord(
+                      Ra * Ra - m * m, Ra + Rb, [&] { return std::max(farthest(A), farthest(B)); }, h))
         return false;
     const extended ex = dx / d, ey = dy / d;
     const extended cx = A.X + m * ex, cy = A.Y + m * ey;
@@ -356,7 +356,7 @@ bool crossCircles(const TFloatPoint& A, extended Ra, const TFloatPoint& B, exten
 /// nearer G1's side along the line. A line that touches the circle, within the slack, meets it at
 /// the foot of the perpendicular from C (P == Q); G1 on G2 gives no line.
 bool crossLine(const TFloatPoint& G1, const TFloatPoint& G2, const TFloatPoint& C, extended R, TFloatPoint& P,
-               TFloatPoint& Q) {
+               TFloatPoint& Q, bool Touch) {
     const extended dx = G2.X - G1.X, dy = G2.Y - G1.Y;
     const extended length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0)) return false;
@@ -364,13 +364,13 @@ bool crossLine(const TFloatPoint& G1, const TFloatPoint& G2, const TFloatPoint& 
     const extended t = (C.X - G1.X) * ux + (C.Y - G1.Y) * uy;
     const extended fx = G1.X + t * ux, fy = G1.Y + t * uy;
     const extended h2 = R * R - (squared(C.X - fx) + squared(C.Y - fy));
-    extended h;
-    if (!halfChord(
-            h2, R,
-            [&] {
-                return std::max({farthest(G1), farthest(G2), farthest(C)});
-            },
-            h))
+    extended h = 0;
+    if (!Touch && !halfChord(
+                      h2, R,
+                      [&] {
+                          return std::max({farthest(G1), farthest(G2), farthest(C)});
+                      },
+                      h))
         return false;
     P = {fx - h * ux, fy - h * uy};
     Q = {fx + h * ux, fy + h * uy};
@@ -412,16 +412,19 @@ public:
     }
     bool operator()(const TRRPDyad& P) {
         TFloatPoint a, b;
-        if (!crossLine(At_[P.GuideA], At_[P.GuideB], At_[P.Centre], P.Radius, a, b)) return false;
+        if (!crossLine(At_[P.GuideA], At_[P.GuideB], At_[P.Centre], P.Radius, a, b, Touch)) return false;
         At_[P.Joint] = nearer(a, b, At_[P.Joint]);
         return true;
     }
     bool operator()(const TRRRDyad& P) {
         TFloatPoint a, b;
-        if (!crossCircles(At_[P.A], P.RadiusA, At_[P.B], P.RadiusB, a, b)) return false;
+        if (!crossCircles(At_[P.A], P.RadiusA, At_[P.B], P.RadiusB, a, b, Touch)) return false;
         At_[P.Joint] = nearer(a, b, At_[P.Joint]);
         return true;
     }
+
+    /// The next dyad meets at its touching point.
+    bool Touch = false;
 
 private:
     const std::vector<TCrankDrive>& Cranks_;
@@ -441,11 +444,12 @@ void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions)
 }
 
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed) {
+                    std::span<uint8_t> Placed, size_t TouchAt) {
     TPlace place(Plan.Cranks, CrankAngles, Positions);
     size_t bound = kNoBind;
     const size_t n = Plan.Placements.size();
     for (size_t i = 0; i < n; ++i) {
+        place.Touch = i == TouchAt;
         const bool ok = std::visit(place, Plan.Placements[i]);
         if (!Placed.empty()) Placed[i] = ok ? 1 : 0;
         if (!ok && bound == kNoBind) bound = i;

@@ -137,5 +137,9 @@ inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::
 /// drawing of 10,000 px); a genuine crossing that it takes as a touch is one whose two places lie closer
 /// together than rounding lets them be told apart (a few 1e-7 px). Concentric circles and a guide whose
 /// two joints coincide never meet: the place is not determined.
+///
+/// TouchAt, when given, is a placement taken as touching whatever its numbers say: it meets at its touching
+/// point (for circles, on the line through their centres; for a line, at the foot of the perpendicular), as
+/// it does at a limit position that a search has found to within rounding.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed = {});
+                    std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind);

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins libgl-dev
   fonts-liberation
   libdxflib-dev libgif-dev
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin

@@ -2,19 +2,15 @@
 //
 // One CSV row per step: the step, the crank's angle in degrees and the named joints' positions, each
 // number the shortest decimal that reads back as the exact long double.
-#include <charconv>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "linkage/Stream.h"
-#include "render/LocalFileName.h"
 #include "render/TextFields.h"
 #include "tools/StmtoolCommand.h"
-#include "tools/StmtoolFiles.h"
+#include "tools/StmtoolCsv.h"
 #include "tools/StmtoolOptions.h"
 #include "tools/StmtoolRunLoop.h"
 
@@ -28,56 +24,6 @@ void addPathOptions(QCommandLineParser& Parser) {
     Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
 }
 
-void putNumber(std::string& Out, extended V) {
-    char s[64];
-    const auto r = std::to_chars(s, s + sizeof s, V);
-    Out.append(s, r.ptr);
-}
-
-// Runs Do; a failure's message comes after Path as the command line gave it.
-template <class F>
-auto fileErrorsNamed(const QString& Path, F Do) {
-    try {
-        return Do();
-    } catch (const std::exception& e) {
-        throw StmtoolFileError(Path, e.what());
-    }
-}
-
-// Where the rows go: standard output as they come, or OUT by the core's replacing write (a temporary
-// that replaces OUT only when complete; a pipe or a device written as the rows come).
-class TCsvSink {
-public:
-    explicit TCsvSink(const std::optional<QString>& Path) : Path_(Path) {
-        if (Path_)
-            File_ = fileErrorsNamed(*Path_, [&] { return std::make_unique<TReplacingFile>(LocalFileName(*Path_)); });
-    }
-    std::string Buffer;
-    /// Hands on what Buffer holds once it is large enough (or always, with Force).
-    void Flush(bool Force = false) {
-        if (Buffer.size() < (1 << 16) && !Force) return;
-        if (File_) {
-            fileErrorsNamed(*Path_, [&] { File_->Write(Buffer.data(), Buffer.size()); });
-        } else if (std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
-            throw std::runtime_error("Cannot write the output");
-        }
-        Buffer.clear();
-    }
-    void Commit() {
-        Flush(true);
-        if (File_) {
-            fileErrorsNamed(*Path_, [&] { File_->Commit(); });
-        } else if (std::fflush(stdout) != 0) {
-            throw std::runtime_error("Cannot write the output");
-        }
-    }
-
-private:
-    std::optional<QString> Path_;
-    // Dropped uncommitted, it leaves OUT as it was.
-    std::unique_ptr<TReplacingFile> File_;
-};
-
 int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("path takes one file name");
     if (!Parser.isSet("steps")) throw StmtoolUsageError("path needs --steps N");
@@ -86,25 +32,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
 
-    std::vector<const TConnection*> joints;
-    if (Parser.isSet("joints")) {
-        for (const QString& name : Parser.value("joints").split(',')) {
-            const TConnection* c = linkage->FindConnection(name.toLatin1().toStdString());
-            if (!c) {
-                QStringList known;
-                for (int i = 0; i < linkage->Connections.Count(); ++i)
-                    known << Latin1Text(linkage->Connections.Strings(i));
-                throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
-                                            .arg(Arguments[0], name, known.isEmpty() ? "none" : known.join(", "))
-                                            .toStdString());
-            }
-            joints.push_back(c);
-        }
-    } else {
-        for (int i = 0; i < linkage->Connections.Count(); ++i)
-            if (linkage->Connections.Objects(i)->Kind == JointKind::Traced)
-                joints.push_back(linkage->Connections.Objects(i));
-    }
+    const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
 
     TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
     std::string& out = sink.Buffer;
@@ -121,12 +49,12 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
         if (step > 0 && !loop.Run(1)) break;
         out += std::to_string(step);
         out += ',';
-        if (!linkage->Rods.empty()) putNumber(out, linkage->Rods[0]->Angle * 180 / Pi);
+        if (!linkage->Rods.empty()) PutNumber(out, linkage->Rods[0]->Angle * 180 / Pi);
         for (const TConnection* c : joints) {
             out += ',';
-            putNumber(out, c->Position.X);
+            PutNumber(out, c->Position.X);
             out += ',';
-            putNumber(out, c->Position.Y);
+            PutNumber(out, c->Position.Y);
         }
         out += "\r\n";
         sink.Flush();

@@ -1,4 +1,5 @@
-// stmtool: the command-line companion of Morvane. Writes, shows, runs, draws and packs linkage definition files.
+// stmtool: the command-line companion of Morvane. Writes, shows, runs, draws, analyses and packs linkage definition
+// files.
 //
 // Each command is a StmtoolCommand in its own file; STMTOOL_COMMANDS lists them once.
 #include <QCoreApplication>
@@ -17,6 +18,8 @@
     X(PackCommand)          \
     X(PathCommand)          \
     X(AnimateCommand)       \
+    X(AnalyzeCommand)       \
+    X(ReportCommand)        \
     X(SynthCommand)
 
 #define STMTOOL_DECLARE(Command) extern const StmtoolCommand Command;
@@ -84,7 +87,8 @@ QString commandNames() {
 }
 
 QString overview() {
-    QString text = "Writes, shows, runs, draws and packs Morvane linkage definition files (.stm).\n\nCommands:\n";
+    QString text =
+        "Writes, shows, runs, draws, analyses and packs Morvane linkage definition files (.stm).\n\nCommands:\n";
     for (const StmtoolCommand* c : kCommands) {
         text += "\n  " + commandUsage(*c) + "\n      " + QLatin1String(c->Summary) + "\n";
         if (std::strlen(c->Details) > 0)

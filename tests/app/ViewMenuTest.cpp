@@ -48,6 +48,8 @@ void ViewMenuTest::itemsInGroups() {
                                                  "FillWindow",
                                                  "-",
                                                  "SynthesisAction",
+                                                 "ReportAction",
+                                                 "PlotsAction",
                                                  "-",
                                                  "ExportPictureAction",
                                                  "ExportPathsAction"}));

@@ -1,0 +1,368 @@
+#include "analysis/LinkageReport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+#include "linkage/Linkage.h"
+#include "motion/Motion.h"
+
+namespace {
+
+constexpr extended kDegrees = 180 / Pi;
+
+/// A full turn of a rod is no swing: a rod whose angle spans this much over the sweep turns.
+constexpr extended kFullTurnDegrees = 360 - 1e-6L;
+
+/// Latin-1 bytes as UTF-8.
+std::string utf8(const std::string& Latin1) {
+    std::string out;
+    for (const char c : Latin1) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
+const char kDegreeSign[] = "\u00b0";
+
+std::string degrees(extended V) { return ExactNumber(V) + kDegreeSign; }
+
+/// Gruebler's count: links (the ground once, every rigid body of rods, and a block for every joint that
+/// slides on a guide) and one-degree joints (a pin joining k links counts k - 1, a slide 1). Rods that share
+/// two joints are one body (a thin rod drawn along another, a rod held at two fixed joints, which is part of
+/// the ground).
+void countMobility(const TLinkageTopology& T, TLinkageReport& R) {
+    const size_t joints = T.JointNames.size(), rods = T.Rods.size();
+    // Bodies: 0 the ground, 1 + r rod r; merged by union-find.
+    std::vector<size_t> parent(rods + 1);
+    for (size_t i = 0; i <= rods; ++i) parent[i] = i;
+    const auto root = [&parent](size_t B) {
+        while (parent[B] != B) B = parent[B] = parent[parent[B]];
+        return B;
+    };
+    // Per joint, the rods it is rigid on.
+    std::vector<std::vector<uint32_t>> on(joints);
+    for (size_t r = 0; r < rods; ++r)
+        for (const TJointIndex j : T.Rods[r].Rigid)
+            if (on[j].empty() || on[j].back() != r) on[j].push_back(static_cast<uint32_t>(r));
+    // The bodies at joint J, roots, each once: the ground for a fixed joint.
+    std::vector<size_t> at;
+    const auto bodiesAt = [&](TJointIndex J) {
+        at.clear();
+        if (T.JointFixed[J]) at.push_back(root(0));
+        for (const uint32_t r : on[J]) at.push_back(root(1 + r));
+        std::sort(at.begin(), at.end());
+        at.erase(std::unique(at.begin(), at.end()), at.end());
+    };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t r = 0; r < rods; ++r) {
+            std::vector<TJointIndex> own = T.Rods[r].Rigid;
+            std::sort(own.begin(), own.end());
+            own.erase(std::unique(own.begin(), own.end()), own.end());
+            std::vector<size_t> shared;
+            for (const TJointIndex j : own) {
+                bodiesAt(j);
+                for (const size_t b : at)
+                    if (b != root(1 + r)) shared.push_back(b);
+            }
+            std::sort(shared.begin(), shared.end());
+            for (size_t i = 1; i < shared.size(); ++i)
+                if (shared[i] == shared[i - 1] && root(shared[i]) != root(1 + r)) {
+                    // The ground stays the root of whatever joins it.
+                    const size_t a = root(shared[i]), b = root(1 + r);
+                    if (a == root(0))
+                        parent[b] = a;
+                    else
+                        parent[a] = b;
+                    merged = true;
+                }
+        }
+    }
+    std::set<size_t> bodies;
+    int blocks = 0, pins = 0;
+    for (size_t r = 0; r < rods; ++r) {
+        if (T.Rods[r].Rigid.empty() && T.Rods[r].Sliding.empty()) continue;
+        if (root(1 + r) != root(0)) bodies.insert(root(1 + r));
+    }
+    std::vector<int> slides(joints, 0);
+    for (const auto& rod : T.Rods)
+        for (const TJointIndex j : rod.Sliding) ++slides[j];
+    for (size_t j = 0; j < joints; ++j) {
+        bodiesAt(static_cast<TJointIndex>(j));
+        const int k = static_cast<int>(at.size()) + slides[j];
+        pins += std::max(0, k - 1);
+        blocks += slides[j];
+    }
+    R.Links = 1 + static_cast<int>(bodies.size()) + blocks;
+    R.Joints = pins + blocks;
+    R.DegreesOfFreedom = 3 * (R.Links - 1) - 2 * R.Joints;
+}
+
+/// The crank that carries point P about a still pivot, or -1.
+int crankCarrying(const TKinematicModel& M, TJointIndex P) {
+    const size_t step = M.StepOf(P);
+    if (step == SIZE_MAX) return -1;
+    const auto* c = std::get_if<TCrankPoint>(&M.Steps()[step]);
+    if (!c || M.Moves(M.Cranks()[c->Crank].Pivot)) return -1;
+    return static_cast<int>(c->Crank);
+}
+
+void findLoops(const TKinematicModel& M, TLinkageReport& R) {
+    const auto& P = M.Positions();
+    for (size_t i = 0; i < M.Steps().size(); ++i) {
+        const auto* s = std::get_if<TRRRDyad>(&M.Steps()[i]);
+        if (!s) continue;
+        const std::array<uint32_t, 2> rods = M.StepRods(i);
+        // The crank's pin on one side, a still joint on the other.
+        TJointIndex pin = s->A, other = s->B;
+        extended coupler = s->RadiusA, rocker = s->RadiusB;
+        uint32_t couplerRod = rods[0], rockerRod = rods[1];
+        int crank = crankCarrying(M, pin);
+        if (crank < 0 || M.Moves(other)) {
+            std::swap(pin, other);
+            std::swap(coupler, rocker);
+            std::swap(couplerRod, rockerRod);
+            crank = crankCarrying(M, pin);
+            if (crank < 0 || M.Moves(other)) continue;
+        }
+        const TCrankDrive& c = M.Cranks()[static_cast<size_t>(crank)];
+        TFourBarLoop loop;
+        loop.Rods = {c.Rod, couplerRod, rockerRod};
+        loop.Lengths = {PointDistance(P[c.Pivot], P[other]), PointDistance(P[c.Pivot], P[pin]), coupler, rocker};
+        loop.Class = GrashofClass(loop.Lengths);
+        loop.Joint = s->Joint;
+        R.Loops.push_back(loop);
+    }
+}
+
+/// The rods that turn about a still joint and are no crank: the rockers whose swing the report gives.
+std::vector<uint32_t> rockers(const TKinematicModel& M, const TLinkageTopology& T) {
+    std::vector<uint32_t> out;
+    for (size_t r = 0; r < T.Rods.size() && r < M.RodCount(); ++r) {
+        if (M.RodEnds()[r].Crank >= 0) continue;
+        bool still = false, moving = false;
+        for (const TJointIndex j : T.Rods[r].Rigid) (M.Moves(j) ? moving : still) = true;
+        if (still && moving) out.push_back(static_cast<uint32_t>(r));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model) {
+    TLinkageReport report;
+    findLoops(Model, report);
+    return std::move(report.Loops);
+}
+
+std::string ExactNumber(extended V) {
+    char buffer[64];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
+    return {buffer, static_cast<size_t>(r.ptr - buffer)};
+}
+
+TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) {
+    const int n = Linkage.Connections.Count();
+    for (int i = 0; i < n; ++i) {
+        JointNames.push_back(Linkage.Connections.Strings(i));
+        JointFixed.push_back(Linkage.Connections.Objects(i)->Kind == JointKind::Fixed);
+    }
+    const bool general = Linkage.MotionType == TMotionType::General;
+    for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
+        const TRod& rod = *Linkage.Rods[r];
+        TRodJoints t;
+        t.Name = rod.Name;
+        const bool guide = general && rod.Force->Kind == DriveKind::Guide;
+        t.Crank = general ? rod.Force->Kind == DriveKind::Crank : r == 0 && CrankDriven(Linkage);
+        for (const TShortName& name : rod.Connections) {
+            int index = 0;
+            if (!Linkage.Connections.Find(name.view(), index)) continue;
+            const auto j = static_cast<TJointIndex>(index);
+            (guide && t.Rigid.size() >= 2 ? t.Sliding : t.Rigid).push_back(j);
+        }
+        Rods.push_back(std::move(t));
+    }
+}
+
+TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl& Control) {
+    const TKinematicModel& model = Input.Model;
+    const TLinkageTopology& topology = Input.Topology;
+    TLinkageReport report;
+    report.JointNames = topology.JointNames;
+    for (const auto& r : topology.Rods) report.RodNames.push_back(r.Name);
+    countMobility(topology, report);
+    findLoops(model, report);
+
+    // The quantities the sweep looks at: every RRR dyad's transmission angle, every rocker's angle, every
+    // slider's travel.
+    std::vector<TQuantity> quantities;
+    std::vector<size_t> dyads, sliders;
+    for (size_t i = 0; i < model.Steps().size(); ++i) {
+        if (std::holds_alternative<TRRRDyad>(model.Steps()[i])) {
+            dyads.push_back(i);
+            quantities.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
+        } else if (std::holds_alternative<TRRPDyad>(model.Steps()[i])) {
+            sliders.push_back(i);
+        }
+    }
+    const std::vector<uint32_t> rockerRods = rockers(model, topology);
+    for (const uint32_t r : rockerRods) quantities.push_back({TQuantityKind::RodAngle, r});
+    for (const size_t i : sliders) quantities.push_back({TQuantityKind::SliderTravel, static_cast<uint32_t>(i)});
+
+    const TPresentSample present(model);
+    for (const size_t i : dyads) {
+        TTransmission t;
+        t.Joint = std::get<TRRRDyad>(model.Steps()[i]).Joint;
+        t.Now = QuantityAt(model, {TQuantityKind::Transmission, static_cast<uint32_t>(i)}, present.Sample()).Value;
+        report.Transmission.push_back(t);
+    }
+
+    TSweepControl rangeControl = Control, extremesControl = Control;
+    if (Control.Progress) {
+        rangeControl.Progress = [&Control](double F) { Control.Progress(0.3 * F); };
+        extremesControl.Progress = [&Control](double F) { Control.Progress(0.3 + 0.7 * F); };
+    }
+    const TSweepRange range = FindSweepRange(model, 1, rangeControl);
+    if (!range.Swept) {
+        report.NotSwept = !model.Driven() ? "there is no crank to turn" : "the linkage binds where it stands";
+        return report;
+    }
+    report.Swept = true;
+    report.FullTurn = range.FullTurn;
+    report.From = CrankDegrees(range.From);
+    report.To = report.From + (range.To - range.From) * kDegrees;
+    for (const auto& limit : {range.Lower, range.Upper})
+        if (limit) report.Limits.push_back({limit->Joint, CrankDegrees(limit->Angle)});
+
+    const std::vector<extended> angles = SweepAngles(range, 1, true);
+    const std::vector<TQuantityExtremes> extremes = SweepExtremes(model, range, angles, quantities, extremesControl);
+
+    size_t q = 0;
+    for (TTransmission& t : report.Transmission) {
+        const TQuantityExtremes& e = extremes[q++];
+        if (!e.Min.Found) continue;
+        t.Swept = true;
+        t.Min = e.Min.Value;
+        t.MinAt = CrankDegrees(e.Min.Theta);
+        t.Max = e.Max.Value;
+        t.MaxAt = CrankDegrees(e.Max.Theta);
+        t.Worst = std::max(std::fabs(t.Min - 90), std::fabs(t.Max - 90));
+        t.Warning = t.Min < kTransmissionWarning || t.Max > 180 - kTransmissionWarning;
+    }
+    std::vector<const TQuantityExtremes*> rockerExtremes(topology.Rods.size(), nullptr);
+    for (const uint32_t r : rockerRods) {
+        const TQuantityExtremes& e = extremes[q++];
+        if (!e.Min.Found || e.Max.Value - e.Min.Value >= kFullTurnDegrees) continue;
+        rockerExtremes[r] = &e;
+        const extended turns = std::floor(e.Min.Value / 360);
+        report.Swings.push_back({r, e.Min.Value - 360 * turns, e.Max.Value - 360 * turns});
+    }
+    for (const size_t i : sliders) {
+        const TQuantityExtremes& e = extremes[q++];
+        if (e.Min.Found)
+            report.Strokes.push_back({std::get<TRRPDyad>(model.Steps()[i]).Joint, e.Max.Value - e.Min.Value});
+    }
+
+    // The time ratio: the crank angles at the rocker's two extremes split the turn into the forward and the
+    // return stroke.
+    if (range.FullTurn)
+        for (size_t l = 0; l < report.Loops.size(); ++l) {
+            if (report.Loops[l].Class != TGrashofClass::CrankRocker) continue;
+            const uint32_t rod = report.Loops[l].Rods[2];
+            if (rod == kNoRod || rod >= rockerExtremes.size() || !rockerExtremes[rod]) continue;
+            const TQuantityExtremes& e = *rockerExtremes[rod];
+            extended forward = std::fmod(e.Max.Theta - e.Min.Theta, 2 * Pi);
+            if (forward < 0) forward += 2 * Pi;
+            const extended back = 2 * Pi - forward;
+            if (!(std::min(forward, back) > 0)) continue;
+            report.TimeRatio = std::max(forward, back) / std::min(forward, back);
+            report.TimeRatioLoop = l;
+            break;
+        }
+    return report;
+}
+
+std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries) {
+    const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? utf8(R.JointNames[J]) : "?"; };
+    const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? utf8(R.RodNames[I]) : "?"; };
+    const auto rods = [&](const TFourBarLoop& L) {
+        return rod(L.Rods[0]) + ", " + rod(L.Rods[1]) + ", " + rod(L.Rods[2]);
+    };
+    std::vector<TReportSection> out;
+    // Total: how many entries the part has; only the first MaxEntries are made.
+    const auto add = [&out, MaxEntries](const char* Title, std::vector<TReportEntry> Entries, size_t Total) {
+        if (Entries.empty()) Entries.push_back({"none", {}});
+        if (Total > MaxEntries) Entries.push_back({"... and " + std::to_string(Total - MaxEntries) + " more", {}});
+        out.push_back({Title, std::move(Entries)});
+    };
+    const auto shown = [MaxEntries](size_t Total) { return std::min(Total, MaxEntries); };
+
+    std::vector<TReportEntry> linkage;
+    linkage.push_back({"Degrees of freedom: " + std::to_string(R.DegreesOfFreedom) + " (Gruebler: " +
+                           std::to_string(R.Links) + " links, " + std::to_string(R.Joints) + " joints)",
+                       {}});
+    if (!R.Swept)
+        linkage.push_back({"Not swept: " + R.NotSwept, {}});
+    else if (R.FullTurn)
+        linkage.push_back({"Swept: one full turn of the crank from " + degrees(R.From), {}});
+    else
+        linkage.push_back({"Swept: the crank rocks between its limit positions",
+                           {"from " + degrees(R.From), "to " + degrees(R.To), "range " + degrees(R.To - R.From)}});
+    add("Linkage", std::move(linkage), 0);
+
+    std::vector<TReportEntry> loops;
+    for (size_t i = 0; i < shown(R.Loops.size()); ++i) {
+        const TFourBarLoop& l = R.Loops[i];
+        loops.push_back({rods(l) + ": " + std::string(GrashofName(l.Class)),
+                         {"ground " + ExactNumber(l.Lengths.Ground), "crank " + ExactNumber(l.Lengths.Crank),
+                          "coupler " + ExactNumber(l.Lengths.Coupler), "rocker " + ExactNumber(l.Lengths.Rocker)}});
+    }
+    add("Four-bar loops", std::move(loops), R.Loops.size());
+
+    std::vector<TReportEntry> transmission;
+    for (size_t i = 0; i < shown(R.Transmission.size()); ++i) {
+        const TTransmission& t = R.Transmission[i];
+        TReportEntry e{joint(t.Joint), {"now " + degrees(t.Now)}};
+        if (t.Swept) {
+            e.Details.push_back("min " + degrees(t.Min) + " at crank " + degrees(t.MinAt));
+            e.Details.push_back("max " + degrees(t.Max) + " at crank " + degrees(t.MaxAt));
+            e.Details.push_back("worst deviation from 90" + std::string(kDegreeSign) + ": " + degrees(t.Worst));
+        }
+        if (t.Warning)
+            e.Details.push_back(std::string("warning: the transmission angle comes within 40") + kDegreeSign + " of 0" +
+                                kDegreeSign + " or 180" + kDegreeSign);
+        transmission.push_back(std::move(e));
+    }
+    add("Transmission angles", std::move(transmission), R.Transmission.size());
+
+    std::vector<TReportEntry> limits;
+    for (const TLimitReport& l : R.Limits) limits.push_back({joint(l.Joint) + " at crank " + degrees(l.Angle), {}});
+    add("Limit positions", std::move(limits), 0);
+
+    std::vector<TReportEntry> swings;
+    for (size_t i = 0; i < shown(R.Swings.size()); ++i) {
+        const TSwing& s = R.Swings[i];
+        swings.push_back(
+            {rod(s.Rod), {"from " + degrees(s.Min), "to " + degrees(s.Max), "swing " + degrees(s.Max - s.Min)}});
+    }
+    add("Rocker swings", std::move(swings), R.Swings.size());
+
+    std::vector<TReportEntry> strokes;
+    for (size_t i = 0; i < shown(R.Strokes.size()); ++i)
+        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactNumber(R.Strokes[i].Length), {}});
+    add("Slider strokes", std::move(strokes), R.Strokes.size());
+
+    std::vector<TReportEntry> ratio;
+    if (R.TimeRatio && R.TimeRatioLoop)
+        ratio.push_back({ExactNumber(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+    add("Time ratio", std::move(ratio), 0);
+    return out;
+}

@@ -1,0 +1,132 @@
+// The linkage report: what a linkage is (its degrees of freedom, its four-bar loops and their Grashof
+// classes) and what one sweep of its crank shows (the transmission angle at every RRR dyad, the limit
+// positions, the rockers' swings, the sliders' strokes, a crank-rocker's time ratio).
+//
+// The report is worked out from a TReportInput, plain numbers copied from the linkage, so that a long sweep
+// can run on another thread while the linkage shown goes on moving.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/FourBarAnalysis.h"
+#include "analysis/Sweep.h"
+
+class TLinkage;
+
+/// The names and joints of a linkage, as the report counts and names them.
+struct TLinkageTopology {
+    std::vector<std::string> JointNames;  ///< by joint index
+    std::vector<bool> JointFixed;         ///< kind 0
+    struct TRodJoints {
+        std::string Name;
+        std::vector<TJointIndex> Rigid;    ///< the joints at fixed places on it (a guide: its first two)
+        std::vector<TJointIndex> Sliding;  ///< a guide's further joints, which slide along it
+        bool Crank = false;                ///< a crank of the motion
+    };
+    std::vector<TRodJoints> Rods;
+
+    explicit TLinkageTopology(const TLinkage& Linkage);
+    TLinkageTopology() = default;
+};
+
+/// What the report is made from: the motion's model and the names, both copied from the linkage.
+struct TReportInput {
+    TKinematicModel Model;
+    TLinkageTopology Topology;
+    explicit TReportInput(TLinkage& Linkage) : Model(Linkage), Topology(Linkage) {}
+};
+
+/// A four-bar loop: two fixed joints, a crank about one of them, and an RRR dyad whose joint is held by the
+/// coupler to the crank's pin and by the rocker to the other fixed joint.
+struct TFourBarLoop {
+    std::array<uint32_t, 3> Rods{};  ///< the crank, the coupler and the rocker
+    TFourBarLengths Lengths;
+    TGrashofClass Class = TGrashofClass::Degenerate;
+    TJointIndex Joint = 0;  ///< the dyad's joint, where coupler and rocker meet
+};
+
+/// The transmission angle at an RRR dyad's joint, degrees.
+struct TTransmission {
+    TJointIndex Joint = 0;
+    extended Now = 0;
+    /// Over the sweep, when there was one: the smallest and largest, the crank angles (degrees, 0..360) where
+    /// they occur, and the largest deviation from 90.
+    bool Swept = false;
+    extended Min = 0, MinAt = 0, Max = 0, MaxAt = 0, Worst = 0;
+    /// The angle came within kTransmissionWarning of 0 or 180 over the sweep.
+    bool Warning = false;
+};
+
+/// A transmission angle this close to 0 or 180 degrees transmits badly: the report warns.
+inline constexpr extended kTransmissionWarning = 40;
+
+struct TLimitReport {
+    TJointIndex Joint = 0;  ///< the joint whose dyad binds beyond it
+    extended Angle = 0;     ///< the crank angle, degrees 0..360
+};
+
+/// A rocker's swing, degrees: From its smallest angle (0..360) to its largest (From plus the swing, which
+/// may pass 360).
+struct TSwing {
+    uint32_t Rod = 0;
+    extended Min = 0, Max = 0;
+};
+
+struct TStroke {
+    TJointIndex Joint = 0;
+    extended Length = 0;  ///< model units along the guide
+};
+
+struct TLinkageReport {
+    std::vector<std::string> JointNames, RodNames;  ///< to name what the report refers to by index
+
+    int DegreesOfFreedom = 0;  ///< Gruebler: 3 (links - 1) - 2 joints
+    int Links = 0;             ///< counting the ground once
+    int Joints = 0;            ///< one-degree joints: a pin joining k links counts k - 1, a slide 1
+
+    /// The sweep: whether there was one, a full turn or the rocking range From..To (crank angles, degrees:
+    /// From in 0..360, To = From + the range), or why not.
+    bool Swept = false;
+    bool FullTurn = false;
+    extended From = 0, To = 0;
+    std::string NotSwept;
+
+    std::vector<TFourBarLoop> Loops;
+    std::vector<TTransmission> Transmission;
+    std::vector<TLimitReport> Limits;
+    std::vector<TSwing> Swings;
+    std::vector<TStroke> Strokes;
+    /// The first crank-rocker loop's time ratio (forward stroke over return stroke, the larger over the
+    /// smaller), when the sweep was a full turn.
+    std::optional<extended> TimeRatio;
+    std::optional<size_t> TimeRatioLoop;  ///< the loop it is of
+};
+
+/// Every four-bar loop of the model: each RRR dyad held to the pin of a crank about a still pivot and to a
+/// still joint, in the order of the model's steps.
+std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model);
+
+/// The report of the linkage Input was made from. Throws TSweepCancelled when Control says so.
+TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl& Control = {});
+
+/// One thing the report says, and its details: "C" with "now 82.8°", "min ...".
+struct TReportEntry {
+    std::string Text;
+    std::vector<std::string> Details;
+};
+/// One part of the report as text: a heading and its entries.
+struct TReportSection {
+    std::string Title;
+    std::vector<TReportEntry> Entries;
+};
+/// The report as readable text in UTF-8, part by part (names' Latin-1 bytes as their characters, numbers
+/// exact). The window lists them, stmtool prints them. A part of more than MaxEntries entries gives its first
+/// MaxEntries and then "... and N more".
+std::vector<TReportSection> ReportSections(const TLinkageReport& Report, size_t MaxEntries = SIZE_MAX);
+
+/// The shortest decimal that reads back as V.
+std::string ExactNumber(extended V);

@@ -1,0 +1,24 @@
+// A field-for-field copy of a linkage (joints, rods, drives, motion setting), for tests that run the motion
+// on a copy and compare.
+#pragma once
+
+#include <memory>
+
+#include "linkage/Linkage.h"
+
+inline std::unique_ptr<TLinkage> CopyOf(const TLinkage& L) {
+    auto copy = std::make_unique<TLinkage>();
+    for (int i = 0; i < L.Connections.Count(); ++i) {
+        const TConnection& c = *L.Connections.Objects(i);
+        copy->AddConnection(c.Name, c.Position, c.Kind, c.Color);
+    }
+    for (const auto& r : L.Rods) {
+        TRod& rod = copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color, r->Width);
+        rod.Angle = r->Angle;
+        rod.Length = r->Length;
+        *rod.Force = *r->Force;
+    }
+    copy->MotionType = L.MotionType;
+    copy->BindPolicy = L.BindPolicy;
+    return copy;
+}

@@ -5,6 +5,7 @@
 #include "app/LinkageView.h"
 #include "app/PlotWindow.h"
 #include "app/ReportPanel.h"
+#include "app/ToolWindowPlace.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
 
@@ -15,7 +16,14 @@ const char* const kSelectedJoint = "morvaneSelectedJoint";
 template <class W>
 W& showWindow(TForm1& Form, const char* Name) {
     W* window = Form.findChild<W*>(Name, Qt::FindDirectChildrenOnly);
-    if (!window) window = new W(Form);
+    if (!window) {
+        window = new W(Form);
+        // Each tool window opens beside the main window, a step below those already open.
+        int open = 0;
+        for (const QWidget* other : Form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (other != window && other->isWindow() && other->isVisible()) ++open;
+        PlaceBesideWindow(*window, Form, Form.LinkageView, open);
+    }
     window->show();
     window->raise();
     window->activateWindow();

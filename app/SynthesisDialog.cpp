@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "app/LinkageView.h"
+#include "app/ToolWindowPlace.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
 #include "synthesis/FunctionSynthesis.h"
@@ -678,7 +679,7 @@ void TSynthesisDialog::showEvent(QShowEvent* Event) {
     Window_->installEventFilter(this);
     if (!Placed_) {
         Placed_ = true;
-        placeBesideView();
+        PlaceBesideWindow(*this, *Window_, View_);
     }
 }
 
@@ -708,21 +709,6 @@ bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
         }
     }
     return QDialog::eventFilter(Watched, Event);
-}
-
-void TSynthesisDialog::placeBesideView() {
-    // Right of the window, else left of it, else over the memo left of the view; always on the screen.
-    const QRect Window = Window_->frameGeometry();
-    const QSize Frame = Window.size() - Window_->size();
-    const QSize Outer = size() + Frame;
-    const QScreen* Screen = Window_->screen();
-    const QRect Room = Screen ? Screen->availableGeometry() : QRect(Window.topLeft(), Outer);
-    int X = Window.right() + 1 + 4;
-    if (X + Outer.width() - 1 > Room.right()) X = Window.left() - 4 - Outer.width();
-    if (X < Room.left() && View_) X = View_->mapToGlobal(QPoint(0, 0)).x() - 4 - Outer.width();
-    X = std::clamp(X, Room.left(), std::max(Room.left(), Room.right() + 1 - Outer.width()));
-    const int Y = std::clamp(Window.top(), Room.top(), std::max(Room.top(), Room.bottom() + 1 - Outer.height()));
-    move(X, Y);
 }
 
 void AddSynthesisItem(TViewMenu& Menu, TForm1& Form) {

@@ -98,7 +98,6 @@ private:
 
     QWidget* makePathTab();
     QWidget* makeFunctionTab();
-    void placeBesideView();
     void findPath();
     void findFunction();
     void searchFinished(int Id, const std::shared_ptr<TOutcome>& Outcome);

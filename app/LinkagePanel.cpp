@@ -1,0 +1,469 @@
+#include "app/LinkagePanel.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/ClickLabel.h"
+#include "app/LinkageTables.h"
+#include "app/LinkageView.h"
+#include "app/U_Morvane3.h"
+#include "app/ViewMenu.h"
+#include "motion/AssemblyCheck.h"
+
+namespace {
+/// The panel follows the linkage at most this often: once a frame.
+constexpr int kTickMs = 16;
+/// Room between the panel and the window's other controls, and around its own.
+constexpr int kMargin = 6;
+
+/// The motion types and bind policies in the order the boxes list them, with the view menu's words.
+constexpr TMotionType kMotionTypes[] = {TMotionType::FourBarStages, TMotionType::General};
+const char* const kMotionWords[] = {"Four-bar stages", "General linkage"};
+constexpr TBindPolicy kBindPolicies[] = {TBindPolicy::Stretch, TBindPolicy::Halt, TBindPolicy::Reverse};
+const char* const kBindWords[] = {"Stretch", "Halt", "Reverse"};
+
+QTableView* makeTable(QWidget* Parent, const char* Name, QAbstractItemModel* Model,
+                      std::vector<std::vector<QString>> Choices, const std::vector<int>& Widths) {
+    auto* view = new QTableView(Parent);
+    view->setObjectName(Name);
+    view->setModel(Model);
+    view->setItemDelegate(new TCellDelegate(std::move(Choices), view));
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    view->setWordWrap(false);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setAlternatingRowColors(true);
+    // Every row is as high as the font makes it: the view lays out a hundred thousand rows without
+    // measuring one.
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    view->verticalHeader()->setSectionsClickable(true);
+    view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    for (size_t c = 0; c < Widths.size(); ++c) view->setColumnWidth(static_cast<int>(c), Widths[c]);
+    return view;
+}
+
+QPushButton* makeButton(QWidget* Parent, const char* Name, const char* Caption) {
+    auto* button = new QPushButton(Caption, Parent);
+    button->setObjectName(Name);
+    button->setAutoDefault(false);
+    return button;
+}
+
+/// The rows of View's selection, in ascending order.
+std::vector<int> selectedRows(const QTableView& View) {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : View.selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+/// Selects Rows in View alone; the current row moves to the first when Scroll (and it is shown).
+void selectRows(QTableView& View, std::vector<int> Rows, bool Scroll) {
+    std::sort(Rows.begin(), Rows.end());
+    QItemSelection selection;
+    const int last = View.model()->columnCount() - 1;
+    for (size_t i = 0; i < Rows.size();) {
+        size_t j = i;
+        while (j + 1 < Rows.size() && Rows[j + 1] <= Rows[j] + 1) ++j;
+        selection.select(View.model()->index(Rows[i], 0), View.model()->index(Rows[j], last));
+        i = j + 1;
+    }
+    QItemSelectionModel* model = View.selectionModel();
+    if (selection == model->selection()) return;
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (Scroll && !Rows.empty()) {
+        const QModelIndex first = View.model()->index(Rows.front(), 0);
+        model->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        View.scrollTo(first);
+    }
+}
+}  // namespace
+
+TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(new QTimer(this)) {
+    setObjectName("LinkagePanel");
+    setAutoFillBackground(true);
+    hide();
+    const TTableLink link{[&Form] { return Form.Editor.get(); },
+                          [&Form](TEditResult Result) { return Form.ApplyEdit(std::move(Result)); }};
+    Joints = new TJointTableModel(link, this);
+    Rods = new TRodTableModel(link, this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setSpacing(4);
+
+    auto* title = new QHBoxLayout;
+    auto* heading = new QLabel("Joints", this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    title->addWidget(heading, 1);
+    auto* closeButton = new QToolButton(this);
+    closeButton->setObjectName("LinkagePanelClose");
+    closeButton->setText(QString::fromUtf8("\u00D7"));
+    closeButton->setToolTip("Close the linkage panel (Ctrl+L)");
+    closeButton->setAutoRaise(true);
+    closeButton->setFocusPolicy(Qt::NoFocus);
+    connect(closeButton, &QToolButton::clicked, this, [this] { SetOpen(false); });
+    title->addWidget(closeButton);
+    layout->addLayout(title);
+
+    JointsView = makeTable(this, "JointsView", Joints, {{}, {}, {}, {"fixed", "moving"}, {"yes", "no"}, {}},
+                           {44, 92, 92, 78, 48});
+    layout->addWidget(JointsView, 3);
+    auto* jointButtons = new QHBoxLayout;
+    AddJointButton = makeButton(this, "AddJointButton", "Add joint");
+    DeleteJointsButton = makeButton(this, "DeleteJointsButton", "Delete joints");
+    jointButtons->addWidget(AddJointButton);
+    jointButtons->addWidget(DeleteJointsButton);
+    jointButtons->addStretch(1);
+    layout->addLayout(jointButtons);
+
+    auto* rodsHeading = new QLabel("Rods", this);
+    rodsHeading->setFont(bold);
+    layout->addWidget(rodsHeading);
+    RodsView = makeTable(this, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
+                         {44, 86, 50, 38, 92, 70});
+    layout->addWidget(RodsView, 2);
+    auto* rodButtons = new QHBoxLayout;
+    AddRodButton = makeButton(this, "AddRodButton", "Add rod");
+    AddRodButton->setToolTip("A rod between the two joints selected");
+    DeleteRodsButton = makeButton(this, "DeleteRodsButton", "Delete rods");
+    rodButtons->addWidget(AddRodButton);
+    rodButtons->addWidget(DeleteRodsButton);
+    rodButtons->addStretch(1);
+    layout->addLayout(rodButtons);
+
+    auto* settings = new QFormLayout;
+    settings->setContentsMargins(0, 2, 0, 0);
+    MotionBox = new QComboBox(this);
+    MotionBox->setObjectName("PanelMotionBox");
+    for (const char* word : kMotionWords) MotionBox->addItem(word);
+    BindBox = new QComboBox(this);
+    BindBox->setObjectName("PanelBindBox");
+    for (const char* word : kBindWords) BindBox->addItem(word);
+    settings->addRow("Motion", MotionBox);
+    settings->addRow("When rods bind", BindBox);
+    layout->addLayout(settings);
+
+    const auto makeLine = [this, layout](const char* Name) {
+        auto* line = new QLabel(this);
+        line->setObjectName(Name);
+        line->setWordWrap(true);
+        line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(line);
+        return line;
+    };
+    Refusal = makeLine("PanelRefusal");
+    {
+        QPalette p = Refusal->palette();
+        p.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+        Refusal->setPalette(p);
+    }
+    Status = makeLine("PanelStatus");
+    Notice = makeLine("PanelNotice");
+
+    connect(AddJointButton, &QPushButton::clicked, this, [this] { AddJoint(); });
+    connect(AddRodButton, &QPushButton::clicked, this, [this] { AddRod(); });
+    connect(DeleteJointsButton, &QPushButton::clicked, this, [this] { DeleteJoints(); });
+    connect(DeleteRodsButton, &QPushButton::clicked, this, [this] { DeleteRods(); });
+    connect(MotionBox, &QComboBox::activated, this, [this](int I) {
+        if (Form_.Editor && I >= 0 && I < 2) apply(Form_.ApplyEdit(Form_.Editor->SetMotionType(kMotionTypes[I])));
+    });
+    connect(BindBox, &QComboBox::activated, this, [this](int I) {
+        if (Form_.Editor && I >= 0 && I < 3) apply(Form_.ApplyEdit(Form_.Editor->SetBindPolicy(kBindPolicies[I])));
+    });
+
+    for (TLinkageTableModel* model : {static_cast<TLinkageTableModel*>(Joints), static_cast<TLinkageTableModel*>(Rods)}) {
+        connect(model, &TLinkageTableModel::refused, this, [this](const QModelIndex&, const QString& Why) {
+            showRefusal(Why);
+        });
+        connect(model, &TLinkageTableModel::edited, this, [this] { showRefusal({}); });
+        // A list made anew forgets its selection: the window's is shown again.
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { pullSelection(false); });
+    }
+    // A renamed joint stays selected under its new name.
+    connect(Joints, &TLinkageTableModel::aboutToEdit, this, [this](const QModelIndex&, const QString& Before) {
+        Before_ = Form_.selection();
+        BeforeName_ = Before.toStdString();
+    });
+    connect(Joints, &TLinkageTableModel::edited, this, [this](const QModelIndex& Index, const QString& Typed) {
+        if (Index.column() != static_cast<int>(TJointColumn::Name) || BeforeName_.empty()) return;
+        const std::string renamed = Typed.toStdString();
+        const bool selected =
+            std::find(Before_.Joints.begin(), Before_.Joints.end(), BeforeName_) != Before_.Joints.end();
+        BeforeName_.clear();
+        if (!selected) return;
+        // Once the edit is over: the rows follow the new order first, so that the selection finds the
+        // joint's new row.
+        QTimer::singleShot(0, this, [this, renamed] {
+            if (!Form_.Linkage || !Form_.Linkage->FindConnection(renamed)) return;
+            TEditSelection selection = Form_.selection();
+            if (std::find(selection.Joints.begin(), selection.Joints.end(), renamed) == selection.Joints.end())
+                selection.Joints.push_back(renamed);
+            Refresh();
+            Form_.SetSelection(std::move(selection));
+            pullSelection(true);
+        });
+    });
+    for (QTableView* view : {JointsView, RodsView})
+        connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelection(); });
+
+    Tick_->setSingleShot(true);
+    Tick_->setInterval(kTickMs);
+    connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(&Form, &TForm1::linkageChanged, this, [this] { linkageChanged(); });
+    connect(&Form, &TForm1::selectionChanged, this, [this] { pullSelection(true); });
+    connect(&Form, &TForm1::statusShown, this, [this](const QString& Text) { Notice->setText(Text); });
+}
+
+TLinkagePanel* LinkagePanelOf(const TForm1& Form) {
+    return Form.findChild<TLinkagePanel*>("LinkagePanel", Qt::FindDirectChildrenOnly);
+}
+
+int LinkagePanelRoom(const TForm1& Form) {
+    const TLinkagePanel* const panel = LinkagePanelOf(Form);
+    return panel ? panel->room() : 0;
+}
+
+void PlaceLinkagePanel(TForm1& Form) {
+    if (TLinkagePanel* const panel = LinkagePanelOf(Form)) panel->Place();
+}
+
+void TLinkagePanel::Place() {
+    if (!Open_) return;
+    const int bottom = Form_.StaticText1 ? Form_.StaticText1->y() : Form_.height();
+    setGeometry(Form_.width() - Width_, 0, Width_, std::max(0, bottom));
+}
+
+void TLinkagePanel::SetOpen(bool Open) {
+    if (Open == Open_) return;
+    if (Open) {
+        // As wide as asked, less where the screen has no room for the window so widened.
+        Width_ = kWidth;
+        if (const QScreen* screen = Form_.screen()) {
+            const int frame = Form_.frameGeometry().width() - Form_.width();
+            const int spare = screen->availableGeometry().width() - frame - Form_.width();
+            Width_ = std::clamp(spare, kMinWidth, kWidth);
+        }
+        Open_ = true;
+        Refresh();
+        pullSelection(true);
+        Form_.resize(Form_.width() + Width_, Form_.height());
+        Place();
+        show();
+        raise();
+        // Kept on its screen, as at the start; the shift is taken back when the panel closes.
+        Shifted_ = {};
+        if (const QScreen* screen = Form_.screen(); screen && Form_.isVisible()) {
+            const QRect frame = Form_.frameGeometry();
+            const QPoint fitted = TForm1::FittedPosition(frame, screen->availableGeometry());
+            Shifted_ = fitted - frame.topLeft();
+            if (!Shifted_.isNull()) Form_.move(Form_.pos() + Shifted_);
+        }
+    } else {
+        Open_ = false;
+        hide();
+        Form_.resize(std::max(1, Form_.width() - Width_), Form_.height());
+        if (!Shifted_.isNull()) Form_.move(Form_.pos() - Shifted_);
+        Shifted_ = {};
+        Tick_->stop();
+    }
+    if (auto* action = Form_.findChild<QAction*>("LinkagePanelAction")) action->setChecked(Open_);
+    Form_.SetLinkagePanelShown(Open_);
+}
+
+void ToggleLinkagePanel(TForm1& Form) {
+    TLinkagePanel* panel = LinkagePanelOf(Form);
+    if (!panel) panel = new TLinkagePanel(Form);
+    panel->SetOpen(!panel->open());
+}
+
+void AddLinkagePanelItem(TViewMenu& Menu, TForm1& Form) {
+    auto* action = new QAction("Linkage panel", &Form);
+    action->setObjectName("LinkagePanelAction");
+    action->setShortcut(QKeySequence("Ctrl+L"));
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setCheckable(true);
+    // The panel follows the action's state, never the other way round: a toggle made by the panel itself
+    // (its close button) sets the state without coming back here.
+    QObject::connect(action, &QAction::triggered, &Form, [&Form](bool) {
+        ToggleLinkagePanel(Form);
+    });
+    Form.addAction(action);
+    QAction* item = Menu.Add({"Linkage panel", "LinkagePanelItem", [&Form] { ToggleLinkagePanel(Form); }, {},
+                              [&Form] { return LinkagePanelRoom(Form) > 0; }});
+    // Shows the window's key; bound to the closed menu alone, it takes no key from the window.
+    item->setShortcut(action->shortcut());
+    item->setShortcutContext(Qt::WidgetShortcut);
+}
+
+void TLinkagePanel::linkageChanged() {
+    if (Open_ && !Tick_->isActive()) Tick_->start();
+}
+
+void TLinkagePanel::Refresh() {
+    Tick_->stop();
+    if (!Open_) return;
+    Joints->SyncRows();
+    Rods->SyncRows();
+    refreshVisible(*JointsView);
+    refreshVisible(*RodsView);
+    if (const TLinkage* const L = Joints->linkage()) {
+        const auto at = [](const auto& Values, auto Value) {
+            return static_cast<int>(std::find(std::begin(Values), std::end(Values), Value) - std::begin(Values));
+        };
+        const bool editing = Form_.Editor != nullptr;
+        MotionBox->setEnabled(editing);
+        BindBox->setEnabled(editing);
+        if (MotionBox->currentIndex() != at(kMotionTypes, L->MotionType))
+            MotionBox->setCurrentIndex(at(kMotionTypes, L->MotionType));
+        if (BindBox->currentIndex() != at(kBindPolicies, L->BindPolicy))
+            BindBox->setCurrentIndex(at(kBindPolicies, L->BindPolicy));
+    }
+    refreshStatus();
+}
+
+void TLinkagePanel::refreshVisible(QTableView& View) {
+    auto* model = static_cast<TLinkageTableModel*>(View.model());
+    const int rows = model->rowCount();
+    if (rows == 0) return;
+    int first = View.rowAt(0);
+    if (first < 0) first = 0;
+    int last = View.rowAt(View.viewport()->height() - 1);
+    if (last < 0) last = rows - 1;
+    model->RefreshRows(first, last);
+}
+
+void TLinkagePanel::refreshStatus() {
+    TLinkage* const L = Joints->linkage();
+    if (!L) {
+        Status->clear();
+        StatusOf_ = nullptr;
+        return;
+    }
+    if (StatusOf_ == L && StatusShape_ == L->ShapeVersion() && StatusNames_ == L->NamesVersion()) return;
+    StatusOf_ = L;
+    StatusShape_ = L->ShapeVersion();
+    StatusNames_ = L->NamesVersion();
+    Status->setText(QString::fromStdString(CheckAssembly(*L).StatusLine()));
+}
+
+void TLinkagePanel::pushSelection() {
+    if (Syncing_ || !Open_) return;
+    const TLinkage* const L = Joints->linkage();
+    if (!L) return;
+    TEditSelection selection;
+    for (int row : selectedRows(*JointsView))
+        if (row < L->Connections.Count()) selection.Joints.push_back(L->Connections.Strings(row));
+    for (int row : selectedRows(*RodsView))
+        if (static_cast<size_t>(row) < L->Rods.size()) selection.Rods.push_back(static_cast<size_t>(row));
+    Syncing_ = true;
+    Form_.SetSelection(std::move(selection));
+    Syncing_ = false;
+}
+
+void TLinkagePanel::pullSelection(bool Scroll) {
+    if (Syncing_ || !Open_) return;
+    const TEditSelection& selection = Form_.selection();
+    std::vector<int> joints, rods;
+    for (const std::string& name : selection.Joints)
+        if (const int row = Joints->RowOf(name); row >= 0) joints.push_back(row);
+    for (size_t rod : selection.Rods)
+        if (rod < static_cast<size_t>(Rods->rowCount())) rods.push_back(static_cast<int>(rod));
+    Syncing_ = true;
+    selectRows(*JointsView, joints, Scroll);
+    selectRows(*RodsView, rods, Scroll);
+    Syncing_ = false;
+}
+
+void TLinkagePanel::showRefusal(const QString& Text) {
+    Refusal->setText(Text);
+    Refusal->setVisible(!Text.isEmpty());
+}
+
+void TLinkagePanel::apply(const QString& RefusalText) {
+    showRefusal(RefusalText);
+    Refresh();
+}
+
+void TLinkagePanel::AddJoint() {
+    TLinkageEditor* const editor = Form_.Editor.get();
+    if (!editor) return;
+    const TLinkage& L = editor->Linkage();
+    // The middle of the view in model units, whole; a joint there already sends the new one a step down and
+    // to the right, until a place is free.
+    const TViewTransform& view = Form_.LinkageView->transform();
+    const TFloatPoint middle =
+        view.ToModel({static_cast<extended>(Form_.LinkageView->width()) / 2, static_cast<extended>(Form_.LinkageView->height()) / 2});
+    const extended step = std::max<extended>(1, std::nearbyint(20 / view.Scale));
+    TFloatPoint at{std::nearbyint(middle.X), std::nearbyint(middle.Y)};
+    for (int tries = 0; tries < 64 && L.ConnectionAt(at, step / 2); ++tries) at = {at.X + step, at.Y + step};
+    TEditResult result = editor->AddJoint(false, at);
+    const std::string name = result.Joint;
+    const QString refusal = Form_.ApplyEdit(std::move(result));
+    apply(refusal);
+    if (!refusal.isEmpty() || name.empty()) return;
+    TEditSelection selection;
+    selection.Joints.push_back(name);
+    Form_.SetSelection(std::move(selection));
+    pullSelection(true);
+}
+
+void TLinkagePanel::AddRod() {
+    TLinkageEditor* const editor = Form_.Editor.get();
+    if (!editor) return;
+    const std::vector<std::string> joints = Form_.selection().Joints;
+    if (joints.size() != 2) {
+        showRefusal("Select two joints to join them by a rod");
+        return;
+    }
+    TEditResult result = editor->AddRod(joints[0], joints[1]);
+    const QString refusal = Form_.ApplyEdit(std::move(result));
+    apply(refusal);
+    if (!refusal.isEmpty()) return;
+    // The new rod is the last: selected with its two joints, so that a second rod can follow at once.
+    TEditSelection selection;
+    selection.Joints = joints;
+    selection.Rods.push_back(editor->Linkage().Rods.size() - 1);
+    Form_.SetSelection(std::move(selection));
+    pullSelection(true);
+}
+
+void TLinkagePanel::DeleteJoints() {
+    TLinkageEditor* const editor = Form_.Editor.get();
+    if (!editor) return;
+    const std::vector<std::string> joints = Form_.selection().Joints;
+    if (joints.empty()) return showRefusal("Select the joints to delete");
+    apply(Form_.ApplyEdit(editor->Delete(joints, {})));
+}
+
+void TLinkagePanel::DeleteRods() {
+    TLinkageEditor* const editor = Form_.Editor.get();
+    if (!editor) return;
+    const std::vector<size_t> rods = Form_.selection().Rods;
+    if (rods.empty()) return showRefusal("Select the rods to delete");
+    apply(Form_.ApplyEdit(editor->Delete({}, rods)));
+}

@@ -1,0 +1,112 @@
+// "Linkage panel" (Ctrl+L): the linkage shown as two tables, its joints and its rods, with its motion
+// type and bind policy, docked at the right of the main window. The window grows by the panel's width
+// when it opens and shrinks back when it closes; the controls keep their places. Every cell is editable,
+// each edit one undo step; a refused value stays out, its reason shown under the tables. Rows selected
+// are the window's selection, and a joint or rod picked in the view selects its row.
+//
+// The panel follows every change of the linkage (a step of the running motion, a drag, an undo) at most
+// once a frame, and then only the rows on screen are read again; the rows are inserted, removed or moved
+// only when the lists change. Below the tables the status line says what can move and what cannot: the
+// degrees of freedom and the joints the motion never places, worked out again after each change of shape.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "app/U_Morvane3.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTimer;
+class TForm1;
+class TJointTableModel;
+class TRodTableModel;
+class TViewMenu;
+
+class TLinkagePanel final : public QWidget {
+public:
+    /// The panel of Form, a child named "LinkagePanel", closed.
+    explicit TLinkagePanel(TForm1& Form);
+
+    /// The width the panel asks for at most, and the least it shrinks to on a small screen.
+    static constexpr int kWidth = 420;
+    static constexpr int kMinWidth = 300;
+
+    QTableView* JointsView;
+    QTableView* RodsView;
+    TJointTableModel* Joints;
+    TRodTableModel* Rods;
+    QPushButton* AddJointButton;
+    QPushButton* DeleteJointsButton;
+    QPushButton* AddRodButton;
+    QPushButton* DeleteRodsButton;
+    QComboBox* MotionBox;
+    QComboBox* BindBox;
+    /// Why the last edit made here was refused, in red; empty after an edit that was done.
+    QLabel* Refusal;
+    /// The degrees of freedom and what the motion places.
+    QLabel* Status;
+    /// The window's last message (a switch to the general motion).
+    QLabel* Notice;
+
+    /// True while the panel is open (shown in the window, or to be shown with it).
+    bool open() const { return Open_; }
+    /// Opens or closes the panel: the window grows or shrinks by its width, kept on its screen.
+    void SetOpen(bool Open);
+    /// The width the panel takes at the window's right while open, 0 while closed.
+    int room() const { return Open_ ? Width_ : 0; }
+    /// Puts the panel at the window's right edge, from the top down to the credit line.
+    void Place();
+
+    /// Brings the tables, the settings and the status line up to the linkage now (what the coalescing
+    /// timer does at most once a frame).
+    void Refresh();
+    /// Adds a moving joint at the middle of the view (or near it, where no joint is), and selects it.
+    void AddJoint();
+    /// Adds a rod between the two joints selected, or says why it cannot.
+    void AddRod();
+    /// Deletes the joints (or the rods) selected in the tables, in one undo step.
+    void DeleteJoints();
+    void DeleteRods();
+
+private:
+    void linkageChanged();
+    /// The rows selected in the tables become the window's selection, and back.
+    void pushSelection();
+    void pullSelection(bool Scroll);
+    void refreshVisible(QTableView& View);
+    void refreshStatus();
+    /// Shows an edit's refusal, or clears it when Refusal is empty.
+    void showRefusal(const QString& Text);
+    void apply(const QString& Refusal);
+
+    TForm1& Form_;
+    QTimer* Tick_;
+    bool Open_ = false;
+    int Width_ = kWidth;
+    /// How far opening moved the window to keep it on its screen, undone when the panel closes.
+    QPoint Shifted_;
+    bool Syncing_ = false;
+    /// The window's selection before an edit of a joint's name, and the name then.
+    TEditSelection Before_;
+    std::string BeforeName_;
+    /// The linkage's versions the status line was worked out for.
+    const void* StatusOf_ = nullptr;
+    uint64_t StatusShape_ = 0, StatusNames_ = 0;
+};
+
+/// The panel of Form, or null before it first opened.
+TLinkagePanel* LinkagePanelOf(const TForm1& Form);
+/// The width the open panel takes at the window's right, 0 when none is open.
+int LinkagePanelRoom(const TForm1& Form);
+/// Puts the open panel in its place after the window's layout changed.
+void PlaceLinkagePanel(TForm1& Form);
+/// Opens the panel when closed, closes it when open.
+void ToggleLinkagePanel(TForm1& Form);
+/// The window's Ctrl+L action ("LinkagePanelAction") and the view menu's "Linkage panel", both checked
+/// while the panel is open.
+void AddLinkagePanelItem(TViewMenu& Menu, TForm1& Form);

@@ -131,7 +131,9 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     layout->addLayout(title);
 
     JointsView = makeTable(this, "JointsView", Joints, {{}, {}, {}, {"fixed", "moving"}, {"yes", "no"}, {}},
-                           {44, 92, 92, 78, 48});
+                           {40, 84, 84, 54, 46, 80});
+    // Joints are known by name: their place in the list is only the name order.
+    JointsView->verticalHeader()->hide();
     layout->addWidget(JointsView, 3);
     auto* jointButtons = new QHBoxLayout;
     AddJointButton = makeButton(this, "AddJointButton", "Add joint");
@@ -145,7 +147,7 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     rodsHeading->setFont(bold);
     layout->addWidget(rodsHeading);
     RodsView = makeTable(this, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
-                         {44, 86, 50, 38, 92, 70});
+                         {40, 64, 46, 36, 84, 80, 40});
     layout->addWidget(RodsView, 2);
     auto* rodButtons = new QHBoxLayout;
     AddRodButton = makeButton(this, "AddRodButton", "Add rod");
@@ -184,6 +186,8 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     }
     Status = makeLine("PanelStatus");
     Notice = makeLine("PanelNotice");
+    Refusal->hide();
+    Notice->hide();
 
     connect(AddJointButton, &QPushButton::clicked, this, [this] { AddJoint(); });
     connect(AddRodButton, &QPushButton::clicked, this, [this] { AddRod(); });
@@ -196,10 +200,10 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
         if (Form_.Editor && I >= 0 && I < 3) apply(Form_.ApplyEdit(Form_.Editor->SetBindPolicy(kBindPolicies[I])));
     });
 
-    for (TLinkageTableModel* model : {static_cast<TLinkageTableModel*>(Joints), static_cast<TLinkageTableModel*>(Rods)}) {
-        connect(model, &TLinkageTableModel::refused, this, [this](const QModelIndex&, const QString& Why) {
-            showRefusal(Why);
-        });
+    for (TLinkageTableModel* model :
+         {static_cast<TLinkageTableModel*>(Joints), static_cast<TLinkageTableModel*>(Rods)}) {
+        connect(model, &TLinkageTableModel::refused, this,
+                [this](const QModelIndex&, const QString& Why) { showRefusal(Why); });
         connect(model, &TLinkageTableModel::edited, this, [this] { showRefusal({}); });
         // A list made anew forgets its selection: the window's is shown again.
         connect(model, &QAbstractItemModel::modelReset, this, [this] { pullSelection(false); });
@@ -215,18 +219,12 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
         const bool selected =
             std::find(Before_.Joints.begin(), Before_.Joints.end(), BeforeName_) != Before_.Joints.end();
         BeforeName_.clear();
-        if (!selected) return;
-        // Once the edit is over: the rows follow the new order first, so that the selection finds the
-        // joint's new row.
-        QTimer::singleShot(0, this, [this, renamed] {
-            if (!Form_.Linkage || !Form_.Linkage->FindConnection(renamed)) return;
-            TEditSelection selection = Form_.selection();
-            if (std::find(selection.Joints.begin(), selection.Joints.end(), renamed) == selection.Joints.end())
-                selection.Joints.push_back(renamed);
-            Refresh();
-            Form_.SetSelection(std::move(selection));
-            pullSelection(true);
-        });
+        if (!selected || !Form_.Linkage || !Form_.Linkage->FindConnection(renamed)) return;
+        TEditSelection selection = Form_.selection();
+        if (std::find(selection.Joints.begin(), selection.Joints.end(), renamed) == selection.Joints.end())
+            selection.Joints.push_back(renamed);
+        Form_.SetSelection(std::move(selection));
+        pullSelection(true);
     });
     for (QTableView* view : {JointsView, RodsView})
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelection(); });
@@ -236,7 +234,10 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&Form, &TForm1::linkageChanged, this, [this] { linkageChanged(); });
     connect(&Form, &TForm1::selectionChanged, this, [this] { pullSelection(true); });
-    connect(&Form, &TForm1::statusShown, this, [this](const QString& Text) { Notice->setText(Text); });
+    connect(&Form, &TForm1::statusShown, this, [this](const QString& Text) {
+        Notice->setText(Text);
+        Notice->setVisible(!Text.isEmpty());
+    });
 }
 
 TLinkagePanel* LinkagePanelOf(const TForm1& Form) {
@@ -309,11 +310,12 @@ void AddLinkagePanelItem(TViewMenu& Menu, TForm1& Form) {
     action->setCheckable(true);
     // The panel follows the action's state, never the other way round: a toggle made by the panel itself
     // (its close button) sets the state without coming back here.
-    QObject::connect(action, &QAction::triggered, &Form, [&Form](bool) {
-        ToggleLinkagePanel(Form);
-    });
+    QObject::connect(action, &QAction::triggered, &Form, [&Form](bool) { ToggleLinkagePanel(Form); });
     Form.addAction(action);
-    QAction* item = Menu.Add({"Linkage panel", "LinkagePanelItem", [&Form] { ToggleLinkagePanel(Form); }, {},
+    QAction* item = Menu.Add({"Linkage panel",
+                              "LinkagePanelItem",
+                              [&Form] { ToggleLinkagePanel(Form); },
+                              {},
                               [&Form] { return LinkagePanelRoom(Form) > 0; }});
     // Shows the window's key; bound to the closed menu alone, it takes no key from the window.
     item->setShortcut(action->shortcut());
@@ -372,7 +374,10 @@ void TLinkagePanel::refreshStatus() {
 }
 
 void TLinkagePanel::pushSelection() {
-    if (Syncing_ || !Open_) return;
+    if (Syncing_ || !Open_ || Joints->syncing() || Rods->syncing()) return;
+    // Rows and names agree only once the rows follow the lists.
+    Joints->SyncRows();
+    Rods->SyncRows();
     const TLinkage* const L = Joints->linkage();
     if (!L) return;
     TEditSelection selection;
@@ -386,7 +391,9 @@ void TLinkagePanel::pushSelection() {
 }
 
 void TLinkagePanel::pullSelection(bool Scroll) {
-    if (Syncing_ || !Open_) return;
+    if (Syncing_ || !Open_ || Joints->syncing() || Rods->syncing()) return;
+    Joints->SyncRows();
+    Rods->SyncRows();
     const TEditSelection& selection = Form_.selection();
     std::vector<int> joints, rods;
     for (const std::string& name : selection.Joints)
@@ -416,8 +423,8 @@ void TLinkagePanel::AddJoint() {
     // The middle of the view in model units, whole; a joint there already sends the new one a step down and
     // to the right, until a place is free.
     const TViewTransform& view = Form_.LinkageView->transform();
-    const TFloatPoint middle =
-        view.ToModel({static_cast<extended>(Form_.LinkageView->width()) / 2, static_cast<extended>(Form_.LinkageView->height()) / 2});
+    const TFloatPoint middle = view.ToModel({static_cast<extended>(Form_.LinkageView->width()) / 2,
+                                             static_cast<extended>(Form_.LinkageView->height()) / 2});
     const extended step = std::max<extended>(1, std::nearbyint(20 / view.Scale));
     TFloatPoint at{std::nearbyint(middle.X), std::nearbyint(middle.Y)};
     for (int tries = 0; tries < 64 && L.ConnectionAt(at, step / 2); ++tries) at = {at.X + step, at.Y + step};

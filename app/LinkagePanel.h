@@ -33,8 +33,8 @@ public:
     explicit TLinkagePanel(TForm1& Form);
 
     /// The width the panel asks for at most, and the least it shrinks to on a small screen.
-    static constexpr int kWidth = 420;
-    static constexpr int kMinWidth = 300;
+    static constexpr int kWidth = 500;
+    static constexpr int kMinWidth = 320;
 
     QTableView* JointsView;
     QTableView* RodsView;

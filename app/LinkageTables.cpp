@@ -77,6 +77,7 @@ bool TLinkageTableModel::setData(const QModelIndex& Index, const QVariant& Value
 }
 
 void TLinkageTableModel::SyncRows() {
+    if (Syncing_) return;
     const TLinkage* const L = linkage();
     const size_t n = L ? count(*L) : 0;
     if (L == Synced_ && (!L || L->NamesVersion() == Names_) && n == Rows_.size()) return;
@@ -85,6 +86,11 @@ void TLinkageTableModel::SyncRows() {
     const bool sameLinkage = L == Synced_;
     Synced_ = L;
     Names_ = L ? L->NamesVersion() : 0;
+    Syncing_ = true;
+    const struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{Syncing_};
     if (!sameLinkage) {
         beginResetModel();
         Rows_ = std::move(now);
@@ -148,7 +154,7 @@ int TJointTableModel::columnCount(const QModelIndex& Parent) const { return Pare
 QVariant TJointTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
     if (Role != Qt::DisplayRole) return {};
     if (Orientation == Qt::Vertical) return Section + 1;
-    static const char* const kHeaders[] = {"Name", "x", "y", "Fixed/moving", "Traced", "Color"};
+    static const char* const kHeaders[] = {"Name", "x", "y", "Kind", "Traced", "Color"};
     return Section >= 0 && Section < 6 ? QVariant(kHeaders[Section]) : QVariant();
 }
 

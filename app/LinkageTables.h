@@ -43,6 +43,8 @@ public:
     /// rows inserted, removed or moved where one run of them changed, or the model reset. Costs a comparison
     /// of the rows only when the linkage's names changed.
     void SyncRows();
+    /// True while SyncRows tells the views of rows changing: rows and the lists do not agree yet.
+    bool syncing() const { return Syncing_; }
     /// Tells the views that rows First to Last (clamped to the rows there are) may show new values.
     void RefreshRows(int First, int Last);
     /// The text of a cell as shown, empty outside the table.
@@ -71,6 +73,7 @@ private:
     std::vector<const void*> Rows_;
     const TLinkage* Synced_ = nullptr;
     uint64_t Names_ = 0;
+    bool Syncing_ = false;
 };
 
 /// Name, x, y, fixed/moving, traced, colour.

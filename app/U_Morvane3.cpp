@@ -31,6 +31,7 @@
 #include "app/Exports.h"
 #include "app/FileDialogs.h"
 #include "app/Guarded.h"
+#include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
 #include "app/MotionMenu.h"
 #include "app/MotionRun.h"
@@ -259,6 +260,8 @@ TForm1::~TForm1() {
     // The linkage goes before the view, a child widget: neither may reach the other any more. The history,
     // a child too, goes after the editor its entries name: none may be undone from now on.
     History_->OnDocumentChanged = nullptr;
+    // The linkage panel goes first: a cell editor still open commits as it loses the focus.
+    delete LinkagePanelOf(*this);
     LinkageView->SetLinkage(nullptr);
     if (Linkage) Linkage->OnInvalidate = nullptr;
 }
@@ -280,6 +283,7 @@ void TForm1::setupViewMenu() {
     Menu_->Group();
     AddSynthesisItem(*Menu_, *this);
     AddAnalysisItems(*Menu_, *this);
+    AddLinkagePanelItem(*Menu_, *this);
     SetUpExports(*this);  // starts its own group
 }
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
@@ -153,9 +154,10 @@ void TForm1::SetFillWindow(bool On) {
 }
 
 void TForm1::layoutView() {
-    // Filling, the view takes the room beyond the designed client area, to its right and below; the controls
-    // under it move down with its bottom edge. The memo, left of the view, stays.
-    const int ExtraWidth = FillWindow_ ? std::max(0, width() - kClientWidth) : 0;
+    // Filling, the view takes the room beyond the designed client area, to its right and below, less what the
+    // linkage panel takes at the right; the controls under it move down with its bottom edge. The memo, left of
+    // the view, stays.
+    const int ExtraWidth = FillWindow_ ? std::max(0, width() - LinkagePanelRoom(*this) - kClientWidth) : 0;
     const int ExtraHeight = FillWindow_ ? std::max(0, height() - kClientHeight) : 0;
     const QRect Designed = PaintBox1->geometry();
     LinkageView->setGeometry(Designed.adjusted(0, 0, ExtraWidth, ExtraHeight));
@@ -164,4 +166,5 @@ void TForm1::layoutView() {
         Linkage->Width = LinkageView->width();
         Linkage->Height = LinkageView->height();
     }
+    PlaceLinkagePanel(*this);
 }

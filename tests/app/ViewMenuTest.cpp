@@ -53,6 +53,7 @@ void ViewMenuTest::itemsInGroups() {
                                                  "SynthesisAction",
                                                  "ReportAction",
                                                  "PlotsAction",
+                                                 "LinkagePanelItem",
                                                  "-",
                                                  "ExportPictureAction",
                                                  "ExportPathsAction"}));

@@ -7,15 +7,19 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ClickLabel.h"
@@ -130,33 +134,50 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     title->addWidget(closeButton);
     layout->addLayout(title);
 
-    JointsView = makeTable(this, "JointsView", Joints, {{}, {}, {}, {"fixed", "moving"}, {"yes", "no"}, {}},
+    // The two tables share the height between them; the user moves the line between them.
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName("PanelSplitter");
+    split->setChildrenCollapsible(false);
+    const auto makePart = [split] {
+        auto* part = new QWidget(split);
+        auto* column = new QVBoxLayout(part);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(4);
+        split->addWidget(part);
+        return std::pair{part, column};
+    };
+    const auto [jointsPart, jointsColumn] = makePart();
+    JointsView = makeTable(jointsPart, "JointsView", Joints, {{}, {}, {}, {"fixed", "moving"}, {"yes", "no"}, {}},
                            {40, 84, 84, 54, 46, 80});
     // Joints are known by name: their place in the list is only the name order.
     JointsView->verticalHeader()->hide();
-    layout->addWidget(JointsView, 3);
+    jointsColumn->addWidget(JointsView, 1);
     auto* jointButtons = new QHBoxLayout;
-    AddJointButton = makeButton(this, "AddJointButton", "Add joint");
-    DeleteJointsButton = makeButton(this, "DeleteJointsButton", "Delete joints");
+    AddJointButton = makeButton(jointsPart, "AddJointButton", "Add joint");
+    DeleteJointsButton = makeButton(jointsPart, "DeleteJointsButton", "Delete joints");
     jointButtons->addWidget(AddJointButton);
     jointButtons->addWidget(DeleteJointsButton);
     jointButtons->addStretch(1);
-    layout->addLayout(jointButtons);
+    jointsColumn->addLayout(jointButtons);
 
-    auto* rodsHeading = new QLabel("Rods", this);
+    const auto [rodsPart, rodsColumn] = makePart();
+    auto* rodsHeading = new QLabel("Rods", rodsPart);
     rodsHeading->setFont(bold);
-    layout->addWidget(rodsHeading);
-    RodsView = makeTable(this, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
-                         {40, 64, 46, 36, 84, 80, 40});
-    layout->addWidget(RodsView, 2);
+    rodsColumn->addWidget(rodsHeading);
+    RodsView = makeTable(rodsPart, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
+                         {34, 58, 44, 34, 76, 74, 40});
+    rodsColumn->addWidget(RodsView, 1);
     auto* rodButtons = new QHBoxLayout;
-    AddRodButton = makeButton(this, "AddRodButton", "Add rod");
+    AddRodButton = makeButton(rodsPart, "AddRodButton", "Add rod");
     AddRodButton->setToolTip("A rod between the two joints selected");
-    DeleteRodsButton = makeButton(this, "DeleteRodsButton", "Delete rods");
+    DeleteRodsButton = makeButton(rodsPart, "DeleteRodsButton", "Delete rods");
     rodButtons->addWidget(AddRodButton);
     rodButtons->addWidget(DeleteRodsButton);
     rodButtons->addStretch(1);
-    layout->addLayout(rodButtons);
+    rodsColumn->addLayout(rodButtons);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
+    layout->addWidget(split, 1);
 
     auto* settings = new QFormLayout;
     settings->setContentsMargins(0, 2, 0, 0);
@@ -186,7 +207,8 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     }
     Status = makeLine("PanelStatus");
     Notice = makeLine("PanelNotice");
-    Refusal->hide();
+    // The refusal's line keeps its room, so that the tables do not jump when a reason shows.
+    Refusal->setMinimumHeight(Refusal->fontMetrics().height());
     Notice->hide();
 
     connect(AddJointButton, &QPushButton::clicked, this, [this] { AddJoint(); });
@@ -200,10 +222,15 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
         if (Form_.Editor && I >= 0 && I < 3) apply(Form_.ApplyEdit(Form_.Editor->SetBindPolicy(kBindPolicies[I])));
     });
 
-    for (TLinkageTableModel* model :
-         {static_cast<TLinkageTableModel*>(Joints), static_cast<TLinkageTableModel*>(Rods)}) {
-        connect(model, &TLinkageTableModel::refused, this,
-                [this](const QModelIndex&, const QString& Why) { showRefusal(Why); });
+    for (auto [model, view] : {std::pair<TLinkageTableModel*, QTableView*>{Joints, JointsView},
+                               std::pair<TLinkageTableModel*, QTableView*>{Rods, RodsView}}) {
+        // A refusal shows under the tables, and as a tip at the cell.
+        connect(model, &TLinkageTableModel::refused, this, [this, view](const QModelIndex& Index, const QString& Why) {
+            showRefusal(Why);
+            const QRect cell = view->visualRect(Index);
+            if (view->isVisible() && !cell.isEmpty())
+                QToolTip::showText(view->viewport()->mapToGlobal(cell.bottomLeft()), Why, view->viewport(), cell);
+        });
         connect(model, &TLinkageTableModel::edited, this, [this] { showRefusal({}); });
         // A list made anew forgets its selection: the window's is shown again.
         connect(model, &QAbstractItemModel::modelReset, this, [this] { pullSelection(false); });
@@ -234,6 +261,10 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&Form, &TForm1::linkageChanged, this, [this] { linkageChanged(); });
     connect(&Form, &TForm1::selectionChanged, this, [this] { pullSelection(true); });
+    // The view menu's "When rods bind" sets the policy without a repaint: the boxes follow once it closes
+    // (its item runs after it hides).
+    connect(Form.ViewMenu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { linkageChanged(); }); });
     connect(&Form, &TForm1::statusShown, this, [this](const QString& Text) {
         Notice->setText(Text);
         Notice->setVisible(!Text.isEmpty());
@@ -406,10 +437,7 @@ void TLinkagePanel::pullSelection(bool Scroll) {
     Syncing_ = false;
 }
 
-void TLinkagePanel::showRefusal(const QString& Text) {
-    Refusal->setText(Text);
-    Refusal->setVisible(!Text.isEmpty());
-}
+void TLinkagePanel::showRefusal(const QString& Text) { Refusal->setText(Text); }
 
 void TLinkagePanel::apply(const QString& RefusalText) {
     showRefusal(RefusalText);

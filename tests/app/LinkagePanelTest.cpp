@@ -43,6 +43,7 @@ private slots:
     void statusLineAndNotice();
     void windowGrowsByThePanel_data();
     void windowGrowsByThePanel();
+    void boxesFollowTheMenu();
     void keyAndMenuItem();
 };
 
@@ -278,12 +279,12 @@ void LinkagePanelTest::refusedValuesChangeNothing() {
     QCOMPARE(model.CellText(row, Column), shown);
     QVERIFY(P.Refusal->isVisibleTo(&P));
     QVERIFY(!P.Refusal->text().isEmpty());
+    QCOMPARE(P.Refusal->palette().color(QPalette::WindowText), QColor(0xC0, 0, 0));
     if (!Reason.isEmpty()) QCOMPARE(P.Refusal->text(), Reason);
     QCOMPARE(changed.count(), 0);
     // The next good edit clears it.
     QVERIFY(setJoint(P, "G", TJointColumn::Color, "#00FF00"));
     QVERIFY(P.Refusal->text().isEmpty());
-    QVERIFY(!P.Refusal->isVisibleTo(&P));
 }
 
 // Rows selected in the tables are the window's selection (joints by name, rods by place); the window's
@@ -517,6 +518,29 @@ void LinkagePanelTest::windowGrowsByThePanel() {
     QVERIFY(!W.linkagePanelShown());
     QCOMPARE(places(), before);
     QCOMPARE(W.StaticText1->geometry(), credit);
+}
+
+// The boxes show the linkage's motion type and bind policy, also as the view menu sets them.
+void LinkagePanelTest::boxesFollowTheMenu() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.LoadFile(kJansen);
+    TLinkagePanel& P = openPanel(W);
+    QCOMPARE(P.MotionBox->currentText(), QString("General linkage"));
+    QCOMPARE(P.BindBox->currentText(), QString("Stretch"));
+    auto* halt = W.ViewMenu->findChild<QAction*>("BindHalt");
+    QVERIFY(halt);
+    post([&] { halt->trigger(); });
+    W.ViewMenu->popup({0, 0});
+    QTRY_VERIFY(W.ViewMenu->isVisible());
+    W.ViewMenu->hide();
+    QTRY_COMPARE(P.BindBox->currentText(), QString("Halt"));
+    choose(P.MotionBox, 0);
+    QCOMPARE(W.Linkage->MotionType, TMotionType::FourBarStages);
+    W.UndoEdit();
+    tick();
+    QCOMPARE(P.MotionBox->currentText(), QString("General linkage"));
 }
 
 // Ctrl+L and the view menu's "Linkage panel" open and close it, both checked while it is open.

@@ -34,7 +34,7 @@ public:
 
     /// The width the panel asks for at most, and the least it shrinks to on a small screen.
     static constexpr int kWidth = 500;
-    static constexpr int kMinWidth = 320;
+    static constexpr int kMinWidth = 200;
 
     QTableView* JointsView;
     QTableView* RodsView;

@@ -360,8 +360,7 @@ void TLinkagePanel::linkageChanged() {
 void TLinkagePanel::Refresh() {
     Tick_->stop();
     if (!Open_) return;
-    Joints->SyncRows();
-    Rods->SyncRows();
+    if (syncRows()) pushSelection();
     refreshVisible(*JointsView);
     refreshVisible(*RodsView);
     if (const TLinkage* const L = Joints->linkage()) {
@@ -407,8 +406,7 @@ void TLinkagePanel::refreshStatus() {
 void TLinkagePanel::pushSelection() {
     if (Syncing_ || !Open_ || Joints->syncing() || Rods->syncing()) return;
     // Rows and names agree only once the rows follow the lists.
-    Joints->SyncRows();
-    Rods->SyncRows();
+    syncRows();
     const TLinkage* const L = Joints->linkage();
     if (!L) return;
     TEditSelection selection;
@@ -423,8 +421,8 @@ void TLinkagePanel::pushSelection() {
 
 void TLinkagePanel::pullSelection(bool Scroll) {
     if (Syncing_ || !Open_ || Joints->syncing() || Rods->syncing()) return;
-    Joints->SyncRows();
-    Rods->SyncRows();
+    // Rods moved in their list: the rows selected moved with them, and the window's places follow them.
+    if (syncRows()) return pushSelection();
     const TEditSelection& selection = Form_.selection();
     std::vector<int> joints, rods;
     for (const std::string& name : selection.Joints)
@@ -435,6 +433,11 @@ void TLinkagePanel::pullSelection(bool Scroll) {
     selectRows(*JointsView, joints, Scroll);
     selectRows(*RodsView, rods, Scroll);
     Syncing_ = false;
+}
+
+bool TLinkagePanel::syncRows() {
+    Joints->SyncRows();
+    return Rods->SyncRows() == TLinkageTableModel::TRowChange::Rows;
 }
 
 void TLinkagePanel::showRefusal(const QString& Text) { Refusal->setText(Text); }

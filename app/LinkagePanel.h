@@ -75,6 +75,9 @@ public:
 
 private:
     void linkageChanged();
+    /// Brings both tables' rows up to the lists; true when rods were inserted, removed or moved, so that the
+    /// rows selected moved and the window's selection of rods, by place, must follow them.
+    bool syncRows();
     /// The rows selected in the tables become the window's selection, and back.
     void pushSelection();
     void pullSelection(bool Scroll);

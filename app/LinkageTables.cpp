@@ -76,11 +76,11 @@ bool TLinkageTableModel::setData(const QModelIndex& Index, const QVariant& Value
     return true;
 }
 
-void TLinkageTableModel::SyncRows() {
-    if (Syncing_) return;
+TLinkageTableModel::TRowChange TLinkageTableModel::SyncRows() {
+    if (Syncing_) return TRowChange::None;
     const TLinkage* const L = linkage();
     const size_t n = L ? count(*L) : 0;
-    if (L == Synced_ && (!L || L->NamesVersion() == Names_) && n == Rows_.size()) return;
+    if (L == Synced_ && (!L || L->NamesVersion() == Names_) && n == Rows_.size()) return TRowChange::None;
     std::vector<const void*> now(n);
     for (size_t i = 0; i < n; ++i) now[i] = item(*L, i);
     const bool sameLinkage = L == Synced_;
@@ -95,7 +95,7 @@ void TLinkageTableModel::SyncRows() {
         beginResetModel();
         Rows_ = std::move(now);
         endResetModel();
-        return;
+        return TRowChange::Reset;
     }
     // The runs alike at both ends; what lies between changed.
     const size_t was = Rows_.size();
@@ -105,18 +105,18 @@ void TLinkageTableModel::SyncRows() {
     while (tail < was - head && tail < n - head && Rows_[was - 1 - tail] == now[n - 1 - tail]) ++tail;
     const size_t gone = was - head - tail, came = n - head - tail;
     const int first = static_cast<int>(head);
-    if (gone == 0 && came == 0) return;
+    if (gone == 0 && came == 0) return TRowChange::None;
     if (gone == 0) {
         beginInsertRows({}, first, first + static_cast<int>(came) - 1);
         Rows_ = std::move(now);
         endInsertRows();
-        return;
+        return TRowChange::Rows;
     }
     if (came == 0) {
         beginRemoveRows({}, first, first + static_cast<int>(gone) - 1);
         Rows_ = std::move(now);
         endRemoveRows();
-        return;
+        return TRowChange::Rows;
     }
     // One row moved within the run (a renamed joint takes its new place in the name order).
     if (gone == came) {
@@ -126,18 +126,19 @@ void TLinkageTableModel::SyncRows() {
             beginMoveRows({}, first, first, {}, last + 1);
             Rows_ = std::move(now);
             endMoveRows();
-            return;
+            return TRowChange::Rows;
         }
         if (std::equal(at(Rows_, 0), at(Rows_, gone - 1), at(now, 1)) && Rows_[head + gone - 1] == now[head]) {
             beginMoveRows({}, last, last, {}, first);
             Rows_ = std::move(now);
             endMoveRows();
-            return;
+            return TRowChange::Rows;
         }
     }
     beginResetModel();
     Rows_ = std::move(now);
     endResetModel();
+    return TRowChange::Reset;
 }
 
 void TLinkageTableModel::RefreshRows(int First, int Last) {

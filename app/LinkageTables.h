@@ -39,10 +39,12 @@ public:
 
     /// The linkage shown, or null.
     TLinkage* linkage() const;
+    /// What SyncRows did to the rows.
+    enum class TRowChange { None, Rows, Reset };
     /// Takes the list's rows as they are now: nothing when its names and order are as last taken; else the
-    /// rows inserted, removed or moved where one run of them changed, or the model reset. Costs a comparison
-    /// of the rows only when the linkage's names changed.
-    void SyncRows();
+    /// rows inserted, removed or moved where one run of them changed (the views' selections follow them), or
+    /// the model reset. Costs a comparison of the rows only when the linkage's names changed.
+    TRowChange SyncRows();
     /// True while SyncRows tells the views of rows changing: rows and the lists do not agree yet.
     bool syncing() const { return Syncing_; }
     /// Tells the views that rows First to Last (clamped to the rows there are) may show new values.

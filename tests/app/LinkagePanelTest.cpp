@@ -326,6 +326,17 @@ void LinkagePanelTest::selectionBothWays() {
     QCOMPARE(selectedRows(*P.JointsView), QList<int>{P.Joints->RowOf("A")});
     QCOMPARE(P.Joints->RowOf("A"), 0);
 
+    // Rods are selected by place: a rod deleted or put back before them moves the places with the rods.
+    W.SetSelection({{}, {5, 8}});
+    QCOMPARE(W.ApplyEdit(W.Editor->DeleteRod(2)), QString());
+    tick();
+    QCOMPARE(W.selection().Rods, (std::vector<size_t>{4, 7}));
+    QCOMPARE(selectedRows(*P.RodsView), (QList<int>{4, 7}));
+    W.UndoEdit();
+    tick();
+    QCOMPARE(W.selection().Rods, (std::vector<size_t>{5, 8}));
+    QCOMPARE(selectedRows(*P.RodsView), (QList<int>{5, 8}));
+
     // A joint far down a long list comes into sight when the view selects it.
     std::unique_ptr<TLinkage> ladder = Ladder(2000);
     W.ReplaceLinkage(*ladder);

@@ -43,9 +43,11 @@ TPlotWindow& ShowPlotWindow(TForm1& Form) {
 void AddAnalysisItems(TViewMenu& Menu, TForm1& Form) {
     Menu.Add({"Report...", "ReportAction", [&Form] { ShowReportPanel(Form); }, {}});
     Menu.Add({"Plots...", "PlotsAction", [&Form] { ShowPlotWindow(Form); }, {}});
-    Form.LinkageView->OnJointRightClick = [&Form](const TConnection& Joint) {
-        Form.setProperty(kSelectedJoint, QString::fromStdString(Joint.Name));
-        if (auto* plots = Form.findChild<TPlotWindow*>("PlotWindow", Qt::FindDirectChildrenOnly))
-            plots->SetSelectedJoint(Joint.Name);
-    };
+    Form.LinkageView->OnJointRightClick = [&Form](const TConnection& Joint) { SetReadoutJoint(Form, Joint.Name); };
+}
+
+void SetReadoutJoint(TForm1& Form, const std::string& Joint) {
+    Form.setProperty(kSelectedJoint, QString::fromStdString(Joint));
+    if (auto* plots = Form.findChild<TPlotWindow*>("PlotWindow", Qt::FindDirectChildrenOnly))
+        plots->SetSelectedJoint(Joint);
 }

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
+#include <functional>
+#include <tuple>
 
 #include "app/EditHistory.h"
 #include "app/Guarded.h"
@@ -32,6 +34,7 @@ void TForm1::setupUndo() {
     LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
         if (Linkage) History_->PushMouseEdit(*Linkage, std::move(Edit));
     };
+    History_->OnDocumentChanged = [this] { historyChanged(); };
 }
 
 void TForm1::addHistoryItems() {
@@ -47,6 +50,16 @@ void TForm1::addHistoryItems() {
     connect(UndoStack, &QUndoStack::canRedoChanged, MenuRedo, &QAction::setEnabled);
     MenuUndo->setEnabled(UndoStack->canUndo());
     MenuRedo->setEnabled(UndoStack->canRedo());
+}
+
+void TForm1::addDocumentItems() {
+    for (auto [Text, Name, Work, Keys] :
+         {std::tuple{"New linkage", "ViewMenuNew", std::function<void()>([this] { NewLinkage(); }), NewAction},
+          std::tuple{"Save", "ViewMenuSave", std::function<void()>([this] { SaveClick(); }), SaveAction}}) {
+        QAction* Item = Menu_->Add({Text, Name, Work, {}});
+        Item->setShortcuts(Keys->shortcuts());
+        Item->setShortcutContext(Qt::WidgetShortcut);
+    }
 }
 
 void TForm1::UndoEdit() {
@@ -82,7 +95,8 @@ void TForm1::setupKeyboard() {
     SaveAsAction = makeAction("SaveAsAction", keysOf(QKeySequence::SaveAs, {QKeySequence("Ctrl+Shift+S")}),
                               [this] { SavebtnClick(); });
     SaveAction =
-        makeAction("SaveAction", keysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}), [this] { SavebtnClick(); });
+        makeAction("SaveAction", keysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}), [this] { SaveClick(); });
+    NewAction = makeAction("NewAction", keysOf(QKeySequence::New, {QKeySequence("Ctrl+N")}), [this] { NewLinkage(); });
     UndoAction = makeAction("UndoAction", keysOf(QKeySequence::Undo, {QKeySequence("Ctrl+Z")}), [this] { UndoEdit(); });
     RedoAction =
         makeAction("RedoAction", keysOf(QKeySequence::Redo, {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}),

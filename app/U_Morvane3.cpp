@@ -37,6 +37,7 @@
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
 #include "app/ViewMenu.h"
+#include "linkage/LinkageEditor.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "render/LocalFileName.h"
@@ -255,7 +256,9 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
 }
 
 TForm1::~TForm1() {
-    // The linkage goes before the view, a child widget: neither may reach the other any more.
+    // The linkage goes before the view, a child widget: neither may reach the other any more. The history,
+    // a child too, goes after the editor its entries name: none may be undone from now on.
+    History_->OnDocumentChanged = nullptr;
     LinkageView->SetLinkage(nullptr);
     if (Linkage) Linkage->OnInvalidate = nullptr;
 }
@@ -266,6 +269,8 @@ void TForm1::setupViewMenu() {
     // report, the plots), the exports (which show what the view shows).
     Menu_->Group();
     addHistoryItems();
+    Menu_->Group();
+    addDocumentItems();
     Menu_->Group();
     AddStepItems(*Menu_, *this);
     Menu_->Group();
@@ -295,9 +300,13 @@ void TForm1::makeLinkage() {
     Linkage->Width = LinkageView->width();
     Linkage->Height = LinkageView->height();
     TLinkageView* View = LinkageView;
-    Linkage->OnInvalidate = [View] { View->update(); };
+    Linkage->OnInvalidate = [this, View] {
+        View->update();
+        emit linkageChanged();
+    };
     Linkage->ConnectDlg = ConnectDlgAdapter_.get();
     LinkageView->SetLinkage(Linkage.get());
+    Editor = std::make_unique<TLinkageEditor>(*Linkage);
 }
 
 bool TForm1::event(QEvent* Event) {
@@ -394,7 +403,10 @@ void TForm1::RunBtnClick() {
             do {
                 // The linkage is the form's for good. A handler the event processing runs may replace
                 // its content, but never in the middle of a step: no message box opens inside one.
-                if (Linkage) Run.Report(Run.Step(*Linkage, DirectionOf(Speedbar->value())));
+                // While a joint of a general linkage is dragged, the motion waits for the drag to end: it
+                // goes on from the positions the drag leaves.
+                if (Linkage && !(LinkageView->editing() && Linkage->MotionType == TMotionType::General))
+                    Run.Report(Run.Step(*Linkage, DirectionOf(Speedbar->value())));
                 Sleep(PauseMilliseconds(Speedbar->value()));
                 if (Linkage) Linkage->Invalidate();
                 QCoreApplication::processEvents();
@@ -410,15 +422,6 @@ void TForm1::RunBtnClick() {
         ClosePending_ = false;
         QTimer::singleShot(0, this, [this] { close(); });
     }
-}
-
-void TForm1::SavebtnClick() {
-    guarded(this, [&] {
-        const std::optional<QString> Chosen = ExecFileDialog(*SaveDialog1);
-        if (!Chosen) return;
-        FileName = *Chosen;
-        if (Linkage) Linkage->SaveToFile(LocalFileName(FileName));
-    });
 }
 
 void TForm1::LoadBtnClick() {
@@ -450,7 +453,7 @@ void TForm1::LoadFile(const QString& Path) {
         TLinkageContent Content = TakeContent(Fresh);
         SwapContent(*Current, Content);
         LinkageView->ActualSize();
-        History_->PushLoad(*Current, std::move(Content));
+        History_->PushLoad(*Current, std::move(Content), FileName);
     });
 }
 
@@ -472,6 +475,11 @@ void TForm1::FormCloseQuery() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
+    // Unsaved edits of the editor are asked about first; Cancel keeps the window, and a run, going.
+    if (!confirmClose()) {
+        Event->ignore();
+        return;
+    }
     FormCloseQuery();
     if (RunDepth_ > 0) {
         // The motion loop is still on the stack below this handler: it ends as soon as this returns,
@@ -481,6 +489,7 @@ void TForm1::closeEvent(QCloseEvent* Event) {
         return;
     }
     Closing_ = false;
+    CloseConfirmed_ = false;
     Event->accept();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,8 +26,19 @@ class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;
 class TEditHistory;
+class TLinkageEditor;
 class TLinkageView;
+struct TEditResult;
 class TViewMenu;
+
+/// What is selected for editing: joints by name, rods by their place in the linkage's rod list.
+struct TEditSelection {
+    std::vector<std::string> Joints;
+    std::vector<size_t> Rods;
+
+    bool Empty() const { return Joints.empty() && Rods.empty(); }
+    bool operator==(const TEditSelection&) const = default;
+};
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -50,10 +62,11 @@ public:
     QFileDialog* SaveDialog1;
     /// The edits that can be undone and redone (at most TEditHistory::kLimit), newest last.
     QUndoStack* UndoStack;
-    /// The keyboard's commands on the form: Open, Save As, Save, Undo, Redo, Quit.
+    /// The keyboard's commands on the form: Open, Save As, Save, New linkage, Undo, Redo, Quit.
     QAction* OpenAction;
     QAction* SaveAsAction;
     QAction* SaveAction;
+    QAction* NewAction;
     QAction* UndoAction;
     QAction* RedoAction;
     QAction* QuitAction;
@@ -71,6 +84,10 @@ public:
     /// "Draw default linkage" and their undo exchange its content, never the linkage itself.
     std::unique_ptr<TLinkage> Linkage;
 
+    /// The editing of the linkage shown, made with it and kept as long (a load or "New linkage" exchanges the
+    /// linkage's content; the editor follows the names by itself).
+    std::unique_ptr<TLinkageEditor> Editor;
+
     /// The connection dialog the right click on a joint opens, for this and every later linkage.
     void SetConnectDlg(TConnectDlg* Dialog);
     TConnectDlg* ConnectDlg = nullptr;
@@ -79,6 +96,9 @@ public:
     std::function<void(int)> Sleep;
     /// Runs a file dialog modally and gives the chosen name, or nothing when cancelled; tests replace it.
     std::function<std::optional<QString>(QFileDialog&)> ExecFileDialog;
+    /// What closing with unsaved edits of the editor asks: the question's text in, QMessageBox::Save,
+    /// Discard or Cancel out; tests replace it.
+    std::function<int(const QString&)> AskSaveChanges;
 
     /// The help text, one entry per line.
     static const char* const HelpText[21];
@@ -102,6 +122,41 @@ public:
     void UndoEdit();
     void RedoEdit();
 
+    /// "New linkage": an empty linkage with the general motion that rocks when rods bind, without a file,
+    /// at actual size; one undo step, as a load is.
+    void NewLinkage();
+    /// Save: writes to the document's file without asking once it has one; without one, as "Save as...".
+    /// True when the linkage was written.
+    bool SaveClick();
+
+    /// Takes the result of an edit of Editor: a record becomes one undo step (records of moves of one joint
+    /// made one after the other merge), the linkage repaints; a switch to the general motion is said by
+    /// ShowStatus. A refused edit changes nothing: its one-line reason is given back for the caller to show;
+    /// empty when the edit was done or changed nothing.
+    QString ApplyEdit(TEditResult Result);
+    /// Says Text about the last edit: statusShown, and a tip by the view when the linkage panel is closed.
+    void ShowStatus(const QString& Text);
+    /// What is selected for editing; SetSelection emits selectionChanged when it changes. A single joint
+    /// selected is also the one the plots' readout follows.
+    const TEditSelection& selection() const { return Selection_; }
+    void SetSelection(TEditSelection Selection);
+    /// The linkage panel says when it shows and hides.
+    bool linkagePanelShown() const { return PanelShown_; }
+    void SetLinkagePanelShown(bool Shown);
+    /// True when the view draws the editor's marks (the joint or rod a click would take, the selection,
+    /// joints never placed): for a general linkage, or while the linkage panel is shown. Otherwise the
+    /// view draws exactly the linkage.
+    bool editorLook() const;
+    /// The name of the document shown: its file's name, or "Untitled".
+    QString documentName() const;
+    /// The window title for the document: the program's caption alone for no file and no change, else
+    /// "NAME - " before it, with a "*" after NAME for a change not saved.
+    QString DocumentTitle() const;
+    /// True when the linkage differs from its file (or from how it began) by edits of the editor, which
+    /// closing asks about; drags and the connection dialog alone never count.
+    bool editorModified() const;
+    TEditHistory& history() const { return *History_; }
+
     /// Where the sample files are: share/morvane3/samples in an installed tree, else beside the program.
     static QString SamplesFolder();
     /// The save dialog's first folder: Samples, or the home folder when Samples cannot be written.
@@ -122,6 +177,17 @@ public:
     bool activated() const { return Activated_; }
     /// Number of motion loops now on the stack (more than one after two clicks in one round).
     int runDepth() const { return RunDepth_; }
+
+signals:
+    /// The linkage shown asked for a repaint: a step, a drag's move, an edit, an undo, a load. Many come per
+    /// second while running: receivers gather them.
+    void linkageChanged();
+    void selectionChanged();
+    void statusShown(const QString& Text);
+    /// editorLook() may have changed.
+    void editorLookChanged();
+    /// The document's file or its changes since saved changed (the title follows).
+    void documentChanged();
 
 protected:
     bool event(QEvent* Event) override;
@@ -148,6 +214,8 @@ private:
     void setupUndo();
     /// The view menu's "Undo" and "Redo", showing the keys of the window's own.
     void addHistoryItems();
+    /// The view menu's "New linkage" and "Save".
+    void addDocumentItems();
     void setupDrops();
     /// Gives the keyboard focus back to the form, or the modal window below, when a modal window closes
     /// and nothing else takes it (Refocus.cpp).
@@ -156,6 +224,12 @@ private:
     void makeLinkage();
     /// Moves the window as little as needed so that all of it lies on its screen's available area.
     void fitToScreen();
+    /// "Save as...": asks for the file and writes it; true when written.
+    bool saveAs();
+    /// After each change of the history: the title, the selection kept to what exists, a repaint.
+    void historyChanged();
+    /// Closing with unsaved edits of the editor: true when the window may close (saved or discarded).
+    bool confirmClose();
 
     TViewMenu* Menu_ = nullptr;
     TEditHistory* History_ = nullptr;
@@ -164,6 +238,9 @@ private:
     bool Shown_ = false;
     bool Closing_ = false;
     bool ClosePending_ = false;
+    bool CloseConfirmed_ = false;
+    TEditSelection Selection_;
+    bool PanelShown_ = false;
     int RunDepth_ = 0;
     bool FillWindow_ = false;
     /// The controls under the view and their designed places, which "Fill the window" moves down.

@@ -59,7 +59,7 @@ expect_sw1() {
   for _ in $(seq 10); do
     xdotool windowfocus "$form" 2>/dev/null || true
     sleep 0.2
-    xdotool key ctrl+s
+    xdotool key ctrl+shift+s
     dialog=$(find_window '^Save linkage definition as\.\.\.$' 30) && break
   done
   [ -n "$dialog" ] || fail "scale $ratio, $1: no save dialog"

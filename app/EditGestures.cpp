@@ -79,7 +79,8 @@ TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Fo
     Menu.Group();
     Menu.Add({"Add fixed joint here", "AddFixedJoint", [this] { AddJointAtMenu(true); }, {}});
     Menu.Add({"Add moving joint here", "AddMovingJoint", [this] { AddJointAtMenu(false); }, {}});
-    QAction* MenuDelete = Menu.Add({"Delete", "DeleteHere", [this] { DeleteAtMenu(); }, [this] {
+    QAction* MenuDelete = Menu.Add({"Delete", "DeleteHere", [this] { DeleteAtMenu(); },
+                                    [this] {
                                         if (!pickAt(MenuPixel_).Empty()) return true;
                                         const TEditSelection& S = Form_.selection();
                                         return !S.Joints.empty() || !S.Rods.empty();
@@ -89,22 +90,16 @@ TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Fo
     buildRodMenu();
     for (QAction* A : RodMenu_->actions()) RodSubmenu_->addAction(A);
 
-    // The Delete key, for the window and every control in it that has no use for the key itself (a text
-    // field being edited keeps it). The menu's item only shows it.
-    DeleteKey_ = new QAction("Delete", &Form);
-    DeleteKey_->setObjectName("DeleteAction");
-    DeleteKey_->setShortcut(QKeySequence(Qt::Key_Delete));
-    DeleteKey_->setShortcutContext(Qt::WindowShortcut);
-    Form.addAction(DeleteKey_);
-    connect(DeleteKey_, &QAction::triggered, this, [this] { DeleteAtPointer(); });
-    MenuDelete->setShortcut(DeleteKey_->shortcut());
+    // The Delete key: a press that no control in the window used comes to the window (a text field being
+    // edited keeps it; windows of their own, synthesis and plots, have theirs). The menu's item only shows it.
+    Form.installEventFilter(this);
+    MenuDelete->setShortcut(QKeySequence(Qt::Key_Delete));
     MenuDelete->setShortcutContext(Qt::WidgetShortcut);
 
     // The menu acts where it was opened: at the right press that opened it, else (opened some other way)
     // where the pointer is.
     connect(Menu.menu(), &QMenu::aboutToShow, this, [this] {
-        if (!MenuPressed_ && Form_.LinkageView)
-            MenuPixel_ = Form_.LinkageView->mapFromGlobal(QCursor::pos());
+        if (!MenuPressed_ && Form_.LinkageView) MenuPixel_ = Form_.LinkageView->mapFromGlobal(QCursor::pos());
         MenuPressed_ = false;
         const int Rod = menuRod();
         Target_ = Rod >= 0 ? Form_.Linkage->Rods[static_cast<size_t>(Rod)].get() : nullptr;
@@ -224,8 +219,7 @@ TFloatPoint TEditGestures::placed(TFloatPoint Model) const {
 
 void TEditGestures::AddJointAtMenu(bool Fixed) {
     if (!Form_.Editor || !Form_.LinkageView) return;
-    const TFloatPoint Model =
-        Form_.LinkageView->transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
+    const TFloatPoint Model = Form_.LinkageView->transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
     apply(Form_.Editor->AddJoint(Fixed, placed(Model)));
 }
 
@@ -352,8 +346,8 @@ TEditGestures::TBandEnd TEditGestures::bandEnd(QPoint Pixel) const {
         End.At = SnapPosition(*Form_.Linkage, End.At, T);
         for (int i = 0; i < Form_.Linkage->Connections.Count(); ++i) {
             const TConnection* C = Form_.Linkage->Connections.Objects(i);
-            if (C->Position == End.At &&
-                PointDistance(T.ToScreen(C->Position), MakeFloatPoint(Pixel.x(), Pixel.y())) <= kJointSnapDistance + 1) {
+            if (C->Position == End.At && PointDistance(T.ToScreen(C->Position), MakeFloatPoint(Pixel.x(), Pixel.y())) <=
+                                             kJointSnapDistance + 1) {
                 End.Joint = C->Name;
                 break;
             }
@@ -377,6 +371,13 @@ void TEditGestures::endBand(QPoint Pixel) {
 }
 
 bool TEditGestures::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == &Form_ && Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Delete && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            DeleteAtPointer();
+            return true;
+        }
+    }
     if (Band_ && !Band_->Cancelled && Event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
         // The band goes; the button's release then does nothing.
@@ -421,7 +422,8 @@ void TEditGestures::Paint(QPainter& Painter, const TViewTransform& Transform, in
             const TPicked Hit = hovered();
             Painter.setPen(QPen(kHoverColor, 1.5));
             if (Hit.Joint) outlineJoint(Painter, *Hit.Joint, Transform, kGap);
-            if (Hit.Rod >= 0) outlineRod(Painter, *Linkage, *Linkage->Rods[static_cast<size_t>(Hit.Rod)], Transform, kGap);
+            if (Hit.Rod >= 0)
+                outlineRod(Painter, *Linkage, *Linkage->Rods[static_cast<size_t>(Hit.Rod)], Transform, kGap);
         }
     }
     if (Band_ && !Band_->Cancelled) {

@@ -35,8 +35,6 @@ public:
     /// The menu a right click on a rod's bar opens (object name "RodMenu"); its items act on the rod it
     /// opened for.
     QMenu* rodMenu() const { return RodMenu_; }
-    /// The Delete key's action on the window.
-    QAction* deleteAction() const { return DeleteKey_; }
     /// True while a rubber band is drawn from a joint.
     bool banding() const { return Band_.has_value(); }
     /// What a click at the pointer would take now (nothing when the pointer is off the view).
@@ -105,7 +103,6 @@ private:
     QAction* Turn_ = nullptr;
     QAction* Properties_ = nullptr;
     QAction* DeleteRod_ = nullptr;
-    QAction* DeleteKey_ = nullptr;
     const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)
     TAssemblyCheck Check_;
     bool Checked_ = false;

@@ -59,6 +59,7 @@ TRodPropertiesDialog::TRodPropertiesDialog(QWidget* Parent, const TRod& Rod, boo
     Refusal->hide();
 
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    OkButton = Buttons->button(QDialogButtonBox::Ok);
     connect(Buttons, &QDialogButtonBox::accepted, this, &TRodPropertiesDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

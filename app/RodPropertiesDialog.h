@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 
 class TRodPropertiesDialog : public QDialog {
+    Q_OBJECT
 public:
     /// The dialog for Rod, its fields showing its values; Crank shows the step's field.
     TRodPropertiesDialog(QWidget* Parent, const TRod& Rod, bool Crank);
@@ -30,9 +31,12 @@ public:
     QLineEdit* WidthEdit;
     QLineEdit* StepEdit;  ///< null for a rod that is not a crank
     QLabel* Refusal;      ///< the last refusal, hidden when there is none
+    QPushButton* OkButton;
+
+    /// OK: the values go to Apply; the dialog closes unless they are refused.
+    void accept() override;
 
 private:
-    void accept() override;
     /// Shows the colour typed on the colour button.
     void showColor();
 };

@@ -200,7 +200,7 @@ int TEditGestures::menuRod() const {
 
 TPicked TEditGestures::pickAt(QPoint Pixel) const {
     if (!Form_.Linkage || !Form_.LinkageView) return {};
-    return PickAtPixel(*Form_.Linkage, Form_.LinkageView->transform(), MakeFloatPoint(Pixel.x(), Pixel.y()));
+    return Picker_.PickAt(*Form_.Linkage, Form_.LinkageView->transform(), MakeFloatPoint(Pixel.x(), Pixel.y()));
 }
 
 TPicked TEditGestures::hovered() const { return Hover_ ? pickAt(*Hover_) : TPicked{}; }
@@ -276,11 +276,13 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
                 Update();
                 return true;
             }
-            const TPicked Before = hovered();
             Hover_ = Event.Pixel;
             if (Form_.editorLook()) {
+                // Repainted only when what a click takes changes (compared, never followed: the one
+                // before may be gone).
                 const TPicked Now = hovered();
-                if (Now.Joint != Before.Joint || Now.Rod != Before.Rod) Update();
+                if (Now.Joint != Hovered_.Joint || Now.Rod != Hovered_.Rod) Update();
+                Hovered_ = Now;
             }
             return false;
         }

@@ -91,6 +91,7 @@ private:
 
     TForm1& Form_;
     std::optional<QPoint> Hover_;  ///< the pointer's pixel while it is over the view
+    TPicked Hovered_;              ///< what the last move found there (only compared)
     std::optional<TBand> Band_;
     QPoint MenuPixel_;
     bool MenuPressed_ = false;  ///< a right press recorded MenuPixel_ since the view's menu last opened
@@ -104,6 +105,7 @@ private:
     QAction* Properties_ = nullptr;
     QAction* DeleteRod_ = nullptr;
     const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)
+    mutable TLinkagePicker Picker_;
     TAssemblyCheck Check_;
     bool Checked_ = false;
 };

@@ -3,6 +3,7 @@
 // few pixels at every zoom, as the joints' own presses have it.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -35,3 +36,23 @@ struct TPicked {
     bool Empty() const { return !Joint && Rod < 0; }
 };
 TPicked PickAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel);
+
+/// RodAtPixel and PickAtPixel for a pointer that asks again and again (the hover outline, on every move and
+/// every frame): the joints each rod names are looked up once for each version of the linkage's names
+/// (TLinkage::NamesVersion) and kept, so that a pick walks the rods without a lookup. The answers are
+/// RodAtPixel's and PickAtPixel's.
+class TLinkagePicker {
+public:
+    int RodAt(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel);
+    TPicked PickAt(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel);
+
+private:
+    void sync(const TLinkage& Linkage);
+
+    const TLinkage* Linkage_ = nullptr;
+    uint64_t NamesVersion_ = 0;
+    std::vector<const TRod*> Rods_;
+    /// The joints rod i names that give a joint, in order: Joints_[First_[i]] up to Joints_[First_[i + 1]].
+    std::vector<size_t> First_;
+    std::vector<const TConnection*> Joints_;
+};

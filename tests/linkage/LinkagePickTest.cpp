@@ -67,3 +67,37 @@ TEST(LinkagePick, EverySegmentOfARodAndTheTopmostOfCrossingBars) {
     EXPECT_EQ(RodAtPixel(L, T, {150, 102}), 0);
     EXPECT_EQ(RodDistance(L, *L.Rods[1], T, {150, 102}), std::numeric_limits<extended>::infinity());
 }
+
+TEST(LinkagePick, ThePickerKeepsTheLookupsAndFollowsEveryChangeOfNames) {
+    TLinkage L;
+    twoBars(L);
+    TLinkagePicker Picker;
+    const TViewTransform T{2, -30, 10};
+    const auto same = [&] {
+        for (int x = 150; x < 450; x += 7)
+            for (int y = 150; y < 450; y += 7) {
+                const TFloatPoint P = MakeFloatPoint(x, y);
+                const TPicked A = Picker.PickAt(L, T, P), B = PickAtPixel(L, T, P);
+                if (A.Joint != B.Joint || A.Rod != B.Rod) return false;
+            }
+        return true;
+    };
+    EXPECT_TRUE(same());
+    // The joints move (a step, a drag): the kept joints are where they are now.
+    L.FindConnection("C")->Position = {120, 180};
+    EXPECT_TRUE(same());
+    // Rods and joints come and go, and their names change.
+    L.RemoveRod(0);
+    EXPECT_TRUE(same());
+    L.AddConnection("D", {150, 200}, JointKind::Moving, clBlue);
+    L.AddRod("AD", {100, 100}, {150, 200}, {"A", "D"}, clRed, 10);
+    EXPECT_TRUE(same());
+    L.RemoveConnection("B");
+    EXPECT_TRUE(same());
+    L.SetRodConnections(0, {"D", "C"});
+    EXPECT_TRUE(same());
+    // Another linkage, which may have the very same version of names.
+    TLinkage Other;
+    twoBars(Other);
+    EXPECT_EQ(Picker.RodAt(Other, T, T.ToScreen({150, 101})), 1);
+}

@@ -77,7 +77,13 @@ void outlineRod(QPainter& Painter, const TLinkage& Linkage, const TRod& Rod, con
 
 TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Form_(Form) {
     Menu.Group();
-    Menu.Add({"Add fixed joint here", "AddFixedJoint", [this] { AddJointAtMenu(true); }, {}});
+    // The menu asks its items' states in the order they were added, so this first item's is where the menu
+    // learns the place it acts at, before any other item asks for it.
+    Menu.Add({"Add fixed joint here", "AddFixedJoint", [this] { AddJointAtMenu(true); },
+              [this] {
+                  menuOpening();
+                  return true;
+              }});
     Menu.Add({"Add moving joint here", "AddMovingJoint", [this] { AddJointAtMenu(false); }, {}});
     QAction* MenuDelete = Menu.Add({"Delete", "DeleteHere", [this] { DeleteAtMenu(); },
                                     [this] {
@@ -96,23 +102,23 @@ TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Fo
     MenuDelete->setShortcut(QKeySequence(Qt::Key_Delete));
     MenuDelete->setShortcutContext(Qt::WidgetShortcut);
 
-    // The menu acts where it was opened: at the right press that opened it, else (opened some other way)
-    // where the pointer is.
-    connect(Menu.menu(), &QMenu::aboutToShow, this, [this] {
-        if (!MenuPressed_ && Form_.LinkageView) MenuPixel_ = Form_.LinkageView->mapFromGlobal(QCursor::pos());
-        MenuPressed_ = false;
-        const int Rod = menuRod();
-        Target_ = Rod >= 0 ? Form_.Linkage->Rods[static_cast<size_t>(Rod)].get() : nullptr;
-        RodSubmenu_->menuAction()->setEnabled(Target_ != nullptr);
-        prepareRodActions();
-    });
-
     connect(&Form, &TForm1::selectionChanged, this, [this] { Update(); });
     connect(&Form, &TForm1::editorLookChanged, this, [this] { Update(); });
     Form.LinkageView->AddOverlay(*this);
 }
 
 TEditGestures::~TEditGestures() { qApp->removeEventFilter(this); }
+
+void TEditGestures::menuOpening() {
+    // The menu acts where it was opened: at the right press that opened it, else (opened some other way)
+    // where the pointer is.
+    if (!MenuPressed_ && Form_.LinkageView) MenuPixel_ = Form_.LinkageView->mapFromGlobal(QCursor::pos());
+    MenuPressed_ = false;
+    const int Rod = menuRod();
+    Target_ = Rod >= 0 ? Form_.Linkage->Rods[static_cast<size_t>(Rod)].get() : nullptr;
+    RodSubmenu_->menuAction()->setEnabled(Target_ != nullptr);
+    prepareRodActions();
+}
 
 void TEditGestures::buildRodMenu() {
     RodMenu_ = new QMenu(&Form_);
@@ -271,6 +277,8 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
             }
             return false;
         case QEvent::MouseMove: {
+            // The button's release went elsewhere (a window that took the mouse): the band is over.
+            if (Band_ && !Event.Buttons.testFlag(Qt::LeftButton)) stopBand();
             if (Band_) {
                 Band_->Pixel = Event.Pixel;
                 Update();
@@ -295,6 +303,7 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
             return false;
     }
     Hover_ = Event.Pixel;
+    if (Band_) stopBand();  // as above, found at the next press
     if (!Form_.Linkage) return false;
     const TPicked Hit = pickAt(Event.Pixel);
     // A press of one button alone; a second button during a drag is the linkage's, as before.

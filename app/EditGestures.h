@@ -79,6 +79,8 @@ private:
     void deleteHit(const TPicked& Hit);
     /// Hands an editor's result to the window; a refusal is shown by the view.
     void apply(TEditResult Result);
+    /// The view's menu opens: where it acts, and the rod its Rod submenu acts on.
+    void menuOpening();
     /// The rod menu's items, acting on Target_ (found afresh each time: the linkage may have changed).
     void buildRodMenu();
     void prepareRodActions();

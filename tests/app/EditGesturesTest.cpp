@@ -389,10 +389,12 @@ void EditGesturesTest::rodMenuAtEveryZoom() {
             Opened->hide();
         }
     }
-    // The next press after the menu closes goes on to the linkage as ever: a drag moves J3.
+    // The menu takes the release of the press that opened it, as a real mouse's goes to it; the next press
+    // after the menu closes goes on to the linkage as ever: a drag moves J3.
     V->ActualSize();
-    QTest::mouseClick(V, Qt::RightButton, {}, {200, 275});
+    QTest::mousePress(V, Qt::RightButton, {}, {200, 275});
     QTRY_VERIFY(RodMenu->isVisible());
+    QTest::mouseRelease(RodMenu, Qt::RightButton, {}, {-5, -5});
     RodMenu->hide();
     QTest::mousePress(V, Qt::LeftButton, {}, jointPixel(W, "J3"));
     QTest::mouseMove(V, {90, 240});

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QUndoStack>
 #include <functional>
@@ -240,6 +241,14 @@ void EditGesturesTest::rubberBand() {
     QCOMPARE(W.UndoStack->count(), Steps + 1);
     W.UndoEdit();
     QCOMPARE(bytesOf(*W.Linkage), Start);
+    // A release that goes elsewhere (a window that took the mouse) ends the band at the next move: nothing.
+    QTest::mousePress(V, Qt::LeftButton, Qt::ShiftModifier, jointPixel(W, "J1"));
+    QVERIFY(gestures(W).banding());
+    QTest::mouseRelease(W.Memo1, Qt::LeftButton, Qt::ShiftModifier, {5, 5});
+    QTest::mouseMove(V, {250, 120});
+    QVERIFY(!gestures(W).banding());
+    QTest::mouseClick(V, Qt::LeftButton, {}, {250, 120});
+    QCOMPARE(W.UndoStack->index(), Steps);
     // Shift + left on empty space: no band, no drag, no edit.
     shiftDrag(V, {400, 50}, {420, 80});
     QCOMPARE(W.UndoStack->index(), Steps);

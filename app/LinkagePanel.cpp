@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -253,8 +254,10 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
         Form_.SetSelection(std::move(selection));
         pullSelection(true);
     });
-    for (QTableView* view : {JointsView, RodsView})
+    for (QTableView* view : {JointsView, RodsView}) {
         connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { pushSelection(); });
+        view->installEventFilter(this);
+    }
 
     Tick_->setSingleShot(true);
     Tick_->setInterval(kTickMs);
@@ -488,6 +491,27 @@ void TLinkagePanel::AddRod() {
     selection.Rods.push_back(editor->Linkage().Rods.size() - 1);
     Form_.SetSelection(std::move(selection));
     pullSelection(true);
+}
+
+bool TLinkagePanel::eventFilter(QObject* Watched, QEvent* Event) {
+    // The Delete key in a table (not in a cell being edited, which keeps its keys) deletes what is selected,
+    // joints and rods, in one undo step, as it does in the view.
+    if ((Watched == JointsView || Watched == RodsView) && Event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(Event);
+        if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            DeleteSelected();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TLinkagePanel::DeleteSelected() {
+    TLinkageEditor* const editor = Form_.Editor.get();
+    if (!editor) return;
+    const TEditSelection selection = Form_.selection();
+    if (selection.Empty()) return;
+    apply(Form_.ApplyEdit(editor->Delete(selection.Joints, selection.Rods)));
 }
 
 void TLinkagePanel::DeleteJoints() {

@@ -72,6 +72,11 @@ public:
     /// Deletes the joints (or the rods) selected in the tables, in one undo step.
     void DeleteJoints();
     void DeleteRods();
+    /// Deletes every joint and rod selected (the Delete key in a table).
+    void DeleteSelected();
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void linkageChanged();

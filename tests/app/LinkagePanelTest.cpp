@@ -195,6 +195,12 @@ void LinkagePanelTest::everyColumnUndoneAndRedone() {
              W.SetSelection({{}, {1, 4, 5}});
              QTest::mouseClick(P.DeleteRodsButton, Qt::LeftButton);
          }},
+        {"the Delete key in a table",
+         [&] {
+             W.SetSelection({{"D"}, {0}});
+             P.RodsView->setFocus();
+             QTest::keyClick(P.RodsView, Qt::Key_Delete);
+         }},
     };
     for (const auto& c : cases) {
         const std::string before = SavedBytes(*W.Linkage);

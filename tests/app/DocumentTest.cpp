@@ -1,0 +1,286 @@
+// The window's document: the title with the file and its changes, Save to the file it has, "New linkage",
+// the question closing asks about unsaved edits of the editor, and the motion waiting for a drag of a
+// general linkage.
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUndoStack>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "app/EditHistory.h"
+#include "linkage/LinkageEditor.h"
+
+namespace {
+
+const QString kCaption = "Morvane - Version 3";
+
+QString sample(const char* Name) { return QString(MORVANE_APP_DIR) + "/" + Name; }
+
+QByteArray readAll(const QString& Path) {
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+/// The bytes the linkage saves as.
+QByteArray bytesOf(const TLinkage& Linkage, const QTemporaryDir& Dir) {
+    const QString Path = Dir.filePath("bytes-of.stm");
+    Linkage.SaveToFile(Path.toStdString());
+    return readAll(Path);
+}
+
+/// Counts the file dialogs the form opens and answers each with Answer (nothing: cancelled).
+struct TDialogs {
+    int Count = 0;
+    std::optional<QString> Answer;
+    explicit TDialogs(TForm1& W) {
+        W.ExecFileDialog = [this](QFileDialog&) {
+            ++Count;
+            return Answer;
+        };
+    }
+};
+
+/// Drags the joint at pixel From to pixel To with the left button.
+void drag(TLinkageView* View, QPoint From, QPoint To) {
+    QTest::mousePress(View, Qt::LeftButton, {}, From);
+    QTest::mouseMove(View, To);
+    QTest::mouseRelease(View, Qt::LeftButton, {}, To);
+}
+
+}  // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { dropModalAnswers(); }
+    void titleAndSaveFollowTheDocument();
+    void newLinkageIsUndoneLikeALoad();
+    void movesOfOneJointMergeIntoOneStep();
+    void closeAsksOnlyForEditorChanges_data();
+    void closeAsksOnlyForEditorChanges();
+    void runWaitsWhileAGeneralJointIsDragged();
+};
+
+void DocumentTest::titleAndSaveFollowTheDocument() {
+    QTemporaryDir Dir;
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    TDialogs Dialogs(W);
+    QCOMPARE(W.windowTitle(), kCaption);
+
+    // The built-in linkage has no file: a drag makes it "Untitled", changed; its undo the caption again.
+    drag(W.LinkageView, QPoint(250, 300), QPoint(255, 300));
+    QCOMPARE(W.windowTitle(), "Untitled* - " + kCaption);
+    W.UndoEdit();
+    QCOMPARE(W.windowTitle(), kCaption);
+
+    const QString File = Dir.filePath("crank.stm");
+    QVERIFY(QFile::copy(sample("CrankRocker.stm"), File));
+    W.LoadFile(File);
+    QCOMPARE(W.windowTitle(), "crank.stm - " + kCaption);
+    QVERIFY(W.ApplyEdit(W.Editor->SetJointColor("B", clRed)).isEmpty());
+    QCOMPARE(W.windowTitle(), "crank.stm* - " + kCaption);
+    W.UndoEdit();
+    QCOMPARE(W.windowTitle(), "crank.stm - " + kCaption);
+    W.RedoEdit();
+
+    // Save writes the file it has, without asking.
+    QVERIFY(W.SaveClick());
+    QCOMPARE(Dialogs.Count, 0);
+    QCOMPARE(readAll(File), bytesOf(*W.Linkage, Dir));
+    QCOMPARE(W.windowTitle(), "crank.stm - " + kCaption);
+    // Undo past the save is a change again; redo back to it is not.
+    W.UndoEdit();
+    QCOMPARE(W.windowTitle(), "crank.stm* - " + kCaption);
+    W.RedoEdit();
+    QCOMPARE(W.windowTitle(), "crank.stm - " + kCaption);
+
+    // Without a file, Save asks as "Save as..." does: cancelled, nothing is written and nothing changes.
+    W.NewLinkage();
+    QCOMPARE(W.windowTitle(), kCaption);
+    QVERIFY(W.ApplyEdit(W.Editor->AddJoint(true, {100, 100})).isEmpty());
+    QCOMPARE(W.windowTitle(), "Untitled* - " + kCaption);
+    QVERIFY(!W.SaveClick());
+    QCOMPARE(Dialogs.Count, 1);
+    QCOMPARE(W.windowTitle(), "Untitled* - " + kCaption);
+    const QString Built = Dir.filePath("built.stm");
+    Dialogs.Answer = Built;
+    QVERIFY(W.SaveClick());
+    QCOMPARE(Dialogs.Count, 2);
+    QCOMPARE(W.windowTitle(), "built.stm - " + kCaption);
+    QCOMPARE(readAll(Built), bytesOf(*W.Linkage, Dir));
+    // The next Save goes to that file.
+    QVERIFY(W.ApplyEdit(W.Editor->AddJoint(false, {150, 100})).isEmpty());
+    QVERIFY(W.SaveClick());
+    QCOMPARE(Dialogs.Count, 2);
+    QCOMPARE(readAll(Built), bytesOf(*W.Linkage, Dir));
+
+    // Undoing "New linkage" gives back the document before it, saved as it was.
+    W.UndoEdit();
+    W.UndoEdit();
+    QCOMPARE(W.windowTitle(), "built.stm* - " + kCaption);
+    W.UndoEdit();
+    QCOMPARE(W.windowTitle(), "crank.stm - " + kCaption);
+    // Save as... keeps its way: it asks, and the document is then the file chosen.
+    const QString Other = Dir.filePath("other.stm");
+    Dialogs.Answer = Other;
+    W.SavebtnClick();
+    QCOMPARE(Dialogs.Count, 3);
+    QCOMPARE(W.windowTitle(), "other.stm - " + kCaption);
+}
+
+void DocumentTest::newLinkageIsUndoneLikeALoad() {
+    QTemporaryDir Dir;
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    const QByteArray Before = bytesOf(*W.Linkage, Dir);
+    W.LinkageView->ZoomBy(3, QPointF(10, 10));
+    QTest::keyClick(&W, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(W.Linkage->Connections.Count(), 0);
+    QVERIFY(W.Linkage->Rods.empty());
+    QCOMPARE(W.Linkage->MotionType, TMotionType::General);
+    QCOMPARE(W.Linkage->BindPolicy, TBindPolicy::Reverse);
+    QCOMPARE(W.LinkageView->transform().Scale, extended(1));
+    W.UndoEdit();
+    QCOMPARE(bytesOf(*W.Linkage, Dir), Before);
+    W.RedoEdit();
+    QCOMPARE(W.Linkage->Connections.Count(), 0);
+}
+
+void DocumentTest::movesOfOneJointMergeIntoOneStep() {
+    QTemporaryDir Dir;
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    const QString File = Dir.filePath("leg.stm");
+    QVERIFY(QFile::copy(sample("Jansen.stm"), File));
+    W.LoadFile(File);
+    const QByteArray Before = bytesOf(*W.Linkage, Dir);
+    const std::string Joint = W.Linkage->Connections.Strings(0);
+    const int Entries = W.UndoStack->count();
+    QVERIFY(W.ApplyEdit(W.Editor->MoveJoint(Joint, {10, 20})).isEmpty());
+    QVERIFY(W.SaveClick());
+    QVERIFY(W.ApplyEdit(W.Editor->MoveJoint(Joint, {30, 40})).isEmpty());
+    QCOMPARE(W.UndoStack->count(), Entries + 1);
+    // The merged step ends past the save: a change.
+    QVERIFY(W.windowTitle().startsWith("leg.stm*"));
+    W.UndoEdit();
+    QCOMPARE(bytesOf(*W.Linkage, Dir), Before);
+    // A refused edit changes nothing and says why.
+    QVERIFY(!W.ApplyEdit(W.Editor->RenameJoint(Joint, W.Linkage->Connections.Strings(1))).isEmpty());
+    QCOMPARE(W.UndoStack->index(), Entries);
+    QCOMPARE(bytesOf(*W.Linkage, Dir), Before);
+}
+
+void DocumentTest::closeAsksOnlyForEditorChanges_data() {
+    QTest::addColumn<QString>("Change");
+    QTest::addColumn<int>("Answer");
+    QTest::addColumn<bool>("Asked");
+    QTest::addColumn<bool>("Closed");
+    QTest::addColumn<bool>("Written");
+    QTest::newRow("nothing") << "none" << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("a drag") << "drag" << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("an edit undone") << "edit undone" << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("an edit saved") << "edit saved" << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("an edit, cancel") << "edit" << int(QMessageBox::Cancel) << true << false << false;
+    QTest::newRow("an edit, discard") << "edit" << int(QMessageBox::Discard) << true << true << false;
+    QTest::newRow("an edit, save") << "edit" << int(QMessageBox::Save) << true << true << true;
+    QTest::newRow("an edit and a save as") << "edit saved as" << int(QMessageBox::Cancel) << false << true << false;
+}
+
+void DocumentTest::closeAsksOnlyForEditorChanges() {
+    QFETCH(QString, Change);
+    QFETCH(int, Answer);
+    QFETCH(bool, Asked);
+    QFETCH(bool, Closed);
+    QFETCH(bool, Written);
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("doc.stm");
+    QVERIFY(QFile::copy(sample("Jansen.stm"), File));
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    TDialogs Dialogs(W);
+    Dialogs.Answer = Dir.filePath("as.stm");
+    W.LoadFile(File);
+    const QByteArray Original = readAll(File);
+    QStringList Questions;
+    W.AskSaveChanges = [&](const QString& Q) {
+        Questions << Q;
+        return Answer;
+    };
+    if (Change == "drag") {
+        const TConnection* J = W.Linkage->Connections.Objects(0);
+        const QPoint At(int(std::lrint(double(J->Position.X))), int(std::lrint(double(J->Position.Y))));
+        drag(W.LinkageView, At, At + QPoint(7, 3));
+        QVERIFY(W.UndoStack->count() > 1);
+    }
+    if (Change.startsWith("edit")) QVERIFY(W.ApplyEdit(W.Editor->AddJoint(true, {10, 10})).isEmpty());
+    if (Change == "edit undone") W.UndoEdit();
+    if (Change == "edit saved") QVERIFY(W.SaveClick());
+    if (Change == "edit saved as") W.SavebtnClick();
+    const QByteArray BeforeClose = bytesOf(*W.Linkage, Dir);
+    W.close();
+    QCOMPARE(Questions.size(), Asked ? 1 : 0);
+    if (Asked) QCOMPARE(Questions.front(), QString("Save changes to doc.stm?"));
+    QCOMPARE(W.isVisible(), !Closed);
+    if (Written) QCOMPARE(readAll(File), BeforeClose);
+    if (!Written && !Change.contains("saved")) QCOMPARE(readAll(File), Original);
+    // Cancel keeps everything; the window then closes on Discard.
+    if (!Closed) {
+        QCOMPARE(bytesOf(*W.Linkage, Dir), BeforeClose);
+        Answer = QMessageBox::Discard;
+        W.close();
+        QVERIFY(!W.isVisible());
+    }
+}
+
+void DocumentTest::runWaitsWhileAGeneralJointIsDragged() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.LoadFile(sample("Jansen.stm"));
+    QCOMPARE(W.Linkage->MotionType, TMotionType::General);
+    // A moving joint to take.
+    const TConnection* Taken = nullptr;
+    for (int i = 0; i < W.Linkage->Connections.Count() && !Taken; ++i)
+        if (W.Linkage->Connections.Objects(i)->Kind != JointKind::Fixed) Taken = W.Linkage->Connections.Objects(i);
+    QVERIFY(Taken);
+    const QPoint At(int(std::lrint(double(Taken->Position.X))), int(std::lrint(double(Taken->Position.Y))));
+    using TPlaces = std::map<std::string, std::pair<extended, extended>>;
+    const auto places = [&W] {
+        TPlaces P;
+        for (int i = 0; i < W.Linkage->Connections.Count(); ++i) {
+            const TConnection* C = W.Linkage->Connections.Objects(i);
+            if (C != W.Linkage->Dragged) P[C->Name] = {C->Position.X, C->Position.Y};
+        }
+        return P;
+    };
+    std::vector<TPlaces> Held;
+    TPlaces AtRelease, Later;
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        ++Turns;
+        if (Turns == 2) post([&] { QTest::mousePress(W.LinkageView, Qt::LeftButton, {}, At); });
+        if (Turns >= 3 && Turns <= 6) Held.push_back(places());
+        if (Turns == 4) post([&] { QTest::mouseMove(W.LinkageView, At + QPoint(6, 4)); });
+        if (Turns == 6) post([&] { QTest::mouseRelease(W.LinkageView, Qt::LeftButton, {}, At + QPoint(6, 4)); });
+        if (Turns == 7) AtRelease = places();
+        if (Turns == 10) {
+            Later = places();
+            postClick(W.RunBtn);
+        }
+    };
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Held.size(), size_t(4));
+    // Nothing but the dragged joint moves while the button is held; then the motion goes on.
+    for (const TPlaces& P : Held) QCOMPARE(P, Held.front());
+    QVERIFY(Later != AtRelease);
+}
+
+QTEST_MAIN(DocumentTest)
+#include "DocumentTest.moc"

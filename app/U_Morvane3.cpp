@@ -270,7 +270,7 @@ TForm1::~TForm1() {
 void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
     // steps by hand, the motion settings, the view, the windows that work on the linkage (synthesis, the
-    // report, the plots), the exports (which show what the view shows).
+    // report, the plots, the linkage panel), the exports (which show what the view shows).
     new TEditGestures(*this, *Menu_);  // first: its items act where the menu was opened
     Menu_->Group();
     addHistoryItems();

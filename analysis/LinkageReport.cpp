@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <set>
 
 #include "linkage/Linkage.h"
 #include "motion/Motion.h"
@@ -33,78 +32,6 @@ std::string utf8(const std::string& Latin1) {
 const char kDegreeSign[] = "\u00b0";
 
 std::string degrees(extended V) { return ExactNumber(V) + kDegreeSign; }
-
-/// Gruebler's count: links (the ground once, every rigid body of rods, and a block for every joint that
-/// slides on a guide) and one-degree joints (a pin joining k links counts k - 1, a slide 1). Rods that share
-/// two joints are one body (a thin rod drawn along another, a rod held at two fixed joints, which is part of
-/// the ground).
-void countMobility(const TLinkageTopology& T, TLinkageReport& R) {
-    const size_t joints = T.JointNames.size(), rods = T.Rods.size();
-    // Bodies: 0 the ground, 1 + r rod r; merged by union-find.
-    std::vector<size_t> parent(rods + 1);
-    for (size_t i = 0; i <= rods; ++i) parent[i] = i;
-    const auto root = [&parent](size_t B) {
-        while (parent[B] != B) B = parent[B] = parent[parent[B]];
-        return B;
-    };
-    // Per joint, the rods it is rigid on.
-    std::vector<std::vector<uint32_t>> on(joints);
-    for (size_t r = 0; r < rods; ++r)
-        for (const TJointIndex j : T.Rods[r].Rigid)
-            if (on[j].empty() || on[j].back() != r) on[j].push_back(static_cast<uint32_t>(r));
-    // The bodies at joint J, roots, each once: the ground for a fixed joint.
-    std::vector<size_t> at;
-    const auto bodiesAt = [&](TJointIndex J) {
-        at.clear();
-        if (T.JointFixed[J]) at.push_back(root(0));
-        for (const uint32_t r : on[J]) at.push_back(root(1 + r));
-        std::sort(at.begin(), at.end());
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-    };
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t r = 0; r < rods; ++r) {
-            std::vector<TJointIndex> own = T.Rods[r].Rigid;
-            std::sort(own.begin(), own.end());
-            own.erase(std::unique(own.begin(), own.end()), own.end());
-            std::vector<size_t> shared;
-            for (const TJointIndex j : own) {
-                bodiesAt(j);
-                for (const size_t b : at)
-                    if (b != root(1 + r)) shared.push_back(b);
-            }
-            std::sort(shared.begin(), shared.end());
-            for (size_t i = 1; i < shared.size(); ++i)
-                if (shared[i] == shared[i - 1] && root(shared[i]) != root(1 + r)) {
-                    // The ground stays the root of whatever joins it.
-                    const size_t a = root(shared[i]), b = root(1 + r);
-                    if (a == root(0))
-                        parent[b] = a;
-                    else
-                        parent[a] = b;
-                    merged = true;
-                }
-        }
-    }
-    std::set<size_t> bodies;
-    int blocks = 0, pins = 0;
-    for (size_t r = 0; r < rods; ++r) {
-        if (T.Rods[r].Rigid.empty() && T.Rods[r].Sliding.empty()) continue;
-        if (root(1 + r) != root(0)) bodies.insert(root(1 + r));
-    }
-    std::vector<int> slides(joints, 0);
-    for (const auto& rod : T.Rods)
-        for (const TJointIndex j : rod.Sliding) ++slides[j];
-    for (size_t j = 0; j < joints; ++j) {
-        bodiesAt(static_cast<TJointIndex>(j));
-        const int k = static_cast<int>(at.size()) + slides[j];
-        pins += std::max(0, k - 1);
-        blocks += slides[j];
-    }
-    R.Links = 1 + static_cast<int>(bodies.size()) + blocks;
-    R.Joints = pins + blocks;
-    R.DegreesOfFreedom = 3 * (R.Links - 1) - 2 * R.Joints;
-}
 
 /// The crank that carries point P about a still pivot, or -1.
 int crankCarrying(const TKinematicModel& M, TJointIndex P) {
@@ -149,7 +76,8 @@ std::vector<uint32_t> rockers(const TKinematicModel& M, const TLinkageTopology& 
     for (size_t r = 0; r < T.Rods.size() && r < M.RodCount(); ++r) {
         if (M.RodEnds()[r].Crank >= 0) continue;
         bool still = false, moving = false;
-        for (const TJointIndex j : T.Rods[r].Rigid) (M.Moves(j) ? moving : still) = true;
+        const TRodJoints::TRange& rod = T.RodJoints.Rods[r];
+        for (uint32_t k = rod.Begin; k < rod.Slide; ++k) (M.Moves(T.RodJoints.Joints[k]) ? moving : still) = true;
         if (still && moving) out.push_back(static_cast<uint32_t>(r));
     }
     return out;
@@ -169,26 +97,13 @@ std::string ExactNumber(extended V) {
     return {buffer, static_cast<size_t>(r.ptr - buffer)};
 }
 
-TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) {
+TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) : RodJoints(RodJointsOf(Linkage)) {
     const int n = Linkage.Connections.Count();
-    for (int i = 0; i < n; ++i) {
-        JointNames.push_back(Linkage.Connections.Strings(i));
-        JointFixed.push_back(Linkage.Connections.Objects(i)->Kind == JointKind::Fixed);
-    }
+    for (int i = 0; i < n; ++i) JointNames.push_back(Linkage.Connections.Strings(i));
     const bool general = Linkage.MotionType == TMotionType::General;
     for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
         const TRod& rod = *Linkage.Rods[r];
-        TRodJoints t;
-        t.Name = rod.Name;
-        const bool guide = general && rod.Force->Kind == DriveKind::Guide;
-        t.Crank = general ? rod.Force->Kind == DriveKind::Crank : r == 0 && CrankDriven(Linkage);
-        for (const TShortName& name : rod.Connections) {
-            int index = 0;
-            if (!Linkage.Connections.Find(name.view(), index)) continue;
-            const auto j = static_cast<TJointIndex>(index);
-            (guide && t.Rigid.size() >= 2 ? t.Sliding : t.Rigid).push_back(j);
-        }
-        Rods.push_back(std::move(t));
+        Rods.push_back({rod.Name, general ? rod.Force->Kind == DriveKind::Crank : r == 0 && CrankDriven(Linkage)});
     }
 }
 
@@ -198,7 +113,10 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     TLinkageReport report;
     report.JointNames = topology.JointNames;
     for (const auto& r : topology.Rods) report.RodNames.push_back(r.Name);
-    countMobility(topology, report);
+    const TMobility mobility = GrueblerCount(topology.RodJoints);
+    report.DegreesOfFreedom = static_cast<int>(mobility.Freedom);
+    report.Links = static_cast<int>(mobility.Links);
+    report.Joints = static_cast<int>(mobility.Joints);
     findLoops(model, report);
 
     // The quantities the sweep looks at: every RRR dyad's transmission angle, every rocker's angle, every

@@ -157,6 +157,36 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          {"P1", "P2", "P3", "P4", "P5", "P6", "P7"},
          "10 degrees of freedom (5 links, 1 pin or slider). P1, P2, P3, P4, P5 and 2 more are never placed: each "
          "needs two rods to placed joints, or a rod to a placed joint and a guide"},
+        {"a thin rod along the coupler is one body with it",
+         [] { return MakeWattLinkage(); },
+         {6, 7, 1},
+         {},
+         "1 degree of freedom (6 links, 7 pins and sliders). Every moving joint is placed by the motion"},
+        {"a rod pinned to two rods that are one body joins that body",
+         [] {
+             return build({{"A", 100, 350, true},
+                           {"B", 100, 315, false},
+                           {"C", 250, 300, false},
+                           {"D", 250, 350, true},
+                           {"P", 175, 307.5L, false},
+                           {"Q", 325, 292.5L, false}},
+                          {{{"A", "B"}, kCrank}, {{"B", "C", "P"}}, {{"B", "C", "Q"}}, {{"P", "Q"}}, {{"D", "C"}}});
+         },
+         {4, 4, 1},
+         {}},
+        {"two rods that are one body on two base pivots are part of the ground",
+         [] {
+             return build({{"A", 0, 0, true}, {"P", 10, 0, false}, {"Q", 20, 0, false}, {"D", 30, 0, true}},
+                          {{{"A", "P", "Q"}}, {{"P", "Q", "D"}}});
+         },
+         {1, 0, 0},
+         {}},
+        {"a name a rod gives twice counts once",
+         [] {
+             return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C", "B"}}, {{"D", "C"}}});
+         },
+         {4, 4, 1},
+         {}},
         {"Jansen's leg", [] { return MakeJansenLeg(); }, {12, 16, 1}, {}},
         {"the slider sample", [] { return MakeCrankSlider(); }, {4, 4, 1}, {}},
         {"the built-in linkage, four-bar stages",

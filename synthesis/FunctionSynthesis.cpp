@@ -7,6 +7,7 @@
 #include <string>
 
 #include "motion/Motion.h"
+#include "synthesis/FourBarDesign.h"
 
 namespace {
 
@@ -51,23 +52,16 @@ extended wrapDifference(extended D) {
     return w;
 }
 
-struct TPose {
-    TFloatPoint A, B;
-};
-
-/// The crank pin and rocker pin at the input angle, on the design's branch (as TFourBarDesign's PoseAt).
-std::optional<TPose> poseAt(const TFunctionDesign& D, extended InputDeg) {
-    const extended phi = radians(InputDeg);
-    const TFloatPoint a{D.CrankPivot.X + D.Crank * std::cos(phi), D.CrankPivot.Y + D.Crank * std::sin(phi)};
-    const extended dx = D.RockerPivot.X - a.X, dy = D.RockerPivot.Y - a.Y;
-    const extended d = std::sqrt(dx * dx + dy * dy);
-    const extended b = D.Coupler, c = D.Rocker;
-    if (!(d < b + c) || d + std::min(b, c) <= std::max(b, c)) return std::nullopt;
-    const extended m = (d * d + b * b - c * c) / (2 * d);
-    const extended h = std::sqrt(std::max(b * b - m * m, 0.0L));
-    const extended ex = dx / d, ey = dy / d;
-    const extended side = D.Branch >= 0 ? h : -h;
-    return TPose{a, {a.X + m * ex + side * ey, a.Y + m * ey - side * ex}};
+/// The crank pin and rocker pin at the input angle, on the design's branch: the pose of the four-bar it is.
+std::optional<TFourBarPose> poseAt(const TFunctionDesign& D, extended InputDeg) {
+    TFourBarDesign four;
+    four.CrankPivot = D.CrankPivot;
+    four.RockerPivot = D.RockerPivot;
+    four.Crank = D.Crank;
+    four.Coupler = D.Coupler;
+    four.Rocker = D.Rocker;
+    four.Branch = D.Branch;
+    return PoseAt(four, radians(InputDeg));
 }
 
 }  // namespace
@@ -166,27 +160,27 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
 }
 
 std::optional<extended> FunctionOutputDeg(const TFunctionDesign& D, extended InputDeg) {
-    const std::optional<TPose> pose = poseAt(D, InputDeg);
+    const std::optional<TFourBarPose> pose = poseAt(D, InputDeg);
     if (!pose) return std::nullopt;
-    return degrees(std::atan2(pose->B.Y - D.RockerPivot.Y, pose->B.X - D.RockerPivot.X));
+    return degrees(std::atan2(pose->RockerPin.Y - D.RockerPivot.Y, pose->RockerPin.X - D.RockerPivot.X));
 }
 
 std::unique_ptr<TLinkage> BuildFunctionLinkage(const TFunctionDesign& D) {
-    const std::optional<TPose> pose = poseAt(D, D.StartDeg);
+    const std::optional<TFourBarPose> pose = poseAt(D, D.StartDeg);
     if (!pose) return nullptr;
     auto L = std::make_unique<TLinkage>();
     L->MotionType = TMotionType::General;
     L->BindPolicy = TBindPolicy::Reverse;
     L->AddConnection(kFunctionCrankPivot, D.CrankPivot, JointKind::Fixed, clMaroon);
     L->AddConnection(kFunctionRockerPivot, D.RockerPivot, JointKind::Fixed, clMaroon);
-    L->AddConnection(kFunctionCrankPin, pose->A, JointKind::Moving, clLime);
-    L->AddConnection(kFunctionRockerPin, pose->B, JointKind::Traced, clPurple);
-    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->A, {kFunctionCrankPivot, kFunctionCrankPin}, clRed);
+    L->AddConnection(kFunctionCrankPin, pose->CrankPin, JointKind::Moving, clLime);
+    L->AddConnection(kFunctionRockerPin, pose->RockerPin, JointKind::Traced, clPurple);
+    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kFunctionCrankPivot, kFunctionCrankPin}, clRed);
     crank.Force->Kind = DriveKind::Crank;
     crank.Force->StepDegrees = 1;
     crank.Force->Magnitude = 1;
-    L->AddRod("Coupler", pose->A, pose->B, {kFunctionCrankPin, kFunctionRockerPin}, clBlue);
-    L->AddRod("Rocker", D.RockerPivot, pose->B, {kFunctionRockerPivot, kFunctionRockerPin}, clGreen);
+    L->AddRod("Coupler", pose->CrankPin, pose->RockerPin, {kFunctionCrankPin, kFunctionRockerPin}, clBlue);
+    L->AddRod("Rocker", D.RockerPivot, pose->RockerPin, {kFunctionRockerPivot, kFunctionRockerPin}, clGreen);
     return L;
 }
 

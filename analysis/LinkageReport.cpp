@@ -14,21 +14,6 @@ constexpr extended kDegrees = 180 / Pi;
 /// A full turn of a rod is no swing: a rod whose angle spans this much over the sweep turns.
 constexpr extended kFullTurnDegrees = 360 - 1e-6L;
 
-/// Latin-1 bytes as UTF-8.
-std::string utf8(const std::string& Latin1) {
-    std::string out;
-    for (const char c : Latin1) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
-
 const char kDegreeSign[] = "\u00b0";
 
 std::string degrees(extended V) { return ExactNumber(V) + kDegreeSign; }
@@ -209,8 +194,8 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
 }
 
 std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries) {
-    const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? utf8(R.JointNames[J]) : "?"; };
-    const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? utf8(R.RodNames[I]) : "?"; };
+    const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? Latin1ToUtf8(R.JointNames[J]) : "?"; };
+    const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? Latin1ToUtf8(R.RodNames[I]) : "?"; };
     const auto rods = [&](const TFourBarLoop& L) {
         return rod(L.Rods[0]) + ", " + rod(L.Rods[1]) + ", " + rod(L.Rods[2]);
     };

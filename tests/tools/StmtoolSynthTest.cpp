@@ -1,19 +1,15 @@
 // stmtool synth path and synth function: the files they write, the JSON summary, a search that finds
 // nothing, usage errors and Ctrl-C.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "motion/Motion.h"
@@ -194,33 +190,10 @@ TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
 }
 
-/// True once the process has a handler of its own for SIGINT (the search is under way).
-bool catchesInterrupt(qint64 Pid) {
-    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (SIGINT - 1)) & 1;
-    }
-    return false;
-}
-
 TEST(StmtoolSynth, CtrlCStopsTheSearchWritingNothing) {
     FileScratch scratch;
-    QProcess p;
-    p.start(STMTOOL_PATH, {"synth", "path", "--points", pointsText(fivePoints()), "--evaluations", "100000000000", "-o",
-                           q(scratch.Path("out.stm"))});
-    ASSERT_TRUE(p.waitForStarted());
-    while (!catchesInterrupt(p.processId()) && p.state() == QProcess::Running)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(p.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130);
-    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
-    EXPECT_NE(p.readAllStandardError().indexOf("interrupted"), -1);
+    ASSERT_NO_FATAL_FAILURE(ExpectCtrlCStops({"synth", "path", "--points", pointsText(fivePoints()), "--evaluations",
+                                              "100000000000", "-o", q(scratch.Path("out.stm"))}));
     EXPECT_TRUE(scratch.Names().empty());
 }
 

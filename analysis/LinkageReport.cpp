@@ -1,7 +1,6 @@
 #include "analysis/LinkageReport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "linkage/Linkage.h"
@@ -16,7 +15,7 @@ constexpr extended kFullTurnDegrees = 360 - 1e-6L;
 
 const char kDegreeSign[] = "\u00b0";
 
-std::string degrees(extended V) { return ExactNumber(V) + kDegreeSign; }
+std::string degrees(extended V) { return ExactText(V) + kDegreeSign; }
 
 /// The crank that carries point P about a still pivot, or -1.
 int crankCarrying(const TKinematicModel& M, TJointIndex P) {
@@ -74,12 +73,6 @@ std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model) {
     TLinkageReport report;
     findLoops(Model, report);
     return std::move(report.Loops);
-}
-
-std::string ExactNumber(extended V) {
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
-    return {buffer, static_cast<size_t>(r.ptr - buffer)};
 }
 
 TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) : RodJoints(RodJointsOf(Linkage)) {
@@ -225,8 +218,8 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     for (size_t i = 0; i < shown(R.Loops.size()); ++i) {
         const TFourBarLoop& l = R.Loops[i];
         loops.push_back({rods(l) + ": " + std::string(GrashofName(l.Class)),
-                         {"ground " + ExactNumber(l.Lengths.Ground), "crank " + ExactNumber(l.Lengths.Crank),
-                          "coupler " + ExactNumber(l.Lengths.Coupler), "rocker " + ExactNumber(l.Lengths.Rocker)}});
+                         {"ground " + ExactText(l.Lengths.Ground), "crank " + ExactText(l.Lengths.Crank),
+                          "coupler " + ExactText(l.Lengths.Coupler), "rocker " + ExactText(l.Lengths.Rocker)}});
     }
     add("Four-bar loops", std::move(loops), R.Loops.size());
 
@@ -260,12 +253,12 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
 
     std::vector<TReportEntry> strokes;
     for (size_t i = 0; i < shown(R.Strokes.size()); ++i)
-        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactNumber(R.Strokes[i].Length), {}});
+        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactText(R.Strokes[i].Length), {}});
     add("Slider strokes", std::move(strokes), R.Strokes.size());
 
     std::vector<TReportEntry> ratio;
     if (R.TimeRatio && R.TimeRatioLoop)
-        ratio.push_back({ExactNumber(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+        ratio.push_back({ExactText(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
     add("Time ratio", std::move(ratio), 0);
     return out;
 }

@@ -14,6 +14,7 @@
 
 #include "analysis/FourBarAnalysis.h"
 #include "analysis/Sweep.h"
+#include "linkage/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
 
 class TLinkage;
@@ -129,5 +130,5 @@ struct TReportSection {
 /// MaxEntries and then "... and N more".
 std::vector<TReportSection> ReportSections(const TLinkageReport& Report, size_t MaxEntries = SIZE_MAX);
 
-/// The shortest decimal that reads back as V.
-std::string ExactNumber(extended V);
+/// The shortest decimal that reads back as V: ExactText, under the name the report's users know.
+inline std::string ExactNumber(extended V) { return ExactText(V); }

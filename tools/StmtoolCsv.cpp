@@ -1,9 +1,9 @@
 #include "tools/StmtoolCsv.h"
 
-#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
+#include "linkage/ExactNumber.h"
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
 #include "render/TextFields.h"
@@ -58,9 +58,8 @@ std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, cons
 }
 
 void PutNumber(std::string& Out, extended V) {
-    char s[64];
-    const auto r = std::to_chars(s, s + sizeof s, V);
-    Out.append(s, r.ptr);
+    char buffer[64];
+    Out.append(FormatExact(V, buffer));
 }
 
 TCsvSink::TCsvSink(const std::optional<QString>& Path) : Path_(Path) {

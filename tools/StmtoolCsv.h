@@ -23,7 +23,7 @@ void AddTableOptions(QCommandLineParser& Parser, const QString& StepsHelp);
 std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, const TLinkage& Linkage,
                                           const QString& File);
 
-/// Appends the shortest decimal that reads back as V.
+/// Appends the shortest decimal that reads back as V, as show writes it (FormatExact).
 void PutNumber(std::string& Out, extended V);
 
 /// Where the rows go: standard output as they come, or OUT by the core's replacing write (a temporary that

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "linkage/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
 #include "tools/JsonWriter.h"
@@ -17,13 +18,6 @@
 #include "tools/StmtoolTerminal.h"
 
 namespace {
-
-/// The shortest decimal that reads back to V.
-std::string exact(extended V) {
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
-    return {buffer, static_cast<size_t>(r.ptr - buffer)};
-}
 
 extended parseReal(std::string_view Text, bool& Ok) {
     while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
@@ -159,14 +153,14 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     }
     if (result.Cancelled) throw StmtoolInterrupted();
     if (result.Candidates.empty()) {
-        const std::string bound = exact(result.Tolerance) + " (" + exact(options.Tolerance * 100) +
-                                  "% of the points' extent, " + exact(result.Extent) + ")";
+        const std::string bound = ExactText(result.Tolerance) + " (" + ExactText(options.Tolerance * 100) +
+                                  "% of the points' extent, " + ExactText(result.Extent) + ")";
         if (!std::isfinite(result.BestError))
             throw std::runtime_error(
                 "no four-bar within the bounds found: none met the transmission angle, the "
                 "link-length ratio and the pivot box");
         throw std::runtime_error("no four-bar within the bounds passes within " + bound +
-                                 " of every point; the best found misses by " + exact(result.BestError));
+                                 " of every point; the best found misses by " + ExactText(result.BestError));
     }
 
     std::vector<QString> files;

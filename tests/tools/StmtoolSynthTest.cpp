@@ -6,12 +6,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "linkage/ExactNumber.h"
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
@@ -21,11 +21,6 @@
 namespace {
 
 QString q(const std::string& S) { return QString::fromStdString(S); }
-
-std::string exact(extended V) {
-    char buffer[64];
-    return {buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, V).ptr - buffer)};
-}
 
 // Five points on a crank-rocker's coupler curve, and the --points text of them.
 std::vector<TFloatPoint> fivePoints() {
@@ -38,7 +33,7 @@ std::vector<TFloatPoint> fivePoints() {
 }
 QString pointsText(const std::vector<TFloatPoint>& Points) {
     std::string text;
-    for (const TFloatPoint& p : Points) text += (text.empty() ? "" : ";") + exact(p.X) + "," + exact(p.Y);
+    for (const TFloatPoint& p : Points) text += (text.empty() ? "" : ";") + ExactText(p.X) + "," + ExactText(p.Y);
     return q(text);
 }
 
@@ -166,8 +161,8 @@ TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     wanted.InputStartDeg = 45, wanted.InputSwingDeg = 60, wanted.OutputStartDeg = 300, wanted.OutputSwingDeg = 90;
     std::string text, turned;
     for (const TAnglePair& p : PrecisionPairs(wanted, ChebyshevPoints(1, 2, 3))) {
-        text += (text.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg);
-        turned += (turned.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg + 180);
+        text += (text.empty() ? "" : ";") + ExactText(p.InputDeg) + "," + ExactText(p.OutputDeg);
+        turned += (turned.empty() ? "" : ";") + ExactText(p.InputDeg) + "," + ExactText(p.OutputDeg + 180);
     }
     const StmtoolResult r = RunStmtool({"synth", "function", "--pairs", q(text), "-o", q(scratch.Path("f.stm"))});
     ASSERT_EQ(r.Status, 0) << r.Err;

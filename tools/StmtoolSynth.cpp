@@ -1,7 +1,6 @@
 // stmtool synth path --points "x1,y1;x2,y2;..." [...] -o OUT.stm: a four-bar whose coupler point passes
 // through the points; stmtool synth function --pairs "in1,out1;..." -o OUT.stm: one whose rocker angle
 // follows the crank angle at the pairs.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -19,13 +18,10 @@
 
 namespace {
 
+/// A number as the user types it (ReadNumber); Ok says whether Text is one.
 extended parseReal(std::string_view Text, bool& Ok) {
-    while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
-    while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
-    if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
     extended v = 0;
-    const std::from_chars_result r = std::from_chars(Text.data(), Text.data() + Text.size(), v);
-    Ok = !Text.empty() && r.ec == std::errc() && r.ptr == Text.data() + Text.size() && std::isfinite(v);
+    Ok = ReadNumber(Text, v) == TNumberText::Read;
     return v;
 }
 

@@ -137,6 +137,9 @@ TEST(StmtoolSynth, UsageErrors) {
         {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 20 points, not 2"},
         {{"synth", "path", "--points", "1,2;3;5,6", "-o", out}, "--points: \"3\" is not a pair of numbers"},
         {{"synth", "path", "--points", "1,2;3,x;5,6", "-o", out}, "--points: \"3,x\" is not a pair"},
+        // Numbers are read as everywhere a number is typed: one sign at most, no infinity.
+        {{"synth", "path", "--points", "1,2;+-3,4;5,6", "-o", out}, "--points: \"+-3,4\" is not a pair"},
+        {{"synth", "path", "--points", "1,2;3,inf;5,6", "-o", out}, "--points: \"3,inf\" is not a pair"},
         {{"synth", "path", "--points", "1,1;1,1;1,1", "-o", out}, "the target points all lie at one place"},
         {{"synth", "path", "--points", five, "--min-transmission", "90", "-o", out}, "--min-transmission must be"},
         {{"synth", "path", "--points", five, "--count", "0", "-o", out}, "--count must be a whole number"},

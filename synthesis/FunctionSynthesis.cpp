@@ -41,9 +41,6 @@ bool solve(TMatrix3 M, TVector3 B, TVector3& X) {
     return true;
 }
 
-extended radians(extended Degrees) { return Degrees * Pi / 180; }
-extended degrees(extended Radians) { return Radians * 180 / Pi; }
-
 /// An angle difference in degrees brought into (-180, 180].
 extended wrapDifference(extended D) {
     extended w = std::fmod(D, 360.0L);
@@ -61,7 +58,7 @@ std::optional<TFourBarPose> poseAt(const TFunctionDesign& D, extended InputDeg) 
     four.Coupler = D.Coupler;
     four.Rocker = D.Rocker;
     four.Branch = D.Branch;
-    return PoseAt(four, radians(InputDeg));
+    return PoseAt(four, DegreesToRadians(InputDeg));
 }
 
 }  // namespace
@@ -82,7 +79,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     TMatrix3 m{};
     TVector3 rhs{};
     for (const TAnglePair& p : Pairs) {
-        const extended phi = radians(p.InputDeg), psi = radians(p.OutputDeg);
+        const extended phi = DegreesToRadians(p.InputDeg), psi = DegreesToRadians(p.OutputDeg);
         const TVector3 row{std::cos(phi), -std::cos(psi), 1};
         const extended value = std::cos(phi - psi);
         if (Pairs.size() == kMinFunctionPairs) {
@@ -121,7 +118,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     // The branch: on which side of the line from A to B0 the rocker pin lies at each pair.
     int branch = 0;
     for (const TAnglePair& p : Pairs) {
-        const extended phi = radians(p.InputDeg), psi = radians(p.OutputDeg);
+        const extended phi = DegreesToRadians(p.InputDeg), psi = DegreesToRadians(p.OutputDeg);
         const TFloatPoint pin{design.CrankPivot.X + a * std::cos(phi), design.CrankPivot.Y + a * std::sin(phi)};
         const TFloatPoint rocker{design.RockerPivot.X + c * std::cos(psi), design.RockerPivot.Y + c * std::sin(psi)};
         const extended ex = design.RockerPivot.X - pin.X, ey = design.RockerPivot.Y - pin.Y;
@@ -139,7 +136,9 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     extended low = Pairs[0].InputDeg, high = low;
     for (const TAnglePair& p : Pairs) low = std::min(low, p.InputDeg), high = std::max(high, p.InputDeg);
     design.StartDeg = low;
-    auto distance2 = [&](extended Deg) { return ground * ground + a * a + 2 * ground * a * std::cos(radians(Deg)); };
+    auto distance2 = [&](extended Deg) {
+        return ground * ground + a * a + 2 * ground * a * std::cos(DegreesToRadians(Deg));
+    };
     extended dMin = std::min(distance2(low), distance2(high)), dMax = std::max(distance2(low), distance2(high));
     for (extended turn = std::ceil(low / 180) * 180; turn < high; turn += 180) {
         dMin = std::min(dMin, distance2(turn));
@@ -162,7 +161,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
 std::optional<extended> FunctionOutputDeg(const TFunctionDesign& D, extended InputDeg) {
     const std::optional<TFourBarPose> pose = poseAt(D, InputDeg);
     if (!pose) return std::nullopt;
-    return degrees(std::atan2(pose->RockerPin.Y - D.RockerPivot.Y, pose->RockerPin.X - D.RockerPivot.X));
+    return RadiansToDegrees(std::atan2(pose->RockerPin.Y - D.RockerPivot.Y, pose->RockerPin.X - D.RockerPivot.X));
 }
 
 std::unique_ptr<TLinkage> BuildFunctionLinkage(const TFunctionDesign& D) {

@@ -54,7 +54,7 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
                              positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
                          const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
                          model.Differentiate(positions, motions);
-                         if (angle) PutNumber(Out, angle->Angle * 180 / Pi);
+                         if (angle) PutNumber(Out, RadiansToDegrees(angle->Angle));
                          for (const TJointIndex j : indices) {
                              const TJointMotion& m = motions[j];
                              for (const extended v : {positions[j].X, positions[j].Y}) {

@@ -27,7 +27,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
 
     WriteMotionTable(Parser, *linkage, speed, steps, joints, {"_x", "_y"}, [&](std::string& Out) {
-        if (!linkage->Rods.empty()) PutNumber(Out, linkage->Rods[0]->Angle * 180 / Pi);
+        if (!linkage->Rods.empty()) PutNumber(Out, RadiansToDegrees(linkage->Rods[0]->Angle));
         for (const TConnection* c : joints) {
             Out += ',';
             PutNumber(Out, c->Position.X);

@@ -215,6 +215,11 @@ bool TLinkageView::overlayEvent(QMouseEvent* Event, QPoint Pixel, TFloatPoint Mo
     M.Modifiers = Event->modifiers();
     M.Pixel = Pixel;
     M.Model = Model;
+    // A press or a move with no other button held while an overlay holds the mouse: the release of its
+    // press went elsewhere (to a menu the press opened), so the press is over.
+    if (OverlayGrab_ && (M.Type == QEvent::MouseButtonPress || M.Type == QEvent::MouseMove) &&
+        (M.Buttons & ~Qt::MouseButtons(M.Button)) == Qt::NoButton)
+        OverlayGrab_ = nullptr;
     if (OverlayGrab_) {
         // The press an overlay took is its own until every button is up.
         TViewOverlay* const Grab = OverlayGrab_;
@@ -323,8 +328,12 @@ void TLinkageView::PanStep(int DX, int DY) {
     PanBy(-DX * std::nearbyint(width() / 10.0), -DY * std::nearbyint(height() / 10.0));
 }
 
-// Asked each time the menu opens: a rod is enough (its drawing is what Fit shows), whatever the size.
-bool TLinkageView::canFit() const { return Linkage_ && !Linkage_->Rods.empty(); }
+// Asked each time the menu opens: a rod is enough (its drawing is what Fit shows), whatever the size; in a
+// general linkage a joint is, which the drawing shows with or without a rod.
+bool TLinkageView::canFit() const {
+    return Linkage_ && (!Linkage_->Rods.empty() ||
+                        (Linkage_->MotionType == TMotionType::General && Linkage_->Connections.Count() > 0));
+}
 
 void TLinkageView::FitLinkage() {
     if (!Linkage_) return;

@@ -72,9 +72,10 @@ public:
     /// view's width or height further on, in whole pixels.
     void PanStep(int DX, int DY);
     /// Fit linkage: every joint and traced path the drawing shows, centred, with 5% of the view to spare on
-    /// each side (within the zoom limits). Nothing to fit (no rod) leaves the view as it is.
+    /// each side (within the zoom limits). Nothing to fit (no rod, and in a general linkage no joint) leaves
+    /// the view as it is.
     void FitLinkage();
-    /// True when the linkage shown has a rod, so that Fit has a drawing to show.
+    /// True when the linkage shown has a rod, or is general and has a joint, so that Fit has a drawing to show.
     bool canFit() const;
 
     bool gridShown() const { return View_.Grid; }

@@ -27,6 +27,7 @@
 #include "app/AnalysisMenu.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
+#include "app/EditGestures.h"
 #include "app/EditHistory.h"
 #include "app/Exports.h"
 #include "app/FileDialogs.h"
@@ -267,6 +268,7 @@ void TForm1::setupViewMenu() {
     // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
     // steps by hand, the motion settings, the view, the windows that work on the linkage (synthesis, the
     // report, the plots), the exports (which show what the view shows).
+    new TEditGestures(*this, *Menu_);  // first: its items act where the menu was opened
     Menu_->Group();
     addHistoryItems();
     Menu_->Group();

@@ -202,4 +202,7 @@ private:
     /// Being kept by a const drawing, it is why one linkage is never drawn from two threads at once.
     const TConnection* drawnConnection(std::string_view Name, size_t K) const;
     mutable std::vector<int32_t> DrawnIndices_;  ///< by lookup: the joint's index last found, or -1
+    /// Draws the joints of a general linkage that no rod names (DrawnNamed_ 0), as markers outlined in black.
+    void drawLoneJoints(TCanvas& Canvas, const TViewTransform& View) const;
+    mutable std::vector<uint8_t> DrawnNamed_;  ///< by joint index, during a drawing: a rod names it
 };

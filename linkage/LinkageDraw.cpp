@@ -1,6 +1,7 @@
 // Drawing the linkage on its canvas: a white background, every rod as an outlined bar, every joint a
 // rod names as a square (fixed) or a disc (moving), and the recorded paths of traced joints; optionally a
-// grid under the linkage.
+// grid under the linkage. A general linkage also shows the joints no rod names (one just added, not yet
+// joined), outlined in black over the rods; the four-bar stages draw only the joints their rods name.
 //
 // Through a view transform, positions, rod widths and traces scale with the zoom while markers and pens
 // keep their size in screen pixels. At the identity the drawing makes exactly the calls of the designed
@@ -205,6 +206,9 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
     const bool identity = View.Identity();
     const TScreen screen(View, Width, Height);
     size_t lookups = 0;
+    // A general linkage marks the joints its rods name, by their place in the list, to draw the others after.
+    const bool lone = MotionType == TMotionType::General;
+    if (lone) DrawnNamed_.assign(static_cast<size_t>(Connections.Count()), 0);
     for (size_t r = 0; r < Rods.size(); ++r) {
         const TRod* rod = Rods[r].get();
         const int index = static_cast<int>(r);
@@ -232,6 +236,7 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
         for (const TShortName& name : rod->Connections) {
             const TConnection* c = drawnConnection(name.view(), lookups++);
             if (!c) continue;
+            if (lone) DrawnNamed_[static_cast<size_t>(DrawnIndices_[lookups - 1])] = 1;
             const bool traced = c->Kind == JointKind::Traced && !c->Trace.empty();
             if (identity) {
                 Canvas.BeginPart({TKind::Marker, index, c->Name});
@@ -256,4 +261,28 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
             }
         }
     }
+    if (lone) drawLoneJoints(Canvas, View);
+}
+
+void TLinkage::drawLoneJoints(TCanvas& Canvas, const TViewTransform& View) const {
+    using TKind = TDrawnPart::TKind;
+    const bool identity = View.Identity();
+    const TScreen screen(View, Width, Height);
+    bool drawn = false;
+    for (int i = 0; i < Connections.Count(); ++i) {
+        if (DrawnNamed_[static_cast<size_t>(i)]) continue;
+        const TConnection* c = Connections.Objects(i);
+        const TFloatPoint p = identity ? c->Position : screen.map(c->Position);
+        if (!identity && !screen.near(p, 6)) continue;
+        if (!drawn) {
+            Canvas.SetPenWidth(1);
+            Canvas.SetPenColor(clBlack);
+            drawn = true;
+        }
+        Canvas.BeginPart({TKind::Marker, -1, c->Name});
+        Canvas.SetBrushColor(c->Color);
+        drawMarker(Canvas, *c, RoundPoint(p));
+    }
+    // The next paint's background takes the pen this one leaves: the last rod's, as without these joints.
+    if (drawn && !Rods.empty()) Canvas.SetPenColor(Rods.back()->Color);
 }

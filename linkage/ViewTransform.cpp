@@ -58,6 +58,9 @@ TModelBox DrawnBox(const TLinkage& Linkage) {
                 for (const TPoint& p : c->Trace) box.Add(MakeFloatPoint(p.X, p.Y));
         }
     }
+    // A general linkage's drawing shows every joint, those no rod names too.
+    if (Linkage.MotionType == TMotionType::General)
+        for (int i = 0; i < Linkage.Connections.Count(); ++i) box.Add(Linkage.Connections.Objects(i)->Position);
     return box;
 }
 

@@ -55,7 +55,7 @@ struct TModelBox {
     void Add(const TModelBox& Other);
 };
 /// Everything the drawing of Linkage places in the model: the ends of every rod, every joint a rod names
-/// and the traces of those that are traced.
+/// (every joint, in a general linkage) and the traces of those that are traced.
 TModelBox DrawnBox(const TLinkage& Linkage);
 /// The transform that shows Box centred in a view of Width x Height, as large as it goes with 5% of the
 /// view's width and height left free on each side, within the zoom limits. A box of no width and no height

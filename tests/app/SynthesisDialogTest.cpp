@@ -18,6 +18,7 @@
 
 #include "AppFixture.h"
 #include "app/SynthesisDialog.h"
+#include "app/SynthesisOverlay.h"
 #include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
@@ -34,6 +35,11 @@ private slots:
 };
 
 namespace {
+/// True while the synthesis dialog's overlay is on the view (the window's own editing overlay always is).
+bool hasSynthesisOverlay(const TLinkageView& V) {
+    return std::any_of(V.overlays().begin(), V.overlays().end(),
+                       [](TViewOverlay* O) { return dynamic_cast<TSynthesisOverlay*>(O) != nullptr; });
+}
 
 /// The dialog as the view menu's item opens it.
 TSynthesisDialog& openDialog(TForm1& W) {
@@ -191,7 +197,7 @@ void SynthesisDialogTest::pointsByClicksMovedAndRemoved() {
         // Closed, the dialog leaves the view: a press on empty space adds nothing, and the points stay for
         // the next opening.
         D.close();
-        QVERIFY(V.overlays().empty());
+        QVERIFY(!hasSynthesisOverlay(V));
         QTest::mouseClick(&V, Qt::LeftButton, {}, {400, 30});
         QCOMPARE(D.points().size(), size_t(1));
         QVERIFY2(bytesOf(*W.Linkage) == Before, C.What);
@@ -274,7 +280,7 @@ void SynthesisDialogTest::cancelledOrClosedRunChangesNothing() {
         const QByteArray Before = bytesOf(*W.Linkage);
         if (ByClosing) {
             QTest::mouseClick(D.CloseBtn, Qt::LeftButton);
-            QVERIFY(W.LinkageView->overlays().empty());
+            QVERIFY(!hasSynthesisOverlay(*W.LinkageView));
         } else {
             QTest::mouseClick(D.CancelBtn, Qt::LeftButton);
         }

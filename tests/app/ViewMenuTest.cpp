@@ -29,7 +29,12 @@ QAction* item(TForm1& W, const char* Name) { return W.ViewMenu->findChild<QActio
 void ViewMenuTest::itemsInGroups() {
     TForms F;
     TForm1& W = F.Form1;
-    QCOMPARE(layoutOf(*W.ViewMenu), (QStringList{"ViewMenuUndo",
+    QCOMPARE(layoutOf(*W.ViewMenu), (QStringList{"AddFixedJoint",
+                                                 "AddMovingJoint",
+                                                 "DeleteHere",
+                                                 "RodSubmenu",
+                                                 "-",
+                                                 "ViewMenuUndo",
                                                  "ViewMenuRedo",
                                                  "-",
                                                  "ViewMenuNew",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -282,4 +283,52 @@ TEST(PaintLinkage, GridUnderTheLinkageInsideTheOutline) {
     canvas.Calls.clear();
     lk.PaintLinkage(canvas, {{1, 7, 3}, false});
     EXPECT_EQ(canvas.Calls.size(), 1u);
+}
+
+TEST(DrawLinkage, AGeneralLinkageShowsTheJointsNoRodNames) {
+    // The four-bar stages draw only what their rods name; a general linkage draws the others too, after the
+    // rods, outlined in black, and leaves the pen with the last rod's colour as before.
+    for (const TMotionType Type : {TMotionType::FourBarStages, TMotionType::General}) {
+        TLinkage lk;
+        lk.MotionType = Type;
+        lk.AddConnection("F", {10, 20}, JointKind::Fixed, clMaroon);
+        lk.AddConnection("Lf", {50, 50}, JointKind::Fixed, clMaroon);
+        lk.AddConnection("Lm", {70, 80}, JointKind::Moving, clBlue);
+        lk.AddConnection("M", {30, 40}, JointKind::Moving, clBlue);
+        lk.AddRod("", {10, 20}, {30, 40}, {"F", "M"}, clRed, 0);
+        Calls expected = {
+            "MoveTo 9,19",
+            "LineTo 10,20 pen 2 0000FF",
+            "LineTo 31,41 pen 2 0000FF",
+            "LineTo 30,40 pen 2 0000FF",
+            "LineTo 9,19 pen 2 0000FF",
+            "Rectangle 5,15,15,25 pen 1 0000FF brush 000080",
+            "Ellipse 26,36,34,44 pen 1 0000FF brush FF0000",
+        };
+        if (Type == TMotionType::General) {
+            expected.push_back("Rectangle 45,45,55,55 pen 1 000000 brush 000080");
+            expected.push_back("Ellipse 66,76,74,84 pen 1 000000 brush FF0000");
+        }
+        TRecordingCanvas canvas;
+        lk.DrawLinkage(canvas);
+        EXPECT_EQ(canvas.Calls, expected);
+        EXPECT_EQ(canvas.PenColor, clRed);
+        // Through a zoom, what lies off the view is left out.
+        const TViewTransform zoom{2, 0, 0};
+        TRecordingCanvas zoomed;
+        lk.Width = lk.Height = 120;
+        lk.DrawLinkage(zoomed, zoom);
+        const auto has = [&](const std::string& call) {
+            return std::find(zoomed.Calls.begin(), zoomed.Calls.end(), call) != zoomed.Calls.end();
+        };
+        EXPECT_EQ(has("Rectangle 95,95,105,105 pen 1 000000 brush 000080"), Type == TMotionType::General);
+        EXPECT_FALSE(has("Ellipse 136,156,144,164 pen 1 000000 brush FF0000"));
+    }
+    // No rod at all: the lone joints alone, the pen left black.
+    TLinkage lone;
+    lone.MotionType = TMotionType::General;
+    lone.AddConnection("J1", {5, 6}, JointKind::Moving, clBlue);
+    TRecordingCanvas canvas;
+    lone.DrawLinkage(canvas);
+    EXPECT_EQ(canvas.Calls, (Calls{"Ellipse 1,2,9,10 pen 1 000000 brush FF0000"}));
 }

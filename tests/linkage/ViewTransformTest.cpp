@@ -145,6 +145,25 @@ TEST(ViewTransform, DrawnBoxHoldsWhatTheDrawingShows) {
     EXPECT_EQ(box.Bottom, 90);
 }
 
+TEST(ViewTransform, DrawnBoxOfAGeneralLinkageHoldsItsLoneJoints) {
+    // A general linkage draws the joints no rod names: they count, with or without rods.
+    TLinkage lk;
+    lk.MotionType = TMotionType::General;
+    lk.AddConnection("J1", {40, -7}, JointKind::Fixed, clRed);
+    TModelBox box = DrawnBox(lk);
+    ASSERT_FALSE(box.Empty);
+    EXPECT_EQ(box.Left, 40);
+    EXPECT_EQ(box.Bottom, -7);
+    lk.AddConnection("J2", {10, 20}, JointKind::Fixed, clRed);
+    lk.AddConnection("J3", {30, 25}, JointKind::Moving, clRed);
+    lk.AddRod("R1", {10, 20}, {30, 25}, {"J2", "J3"}, clRed);
+    box = DrawnBox(lk);
+    EXPECT_EQ(box.Left, 10);
+    EXPECT_EQ(box.Top, -7);
+    EXPECT_EQ(box.Right, 40);
+    EXPECT_EQ(box.Bottom, 25);
+}
+
 TEST(ViewTransform, FitShowsEveryMarkerOfALinkageFarOffTheView) {
     // Joints around (5000, -3000), far outside 0..457.
     TLinkage lk;

@@ -1,0 +1,456 @@
+#include "app/EditGestures.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPen>
+#include <algorithm>
+#include <cmath>
+
+#include "app/LinkageView.h"
+#include "app/RodPropertiesDialog.h"
+#include "app/U_Morvane3.h"
+#include "app/ViewMenu.h"
+#include "linkage/ViewTransform.h"
+
+namespace {
+// The outlines: what a click would take (thin), what is selected (strong), joints never placed (dashed).
+const QColor kHoverColor(255, 140, 0);
+const QColor kSelectedColor(0, 110, 230);
+const QColor kNeverPlacedColor(200, 0, 0);
+const QColor kBandColor(70, 70, 70);
+// How far an outline lies outside a joint's marker or a rod's bar, screen pixels.
+constexpr double kGap = 3;
+// Screen positions further off than this are not drawn (QPainter's coordinates must stay well in range).
+constexpr double kFar = 1 << 20;
+
+QPointF centreOf(TFloatPoint Screen) {
+    // The drawing puts a point on the pixel it rounds to; the outline goes round that pixel's middle.
+    const TPoint P = RoundPoint(Screen);
+    return {P.X + 0.5, P.Y + 0.5};
+}
+
+bool drawable(TFloatPoint Screen) { return std::fabs(Screen.X) < kFar && std::fabs(Screen.Y) < kFar; }
+
+/// The outline round a joint's marker: a square round a fixed joint's, a circle round a moving one's.
+void outlineJoint(QPainter& Painter, const TConnection& C, const TViewTransform& T, double Gap) {
+    const TFloatPoint S = T.ToScreen(C.Position);
+    if (!drawable(S)) return;
+    const QPointF P = centreOf(S);
+    if (C.Kind == JointKind::Fixed) {
+        const double R = 5 + Gap;
+        Painter.drawRect(QRectF(P.x() - R, P.y() - R, 2 * R, 2 * R));
+    } else {
+        const double R = 4 + Gap;
+        Painter.drawEllipse(P, R, R);
+    }
+}
+
+/// The outline round a rod's bar: round its joints' polyline, half its width and a gap away.
+void outlineRod(QPainter& Painter, const TLinkage& Linkage, const TRod& Rod, const TViewTransform& T, double Gap) {
+    const std::vector<TFloatPoint> Points = RodScreenPoints(Linkage, Rod, T);
+    if (Points.empty()) return;
+    QPainterPath Path;
+    for (size_t i = 0; i < Points.size(); ++i) {
+        if (!drawable(Points[i])) return;
+        const QPointF P = centreOf(Points[i]);
+        if (i == 0)
+            Path.moveTo(P);
+        else
+            Path.lineTo(P);
+    }
+    if (Points.size() == 1) Path.lineTo(Path.currentPosition() + QPointF(0.01, 0));
+    const double Half = std::max<double>(std::trunc(static_cast<double>(Rod.Width * T.Scale) / 2), 0);
+    QPainterPathStroker Stroker;
+    Stroker.setWidth(2 * (Half + Gap));
+    Stroker.setCapStyle(Qt::RoundCap);
+    Stroker.setJoinStyle(Qt::RoundJoin);
+    Painter.drawPath(Stroker.createStroke(Path).simplified());
+}
+}  // namespace
+
+TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Form_(Form) {
+    Menu.Group();
+    // The menu asks its items' states in the order they were added, so this first item's is where the menu
+    // learns the place it acts at, before any other item asks for it.
+    Menu.Add({"Add fixed joint here", "AddFixedJoint", [this] { AddJointAtMenu(true); },
+              [this] {
+                  menuOpening();
+                  return true;
+              }});
+    Menu.Add({"Add moving joint here", "AddMovingJoint", [this] { AddJointAtMenu(false); }, {}});
+    QAction* MenuDelete = Menu.Add({"Delete", "DeleteHere", [this] { DeleteAtMenu(); },
+                                    [this] {
+                                        if (!pickAt(MenuPixel_).Empty()) return true;
+                                        const TEditSelection& S = Form_.selection();
+                                        return !S.Joints.empty() || !S.Rods.empty();
+                                    }});
+    RodSubmenu_ = Menu.AddSubmenu("Rod", "RodSubmenu");
+
+    buildRodMenu();
+    for (QAction* A : RodMenu_->actions()) RodSubmenu_->addAction(A);
+
+    // The Delete key: a press that no control in the window used comes to the window (a text field being
+    // edited keeps it; windows of their own, synthesis and plots, have theirs). The menu's item only shows it.
+    Form.installEventFilter(this);
+    MenuDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    MenuDelete->setShortcutContext(Qt::WidgetShortcut);
+
+    connect(&Form, &TForm1::selectionChanged, this, [this] { Update(); });
+    connect(&Form, &TForm1::editorLookChanged, this, [this] { Update(); });
+    Form.LinkageView->AddOverlay(*this);
+}
+
+TEditGestures::~TEditGestures() { qApp->removeEventFilter(this); }
+
+void TEditGestures::menuOpening() {
+    // The menu acts where it was opened: at the right press that opened it, else (opened some other way)
+    // where the pointer is.
+    if (!MenuPressed_ && Form_.LinkageView) MenuPixel_ = Form_.LinkageView->mapFromGlobal(QCursor::pos());
+    MenuPressed_ = false;
+    const int Rod = menuRod();
+    Target_ = Rod >= 0 ? Form_.Linkage->Rods[static_cast<size_t>(Rod)].get() : nullptr;
+    RodSubmenu_->menuAction()->setEnabled(Target_ != nullptr);
+    prepareRodActions();
+}
+
+void TEditGestures::buildRodMenu() {
+    RodMenu_ = new QMenu(&Form_);
+    RodMenu_->setObjectName("RodMenu");
+    Kinds_ = new QActionGroup(RodMenu_);
+    Kinds_->setExclusive(true);
+    const auto kind = [this](const char* Caption, const char* Name, TRodKind Kind) {
+        QAction* A = RodMenu_->addAction(Caption);
+        A->setObjectName(Name);
+        A->setCheckable(true);
+        Kinds_->addAction(A);
+        connect(A, &QAction::triggered, this, [this, Kind] {
+            const int Rod = targetRod();
+            if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->SetRodKind(static_cast<size_t>(Rod), Kind));
+        });
+        return A;
+    };
+    Crank_ = kind("Crank", "RodCrank", TRodKind::Crank);
+    Guide_ = kind("Guide", "RodGuide", TRodKind::Guide);
+    Plain_ = kind("Plain rod", "RodPlain", TRodKind::Plain);
+    RodMenu_->addSeparator();
+    Turn_ = RodMenu_->addAction("Turn about the other end");
+    Turn_->setObjectName("RodTurn");
+    connect(Turn_, &QAction::triggered, this, [this] {
+        const int Rod = targetRod();
+        if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->TurnRod(static_cast<size_t>(Rod)));
+    });
+    Properties_ = RodMenu_->addAction("Rod properties...");
+    Properties_->setObjectName("RodProperties");
+    connect(Properties_, &QAction::triggered, this, [this] {
+        const int Rod = targetRod();
+        if (Rod < 0 || !Form_.Editor) return;
+        const TRod* Which = Form_.Linkage->Rods[static_cast<size_t>(Rod)].get();
+        TRodPropertiesDialog Dialog(&Form_, *Which, RodKindOf(*Which) == TRodKind::Crank);
+        Dialog.Apply = [this, Which](const TRodProperties& P) -> QString {
+            // The rod is found again: the motion runs on while the dialog is open, and may change the list.
+            const auto& Rods = Form_.Linkage->Rods;
+            const auto It = std::find_if(Rods.begin(), Rods.end(), [Which](const auto& R) { return R.get() == Which; });
+            if (It == Rods.end()) return "The rod is no longer there";
+            return Form_.ApplyEdit(Form_.Editor->SetRodProperties(static_cast<size_t>(It - Rods.begin()), P));
+        };
+        Dialog.exec();
+    });
+    RodMenu_->addSeparator();
+    DeleteRod_ = RodMenu_->addAction("Delete rod");
+    DeleteRod_->setObjectName("RodDelete");
+    connect(DeleteRod_, &QAction::triggered, this, [this] {
+        const int Rod = targetRod();
+        if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->DeleteRod(static_cast<size_t>(Rod)));
+    });
+}
+
+void TEditGestures::prepareRodActions() {
+    const int Rod = targetRod();
+    if (Rod < 0) return;
+    switch (RodKindOf(*Form_.Linkage->Rods[static_cast<size_t>(Rod)])) {
+        case TRodKind::Crank:
+            Crank_->setChecked(true);
+            break;
+        case TRodKind::Guide:
+            Guide_->setChecked(true);
+            break;
+        case TRodKind::Plain:
+            Plain_->setChecked(true);
+            break;
+    }
+}
+
+int TEditGestures::targetRod() const {
+    if (!Target_ || !Form_.Linkage) return -1;
+    const auto& Rods = Form_.Linkage->Rods;
+    const auto It = std::find_if(Rods.begin(), Rods.end(), [this](const auto& R) { return R.get() == Target_; });
+    return It == Rods.end() ? -1 : static_cast<int>(It - Rods.begin());
+}
+
+int TEditGestures::menuRod() const {
+    if (!Form_.Linkage) return -1;
+    const TPicked Hit = pickAt(MenuPixel_);
+    if (Hit.Rod >= 0) return Hit.Rod;
+    const TEditSelection& S = Form_.selection();
+    if (S.Joints.empty() && S.Rods.size() == 1 && S.Rods.front() < Form_.Linkage->Rods.size())
+        return static_cast<int>(S.Rods.front());
+    return -1;
+}
+
+TPicked TEditGestures::pickAt(QPoint Pixel) const {
+    if (!Form_.Linkage || !Form_.LinkageView) return {};
+    return Picker_.PickAt(*Form_.Linkage, Form_.LinkageView->transform(), MakeFloatPoint(Pixel.x(), Pixel.y()));
+}
+
+TPicked TEditGestures::hovered() const { return Hover_ ? pickAt(*Hover_) : TPicked{}; }
+
+void TEditGestures::apply(TEditResult Result) {
+    const QString Why = Form_.ApplyEdit(std::move(Result));
+    if (!Why.isEmpty()) Form_.ShowStatus(Why);
+}
+
+TFloatPoint TEditGestures::placed(TFloatPoint Model) const {
+    const TLinkageView* View = Form_.LinkageView;
+    // A new joint goes onto the grid, never onto another joint: two joints in one place are no gesture's aim.
+    if (!View || !View->snapping()) return Model;
+    return SnapToGrid(Model, GridSpacing(View->transform().Scale));
+}
+
+void TEditGestures::AddJointAtMenu(bool Fixed) {
+    if (!Form_.Editor || !Form_.LinkageView) return;
+    const TFloatPoint Model = Form_.LinkageView->transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
+    apply(Form_.Editor->AddJoint(Fixed, placed(Model)));
+}
+
+void TEditGestures::deleteHit(const TPicked& Hit) {
+    if (!Form_.Editor) return;
+    if (Hit.Joint) return apply(Form_.Editor->DeleteJoint(Hit.Joint->Name));
+    if (Hit.Rod >= 0) return apply(Form_.Editor->DeleteRod(static_cast<size_t>(Hit.Rod)));
+    const TEditSelection S = Form_.selection();
+    if (S.Joints.empty() && S.Rods.empty()) return;
+    apply(Form_.Editor->Delete(S.Joints, S.Rods));
+}
+
+void TEditGestures::DeleteAtPointer() {
+    // The pointer counts while it is over the view; a press in progress (a drag) is refused by the editor.
+    deleteHit(hovered());
+}
+
+void TEditGestures::DeleteAtMenu() { deleteHit(pickAt(MenuPixel_)); }
+
+void TEditGestures::select(const TPicked& Hit, bool Toggle) {
+    TEditSelection S;
+    if (Toggle) S = Form_.selection();
+    if (Hit.Joint) {
+        const std::string& Name = Hit.Joint->Name;
+        const auto It = std::find(S.Joints.begin(), S.Joints.end(), Name);
+        if (It == S.Joints.end())
+            S.Joints.push_back(Name);
+        else
+            S.Joints.erase(It);
+    } else if (Hit.Rod >= 0) {
+        const size_t Rod = static_cast<size_t>(Hit.Rod);
+        const auto It = std::find(S.Rods.begin(), S.Rods.end(), Rod);
+        if (It == S.Rods.end())
+            S.Rods.push_back(Rod);
+        else
+            S.Rods.erase(It);
+    } else if (Toggle) {
+        return;  // Ctrl on empty space keeps the selection
+    }
+    Form_.SetSelection(std::move(S));
+}
+
+bool TEditGestures::Mouse(const TOverlayMouse& Event) {
+    switch (Event.Type) {
+        case QEvent::Leave:
+            if (Hover_) {
+                Hover_.reset();
+                if (Form_.editorLook()) Update();
+            }
+            return false;
+        case QEvent::MouseMove: {
+            // The button's release went elsewhere (a window that took the mouse): the band is over.
+            if (Band_ && !Event.Buttons.testFlag(Qt::LeftButton)) stopBand();
+            if (Band_) {
+                Band_->Pixel = Event.Pixel;
+                Update();
+                return true;
+            }
+            Hover_ = Event.Pixel;
+            if (Form_.editorLook()) {
+                // Repainted only when what a click takes changes (compared, never followed: the one
+                // before may be gone).
+                const TPicked Now = hovered();
+                if (Now.Joint != Hovered_.Joint || Now.Rod != Hovered_.Rod) Update();
+                Hovered_ = Now;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            if (Band_ && Event.Button == Qt::LeftButton) endBand(Event.Pixel);
+            return true;
+        case QEvent::MouseButtonPress:
+            break;
+        default:
+            return false;
+    }
+    Hover_ = Event.Pixel;
+    if (Band_) stopBand();  // as above, found at the next press
+    if (!Form_.Linkage) return false;
+    const TPicked Hit = pickAt(Event.Pixel);
+    // A press of one button alone; a second button during a drag is the linkage's, as before.
+    if (Event.Buttons != Event.Button) return false;
+    if (Event.Button == Qt::RightButton) {
+        MenuPixel_ = Event.Pixel;
+        MenuPressed_ = true;
+        if (Hit.Joint || Hit.Rod < 0) return false;  // the connection dialog, or the view's menu
+        Target_ = Form_.Linkage->Rods[static_cast<size_t>(Hit.Rod)].get();
+        prepareRodActions();
+        RodMenu_->popup(Form_.LinkageView->mapToGlobal(Event.Pixel));
+        return true;
+    }
+    if (Event.Button != Qt::LeftButton) return false;
+    if (Event.Modifiers.testFlag(Qt::ShiftModifier)) {
+        // Shift on empty space does what it always did.
+        if (!Hit.Joint) return false;
+        startBand(Hit.Joint->Name, Event.Pixel);
+        return true;
+    }
+    // The selection follows the press, which goes on to the linkage as before (a joint's drag).
+    if (Form_.editorLook()) select(Hit, Event.Modifiers.testFlag(Qt::ControlModifier));
+    return false;
+}
+
+void TEditGestures::startBand(const std::string& From, QPoint Pixel) {
+    Band_ = TBand{From, Pixel, false};
+    // Escape cancels, wherever the keyboard's focus is.
+    qApp->installEventFilter(this);
+    Update();
+}
+
+void TEditGestures::stopBand() {
+    Band_.reset();
+    qApp->removeEventFilter(this);
+    Update();
+}
+
+TEditGestures::TBandEnd TEditGestures::bandEnd(QPoint Pixel) const {
+    TBandEnd End;
+    const TLinkageView* View = Form_.LinkageView;
+    const TViewTransform& T = View->transform();
+    if (const TConnection* C = JointAtPixel(*Form_.Linkage, T, MakeFloatPoint(Pixel.x(), Pixel.y()))) {
+        End.Joint = C->Name;
+        End.At = C->Position;
+        return End;
+    }
+    End.At = T.ToModel(MakeFloatPoint(Pixel.x(), Pixel.y()));
+    if (View->snapping()) {
+        // Snapped as a dragged joint is: onto a joint close by, which the rod then reaches, or the grid.
+        End.At = SnapPosition(*Form_.Linkage, End.At, T);
+        for (int i = 0; i < Form_.Linkage->Connections.Count(); ++i) {
+            const TConnection* C = Form_.Linkage->Connections.Objects(i);
+            if (C->Position == End.At && PointDistance(T.ToScreen(C->Position), MakeFloatPoint(Pixel.x(), Pixel.y())) <=
+                                             kJointSnapDistance + 1) {
+                End.Joint = C->Name;
+                break;
+            }
+        }
+    }
+    return End;
+}
+
+void TEditGestures::endBand(QPoint Pixel) {
+    const TBand Band = *Band_;
+    stopBand();
+    if (Band.Cancelled || !Form_.Editor || !Form_.Linkage) return;
+    const TBandEnd End = bandEnd(Pixel);
+    const TConnection* From = Form_.Linkage->FindConnection(Band.From);
+    // Back on the joint it started from: nothing.
+    if (From && !End.Joint.empty() && CompareText(End.Joint, From->Name) == 0) return;
+    if (!End.Joint.empty())
+        apply(Form_.Editor->AddRod(Band.From, End.Joint));
+    else
+        apply(Form_.Editor->AddRodToNewJoint(Band.From, End.At));
+}
+
+bool TEditGestures::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == &Form_ && Event->type() == QEvent::KeyPress) {
+        const auto* Key = static_cast<QKeyEvent*>(Event);
+        if (Key->key() == Qt::Key_Delete && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            DeleteAtPointer();
+            return true;
+        }
+    }
+    if (Band_ && !Band_->Cancelled && Event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        // The band goes; the button's release then does nothing.
+        Band_->Cancelled = true;
+        Update();
+        return true;
+    }
+    return QObject::eventFilter(Watched, Event);
+}
+
+const TAssemblyCheck& TEditGestures::assembly() {
+    if (!Checked_ || Check_.ShapeVersion != Form_.Linkage->ShapeVersion()) {
+        Check_ = CheckAssembly(*Form_.Linkage);
+        Checked_ = true;
+    }
+    return Check_;
+}
+
+void TEditGestures::Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) {
+    (void)Width;
+    (void)Height;
+    const TLinkage* Linkage = Form_.Linkage.get();
+    if (!Linkage) return;
+    const bool Look = Form_.editorLook();
+    if (!Look && !Band_) return;
+    Painter.setRenderHint(QPainter::Antialiasing);
+    Painter.setBrush(Qt::NoBrush);
+    if (Look) {
+        if (Form_.linkagePanelShown()) {
+            const TAssemblyCheck& Check = assembly();
+            QPen Pen(kNeverPlacedColor, 1.5, Qt::DashLine);
+            Painter.setPen(Pen);
+            for (const TConnection* C : Check.NeverPlaced) outlineJoint(Painter, *C, Transform, kGap);
+        }
+        const TEditSelection& S = Form_.selection();
+        Painter.setPen(QPen(kSelectedColor, 3));
+        for (const std::string& Name : S.Joints)
+            if (const TConnection* C = Linkage->FindConnection(Name)) outlineJoint(Painter, *C, Transform, kGap + 1);
+        for (size_t Rod : S.Rods)
+            if (Rod < Linkage->Rods.size()) outlineRod(Painter, *Linkage, *Linkage->Rods[Rod], Transform, kGap);
+        if (!Band_) {
+            const TPicked Hit = hovered();
+            Painter.setPen(QPen(kHoverColor, 1.5));
+            if (Hit.Joint) outlineJoint(Painter, *Hit.Joint, Transform, kGap);
+            if (Hit.Rod >= 0)
+                outlineRod(Painter, *Linkage, *Linkage->Rods[static_cast<size_t>(Hit.Rod)], Transform, kGap);
+        }
+    }
+    if (Band_ && !Band_->Cancelled) {
+        const TConnection* From = Linkage->FindConnection(Band_->From);
+        if (!From) return;
+        const TBandEnd End = bandEnd(Band_->Pixel);
+        const TFloatPoint A = Transform.ToScreen(From->Position), B = Transform.ToScreen(End.At);
+        if (!drawable(A) || !drawable(B)) return;
+        Painter.setPen(QPen(kBandColor, 1.5, Qt::DashLine));
+        Painter.drawLine(centreOf(A), centreOf(B));
+        // Where it ends: the joint it reaches outlined, or the new joint's disc.
+        Painter.setPen(QPen(kHoverColor, 1.5));
+        if (const TConnection* To = End.Joint.empty() ? nullptr : Linkage->FindConnection(End.Joint))
+            outlineJoint(Painter, *To, Transform, kGap);
+        else
+            Painter.drawEllipse(centreOf(B), 4, 4);
+        outlineJoint(Painter, *From, Transform, kGap);
+    }
+}

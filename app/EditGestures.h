@@ -1,0 +1,113 @@
+// The view's editing gestures: joints added from the view's menu where it was opened, rods drawn by a
+// Shift + left drag from a joint (a rubber band to the pointer), the rod menu a right click on a rod's bar
+// opens, the Delete key, and the outlines that show what a click would take, what is selected and which
+// joints the motion never places. Every change goes through the window's editor and history
+// (TForm1::ApplyEdit), one undo step each.
+//
+// It is an overlay of the view (app/ViewOverlay.h): it sees each press before the linkage does, takes the
+// ones that are its gestures and lets the others go on as before. The outlines are drawn only when the
+// window says so (TForm1::editorLook()); otherwise the view's frame is the linkage's drawing alone.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <optional>
+#include <string>
+
+#include "app/ViewOverlay.h"
+#include "linkage/LinkageEditor.h"
+#include "linkage/LinkagePick.h"
+#include "motion/AssemblyCheck.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class TForm1;
+class TViewMenu;
+
+class TEditGestures final : public QObject, public TViewOverlay {
+public:
+    /// Puts the gestures on Form's view, their group of items into Menu (the view's menu; they make the
+    /// group they are in, so call it where the group belongs) and the Delete key on the window.
+    TEditGestures(TForm1& Form, TViewMenu& Menu);
+    ~TEditGestures() override;
+
+    /// The menu a right click on a rod's bar opens (object name "RodMenu"); its items act on the rod it
+    /// opened for.
+    QMenu* rodMenu() const { return RodMenu_; }
+    /// True while a rubber band is drawn from a joint.
+    bool banding() const { return Band_.has_value(); }
+    /// What a click at the pointer would take now (nothing when the pointer is off the view).
+    TPicked hovered() const;
+    /// The view pixel where the view's menu was opened last.
+    QPoint menuPixel() const { return MenuPixel_; }
+
+    /// The Delete key: the joint under the pointer, else the rod under it, else what is selected.
+    void DeleteAtPointer();
+    /// The menu's "Delete": the same at the place where the menu was opened.
+    void DeleteAtMenu();
+    /// "Add fixed joint here" and "Add moving joint here".
+    void AddJointAtMenu(bool Fixed);
+
+    void Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) override;
+    bool Mouse(const TOverlayMouse& Event) override;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    struct TBand {
+        std::string From;  ///< the joint the band starts at
+        QPoint Pixel;      ///< the pointer
+        bool Cancelled = false;
+    };
+    /// Where the rubber band ends at Pixel: the joint it would reach (named) or the point a new joint would
+    /// take (snapped when snapping is on).
+    struct TBandEnd {
+        std::string Joint;
+        TFloatPoint At;
+    };
+    TBandEnd bandEnd(QPoint Pixel) const;
+    void startBand(const std::string& From, QPoint Pixel);
+    void endBand(QPoint Pixel);
+    void stopBand();
+    /// A model point the user places a joint at: snapped to the grid when snapping is on.
+    TFloatPoint placed(TFloatPoint Model) const;
+    /// The left press's selection: the joint or rod under the pointer (Ctrl: added or taken away).
+    void select(const TPicked& Hit, bool Toggle);
+    /// Deletes the joint or rod Hit names, else what is selected, in one edit.
+    void deleteHit(const TPicked& Hit);
+    /// Hands an editor's result to the window; a refusal is shown by the view.
+    void apply(TEditResult Result);
+    /// The view's menu opens: where it acts, and the rod its Rod submenu acts on.
+    void menuOpening();
+    /// The rod menu's items, acting on Target_ (found afresh each time: the linkage may have changed).
+    void buildRodMenu();
+    void prepareRodActions();
+    int targetRod() const;
+    /// The rod the view menu's "Rod" submenu acts on: the one where the menu opened, or the only one selected.
+    int menuRod() const;
+    TPicked pickAt(QPoint Pixel) const;
+    /// The facts about never-placed joints, made afresh when the linkage's shape changed.
+    const TAssemblyCheck& assembly();
+
+    TForm1& Form_;
+    std::optional<QPoint> Hover_;  ///< the pointer's pixel while it is over the view
+    TPicked Hovered_;              ///< what the last move found there (only compared)
+    std::optional<TBand> Band_;
+    QPoint MenuPixel_;
+    bool MenuPressed_ = false;  ///< a right press recorded MenuPixel_ since the view's menu last opened
+    QMenu* RodMenu_ = nullptr;
+    QMenu* RodSubmenu_ = nullptr;
+    QActionGroup* Kinds_ = nullptr;
+    QAction* Crank_ = nullptr;
+    QAction* Guide_ = nullptr;
+    QAction* Plain_ = nullptr;
+    QAction* Turn_ = nullptr;
+    QAction* Properties_ = nullptr;
+    QAction* DeleteRod_ = nullptr;
+    const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)
+    mutable TLinkagePicker Picker_;
+    TAssemblyCheck Check_;
+    bool Checked_ = false;
+};

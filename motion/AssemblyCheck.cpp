@@ -53,7 +53,10 @@ public:
         Parent_.resize(bodies);
         for (size_t b = 0; b < bodies; ++b) Parent_[b] = static_cast<uint32_t>(b);
         Next_ = Parent_;
-        Size_.assign(bodies, 1);
+        Size_.assign(bodies, 0);
+        for (size_t r = 0; r < R.Rods.size(); ++r) Size_[r + 1] = R.Rods[r].Slide - R.Rods[r].Begin;
+        OnGround_ = R.Fixed;
+        for (const uint8_t f : R.Fixed) Size_[0] += f;
         Stamp_.assign(bodies, 0);
         Witness_.resize(bodies);
         // The bodies at each joint: the ground at a fixed one, every rod rigid on it.
@@ -147,26 +150,74 @@ private:
             end = begin + Joints_.size();
         }
         // Every other body at them, with the joint it was first met at: met again at another, it shares two.
+        // The joint on the most bodies (a hub of many rods) is left to the end: whether a body met at the
+        // others is at it too is asked of that body, unless that costs more than the hub's own list.
+        const TJointIndex* hub = nullptr;
+        for (const TJointIndex* j = begin; j != end; ++j)
+            if (!hub || degree(*j) > degree(*hub)) hub = j;
         bool merged = false;
         uint32_t self = B;
-        for (const TJointIndex* j = begin; j != end; ++j)
-            for (uint32_t i = AtBegin_[*j]; i < AtBegin_[*j + 1]; ++i) {
+        Met_.clear();
+        const auto meet = [&](TJointIndex J) {
+            for (uint32_t i = AtBegin_[J]; i < AtBegin_[J + 1]; ++i) {
                 const uint32_t c = root(At_[i]);
                 if (c == self) continue;
                 if (Stamp_[c] != Look_) {
                     Stamp_[c] = Look_;
-                    Witness_[c] = *j;
-                } else if (Witness_[c] != *j) {
+                    Witness_[c] = J;
+                    Met_.push_back(c);
+                } else if (Witness_[c] != J) {
                     self = unite(self, c);
                     merged = true;
                 }
             }
+        };
+        for (const TJointIndex* j = begin; j != end; ++j)
+            if (j != hub) meet(*j);
+        if (!hub) return merged;
+        size_t cost = 0;
+        for (const uint32_t c : Met_)
+            if (root(c) != self) cost += c == 0 ? 1 : Size_[c];
+        if (cost >= degree(*hub)) {
+            meet(*hub);
+        } else {
+            for (const uint32_t c : Met_)
+                if (root(c) != self && holds(c, *hub)) {
+                    self = unite(self, c);
+                    merged = true;
+                }
+        }
         return merged;
+    }
+
+    size_t degree(TJointIndex J) const { return AtBegin_[J + 1] - AtBegin_[J]; }
+
+    /// Whether body C (a root) is at joint J.
+    bool holds(uint32_t C, TJointIndex J) const {
+        if (C == 0) return OnGround_[J] != 0;
+        uint32_t m = C;
+        do {
+            const TRodJoints::TRange& rod = R_.Rods[m - 1];
+            if (std::find(R_.Joints.begin() + rod.Begin, R_.Joints.begin() + rod.Slide, J) !=
+                R_.Joints.begin() + rod.Slide)
+                return true;
+            m = Next_[m];
+        } while (m != C);
+        return false;
     }
 
     /// Merges two roots; returns the root of the two.
     uint32_t unite(uint32_t A, uint32_t B) {
         if (B == 0 || (A != 0 && Size_[A] < Size_[B])) std::swap(A, B);
+        if (A == 0) {
+            // The joints of a body that joins the ground are on the ground.
+            uint32_t m = B;
+            do {
+                const TRodJoints::TRange& rod = R_.Rods[m - 1];
+                for (uint32_t k = rod.Begin; k < rod.Slide; ++k) OnGround_[R_.Joints[k]] = 1;
+                m = Next_[m];
+            } while (m != B);
+        }
         Parent_[B] = A;
         Size_[A] += Size_[B];
         std::swap(Next_[A], Next_[B]);  // joins the two rings of members
@@ -174,10 +225,13 @@ private:
     }
 
     const TRodJoints& R_;
-    std::vector<uint32_t> Parent_, Next_, Size_;
+    std::vector<uint32_t> Parent_, Next_;
+    std::vector<uint32_t> Size_;  ///< per root: its rods' joints (the ground's: its fixed joints and its rods')
     std::vector<uint32_t> AtBegin_, At_;
     std::vector<uint64_t> Stamp_, JointStamp_;
     std::vector<TJointIndex> Witness_, Joints_;
+    std::vector<uint32_t> Met_;      ///< the bodies a look met, in the order met
+    std::vector<uint8_t> OnGround_;  ///< per joint: on the ground
     uint64_t Look_ = 0;
     bool Merged_ = false;  ///< whether merge() merged any bodies
 };

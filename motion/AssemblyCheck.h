@@ -51,8 +51,9 @@ TRodJoints RodJointsOf(const TLinkage& Linkage);
 /// - A joint on no rod joins no link: a fixed one is a point of the ground, a moving one is no link at
 ///   all and adds nothing (the assembly reports it as never placed).
 /// Bodies are merged by union-find in rounds: the first looks at every rod, each further one only at the
-/// bodies the round before merged. Each look at a body takes time in the rods at its joints, so a round
-/// is linear in the rods' joints for joints on a bounded number of rods.
+/// bodies the round before merged. A look at a body meets the bodies at its joints but the one on most
+/// bodies, and asks those it met whether they hold that one too, so that a hub of many rods costs each rod
+/// little: in all about linear in the rods' joints.
 TMobility GrueblerCount(const TRodJoints& Rods);
 /// GrueblerCount(RodJointsOf(Linkage)).
 TMobility GrueblerCount(const TLinkage& Linkage);

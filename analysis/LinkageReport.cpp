@@ -1,9 +1,7 @@
 #include "analysis/LinkageReport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <set>
 
 #include "linkage/Linkage.h"
 #include "motion/Motion.h"
@@ -15,96 +13,9 @@ constexpr extended kDegrees = 180 / Pi;
 /// A full turn of a rod is no swing: a rod whose angle spans this much over the sweep turns.
 constexpr extended kFullTurnDegrees = 360 - 1e-6L;
 
-/// Latin-1 bytes as UTF-8.
-std::string utf8(const std::string& Latin1) {
-    std::string out;
-    for (const char c : Latin1) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
-
 const char kDegreeSign[] = "\u00b0";
 
-std::string degrees(extended V) { return ExactNumber(V) + kDegreeSign; }
-
-/// Gruebler's count: links (the ground once, every rigid body of rods, and a block for every joint that
-/// slides on a guide) and one-degree joints (a pin joining k links counts k - 1, a slide 1). Rods that share
-/// two joints are one body (a thin rod drawn along another, a rod held at two fixed joints, which is part of
-/// the ground).
-void countMobility(const TLinkageTopology& T, TLinkageReport& R) {
-    const size_t joints = T.JointNames.size(), rods = T.Rods.size();
-    // Bodies: 0 the ground, 1 + r rod r; merged by union-find.
-    std::vector<size_t> parent(rods + 1);
-    for (size_t i = 0; i <= rods; ++i) parent[i] = i;
-    const auto root = [&parent](size_t B) {
-        while (parent[B] != B) B = parent[B] = parent[parent[B]];
-        return B;
-    };
-    // Per joint, the rods it is rigid on.
-    std::vector<std::vector<uint32_t>> on(joints);
-    for (size_t r = 0; r < rods; ++r)
-        for (const TJointIndex j : T.Rods[r].Rigid)
-            if (on[j].empty() || on[j].back() != r) on[j].push_back(static_cast<uint32_t>(r));
-    // The bodies at joint J, roots, each once: the ground for a fixed joint.
-    std::vector<size_t> at;
-    const auto bodiesAt = [&](TJointIndex J) {
-        at.clear();
-        if (T.JointFixed[J]) at.push_back(root(0));
-        for (const uint32_t r : on[J]) at.push_back(root(1 + r));
-        std::sort(at.begin(), at.end());
-        at.erase(std::unique(at.begin(), at.end()), at.end());
-    };
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t r = 0; r < rods; ++r) {
-            std::vector<TJointIndex> own = T.Rods[r].Rigid;
-            std::sort(own.begin(), own.end());
-            own.erase(std::unique(own.begin(), own.end()), own.end());
-            std::vector<size_t> shared;
-            for (const TJointIndex j : own) {
-                bodiesAt(j);
-                for (const size_t b : at)
-                    if (b != root(1 + r)) shared.push_back(b);
-            }
-            std::sort(shared.begin(), shared.end());
-            for (size_t i = 1; i < shared.size(); ++i)
-                if (shared[i] == shared[i - 1] && root(shared[i]) != root(1 + r)) {
-                    // The ground stays the root of whatever joins it.
-                    const size_t a = root(shared[i]), b = root(1 + r);
-                    if (a == root(0))
-                        parent[b] = a;
-                    else
-                        parent[a] = b;
-                    merged = true;
-                }
-        }
-    }
-    std::set<size_t> bodies;
-    int blocks = 0, pins = 0;
-    for (size_t r = 0; r < rods; ++r) {
-        if (T.Rods[r].Rigid.empty() && T.Rods[r].Sliding.empty()) continue;
-        if (root(1 + r) != root(0)) bodies.insert(root(1 + r));
-    }
-    std::vector<int> slides(joints, 0);
-    for (const auto& rod : T.Rods)
-        for (const TJointIndex j : rod.Sliding) ++slides[j];
-    for (size_t j = 0; j < joints; ++j) {
-        bodiesAt(static_cast<TJointIndex>(j));
-        const int k = static_cast<int>(at.size()) + slides[j];
-        pins += std::max(0, k - 1);
-        blocks += slides[j];
-    }
-    R.Links = 1 + static_cast<int>(bodies.size()) + blocks;
-    R.Joints = pins + blocks;
-    R.DegreesOfFreedom = 3 * (R.Links - 1) - 2 * R.Joints;
-}
+std::string degrees(extended V) { return ExactText(V) + kDegreeSign; }
 
 /// The crank that carries point P about a still pivot, or -1.
 int crankCarrying(const TKinematicModel& M, TJointIndex P) {
@@ -149,7 +60,8 @@ std::vector<uint32_t> rockers(const TKinematicModel& M, const TLinkageTopology& 
     for (size_t r = 0; r < T.Rods.size() && r < M.RodCount(); ++r) {
         if (M.RodEnds()[r].Crank >= 0) continue;
         bool still = false, moving = false;
-        for (const TJointIndex j : T.Rods[r].Rigid) (M.Moves(j) ? moving : still) = true;
+        const TRodJoints::TRange& rod = T.RodJoints.Rods[r];
+        for (uint32_t k = rod.Begin; k < rod.Slide; ++k) (M.Moves(T.RodJoints.Joints[k]) ? moving : still) = true;
         if (still && moving) out.push_back(static_cast<uint32_t>(r));
     }
     return out;
@@ -163,32 +75,13 @@ std::vector<TFourBarLoop> FourBarLoops(const TKinematicModel& Model) {
     return std::move(report.Loops);
 }
 
-std::string ExactNumber(extended V) {
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
-    return {buffer, static_cast<size_t>(r.ptr - buffer)};
-}
-
-TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) {
+TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) : RodJoints(RodJointsOf(Linkage)) {
     const int n = Linkage.Connections.Count();
-    for (int i = 0; i < n; ++i) {
-        JointNames.push_back(Linkage.Connections.Strings(i));
-        JointFixed.push_back(Linkage.Connections.Objects(i)->Kind == JointKind::Fixed);
-    }
+    for (int i = 0; i < n; ++i) JointNames.push_back(Linkage.Connections.Strings(i));
     const bool general = Linkage.MotionType == TMotionType::General;
     for (size_t r = 0; r < Linkage.Rods.size(); ++r) {
         const TRod& rod = *Linkage.Rods[r];
-        TRodJoints t;
-        t.Name = rod.Name;
-        const bool guide = general && rod.Force->Kind == DriveKind::Guide;
-        t.Crank = general ? rod.Force->Kind == DriveKind::Crank : r == 0 && CrankDriven(Linkage);
-        for (const TShortName& name : rod.Connections) {
-            int index = 0;
-            if (!Linkage.Connections.Find(name.view(), index)) continue;
-            const auto j = static_cast<TJointIndex>(index);
-            (guide && t.Rigid.size() >= 2 ? t.Sliding : t.Rigid).push_back(j);
-        }
-        Rods.push_back(std::move(t));
+        Rods.push_back({rod.Name, general ? rod.Force->Kind == DriveKind::Crank : r == 0 && CrankDriven(Linkage)});
     }
 }
 
@@ -198,7 +91,10 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     TLinkageReport report;
     report.JointNames = topology.JointNames;
     for (const auto& r : topology.Rods) report.RodNames.push_back(r.Name);
-    countMobility(topology, report);
+    const TMobility mobility = GrueblerCount(topology.RodJoints);
+    report.DegreesOfFreedom = static_cast<int>(mobility.Freedom);
+    report.Links = static_cast<int>(mobility.Links);
+    report.Joints = static_cast<int>(mobility.Joints);
     findLoops(model, report);
 
     // The quantities the sweep looks at: every RRR dyad's transmission angle, every rocker's angle, every
@@ -291,8 +187,8 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
 }
 
 std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries) {
-    const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? utf8(R.JointNames[J]) : "?"; };
-    const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? utf8(R.RodNames[I]) : "?"; };
+    const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? Latin1ToUtf8(R.JointNames[J]) : "?"; };
+    const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? Latin1ToUtf8(R.RodNames[I]) : "?"; };
     const auto rods = [&](const TFourBarLoop& L) {
         return rod(L.Rods[0]) + ", " + rod(L.Rods[1]) + ", " + rod(L.Rods[2]);
     };
@@ -322,8 +218,8 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     for (size_t i = 0; i < shown(R.Loops.size()); ++i) {
         const TFourBarLoop& l = R.Loops[i];
         loops.push_back({rods(l) + ": " + std::string(GrashofName(l.Class)),
-                         {"ground " + ExactNumber(l.Lengths.Ground), "crank " + ExactNumber(l.Lengths.Crank),
-                          "coupler " + ExactNumber(l.Lengths.Coupler), "rocker " + ExactNumber(l.Lengths.Rocker)}});
+                         {"ground " + ExactText(l.Lengths.Ground), "crank " + ExactText(l.Lengths.Crank),
+                          "coupler " + ExactText(l.Lengths.Coupler), "rocker " + ExactText(l.Lengths.Rocker)}});
     }
     add("Four-bar loops", std::move(loops), R.Loops.size());
 
@@ -357,12 +253,12 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
 
     std::vector<TReportEntry> strokes;
     for (size_t i = 0; i < shown(R.Strokes.size()); ++i)
-        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactNumber(R.Strokes[i].Length), {}});
+        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactText(R.Strokes[i].Length), {}});
     add("Slider strokes", std::move(strokes), R.Strokes.size());
 
     std::vector<TReportEntry> ratio;
     if (R.TimeRatio && R.TimeRatioLoop)
-        ratio.push_back({ExactNumber(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+        ratio.push_back({ExactText(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
     add("Time ratio", std::move(ratio), 0);
     return out;
 }

@@ -14,20 +14,20 @@
 
 #include "analysis/FourBarAnalysis.h"
 #include "analysis/Sweep.h"
+#include "linkage/ExactNumber.h"
+#include "motion/AssemblyCheck.h"
 
 class TLinkage;
 
 /// The names and joints of a linkage, as the report counts and names them.
 struct TLinkageTopology {
     std::vector<std::string> JointNames;  ///< by joint index
-    std::vector<bool> JointFixed;         ///< kind 0
-    struct TRodJoints {
+    TRodJoints RodJoints;                 ///< which joints are fixed, and the rods' joints, for Gruebler's count
+    struct TRodInfo {
         std::string Name;
-        std::vector<TJointIndex> Rigid;    ///< the joints at fixed places on it (a guide: its first two)
-        std::vector<TJointIndex> Sliding;  ///< a guide's further joints, which slide along it
-        bool Crank = false;                ///< a crank of the motion
+        bool Crank = false;  ///< a crank of the motion
     };
-    std::vector<TRodJoints> Rods;
+    std::vector<TRodInfo> Rods;
 
     explicit TLinkageTopology(const TLinkage& Linkage);
     TLinkageTopology() = default;
@@ -84,9 +84,11 @@ struct TStroke {
 struct TLinkageReport {
     std::vector<std::string> JointNames, RodNames;  ///< to name what the report refers to by index
 
-    int DegreesOfFreedom = 0;  ///< Gruebler: 3 (links - 1) - 2 joints
-    int Links = 0;             ///< counting the ground once
-    int Joints = 0;            ///< one-degree joints: a pin joining k links counts k - 1, a slide 1
+    /// Gruebler's count (GrueblerCount): 3 (links - 1) - 2 joints, the links counting the ground once, the
+    /// joints one-degree ones (a pin joining k links counts k - 1, a slide 1).
+    int DegreesOfFreedom = 0;
+    int Links = 0;
+    int Joints = 0;
 
     /// The sweep: whether there was one, a full turn or the rocking range From..To (crank angles, degrees:
     /// From in 0..360, To = From + the range), or why not.
@@ -128,5 +130,5 @@ struct TReportSection {
 /// MaxEntries and then "... and N more".
 std::vector<TReportSection> ReportSections(const TLinkageReport& Report, size_t MaxEntries = SIZE_MAX);
 
-/// The shortest decimal that reads back as V.
-std::string ExactNumber(extended V);
+/// The shortest decimal that reads back as V: ExactText, under the name the report's users know.
+inline std::string ExactNumber(extended V) { return ExactText(V); }

@@ -4,8 +4,8 @@
 // back, again with the re-assembly. Between two timed edits the edit is taken back, untimed, so every
 // iteration starts from the same linkage. BM_EditAlone leaves the re-assembly out, to show what the edit
 // itself costs; BM_JointListInsert is the memmove of one joint put into the sorted joint list and taken out
-// at its front; BM_CheckAssembly the status line's check; BM_EditorIndex the index of names made afresh (the
-// first edit after a load).
+// at its front; BM_CheckAssembly the status line's check, BM_GrueblerCountStar its count on a star of rods;
+// BM_EditorIndex the index of names made afresh (the first edit after a load).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -132,6 +132,22 @@ void BM_CheckAssembly(benchmark::State& state) {
     state.counters["joints"] = L->Connections.Count();
 }
 BENCHMARK(BM_CheckAssembly)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Gruebler's count alone on a star: N rods from one fixed hub to N joints of their own (the hub is met by
+// every rod, so a count that looked at every rod's neighbours there would take N^2).
+void BM_GrueblerCountStar(benchmark::State& state) {
+    const auto n = static_cast<uint32_t>(state.range(0));
+    TRodJoints R;
+    R.Fixed.assign(n + 1, 0);
+    R.Fixed[0] = 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        R.Rods.push_back({2 * i, 2 * i + 2, 2 * i + 2});
+        R.Joints.insert(R.Joints.end(), {0, i + 1});
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(GrueblerCount(R).Freedom);
+    state.counters["rods"] = n;
+}
+BENCHMARK(BM_GrueblerCountStar)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_EditorIndex(benchmark::State& state) {
     auto L = LadderOfJoints(static_cast<int>(state.range(0)));

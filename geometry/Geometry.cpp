@@ -5,6 +5,8 @@
 
 extended DegreesToRadians(extended D) { return D * Pi / 180.0L; }
 
+extended RadiansToDegrees(extended R) { return R * 180.0L / Pi; }
+
 int32_t Round(extended V) { return static_cast<int32_t>(std::lrint(V)); }
 
 TFloatPoint MakeFloatPoint(extended X, extended Y) { return {X, Y}; }

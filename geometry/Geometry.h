@@ -43,6 +43,8 @@ inline constexpr extended Pi = 3.141592653589793238462643383279502884L;
 
 /// D * pi / 180.
 extended DegreesToRadians(extended D);
+/// R * 180 / pi.
+extended RadiansToDegrees(extended R);
 /// Nearest integer, halves to even (the processor's default rounding), as 32 bits.
 int32_t Round(extended V);
 

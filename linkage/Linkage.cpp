@@ -62,6 +62,21 @@ int CompareText(std::string_view A, std::string_view B) {
     return compareFolded(A.data(), A.size(), B.data(), B.size());
 }
 
+std::string Latin1ToUtf8(std::string_view Latin1) {
+    std::string text;
+    text.reserve(Latin1.size());
+    for (const char ch : Latin1) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            text += ch;
+        } else {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
 namespace {
 bool nameLess(std::string_view A, std::string_view B) { return CompareText(A, B) < 0; }
 }  // namespace

@@ -50,3 +50,6 @@ constexpr unsigned char FoldCase(unsigned char C) {
 
 /// Compares two names as the joint list does: byte by byte after FoldCase, a prefix first.
 int CompareText(std::string_view A, std::string_view B);
+
+/// A name's Latin-1 bytes in UTF-8: each byte the character of the same number.
+std::string Latin1ToUtf8(std::string_view Latin1);

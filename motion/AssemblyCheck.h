@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "linkage/Linkage.h"
+#include "motion/MotionPlan.h"
 
 /// Gruebler's count of a planar linkage: F = 3 (n - 1) - 2 j for n links, the ground counted, and j pin
 /// and slider joints.
@@ -18,18 +19,43 @@ struct TMobility {
     friend bool operator==(const TMobility&, const TMobility&) = default;
 };
 
-/// The count of the linkage as the general motion sees it (names resolved as the motion resolves them,
-/// a name a rod gives twice counted once):
-/// - The ground is one link. Every fixed joint is on it, and so is every rod with two or more fixed joints
-///   among its rigid joints (a bar between two base pivots is part of the frame, not a link of its own).
-/// - Every other rod that names a joint is a link, guides too; a rod that names no joint is left out.
-/// - A pin joint that joins k links counts k - 1 pins: a fixed joint joins the ground and the rods it is
-///   rigid on, a moving joint the rods it is rigid on (a guide's first two joints are rigid on it).
-/// - A joint that slides along a guide (a guide's third joint and on) carries a slider block: one link
-///   more, joined to the guide by one slider joint and to the joint's other links by one pin more. Each
-///   slide so takes one degree of freedom (3 - 2 - 2 = -1), as a pin in a slot does.
+/// The joints of a linkage's rods as Gruebler's count takes them, in plain numbers (so that a count can be
+/// made away from the linkage, on another thread).
+struct TRodJoints {
+    std::vector<uint8_t> Fixed;       ///< per joint: 1 for a fixed joint
+    std::vector<TJointIndex> Joints;  ///< every rod's joints, rod after rod
+    struct TRange {
+        uint32_t Begin = 0;  ///< Joints[Begin, Slide) are at fixed places on the rod
+        uint32_t Slide = 0;  ///< Joints[Slide, End) slide along it (a guide's further joints)
+        uint32_t End = 0;
+    };
+    std::vector<TRange> Rods;  ///< by rod index
+};
+
+/// The rods' joints as the motion resolves them: each name to its joint (letter case ignored, a name that
+/// names no joint left out), each joint once on a rod. A guide of the general motion is rigid between its
+/// first two joints and its further joints slide along it; the four-bar stages slide nothing.
+TRodJoints RodJointsOf(const TLinkage& Linkage);
+
+/// The count:
+/// - Rods are rigid bodies; rods (and bodies made so) that share two or more joints are one body, as a
+///   thin rod drawn along another is, since two pins hold them together.
+/// - The ground is one link: it holds every fixed joint, so a body holding two or more fixed joints is part
+///   of it (a bar between two base pivots is part of the frame, not a link of its own).
+/// - Every other body is a link, guides too; a rod that names no joint is left out.
+/// - A pin joint that joins k links counts k - 1 pins: a fixed joint joins the ground and the bodies it is
+///   on, a moving joint the bodies it is on (a guide's first two joints are on it).
+/// - A joint that slides along a guide carries a slider block: one link more, joined to the guide by one
+///   slider joint and to the joint's other links by one pin more. Each slide so takes one degree of freedom
+///   (3 - 2 - 2 = -1), as a pin in a slot does.
 /// - A joint on no rod joins no link: a fixed one is a point of the ground, a moving one is no link at
 ///   all and adds nothing (the assembly reports it as never placed).
+/// Bodies are merged by union-find in rounds: the first looks at every rod, each further one only at the
+/// bodies the round before merged. A look at a body meets the bodies at its joints but the one on most
+/// bodies, and asks those it met whether they hold that one too, so that a hub of many rods costs each rod
+/// little: in all about linear in the rods' joints.
+TMobility GrueblerCount(const TRodJoints& Rods);
+/// GrueblerCount(RodJointsOf(Linkage)).
 TMobility GrueblerCount(const TLinkage& Linkage);
 
 /// The status line's facts about a linkage.

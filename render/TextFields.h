@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "linkage/Names.h"
+
 /// Latin-1 bytes as text: each byte the character of the same number.
 inline QString Latin1Text(std::string_view Bytes) {
     return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
 }
 
-/// Latin-1 bytes in UTF-8.
-inline std::string Latin1ToUtf8(std::string_view Bytes) { return Latin1Text(Bytes).toStdString(); }
+// Latin1ToUtf8 (linkage/Names.h) gives the same text as bytes, without Qt.
 
 /// A CSV field as RFC 4180 wants it: quoted, inner quotes doubled, when it holds a comma, quote or line break.
 inline std::string CsvField(std::string_view Text) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "motion/Motion.h"
+#include "synthesis/FourBarDesign.h"
 
 namespace {
 
@@ -40,9 +41,6 @@ bool solve(TMatrix3 M, TVector3 B, TVector3& X) {
     return true;
 }
 
-extended radians(extended Degrees) { return Degrees * Pi / 180; }
-extended degrees(extended Radians) { return Radians * 180 / Pi; }
-
 /// An angle difference in degrees brought into (-180, 180].
 extended wrapDifference(extended D) {
     extended w = std::fmod(D, 360.0L);
@@ -51,23 +49,16 @@ extended wrapDifference(extended D) {
     return w;
 }
 
-struct TPose {
-    TFloatPoint A, B;
-};
-
-/// The crank pin and rocker pin at the input angle, on the design's branch (as TFourBarDesign's PoseAt).
-std::optional<TPose> poseAt(const TFunctionDesign& D, extended InputDeg) {
-    const extended phi = radians(InputDeg);
-    const TFloatPoint a{D.CrankPivot.X + D.Crank * std::cos(phi), D.CrankPivot.Y + D.Crank * std::sin(phi)};
-    const extended dx = D.RockerPivot.X - a.X, dy = D.RockerPivot.Y - a.Y;
-    const extended d = std::sqrt(dx * dx + dy * dy);
-    const extended b = D.Coupler, c = D.Rocker;
-    if (!(d < b + c) || d + std::min(b, c) <= std::max(b, c)) return std::nullopt;
-    const extended m = (d * d + b * b - c * c) / (2 * d);
-    const extended h = std::sqrt(std::max(b * b - m * m, 0.0L));
-    const extended ex = dx / d, ey = dy / d;
-    const extended side = D.Branch >= 0 ? h : -h;
-    return TPose{a, {a.X + m * ex + side * ey, a.Y + m * ey - side * ex}};
+/// The crank pin and rocker pin at the input angle, on the design's branch: the pose of the four-bar it is.
+std::optional<TFourBarPose> poseAt(const TFunctionDesign& D, extended InputDeg) {
+    TFourBarDesign four;
+    four.CrankPivot = D.CrankPivot;
+    four.RockerPivot = D.RockerPivot;
+    four.Crank = D.Crank;
+    four.Coupler = D.Coupler;
+    four.Rocker = D.Rocker;
+    four.Branch = D.Branch;
+    return PoseAt(four, DegreesToRadians(InputDeg));
 }
 
 }  // namespace
@@ -88,7 +79,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     TMatrix3 m{};
     TVector3 rhs{};
     for (const TAnglePair& p : Pairs) {
-        const extended phi = radians(p.InputDeg), psi = radians(p.OutputDeg);
+        const extended phi = DegreesToRadians(p.InputDeg), psi = DegreesToRadians(p.OutputDeg);
         const TVector3 row{std::cos(phi), -std::cos(psi), 1};
         const extended value = std::cos(phi - psi);
         if (Pairs.size() == kMinFunctionPairs) {
@@ -127,7 +118,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     // The branch: on which side of the line from A to B0 the rocker pin lies at each pair.
     int branch = 0;
     for (const TAnglePair& p : Pairs) {
-        const extended phi = radians(p.InputDeg), psi = radians(p.OutputDeg);
+        const extended phi = DegreesToRadians(p.InputDeg), psi = DegreesToRadians(p.OutputDeg);
         const TFloatPoint pin{design.CrankPivot.X + a * std::cos(phi), design.CrankPivot.Y + a * std::sin(phi)};
         const TFloatPoint rocker{design.RockerPivot.X + c * std::cos(psi), design.RockerPivot.Y + c * std::sin(psi)};
         const extended ex = design.RockerPivot.X - pin.X, ey = design.RockerPivot.Y - pin.Y;
@@ -145,7 +136,9 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     extended low = Pairs[0].InputDeg, high = low;
     for (const TAnglePair& p : Pairs) low = std::min(low, p.InputDeg), high = std::max(high, p.InputDeg);
     design.StartDeg = low;
-    auto distance2 = [&](extended Deg) { return ground * ground + a * a + 2 * ground * a * std::cos(radians(Deg)); };
+    auto distance2 = [&](extended Deg) {
+        return ground * ground + a * a + 2 * ground * a * std::cos(DegreesToRadians(Deg));
+    };
     extended dMin = std::min(distance2(low), distance2(high)), dMax = std::max(distance2(low), distance2(high));
     for (extended turn = std::ceil(low / 180) * 180; turn < high; turn += 180) {
         dMin = std::min(dMin, distance2(turn));
@@ -166,27 +159,27 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
 }
 
 std::optional<extended> FunctionOutputDeg(const TFunctionDesign& D, extended InputDeg) {
-    const std::optional<TPose> pose = poseAt(D, InputDeg);
+    const std::optional<TFourBarPose> pose = poseAt(D, InputDeg);
     if (!pose) return std::nullopt;
-    return degrees(std::atan2(pose->B.Y - D.RockerPivot.Y, pose->B.X - D.RockerPivot.X));
+    return RadiansToDegrees(std::atan2(pose->RockerPin.Y - D.RockerPivot.Y, pose->RockerPin.X - D.RockerPivot.X));
 }
 
 std::unique_ptr<TLinkage> BuildFunctionLinkage(const TFunctionDesign& D) {
-    const std::optional<TPose> pose = poseAt(D, D.StartDeg);
+    const std::optional<TFourBarPose> pose = poseAt(D, D.StartDeg);
     if (!pose) return nullptr;
     auto L = std::make_unique<TLinkage>();
     L->MotionType = TMotionType::General;
     L->BindPolicy = TBindPolicy::Reverse;
     L->AddConnection(kFunctionCrankPivot, D.CrankPivot, JointKind::Fixed, clMaroon);
     L->AddConnection(kFunctionRockerPivot, D.RockerPivot, JointKind::Fixed, clMaroon);
-    L->AddConnection(kFunctionCrankPin, pose->A, JointKind::Moving, clLime);
-    L->AddConnection(kFunctionRockerPin, pose->B, JointKind::Traced, clPurple);
-    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->A, {kFunctionCrankPivot, kFunctionCrankPin}, clRed);
+    L->AddConnection(kFunctionCrankPin, pose->CrankPin, JointKind::Moving, clLime);
+    L->AddConnection(kFunctionRockerPin, pose->RockerPin, JointKind::Traced, clPurple);
+    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kFunctionCrankPivot, kFunctionCrankPin}, clRed);
     crank.Force->Kind = DriveKind::Crank;
     crank.Force->StepDegrees = 1;
     crank.Force->Magnitude = 1;
-    L->AddRod("Coupler", pose->A, pose->B, {kFunctionCrankPin, kFunctionRockerPin}, clBlue);
-    L->AddRod("Rocker", D.RockerPivot, pose->B, {kFunctionRockerPivot, kFunctionRockerPin}, clGreen);
+    L->AddRod("Coupler", pose->CrankPin, pose->RockerPin, {kFunctionCrankPin, kFunctionRockerPin}, clBlue);
+    L->AddRod("Rocker", D.RockerPivot, pose->RockerPin, {kFunctionRockerPivot, kFunctionRockerPin}, clGreen);
     return L;
 }
 

@@ -219,8 +219,6 @@ struct TChecked {
     extended MinTransmissionDeg = 0;
 };
 
-extended degreesOf(extended Radians) { return Radians * 180 / Pi; }
-
 std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatPoint>& Targets, bool Ordered) {
     const TTracedPath path = TraceCouplerPoint(D);
     if (!path.Consistent) return std::nullopt;
@@ -234,14 +232,14 @@ std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatP
     c.Error = std::sqrt(error.Squared(points, path.Closed, targets, order));
     const std::optional<TTransmissionRange> range = TransmissionExtremes(LengthsOf(D));
     if (path.Closed && range && range->FullTurn) {
-        c.MinTransmissionDeg = degreesOf(WorstTransmission(*range));
+        c.MinTransmissionDeg = RadiansToDegrees(WorstTransmission(*range));
     } else {
         // At the steps the motion takes: the angle at B between B -> A and B -> B0.
         extended worst = 90;
         for (size_t i = 0; i < path.Points.size(); ++i) {
             const TFloatPoint a = path.CrankPins[i], b = path.RockerPins[i];
             const extended ux = a.X - b.X, uy = a.Y - b.Y, vx = D.RockerPivot.X - b.X, vy = D.RockerPivot.Y - b.Y;
-            const extended mu = degreesOf(std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy));
+            const extended mu = RadiansToDegrees(std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy));
             worst = std::min(worst, std::min(mu, 180 - mu));
         }
         c.MinTransmissionDeg = worst;

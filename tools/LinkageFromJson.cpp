@@ -159,21 +159,6 @@ std::string latin1Of(const TJsonValue& V, const std::string& Path) {
     return bytes;
 }
 
-// The UTF-8 text of Latin-1 bytes: the JSON string a name was read from.
-std::string utf8Of(std::string_view Latin1) {
-    std::string text;
-    for (const char ch : Latin1) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            text += ch;
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return text;
-}
-
 TFloatPoint pointOf(const TJsonValue& V, const std::string& Path) {
     const std::vector<TJsonValue>& xy = arrayOf(V, Path);
     if (xy.size() != 2) throw fault(V, Path + ": expected [x, y], not " + std::to_string(xy.size()) + " numbers");
@@ -384,9 +369,9 @@ private:
             int at = 0;
             Linkage_->Connections.Find(joint.Name, at);
             if (seen[static_cast<size_t>(at)]) {
-                note(kJoints,
-                     EJsonError(namePlaces[i], indexed("joints", i) + ".name: \"" + QuotedPart(utf8Of(joint.Name)) +
-                                                   "\" names another joint already (letter case does not count)"));
+                note(kJoints, EJsonError(namePlaces[i],
+                                         indexed("joints", i) + ".name: \"" + QuotedPart(Latin1ToUtf8(joint.Name)) +
+                                             "\" names another joint already (letter case does not count)"));
                 return;
             }
             seen[static_cast<size_t>(at)] = true;

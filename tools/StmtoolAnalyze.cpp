@@ -11,20 +11,13 @@
 #include <vector>
 
 #include "motion/Kinematics.h"
-#include "render/TextFields.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolCsv.h"
 #include "tools/StmtoolOptions.h"
-#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addAnalyzeOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"steps", "Number of turns of the motion loop (default: one turn of the crank).", "N"});
-    Parser.addOption({"joints", "The joints to list, by name, comma-separated (default: the traced ones).", "A,B,..."});
-    Parser.addOption(SpeedOption());
-    AddBindOption(Parser);
-    AddMotionOption(Parser);
-    Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
+    AddTableOptions(Parser, "Number of turns of the motion loop (default: one turn of the crank).");
 }
 
 int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
@@ -53,45 +46,27 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
         indices.push_back(static_cast<TJointIndex>(index));
     }
 
-    TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
-    std::string& out = sink.Buffer;
-    out += "step,angle_deg";
-    for (const TConnection* c : joints) {
-        const std::string name = Latin1ToUtf8(c->Name);
-        for (const char* column : {"_x", "_y", "_vx", "_vy", "_ax", "_ay"}) out += ',' + CsvField(name + column);
-    }
-    out += "\r\n";
     std::vector<TFloatPoint> positions = model.Positions();
     std::vector<TJointMotion> motions(model.PointCount());
-    TMessageCounts messages;
-    TRunLoop loop(*linkage, speed, steps, messages.Sink());
-    for (long long step = 0; step <= steps; ++step) {
-        // A halt or a lock ends the rows where the run ends.
-        if (step > 0 && !loop.Run(1)) break;
-        for (size_t j = 0; j < model.JointCount(); ++j)
-            positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
-        const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
-        model.Differentiate(positions, motions);
-        out += std::to_string(step);
-        out += ',';
-        if (angle) PutNumber(out, angle->Angle * 180 / Pi);
-        for (const TJointIndex j : indices) {
-            const TJointMotion& m = motions[j];
-            for (const extended v : {positions[j].X, positions[j].Y}) {
-                out += ',';
-                PutNumber(out, v);
-            }
-            for (const extended v : {m.Velocity.X, m.Velocity.Y, m.Acceleration.X, m.Acceleration.Y}) {
-                out += ',';
-                if (m.Known) PutNumber(out, v);
-            }
-        }
-        out += "\r\n";
-        sink.Flush();
-    }
-    sink.Commit();
-    messages.Report();
-    PrintRunEnd(loop.Report());
+    WriteMotionTable(Parser, *linkage, speed, steps, joints, {"_x", "_y", "_vx", "_vy", "_ax", "_ay"},
+                     [&](std::string& Out) {
+                         for (size_t j = 0; j < model.JointCount(); ++j)
+                             positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
+                         const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
+                         model.Differentiate(positions, motions);
+                         if (angle) PutNumber(Out, RadiansToDegrees(angle->Angle));
+                         for (const TJointIndex j : indices) {
+                             const TJointMotion& m = motions[j];
+                             for (const extended v : {positions[j].X, positions[j].Y}) {
+                                 Out += ',';
+                                 PutNumber(Out, v);
+                             }
+                             for (const extended v : {m.Velocity.X, m.Velocity.Y, m.Acceleration.X, m.Acceleration.Y}) {
+                                 Out += ',';
+                                 if (m.Known) PutNumber(Out, v);
+                             }
+                         }
+                     });
     return kExitOk;
 }
 }  // namespace

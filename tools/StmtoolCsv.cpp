@@ -1,14 +1,16 @@
 #include "tools/StmtoolCsv.h"
 
-#include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
+#include "linkage/ExactNumber.h"
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
 #include "render/TextFields.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 // Runs Do; a failure's message comes after Path as the command line gave it.
@@ -21,6 +23,15 @@ auto fileErrorsNamed(const QString& Path, F Do) {
     }
 }
 }  // namespace
+
+void AddTableOptions(QCommandLineParser& Parser, const QString& StepsHelp) {
+    Parser.addOption({"steps", StepsHelp, "N"});
+    Parser.addOption({"joints", "The joints to list, by name, comma-separated (default: the traced ones).", "A,B,..."});
+    Parser.addOption(SpeedOption());
+    AddBindOption(Parser);
+    AddMotionOption(Parser);
+    Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
+}
 
 std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, const TLinkage& Linkage,
                                           const QString& File) {
@@ -47,9 +58,8 @@ std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, cons
 }
 
 void PutNumber(std::string& Out, extended V) {
-    char s[64];
-    const auto r = std::to_chars(s, s + sizeof s, V);
-    Out.append(s, r.ptr);
+    char buffer[64];
+    Out.append(FormatExact(V, buffer));
 }
 
 TCsvSink::TCsvSink(const std::optional<QString>& Path) : Path_(Path) {
@@ -75,4 +85,31 @@ void TCsvSink::Commit() {
     } else if (std::fflush(stdout) != 0) {
         throw std::runtime_error("Cannot write the output");
     }
+}
+
+void WriteMotionTable(const QCommandLineParser& Parser, TLinkage& Linkage, int Speed, long long Steps,
+                      const std::vector<const TConnection*>& Joints, std::initializer_list<const char*> Columns,
+                      const std::function<void(std::string&)>& Row) {
+    TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
+    std::string& out = sink.Buffer;
+    out += "step,angle_deg";
+    for (const TConnection* c : Joints) {
+        const std::string name = Latin1ToUtf8(c->Name);
+        for (const char* column : Columns) out += ',' + CsvField(name + column);
+    }
+    out += "\r\n";
+    TMessageCounts messages;
+    TRunLoop loop(Linkage, Speed, Steps, messages.Sink());
+    for (long long step = 0; step <= Steps; ++step) {
+        // A halt or a lock ends the rows where the run ends.
+        if (step > 0 && !loop.Run(1)) break;
+        out += std::to_string(step);
+        out += ',';
+        Row(out);
+        out += "\r\n";
+        sink.Flush();
+    }
+    sink.Commit();
+    messages.Report();
+    PrintRunEnd(loop.Report());
 }

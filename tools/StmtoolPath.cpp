@@ -4,24 +4,16 @@
 // number the shortest decimal that reads back as the exact long double.
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "render/TextFields.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolCsv.h"
 #include "tools/StmtoolOptions.h"
-#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addPathOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"steps", "Number of turns of the motion loop (required).", "N"});
-    Parser.addOption({"joints", "The joints to list, by name, comma-separated (default: the traced ones).", "A,B,..."});
-    Parser.addOption(SpeedOption());
-    AddBindOption(Parser);
-    AddMotionOption(Parser);
-    Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
+    AddTableOptions(Parser, "Number of turns of the motion loop (required).");
 }
 
 int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
@@ -34,34 +26,15 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
     const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
 
-    TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
-    std::string& out = sink.Buffer;
-    out += "step,angle_deg";
-    for (const TConnection* c : joints) {
-        const std::string name = Latin1ToUtf8(c->Name);
-        out += ',' + CsvField(name + "_x") + ',' + CsvField(name + "_y");
-    }
-    out += "\r\n";
-    TMessageCounts messages;
-    TRunLoop loop(*linkage, speed, steps, messages.Sink());
-    for (long long step = 0; step <= steps; ++step) {
-        // A halt or a lock ends the rows where the run ends.
-        if (step > 0 && !loop.Run(1)) break;
-        out += std::to_string(step);
-        out += ',';
-        if (!linkage->Rods.empty()) PutNumber(out, linkage->Rods[0]->Angle * 180 / Pi);
+    WriteMotionTable(Parser, *linkage, speed, steps, joints, {"_x", "_y"}, [&](std::string& Out) {
+        if (!linkage->Rods.empty()) PutNumber(Out, RadiansToDegrees(linkage->Rods[0]->Angle));
         for (const TConnection* c : joints) {
-            out += ',';
-            PutNumber(out, c->Position.X);
-            out += ',';
-            PutNumber(out, c->Position.Y);
+            Out += ',';
+            PutNumber(Out, c->Position.X);
+            Out += ',';
+            PutNumber(Out, c->Position.Y);
         }
-        out += "\r\n";
-        sink.Flush();
-    }
-    sink.Commit();
-    messages.Report();
-    PrintRunEnd(loop.Report());
+    });
     return kExitOk;
 }
 }  // namespace

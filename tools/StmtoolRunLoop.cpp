@@ -1,73 +1,31 @@
 #include "tools/StmtoolRunLoop.h"
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 
 #include "tools/StmtoolCommand.h"
+#include "tools/StmtoolTerminal.h"
 
 namespace {
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) { interrupted = 1; }
-
-// SIGINT only sets a flag while the run is on; the previous handling comes back afterwards.
-class TInterruptGuard {
+// The run's progress line: the clock is read only every 2^16 turns, as a turn takes about a microsecond.
+class TTurnProgress {
 public:
-    TInterruptGuard() {
-        interrupted = 0;
-        struct sigaction action {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &Previous_);
-    }
-    ~TInterruptGuard() { sigaction(SIGINT, &Previous_, nullptr); }
-    TInterruptGuard(const TInterruptGuard&) = delete;
-    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-
-private:
-    struct sigaction Previous_ {};
-};
-
-// One line on stderr, rewritten in place, at most once a second, only on a terminal.
-class TProgress {
-public:
-    explicit TProgress(long long Total) : Total_(Total), Shown_(isatty(fileno(stderr)) != 0) {
-        Last_ = std::chrono::steady_clock::now();
-    }
-    ~TProgress() {
-        if (Written_) std::fputs("\n", stderr);
-    }
-    TProgress(const TProgress&) = delete;
-    TProgress& operator=(const TProgress&) = delete;
-
+    explicit TTurnProgress(long long Total) : Total_(Total) {}
     void At(long long Done) {
-        // The clock is read only every 2^16 turns: a turn takes about a microsecond.
-        if (!Shown_ || (Done & 0xFFFF) != 0) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - Last_ < std::chrono::seconds(1)) return;
-        Last_ = now;
-        std::fprintf(stderr, "\rstmtool: %lld of %lld turns (%d%%)", Done, Total_,
-                     static_cast<int>(100.0 * static_cast<double>(Done) / static_cast<double>(Total_)));
-        std::fflush(stderr);
-        Written_ = true;
+        if ((Done & 0xFFFF) != 0) return;
+        Line_.At(Done, Total_, "turns",
+                 static_cast<int>(100.0 * static_cast<double>(Done) / static_cast<double>(Total_)));
     }
 
 private:
     long long Total_;
-    bool Shown_;
-    bool Written_ = false;
-    std::chrono::steady_clock::time_point Last_;
+    TProgressLine Line_;
 };
 }  // namespace
 
 struct TRunLoop::TState {
     explicit TState(long long Total) : Progress(Total) {}
     TInterruptGuard Guard;
-    TProgress Progress;
+    TTurnProgress Progress;
 };
 
 TRunLoop::TRunLoop(TLinkage& Linkage, int Speed, long long Total, TMessageSink ShowMessage)
@@ -83,7 +41,7 @@ bool TRunLoop::Run(long long Count) {
     using TOutcome = TStepResult::TOutcome;
     if (Report_.Halted || Report_.Locked) return false;
     for (long long i = 0; i < Count; ++i) {
-        if (interrupted) throw StmtoolInterrupted();
+        if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
         State_->Progress.At(Report_.Turns);
         const TStepResult result = StepLinkage(Linkage_, Options_);
         if (result.Outcome == TOutcome::Halted || result.Outcome == TOutcome::Locked) {
@@ -98,7 +56,7 @@ bool TRunLoop::Run(long long Count) {
         Options_.Direction = result.Direction;
         ++Report_.Turns;
     }
-    if (interrupted) throw StmtoolInterrupted();
+    if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
     return true;
 }
 

@@ -1,64 +1,27 @@
 // stmtool synth path --points "x1,y1;x2,y2;..." [...] -o OUT.stm: a four-bar whose coupler point passes
 // through the points; stmtool synth function --pairs "in1,out1;..." -o OUT.stm: one whose rocker angle
 // follows the crank angle at the pairs.
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "linkage/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
 #include "tools/JsonWriter.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"
+#include "tools/StmtoolTerminal.h"
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the SIGINT handler sets the flag");
-
-extern "C" void onSynthInterrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
-
-// While the search runs SIGINT sets the cancel flag; the previous handling comes back afterwards.
-class TInterruptGuard {
-public:
-    TInterruptGuard() {
-        interrupted = false;
-        struct sigaction action {};
-        action.sa_handler = onSynthInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &Previous_);
-    }
-    ~TInterruptGuard() { sigaction(SIGINT, &Previous_, nullptr); }
-    TInterruptGuard(const TInterruptGuard&) = delete;
-    TInterruptGuard& operator=(const TInterruptGuard&) = delete;
-
-private:
-    struct sigaction Previous_ {};
-};
-
-/// The shortest decimal that reads back to V.
-std::string exact(extended V) {
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, V);
-    return {buffer, static_cast<size_t>(r.ptr - buffer)};
-}
-
+/// A number as the user types it (ReadNumber); Ok says whether Text is one.
 extended parseReal(std::string_view Text, bool& Ok) {
-    while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
-    while (!Text.empty() && Text.back() == ' ') Text.remove_suffix(1);
-    if (!Text.empty() && Text.front() == '+') Text.remove_prefix(1);
     extended v = 0;
-    const std::from_chars_result r = std::from_chars(Text.data(), Text.data() + Text.size(), v);
-    Ok = !Text.empty() && r.ec == std::errc() && r.ptr == Text.data() + Text.size() && std::isfinite(v);
+    Ok = ReadNumber(Text, v) == TNumberText::Read;
     return v;
 }
 
@@ -105,32 +68,6 @@ QString candidateFile(const QString& Out, int Index) {
     if (Out.endsWith(".stm", Qt::CaseInsensitive)) return Out.left(Out.size() - 4) + number + Out.right(4);
     return Out + number;
 }
-
-/// The search's progress on stderr, one line rewritten at most once a second, only on a terminal.
-class TProgressLine {
-public:
-    TProgressLine() : Shown_(isatty(fileno(stderr)) != 0), Last_(std::chrono::steady_clock::now()) {}
-    ~TProgressLine() {
-        if (Written_) std::fputs("\n", stderr);
-    }
-    TProgressLine(const TProgressLine&) = delete;
-    TProgressLine& operator=(const TProgressLine&) = delete;
-
-    void At(const TPathSynthesisProgress& P) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!Shown_ || now - Last_ < std::chrono::seconds(1)) return;
-        Last_ = now;
-        std::fprintf(stderr, "\rstmtool: %lld of %lld evaluations (%d%%)", P.Evaluations, P.Budget,
-                     static_cast<int>(100 * P.Fraction));
-        std::fflush(stderr);
-        Written_ = true;
-    }
-
-private:
-    bool Shown_;
-    bool Written_ = false;
-    std::chrono::steady_clock::time_point Last_;
-};
 
 void addSynthOptions(QCommandLineParser& Parser) {
     Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 20, model units).", "LIST"});
@@ -202,22 +139,24 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
         const TInterruptGuard guard;
         TProgressLine progress;
         try {
-            result = SynthesizePath(targets, options, &interrupted,
-                                    [&](const TPathSynthesisProgress& P) { progress.At(P); });
+            result =
+                SynthesizePath(targets, options, &TInterruptGuard::Interrupted(), [&](const TPathSynthesisProgress& P) {
+                    progress.At(P.Evaluations, P.Budget, "evaluations", static_cast<int>(100 * P.Fraction));
+                });
         } catch (const TSynthesisError& e) {
             throw StmtoolUsageError(e.what());
         }
     }
     if (result.Cancelled) throw StmtoolInterrupted();
     if (result.Candidates.empty()) {
-        const std::string bound = exact(result.Tolerance) + " (" + exact(options.Tolerance * 100) +
-                                  "% of the points' extent, " + exact(result.Extent) + ")";
+        const std::string bound = ExactText(result.Tolerance) + " (" + ExactText(options.Tolerance * 100) +
+                                  "% of the points' extent, " + ExactText(result.Extent) + ")";
         if (!std::isfinite(result.BestError))
             throw std::runtime_error(
                 "no four-bar within the bounds found: none met the transmission angle, the "
                 "link-length ratio and the pivot box");
         throw std::runtime_error("no four-bar within the bounds passes within " + bound +
-                                 " of every point; the best found misses by " + exact(result.BestError));
+                                 " of every point; the best found misses by " + ExactText(result.BestError));
     }
 
     std::vector<QString> files;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/LinkageReport.h"
+#include "motion/AssemblyCheck.h"
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"
@@ -217,6 +218,8 @@ TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
         // The sweep worked on plain numbers: the linkage is as it was.
         EXPECT_EQ(StateOf(*L), before);
         EXPECT_EQ(r.DegreesOfFreedom, 1);
+        // The linkage panel's status line counts as the report does.
+        EXPECT_EQ(CheckAssembly(*L).Mobility, (TMobility{r.Links, r.Joints, r.DegreesOfFreedom}));
         EXPECT_TRUE(r.Swept);
         for (const TTransmission& t : r.Transmission) {
             EXPECT_TRUE(t.Swept);

@@ -7,39 +7,9 @@ set -euo pipefail
 program=$1
 stmtool=$2
 probe=$3
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb or xdotool missing"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/XServer.sh"
+start_x_server 1280x800
 
-# The server picks a free display itself and names it once it is ready.
-number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-server=$!
-app=
-work=$(mktemp -d)
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  rm -f "$number"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
-[ -s "$number" ] || fail "the X server did not start"
-export DISPLAY=:$(head -1 "$number") QT_QPA_PLATFORM=xcb
-# Under the sanitizers: the X keyboard library hands strndup a name without its terminating zero, which
-# strndup allows; the strict string check would stop the program there before any of ours runs.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
-unset QT_SCALE_FACTOR
-for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-
-find_window() {  # NAME [TENTHS]: the window's id once it is there, waiting at most TENTHS tenths of a second
-  for _ in $(seq "${2:-300}"); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 # The view's pixels are those stmtool draws with ARGS..., once the program has repainted.
 expect_picture() {  # WHAT ARGS...
   local what=$1
@@ -51,13 +21,6 @@ expect_picture() {  # WHAT ARGS...
     sleep 0.1
   done
   fail "$what: $(cat "$work/difference")"
-}
-# Presses the left button at view pixel (X, Y), moves to (X2, Y2) and releases there.
-drag() {
-  xdotool mousemove $((vx + $1)) $((vy + $2)); sleep 0.1
-  xdotool mousedown 1; sleep 0.1
-  xdotool mousemove $((vx + $3)) $((vy + $4)); sleep 0.1
-  xdotool mouseup 1; sleep 0.1
 }
 
 "$stmtool" default "$work/d.stm"
@@ -87,27 +50,9 @@ expect_picture "panned by the middle button" "$work/d.stm" --zoom 2 --center 134
 
 # Sw1 (100, 350) shows at (160, 380) now; dragged to (200, 380) it lands on the model point (120, 350).
 drag 160 380 200 380
-# Ctrl+0, then the linkage saved through the save dialog: keys that reach a window before the program has
-# made it active are lost, so each step is tried again until the program has taken it.
+# Ctrl+0, then the linkage saved through the save dialog.
 file=$work/dragged.stm
-dialog=
-for _ in $(seq 10); do
-  xdotool windowfocus "$form" 2>/dev/null || true
-  sleep 0.2
-  xdotool key ctrl+0 ctrl+s
-  dialog=$(find_window '^Save linkage definition as\.\.\.$' 30) && break
-done
-[ -n "$dialog" ] || fail "no save dialog"
-for _ in $(seq 10); do
-  xdotool windowfocus "$dialog" 2>/dev/null || true
-  sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 1 "$file"
-  xdotool key Return
-  for _ in $(seq 30); do [ -s "$file" ] && break; sleep 0.1; done
-  [ -s "$file" ] && break
-done
-[ -s "$file" ] || fail "nothing saved"
+save_through_dialog "$file" "the linkage dragged at zoom 2" ctrl+0 ctrl+s
 got=$("$stmtool" path "$file" --steps 0 --joints Sw1 | tr -d '\r' | sed -n 2p | cut -d, -f3,4)
 awk -v p="$got" 'BEGIN { split(p, c, ","); exit !(c[1] - 120 < 1e-9 && 120 - c[1] < 1e-9 && c[2] - 350 < 1e-9 && 350 - c[2] < 1e-9) }' ||
   fail "Sw1 at ($got), not (120, 350)"

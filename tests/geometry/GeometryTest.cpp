@@ -36,6 +36,8 @@ TEST(SegmentAngle, DirectionsInScreenAxes) {
 TEST(Geometry, DegreesAndRounding) {
     EXPECT_EQ(DegreesToRadians(180), Pi);
     EXPECT_EQ(DegreesToRadians(-1), -Pi / 180);
+    EXPECT_EQ(RadiansToDegrees(Pi), 180);
+    EXPECT_EQ(RadiansToDegrees(-1), -180 / Pi);
     struct Case {
         TFloatPoint p;
         TPoint r;

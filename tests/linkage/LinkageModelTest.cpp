@@ -9,6 +9,21 @@ TEST(TShortName, KeepsTheFirstThreeCharacters) {
     EXPECT_EQ(TShortName("ab").size(), 2u);
 }
 
+// Every byte is the Latin-1 character of its number: ASCII as it is, the rest as two UTF-8 bytes.
+TEST(Latin1ToUtf8, EachByteItsCharacter) {
+    const struct {
+        std::string Latin1, Utf8;
+    } cases[] = {
+        {"", ""},
+        {"A1b", "A1b"},
+        {std::string("\0x", 2), std::string("\0x", 2)},
+        {"\x7F\x80", "\x7F\xC2\x80"},
+        {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+        {"\xBF\xC0\xFF", "\xC2\xBF\xC3\x80\xC3\xBF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Latin1ToUtf8(c.Latin1), c.Utf8) << c.Utf8;
+}
+
 TEST(TConnections, SortedCaseInsensitiveAndRefusesDuplicates) {
     TLinkage lk;
     lk.AddConnection("b", {1, 1}, 1, 0);

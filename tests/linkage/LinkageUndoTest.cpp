@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -12,33 +11,11 @@
 #include "linkage/Linkage.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
+#include "tests/linkage/LinkageSnapshot.h"
 
 namespace {
 constexpr TShiftState kLeft{true, false};
 constexpr TShiftState kRight{false, true};
-
-/// Every field of every joint and rod, as text, so that a failed comparison shows what differs.
-std::string snapshot(const TLinkage& L) {
-    std::ostringstream out;
-    out.precision(21);
-    for (int i = 0; i < L.Connections.Count(); ++i) {
-        const TConnection& c = *L.Connections.Objects(i);
-        out << L.Connections.Strings(i) << ": " << c.Name << ' ' << c.Position.X << ',' << c.Position.Y << " kind "
-            << int(c.Kind) << " color " << c.Color << " last " << c.LastPixel.X << ',' << c.LastPixel.Y << " prev "
-            << c.PrevPixel.X << ',' << c.PrevPixel.Y << " closed " << c.TraceClosed << " trace";
-        for (const TPoint& p : c.Trace) out << ' ' << p.X << ',' << p.Y;
-        out << '\n';
-    }
-    for (const auto& r : L.Rods) {
-        out << r->Name << ": " << r->P1.X << ',' << r->P1.Y << ' ' << r->P2.X << ',' << r->P2.Y << " angle " << r->Angle
-            << " length " << r->Length << " color " << r->Color << " width " << r->Width << " drive "
-            << int(r->Force->Kind) << ' ' << r->Force->StepDegrees << ' ' << r->Force->Magnitude << " names";
-        for (const TShortName& n : r->Connections) out << ' ' << n.str();
-        out << '\n';
-    }
-    out << "motion " << int(L.MotionType) << " bind " << int(L.BindPolicy) << '\n';
-    return out.str();
-}
 
 /// Answers every Execute with OK, the given colour and trace choice.
 class TAnswer : public TConnectionDialog {
@@ -170,7 +147,7 @@ TEST(LinkageUndo, SequencesRestoreSnapshots) {
         SCOPED_TRACE(trace);
         Fixture f;
         // The snapshot before each entry of the history and after the newest.
-        std::vector<std::string> states{snapshot(*f.lk)};
+        std::vector<std::string> states{LinkageSnapshot(*f.lk)};
         size_t position = 0;
         for (Op o : sequence) {
             const size_t entries = f.history.Done.size();
@@ -181,13 +158,13 @@ TEST(LinkageUndo, SequencesRestoreSnapshots) {
                 ++position;
             } else if (f.history.Done.size() > entries) {
                 states.resize(++position);
-                states.push_back(snapshot(*f.lk));
+                states.push_back(LinkageSnapshot(*f.lk));
             } else {
                 // Motion is not an edit: it changes the state the newest entry left.
-                states[position] = snapshot(*f.lk);
+                states[position] = LinkageSnapshot(*f.lk);
                 states.resize(position + 1);
             }
-            ASSERT_EQ(snapshot(*f.lk), states[position]) << "after " << nameOf(o);
+            ASSERT_EQ(LinkageSnapshot(*f.lk), states[position]) << "after " << nameOf(o);
         }
     }
 }

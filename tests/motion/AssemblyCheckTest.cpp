@@ -6,6 +6,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <numeric>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +160,36 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          {"P1", "P2", "P3", "P4", "P5", "P6", "P7"},
          "10 degrees of freedom (5 links, 1 pin or slider). P1, P2, P3, P4, P5 and 2 more are never placed: each "
          "needs two rods to placed joints, or a rod to a placed joint and a guide"},
+        {"a thin rod along the coupler is one body with it",
+         [] { return MakeWattLinkage(); },
+         {6, 7, 1},
+         {},
+         "1 degree of freedom (6 links, 7 pins and sliders). Every moving joint is placed by the motion"},
+        {"a rod pinned to two rods that are one body joins that body",
+         [] {
+             return build({{"A", 100, 350, true},
+                           {"B", 100, 315, false},
+                           {"C", 250, 300, false},
+                           {"D", 250, 350, true},
+                           {"P", 175, 307.5L, false},
+                           {"Q", 325, 292.5L, false}},
+                          {{{"A", "B"}, kCrank}, {{"B", "C", "P"}}, {{"B", "C", "Q"}}, {{"P", "Q"}}, {{"D", "C"}}});
+         },
+         {4, 4, 1},
+         {}},
+        {"two rods that are one body on two base pivots are part of the ground",
+         [] {
+             return build({{"A", 0, 0, true}, {"P", 10, 0, false}, {"Q", 20, 0, false}, {"D", 30, 0, true}},
+                          {{{"A", "P", "Q"}}, {{"P", "Q", "D"}}});
+         },
+         {1, 0, 0},
+         {}},
+        {"a name a rod gives twice counts once",
+         [] {
+             return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C", "B"}}, {{"D", "C"}}});
+         },
+         {4, 4, 1},
+         {}},
         {"Jansen's leg", [] { return MakeJansenLeg(); }, {12, 16, 1}, {}},
         {"the slider sample", [] { return MakeCrankSlider(); }, {4, 4, 1}, {}},
         {"the built-in linkage, four-bar stages",
@@ -196,4 +229,59 @@ TEST(AssemblyCheck, NeverPlacedTextNamesAtMostSix) {
     EXPECT_EQ(NeverPlacedText({"A", "B", "C", "D", "E", "F"}, 6), "A, B, C, D, E and F are never placed: each" + why);
     EXPECT_EQ(NeverPlacedText({"A", "B", "C", "D", "E", "F"}, 100000),
               "A, B, C, D, E and 99995 more are never placed: each" + why);
+}
+
+// The count against the merge rule applied the slow way: bodies (the ground holding every fixed joint)
+// merged two at a time while any two share two joints, on small random linkages with guides among them.
+TEST(AssemblyCheck, GrueblerCountMergesAsThePlainRuleDoes) {
+    std::mt19937 random(7);
+    for (int trial = 0; trial < 2000; ++trial) {
+        SCOPED_TRACE(trial);
+        const int joints = 1 + static_cast<int>(random() % 8), rodCount = static_cast<int>(random() % 9);
+        TRodJoints R;
+        for (int j = 0; j < joints; ++j) R.Fixed.push_back(random() % 3 == 0);
+        for (int r = 0; r < rodCount; ++r) {
+            std::vector<TJointIndex> all(static_cast<size_t>(joints));
+            std::iota(all.begin(), all.end(), 0);
+            std::shuffle(all.begin(), all.end(), random);
+            const size_t size = std::min<size_t>(all.size(), random() % 5);
+            const bool guide = size > 2 && random() % 3 == 0;
+            TRodJoints::TRange range;
+            range.Begin = static_cast<uint32_t>(R.Joints.size());
+            R.Joints.insert(R.Joints.end(), all.begin(), all.begin() + static_cast<ptrdiff_t>(size));
+            range.End = static_cast<uint32_t>(R.Joints.size());
+            range.Slide = guide ? range.Begin + 2 : range.End;
+            R.Rods.push_back(range);
+        }
+        // The plain rule: body 0 the ground, then one body per rod on a joint.
+        std::vector<std::set<TJointIndex>> bodies(1);
+        for (int j = 0; j < joints; ++j)
+            if (R.Fixed[static_cast<size_t>(j)]) bodies[0].insert(static_cast<TJointIndex>(j));
+        for (const auto& rod : R.Rods)
+            if (rod.Begin < rod.Slide) bodies.emplace_back(R.Joints.begin() + rod.Begin, R.Joints.begin() + rod.Slide);
+        for (bool merged = true; merged;) {
+            merged = false;
+            for (size_t a = 0; a < bodies.size() && !merged; ++a)
+                for (size_t b = a + 1; b < bodies.size() && !merged; ++b) {
+                    size_t shared = 0;
+                    for (const TJointIndex j : bodies[b]) shared += bodies[a].count(j);
+                    if (shared < 2) continue;
+                    bodies[a].insert(bodies[b].begin(), bodies[b].end());
+                    bodies.erase(bodies.begin() + static_cast<ptrdiff_t>(b));
+                    merged = true;
+                }
+        }
+        TMobility expected;
+        expected.Links = static_cast<int64_t>(bodies.size());
+        std::vector<int64_t> slides(static_cast<size_t>(joints), 0);
+        for (const auto& rod : R.Rods)
+            for (uint32_t k = rod.Slide; k < rod.End; ++k) ++slides[R.Joints[k]], ++expected.Links;
+        for (int j = 0; j < joints; ++j) {
+            int64_t k = slides[static_cast<size_t>(j)];
+            for (const auto& body : bodies) k += body.count(static_cast<TJointIndex>(j));
+            if (k > 0) expected.Joints += k - 1 + slides[static_cast<size_t>(j)];
+        }
+        expected.Freedom = 3 * (expected.Links - 1) - 2 * expected.Joints;
+        EXPECT_EQ(GrueblerCount(R), expected);
+    }
 }

@@ -9,15 +9,10 @@
 #include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
+#include "tests/motion/RigidPairs.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
-
-std::vector<TFloatPoint> positions(const TLinkage& L) {
-    std::vector<TFloatPoint> p;
-    for (int i = 0; i < L.Connections.Count(); ++i) p.push_back(L.Connections.Objects(i)->Position);
-    return p;
-}
 
 TStepResult step(TLinkage& L, int Direction) {
     TStepOptions o;
@@ -37,7 +32,7 @@ TEST(GeneralMotion, WiperMovesAsTheFourBarStagesDoAndComesBack) {
     auto stages = MakeDefaultLinkage();
     auto general = MakeDefaultLinkage();
     general->MotionType = TMotionType::General;
-    const std::vector<TFloatPoint> start = positions(*general);
+    const std::vector<TFloatPoint> start = JointPositions(*general);
     std::vector<TFloatPoint> stagesPin;
     for (int i = 1; i <= 360; ++i) {
         SCOPED_TRACE(i);
@@ -135,7 +130,7 @@ TEST(GeneralMotion, PlanNamesEachPlacementWithItsInputs) {
     EXPECT_EQ(placed, (std::vector<uint8_t>{1, 1, 1}));
     L->MotionType = TMotionType::General;
     ASSERT_EQ(step(*L, 1).Outcome, TOutcome::Moved);
-    EXPECT_EQ(at, positions(*L));
+    EXPECT_EQ(at, JointPositions(*L));
     EXPECT_EQ(L->Rods[0]->Angle, angles[0]);
 }
 
@@ -326,25 +321,6 @@ std::unique_ptr<TLinkage> heldBetween(TFloatPoint P1, TFloatPoint P2, TFloatPoin
     return L;
 }
 
-// Each rigid pair of joints (a guide: its first two) and the distance between them now.
-struct Pair {
-    const TConnection* A;
-    const TConnection* B;
-    extended Distance;
-};
-std::vector<Pair> rigidPairs(const TLinkage& L) {
-    std::vector<Pair> pairs;
-    for (const auto& r : L.Rods) {
-        const size_t n = r->Force->Kind == DriveKind::Guide ? 2 : r->Connections.size();
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j) {
-                const TConnection* a = L.FindConnection(r->Connections[i].view());
-                const TConnection* b = L.FindConnection(r->Connections[j].view());
-                pairs.push_back({a, b, PointDistance(a->Position, b->Position)});
-            }
-    }
-    return pairs;
-}
 }  // namespace
 
 // Circles that touch, and a guide's line that touches its circle, meet at the touching point: the step
@@ -393,11 +369,11 @@ TEST(GeneralMotion, ChangePointLinkagesTurnFullyBothWays) {
                     {"offset slider", offsetSlider(30)}};
     for (Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::vector<Pair> pairs = rigidPairs(*c.L);
+        const std::vector<TRigidPair> pairs = RigidPairs(*c.L);
         for (int i = 0; i < 720; ++i) {
             const TStepResult r = step(*c.L, i < 360 ? 1 : -1);
             ASSERT_EQ(r.Outcome, TOutcome::Moved) << "step " << i << ", " << r.BindJoint;
-            for (const Pair& p : pairs)
+            for (const TRigidPair& p : pairs)
                 ASSERT_NEAR(static_cast<double>(PointDistance(p.A->Position, p.B->Position)),
                             static_cast<double>(p.Distance), 1e-9)
                     << "step " << i << ", " << p.A->Name << "-" << p.B->Name;
@@ -449,7 +425,7 @@ TEST(GeneralMotion, CrankAngleStaysWithinOneTurn) {
         ahead->MotionType = behind->MotionType = TMotionType::General;
         for (int i = 0; i < forward; ++i) ASSERT_EQ(step(*ahead, 1).Outcome, TOutcome::Moved);
         for (int i = 0; i < 360 - forward; ++i) ASSERT_EQ(step(*behind, -1).Outcome, TOutcome::Moved);
-        const std::vector<TFloatPoint> a = positions(*ahead), b = positions(*behind);
+        const std::vector<TFloatPoint> a = JointPositions(*ahead), b = JointPositions(*behind);
         for (size_t j = 0; j < a.size(); ++j) EXPECT_LT(distance(a[j], b[j]), 1e-9);
         EXPECT_NEAR(static_cast<double>(ahead->Rods[0]->Angle), static_cast<double>(behind->Rods[0]->Angle), 1e-12);
     }

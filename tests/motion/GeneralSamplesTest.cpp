@@ -9,6 +9,7 @@
 
 #include "motion/GeneralMotion.h"
 #include "samples/GeneralSamples.h"
+#include "tests/motion/RigidPairs.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
@@ -30,31 +31,6 @@ TOutcome step(TLinkage& L, int Direction) {
     return StepLinkage(L, o).Outcome;
 }
 
-std::vector<TFloatPoint> positions(const TLinkage& L) {
-    std::vector<TFloatPoint> p;
-    for (int i = 0; i < L.Connections.Count(); ++i) p.push_back(L.Connections.Objects(i)->Position);
-    return p;
-}
-
-// Every pair of joints that a rod holds rigidly (a guide: its first two), with their distance now.
-struct Pair {
-    const TConnection* A;
-    const TConnection* B;
-    extended Distance;
-};
-std::vector<Pair> rigidPairs(const TLinkage& L) {
-    std::vector<Pair> pairs;
-    for (const auto& r : L.Rods) {
-        const size_t n = r->Force->Kind == 3 ? 2 : r->Connections.size();
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 1; j < n; ++j) {
-                const TConnection* a = L.FindConnection(r->Connections[i].view());
-                const TConnection* b = L.FindConnection(r->Connections[j].view());
-                pairs.push_back({a, b, PointDistance(a->Position, b->Position)});
-            }
-    }
-    return pairs;
-}
 }  // namespace
 
 TEST(GeneralSamples, EachRunsAFullTurnBothWaysInsideTheView) {
@@ -63,17 +39,17 @@ TEST(GeneralSamples, EachRunsAFullTurnBothWaysInsideTheView) {
         auto L = s.Make();
         ASSERT_EQ(L->MotionType, TMotionType::General);
         L->BindPolicy = TBindPolicy::Halt;
-        const std::vector<TFloatPoint> start = positions(*L);
+        const std::vector<TFloatPoint> start = JointPositions(*L);
         for (int i = 0; i < 720; ++i) {
             ASSERT_EQ(step(*L, i < 360 ? 1 : -1), TOutcome::Moved) << "step " << i;
-            for (const TFloatPoint& p : positions(*L)) {
+            for (const TFloatPoint& p : JointPositions(*L)) {
                 EXPECT_GE(p.X, 0);
                 EXPECT_LE(p.X, 457);
                 EXPECT_GE(p.Y, 0);
                 EXPECT_LE(p.Y, 457);
             }
         }
-        const std::vector<TFloatPoint> end = positions(*L);
+        const std::vector<TFloatPoint> end = JointPositions(*L);
         for (size_t j = 0; j < start.size(); ++j) EXPECT_LT(PointDistance(start[j], end[j]), 1e-9);
         // Every traced joint has drawn its path.
         int traced = 0;
@@ -92,20 +68,20 @@ TEST(GeneralSamples, LegsKeepTheirRodsAndNeverJump) {
     for (const Sample& s : {kSamples[0], kSamples[1]}) {
         SCOPED_TRACE(s.Name);
         auto L = s.Make();
-        const std::vector<Pair> pairs = rigidPairs(*L);
+        const std::vector<TRigidPair> pairs = RigidPairs(*L);
         // A branch flip would throw a joint across to its mirror image, tens of pixels away; the crank
         // pin moves less than a pixel a step, and no joint moves more than several times that.
         const TConnection* pin = L->FindConnection(L->Rods[0]->Connections.back().view());
         const double pinStep = static_cast<double>(PointDistance(L->Rods[0]->P1, pin->Position) * Pi / 180);
-        std::vector<TFloatPoint> before = positions(*L);
+        std::vector<TFloatPoint> before = JointPositions(*L);
         double worstStretch = 0, worstMove = 0;
         for (int i = 0; i < 7200; ++i) {
             ASSERT_EQ(step(*L, i < 3600 ? 1 : -1), TOutcome::Moved);
-            for (const Pair& p : pairs)
+            for (const TRigidPair& p : pairs)
                 worstStretch =
                     std::max(worstStretch,
                              std::fabs(static_cast<double>(PointDistance(p.A->Position, p.B->Position) - p.Distance)));
-            const std::vector<TFloatPoint> now = positions(*L);
+            const std::vector<TFloatPoint> now = JointPositions(*L);
             for (size_t j = 0; j < now.size(); ++j)
                 worstMove = std::max(worstMove, static_cast<double>(PointDistance(before[j], now[j])));
             before = now;

@@ -1,13 +1,10 @@
 // stmtool run and render with --on-bind, the run report in the JSON, the message cap, and Ctrl-C.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
@@ -146,20 +143,6 @@ TEST(StmtoolOnBind, RenderTakesThePolicy) {
     EXPECT_NE(help.Out.find("130"), std::string::npos);
 }
 
-namespace {
-/// True once the process has a handler of its own for SIGINT (the run's loop is under way).
-bool catchesInterrupt(qint64 Pid) {
-    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (SIGINT - 1)) & 1;
-    }
-    return false;
-}
-}  // namespace
-
 TEST(StmtoolOnBind, CtrlCStopsCleanlyWritingNothing) {
     FileScratch scratch;
     MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
@@ -169,19 +152,7 @@ TEST(StmtoolOnBind, CtrlCStopsCleanlyWritingNothing) {
     };
     for (const QStringList& arguments : commands) {
         SCOPED_TRACE(arguments[0].toStdString());
-        QProcess p;
-        p.start(STMTOOL_PATH, arguments);
-        ASSERT_TRUE(p.waitForStarted());
-        // Waits (without a time limit of its own: the test's timeout bounds it) for the run to begin.
-        while (!catchesInterrupt(p.processId()) && p.state() == QProcess::Running)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_EQ(p.state(), QProcess::Running);
-        ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), 130);
-        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
-        EXPECT_NE(p.readAllStandardError().indexOf("interrupted"), -1);
+        ASSERT_NO_FATAL_FAILURE(ExpectCtrlCStops(arguments));
     }
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"d.stm"});
 }

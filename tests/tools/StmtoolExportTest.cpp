@@ -227,6 +227,25 @@ TEST(StmtoolPath, NamesAreQuotedAndALinkageWithoutRodsHasNoAngle) {
               "1,,3.5,-4,1,2\r\n");
 }
 
+// Numbers as show writes them: whole ones below 2^53 with all their digits, however round, the rest in
+// their shortest form.
+TEST(StmtoolPath, NumbersAreWrittenAsShowWritesThem) {
+    FileScratch scratch;
+    TLinkage linkage;
+    linkage.AddConnection("A", {100000, 1e15L}, 2, clRed);
+    linkage.AddConnection("B", {-3000000, 0.1L}, 2, clRed);
+    linkage.AddConnection("C", {1e20L, -0.0L}, 2, clRed);
+    linkage.SaveToFile(scratch.Path("n.stm"));
+    const Result r = RunStmtool({"path", q(scratch.Path("n.stm")), "--steps", "0"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out,
+              "step,angle_deg,A_x,A_y,B_x,B_y,C_x,C_y\r\n"
+              "0,,100000,1000000000000000,-3000000,0.1,1e+20,-0\r\n");
+    const Result show = RunStmtool({"show", q(scratch.Path("n.stm")), "--compact"});
+    for (const char* member : {"\"x\":100000,", "\"y\":1000000000000000}", "\"x\":-3000000,", "\"x\":1e+20,"})
+        EXPECT_NE(show.Out.find(member), std::string::npos) << member << " in " << show.Out;
+}
+
 TEST(StmtoolPath, ErrorsWriteNothing) {
     FileScratch scratch;
     MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));

@@ -1,21 +1,17 @@
 // stmtool synth path and synth function: the files they write, the JSON summary, a search that finds
 // nothing, usage errors and Ctrl-C.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "linkage/ExactNumber.h"
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
@@ -25,11 +21,6 @@
 namespace {
 
 QString q(const std::string& S) { return QString::fromStdString(S); }
-
-std::string exact(extended V) {
-    char buffer[64];
-    return {buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, V).ptr - buffer)};
-}
 
 // Five points on a crank-rocker's coupler curve, and the --points text of them.
 std::vector<TFloatPoint> fivePoints() {
@@ -42,7 +33,7 @@ std::vector<TFloatPoint> fivePoints() {
 }
 QString pointsText(const std::vector<TFloatPoint>& Points) {
     std::string text;
-    for (const TFloatPoint& p : Points) text += (text.empty() ? "" : ";") + exact(p.X) + "," + exact(p.Y);
+    for (const TFloatPoint& p : Points) text += (text.empty() ? "" : ";") + ExactText(p.X) + "," + ExactText(p.Y);
     return q(text);
 }
 
@@ -146,6 +137,9 @@ TEST(StmtoolSynth, UsageErrors) {
         {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 20 points, not 2"},
         {{"synth", "path", "--points", "1,2;3;5,6", "-o", out}, "--points: \"3\" is not a pair of numbers"},
         {{"synth", "path", "--points", "1,2;3,x;5,6", "-o", out}, "--points: \"3,x\" is not a pair"},
+        // Numbers are read as everywhere a number is typed: one sign at most, no infinity.
+        {{"synth", "path", "--points", "1,2;+-3,4;5,6", "-o", out}, "--points: \"+-3,4\" is not a pair"},
+        {{"synth", "path", "--points", "1,2;3,inf;5,6", "-o", out}, "--points: \"3,inf\" is not a pair"},
         {{"synth", "path", "--points", "1,1;1,1;1,1", "-o", out}, "the target points all lie at one place"},
         {{"synth", "path", "--points", five, "--min-transmission", "90", "-o", out}, "--min-transmission must be"},
         {{"synth", "path", "--points", five, "--count", "0", "-o", out}, "--count must be a whole number"},
@@ -170,8 +164,8 @@ TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     wanted.InputStartDeg = 45, wanted.InputSwingDeg = 60, wanted.OutputStartDeg = 300, wanted.OutputSwingDeg = 90;
     std::string text, turned;
     for (const TAnglePair& p : PrecisionPairs(wanted, ChebyshevPoints(1, 2, 3))) {
-        text += (text.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg);
-        turned += (turned.empty() ? "" : ";") + exact(p.InputDeg) + "," + exact(p.OutputDeg + 180);
+        text += (text.empty() ? "" : ";") + ExactText(p.InputDeg) + "," + ExactText(p.OutputDeg);
+        turned += (turned.empty() ? "" : ";") + ExactText(p.InputDeg) + "," + ExactText(p.OutputDeg + 180);
     }
     const StmtoolResult r = RunStmtool({"synth", "function", "--pairs", q(text), "-o", q(scratch.Path("f.stm"))});
     ASSERT_EQ(r.Status, 0) << r.Err;
@@ -194,33 +188,10 @@ TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
 }
 
-/// True once the process has a handler of its own for SIGINT (the search is under way).
-bool catchesInterrupt(qint64 Pid) {
-    std::ifstream status("/proc/" + std::to_string(Pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("SigCgt:", 0) != 0) continue;
-        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-        return (mask >> (SIGINT - 1)) & 1;
-    }
-    return false;
-}
-
 TEST(StmtoolSynth, CtrlCStopsTheSearchWritingNothing) {
     FileScratch scratch;
-    QProcess p;
-    p.start(STMTOOL_PATH, {"synth", "path", "--points", pointsText(fivePoints()), "--evaluations", "100000000000", "-o",
-                           q(scratch.Path("out.stm"))});
-    ASSERT_TRUE(p.waitForStarted());
-    while (!catchesInterrupt(p.processId()) && p.state() == QProcess::Running)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(p.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(p.processId()), SIGINT);
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 130);
-    EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
-    EXPECT_NE(p.readAllStandardError().indexOf("interrupted"), -1);
+    ASSERT_NO_FATAL_FAILURE(ExpectCtrlCStops({"synth", "path", "--points", pointsText(fivePoints()), "--evaluations",
+                                              "100000000000", "-o", q(scratch.Path("out.stm"))}));
     EXPECT_TRUE(scratch.Names().empty());
 }
 

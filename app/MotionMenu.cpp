@@ -3,6 +3,13 @@
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
+#include "linkage/LinkageEditor.h"
+
+namespace {
+void showRefusal(TForm1& Form, const QString& Refusal) {
+    if (!Refusal.isEmpty()) Form.ShowStatus(Refusal);
+}
+}  // namespace
 
 void AddStepItems(TViewMenu& Menu, TForm1& Form) {
     const auto Stopped = [&Form] { return Form.Tag == 0; };
@@ -19,7 +26,11 @@ void AddMotionSettings(TViewMenu& Menu, TForm1& Form) {
          {"Reverse", "BindReverse", TBindPolicy::Reverse}},
         [&Form] { return Form.Linkage ? Form.Linkage->BindPolicy : TBindPolicy::Stretch; },
         [&Form](TBindPolicy Policy) {
-            if (Form.Linkage) Form.Linkage->BindPolicy = Policy;
+            // Through the editor: one undo step.
+            if (Form.Editor)
+                showRefusal(Form, Form.ApplyEdit(Form.Editor->SetBindPolicy(Policy)));
+            else if (Form.Linkage)
+                Form.Linkage->BindPolicy = Policy;
         });
     Menu.AddChoices<TMotionType>(
         "Motion", "MotionMenu",
@@ -30,7 +41,9 @@ void AddMotionSettings(TViewMenu& Menu, TForm1& Form) {
             guarded(&Form, [&] {
                 TLinkage* const Linkage = Form.Linkage.get();
                 if (!Linkage) return;
-                // The general motion starts from the linkage's shape as it stands now.
+                // The general motion starts from the linkage's shape as it stands now; through the editor
+                // the change is one undo step, and the paths start afresh (the other motion makes others).
+                if (Form.Editor) return showRefusal(Form, Form.ApplyEdit(Form.Editor->SetMotionType(Type)));
                 Linkage->SetMotionType(Type);
                 Linkage->Invalidate();
             });

@@ -51,7 +51,9 @@ expect_picture "panned by the middle button" "$work/d.stm" --zoom 2 --center 134
 # Sw1 (100, 350) shows at (160, 380) now; dragged to (200, 380) it lands on the model point (120, 350).
 drag 160 380 200 380
 # Ctrl+0, then the linkage saved through the save dialog.
-file=$work/dragged.stm
+# The file dialog selects the file whose name begins as typed and shows its name in the field, which a busy
+# machine can do in the middle of the typing: no file in the folder begins as this name does.
+file=$work/q-dragged.stm
 save_through_dialog "$file" "the linkage dragged at zoom 2" ctrl+0 ctrl+s
 got=$("$stmtool" path "$file" --steps 0 --joints Sw1 | tr -d '\r' | sed -n 2p | cut -d, -f3,4)
 awk -v p="$got" 'BEGIN { split(p, c, ","); exit !(c[1] - 120 < 1e-9 && 120 - c[1] < 1e-9 && c[2] - 350 < 1e-9 && 350 - c[2] < 1e-9) }' ||

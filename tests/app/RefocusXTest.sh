@@ -9,9 +9,9 @@ start_x_server 1280x800
 
 # A file that cannot be opened: the program starts and says so in a message box.
 missing=$(mktemp -u /tmp/morvane-missing-XXXXXX.stm)
-"$program" "$missing" >/dev/null 2>&1 &
+"$program" "$missing" >>"$work/program.log" 2>&1 &
 app=$!
-form=$(find_window '^Morvane - Version 3$') || fail "no main window"
+form=$(find_window '^Morvane - Version 3$' 900) || fail "no main window"
 box=$(find_window '^Morvane3$') || fail "no message box"
 xdotool windowfocus "$box"
 xdotool key Return

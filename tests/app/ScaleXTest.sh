@@ -25,9 +25,9 @@ expect_sw1() {
 }
 
 for ratio in 2 1.5; do
-  QT_SCALE_FACTOR=$ratio "$program" >/dev/null 2>&1 &
+  QT_SCALE_FACTOR=$ratio "$program" >>"$work/program.log" 2>&1 &
   app=$!
-  form=$(find_window '^Morvane - Version 3$') || fail "no main window at scale $ratio"
+  form=$(find_window '^Morvane - Version 3$' 900) || fail "no main window at scale $ratio"
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$form")"
   # The view lies at (384, 16) in the window, in logical pixels.

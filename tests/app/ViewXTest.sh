@@ -24,9 +24,9 @@ expect_picture() {  # WHAT ARGS...
 }
 
 "$stmtool" default "$work/d.stm"
-"$program" >/dev/null 2>&1 &
+"$program" >>"$work/program.log" 2>&1 &
 app=$!
-form=$(find_window '^Morvane - Version 3$') || fail "no main window"
+form=$(find_window '^Morvane - Version 3$' 900) || fail "no main window"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$form")"
 # The view lies at (384, 16) in the window.

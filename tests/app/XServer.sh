@@ -3,7 +3,16 @@
 # stopped and everything it makes is removed when the test exits.
 # The program under test, once started, goes in $app so that it is stopped too; $work is a scratch folder.
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# A failure says what the program printed (the tests send its output to $work/program.log), so that a
+# program stopped by the sanitizers shows why.
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${work:-}" ] && [ -s "$work/program.log" ]; then
+    echo "--- the program's output:" >&2
+    grep -v XDG_RUNTIME_DIR "$work/program.log" | tail -40 >&2
+  fi
+  exit 1
+}
 
 # WxH: starts a server with one screen of that size and makes it the display. The server picks a free
 # display itself and names it once it is ready: tests that start their own servers at the same time cannot
@@ -33,6 +42,8 @@ x_cleanup() {
   rm -rf "$work"
 }
 
+# The main window is waited for 90 seconds: a program built with the sanitizers, started while many other
+# tests run, can take most of a minute to show its first window.
 find_window() {  # NAME [TENTHS]: the window's id once it is there, waiting at most TENTHS tenths of a second
   for _ in $(seq "${2:-300}"); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)

@@ -106,11 +106,21 @@ QFileDialog* makeFileDialog(QWidget* Parent, const char* Name, const char* Title
 
 /// Runs a file dialog modally: the chosen name, or nothing when cancelled.
 std::optional<QString> runFileDialog(QFileDialog& Dialog) {
+    const QList<QLineEdit*> Edits = Dialog.findChildren<QLineEdit*>();
+    // The completers get their fields back for the time the dialog shows (see below).
+    for (QLineEdit* Edit : Edits)
+        if (QCompleter* Completer = Edit->completer(); Completer && !Completer->widget()) Completer->setWidget(Edit);
     const bool Confirmed = Dialog.exec() == QDialog::Accepted;
     // Enter pressed while the name field's completion list shows accepts the dialog but can leave
-    // the list open on the main window, where it would swallow the next click.
-    for (QLineEdit* Edit : Dialog.findChildren<QLineEdit*>()) {
-        if (QCompleter* Completer = Edit->completer(); Completer && Completer->popup()) Completer->popup()->hide();
+    // the list open on the main window, where it would swallow the next click. And a completer that
+    // found nothing for the name typed opens its list again as soon as the folder's listing changes
+    // (once the file chosen has been written, say), dialog closed or not: while the dialog is closed,
+    // its completers have no field to complete.
+    for (QLineEdit* Edit : Edits) {
+        QCompleter* Completer = Edit->completer();
+        if (!Completer) continue;
+        if (Completer->popup()) Completer->popup()->hide();
+        Completer->setWidget(nullptr);
     }
     const QStringList Files = Dialog.selectedFiles();
     if (!Confirmed || Files.isEmpty()) return std::nullopt;

@@ -72,6 +72,20 @@ inline TFloatPoint positionOf(const TLinkage& Linkage, const char* Name) {
 /// Rounds to thousandths, the precision the figures below are given in.
 inline bool near3(extended A, extended B) { return std::abs(static_cast<double>(A - B)) < 0.0005; }
 
+/// The bytes of the file at Path; empty when it cannot be read.
+inline QByteArray fileBytes(const QString& Path) {
+    QFile F(Path);
+    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
+}
+
+/// The linkage's definition file's bytes, as a save writes them: its joints, rods and motion setting.
+inline QByteArray savedBytes(const TLinkage& Linkage) {
+    QTemporaryDir Dir;
+    const QString Path = Dir.filePath("saved.stm");
+    Linkage.SaveToFile(QFile::encodeName(Path).toStdString());
+    return fileBytes(Path);
+}
+
 inline void writeBytes(const QString& Path, const QByteArray& Bytes) {
     QFile F(Path);
     QVERIFY(F.open(QIODevice::WriteOnly));

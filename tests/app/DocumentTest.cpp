@@ -18,18 +18,6 @@ const QString kCaption = "Morvane - Version 3";
 
 QString sample(const char* Name) { return QString(MORVANE_APP_DIR) + "/" + Name; }
 
-QByteArray readAll(const QString& Path) {
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
-/// The bytes the linkage saves as.
-QByteArray bytesOf(const TLinkage& Linkage, const QTemporaryDir& Dir) {
-    const QString Path = Dir.filePath("bytes-of.stm");
-    Linkage.SaveToFile(Path.toStdString());
-    return readAll(Path);
-}
-
 /// Counts the file dialogs the form opens and answers each with Answer (nothing: cancelled).
 struct TDialogs {
     int Count = 0;
@@ -90,7 +78,7 @@ void DocumentTest::titleAndSaveFollowTheDocument() {
     // Save writes the file it has, without asking.
     QVERIFY(W.SaveClick());
     QCOMPARE(Dialogs.Count, 0);
-    QCOMPARE(readAll(File), bytesOf(*W.Linkage, Dir));
+    QCOMPARE(fileBytes(File), savedBytes(*W.Linkage));
     QCOMPARE(W.windowTitle(), "crank.stm - " + kCaption);
     // Undo past the save is a change again; redo back to it is not.
     W.UndoEdit();
@@ -111,12 +99,12 @@ void DocumentTest::titleAndSaveFollowTheDocument() {
     QVERIFY(W.SaveClick());
     QCOMPARE(Dialogs.Count, 2);
     QCOMPARE(W.windowTitle(), "built.stm - " + kCaption);
-    QCOMPARE(readAll(Built), bytesOf(*W.Linkage, Dir));
+    QCOMPARE(fileBytes(Built), savedBytes(*W.Linkage));
     // The next Save goes to that file.
     QVERIFY(W.ApplyEdit(W.Editor->AddJoint(false, {150, 100})).isEmpty());
     QVERIFY(W.SaveClick());
     QCOMPARE(Dialogs.Count, 2);
-    QCOMPARE(readAll(Built), bytesOf(*W.Linkage, Dir));
+    QCOMPARE(fileBytes(Built), savedBytes(*W.Linkage));
 
     // Undoing "New linkage" gives back the document before it, saved as it was.
     W.UndoEdit();
@@ -133,11 +121,10 @@ void DocumentTest::titleAndSaveFollowTheDocument() {
 }
 
 void DocumentTest::newLinkageIsUndoneLikeALoad() {
-    QTemporaryDir Dir;
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
-    const QByteArray Before = bytesOf(*W.Linkage, Dir);
+    const QByteArray Before = savedBytes(*W.Linkage);
     W.LinkageView->ZoomBy(3, QPointF(10, 10));
     QTest::keyClick(&W, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(W.Linkage->Connections.Count(), 0);
@@ -146,7 +133,7 @@ void DocumentTest::newLinkageIsUndoneLikeALoad() {
     QCOMPARE(W.Linkage->BindPolicy, TBindPolicy::Reverse);
     QCOMPARE(W.LinkageView->transform().Scale, extended(1));
     W.UndoEdit();
-    QCOMPARE(bytesOf(*W.Linkage, Dir), Before);
+    QCOMPARE(savedBytes(*W.Linkage), Before);
     W.RedoEdit();
     QCOMPARE(W.Linkage->Connections.Count(), 0);
 }
@@ -159,7 +146,7 @@ void DocumentTest::movesOfOneJointMergeIntoOneStep() {
     const QString File = Dir.filePath("leg.stm");
     QVERIFY(QFile::copy(sample("Jansen.stm"), File));
     W.LoadFile(File);
-    const QByteArray Before = bytesOf(*W.Linkage, Dir);
+    const QByteArray Before = savedBytes(*W.Linkage);
     const std::string Joint = W.Linkage->Connections.Strings(0);
     const int Entries = W.UndoStack->count();
     QVERIFY(W.ApplyEdit(W.Editor->MoveJoint(Joint, {10, 20})).isEmpty());
@@ -169,11 +156,11 @@ void DocumentTest::movesOfOneJointMergeIntoOneStep() {
     // The merged step ends past the save: a change.
     QVERIFY(W.windowTitle().startsWith("leg.stm*"));
     W.UndoEdit();
-    QCOMPARE(bytesOf(*W.Linkage, Dir), Before);
+    QCOMPARE(savedBytes(*W.Linkage), Before);
     // A refused edit changes nothing and says why.
     QVERIFY(!W.ApplyEdit(W.Editor->RenameJoint(Joint, W.Linkage->Connections.Strings(1))).isEmpty());
     QCOMPARE(W.UndoStack->index(), Entries);
-    QCOMPARE(bytesOf(*W.Linkage, Dir), Before);
+    QCOMPARE(savedBytes(*W.Linkage), Before);
 }
 
 void DocumentTest::closeAsksOnlyForEditorChanges_data() {
@@ -207,7 +194,7 @@ void DocumentTest::closeAsksOnlyForEditorChanges() {
     TDialogs Dialogs(W);
     Dialogs.Answer = Dir.filePath("as.stm");
     W.LoadFile(File);
-    const QByteArray Original = readAll(File);
+    const QByteArray Original = fileBytes(File);
     QStringList Questions;
     W.AskSaveChanges = [&](const QString& Q) {
         Questions << Q;
@@ -223,16 +210,16 @@ void DocumentTest::closeAsksOnlyForEditorChanges() {
     if (Change == "edit undone") W.UndoEdit();
     if (Change == "edit saved") QVERIFY(W.SaveClick());
     if (Change == "edit saved as") W.SavebtnClick();
-    const QByteArray BeforeClose = bytesOf(*W.Linkage, Dir);
+    const QByteArray BeforeClose = savedBytes(*W.Linkage);
     W.close();
     QCOMPARE(Questions.size(), Asked ? 1 : 0);
     if (Asked) QCOMPARE(Questions.front(), QString("Save changes to doc.stm?"));
     QCOMPARE(W.isVisible(), !Closed);
-    if (Written) QCOMPARE(readAll(File), BeforeClose);
-    if (!Written && !Change.contains("saved")) QCOMPARE(readAll(File), Original);
+    if (Written) QCOMPARE(fileBytes(File), BeforeClose);
+    if (!Written && !Change.contains("saved")) QCOMPARE(fileBytes(File), Original);
     // Cancel keeps everything; the window then closes on Discard.
     if (!Closed) {
-        QCOMPARE(bytesOf(*W.Linkage, Dir), BeforeClose);
+        QCOMPARE(savedBytes(*W.Linkage), BeforeClose);
         Answer = QMessageBox::Discard;
         W.close();
         QVERIFY(!W.isVisible());

@@ -29,21 +29,6 @@ TEditGestures& gestures(TForm1& W) {
     qFatal("no editing gestures on the view");
 }
 
-QByteArray bytesOf(const TLinkage& L) {
-    QTemporaryDir Dir;
-    const QString Path = Dir.filePath("l.stm");
-    L.SaveToFile(QFile::encodeName(Path).toStdString());
-    QFile F(Path);
-    F.open(QIODevice::ReadOnly);
-    return F.readAll();
-}
-
-QByteArray fileBytes(const QString& Path) {
-    QFile F(Path);
-    F.open(QIODevice::ReadOnly);
-    return F.readAll();
-}
-
 /// The view pixel a model point is drawn on.
 QPoint pixelOf(const TLinkageView& V, TFloatPoint Model) {
     const TPoint P = RoundPoint(V.transform().ToScreen(Model));
@@ -210,7 +195,7 @@ void EditGesturesTest::crankRockerByMouse() {
     QCOMPARE(Asked, 1);
     QCOMPARE(runStmtool({"run", Dir.filePath("packed.stm"), "--steps", "360", "-o", Dir.filePath("ran.stm")}), 0);
     QCOMPARE(fileBytes(Saved), fileBytes(Dir.filePath("ran.stm")));
-    QCOMPARE(fileBytes(Saved), bytesOf(*Core));
+    QCOMPARE(fileBytes(Saved), savedBytes(*Core));
 }
 
 // The rubber band: Escape or a release on the joint it started from change nothing; a release on empty
@@ -222,7 +207,7 @@ void EditGesturesTest::rubberBand() {
     TForm1& W = F.Form1;
     TLinkageView* V = W.LinkageView;
     startLinkage(W);
-    const QByteArray Start = bytesOf(*W.Linkage);
+    const QByteArray Start = savedBytes(*W.Linkage);
     const int Steps = W.UndoStack->count();
 
     QTest::mousePress(V, Qt::LeftButton, Qt::ShiftModifier, jointPixel(W, "J2"));
@@ -240,7 +225,7 @@ void EditGesturesTest::rubberBand() {
     // Undone, the rod to the new joint leaves only the two that were cancelled behind: nothing.
     QCOMPARE(W.UndoStack->count(), Steps + 1);
     W.UndoEdit();
-    QCOMPARE(bytesOf(*W.Linkage), Start);
+    QCOMPARE(savedBytes(*W.Linkage), Start);
     // A release that goes elsewhere (a window that took the mouse) ends the band at the next move: nothing.
     QTest::mousePress(V, Qt::LeftButton, Qt::ShiftModifier, jointPixel(W, "J1"));
     QVERIFY(gestures(W).banding());
@@ -272,16 +257,16 @@ void EditGesturesTest::rubberBand() {
     QCOMPARE(W.Linkage->Connections.Count(), 3);
     QCOMPARE(W.Linkage->Rods.back()->Connections.back().str(), std::string("J2"));
     W.UndoEdit();
-    QCOMPARE(bytesOf(*W.Linkage), Start);
+    QCOMPARE(savedBytes(*W.Linkage), Start);
 
     // The built-in linkage: the first rod drawn makes it general, and its undo takes both back.
     W.BuildTestBtnClick();
-    const QByteArray BuiltIn = bytesOf(*W.Linkage);
+    const QByteArray BuiltIn = savedBytes(*W.Linkage);
     shiftDrag(V, jointPixel(W, "Sw1"), {30, 30});
     QCOMPARE(W.Linkage->MotionType, TMotionType::General);
     QCOMPARE(W.Linkage->Rods.size(), size_t(4));
     W.UndoEdit();
-    QCOMPARE(bytesOf(*W.Linkage), BuiltIn);
+    QCOMPARE(savedBytes(*W.Linkage), BuiltIn);
     QCOMPARE(W.Linkage->MotionType, TMotionType::FourBarStages);
 }
 
@@ -359,17 +344,17 @@ void EditGesturesTest::undoRedoOfEveryGesture() {
         QVERIFY(F.show());
         TForm1& W = F.Form1;
         startLinkage(W);
-        const QByteArray Before = bytesOf(*W.Linkage);
+        const QByteArray Before = savedBytes(*W.Linkage);
         const int Steps = W.UndoStack->count();
         C.Gesture(W);
         QVERIFY2(!QTest::currentTestFailed(), C.What);
         QVERIFY2(W.UndoStack->count() == Steps + 1, C.What);
-        const QByteArray After = bytesOf(*W.Linkage);
+        const QByteArray After = savedBytes(*W.Linkage);
         QVERIFY2(After != Before, C.What);
         W.UndoEdit();
-        QVERIFY2(bytesOf(*W.Linkage) == Before, C.What);
+        QVERIFY2(savedBytes(*W.Linkage) == Before, C.What);
         W.RedoEdit();
-        QVERIFY2(bytesOf(*W.Linkage) == After, C.What);
+        QVERIFY2(savedBytes(*W.Linkage) == After, C.What);
     }
 }
 

@@ -33,11 +33,6 @@ QAction* item(TForm1& W, const char* Text) {
     return nullptr;
 }
 
-QByteArray readAll(const QString& Path) {
-    QFile F(Path);
-    return F.open(QIODevice::ReadOnly) ? F.readAll() : QByteArray();
-}
-
 void runSteps(TForm1& W, int Steps) {
     for (int i = 0; i < Steps; ++i) StepMotion(*W.Linkage, 1);
     W.Linkage->Invalidate();
@@ -113,7 +108,7 @@ void ExportsTest::pictureIsWhatTheViewShows() {
             return std::optional<QString>(Dir.filePath(C.Name));
         };
         item(W, "Export picture...")->trigger();
-        QCOMPARE(readAll(Dir.filePath(C.Name)), ViewPicture(*W.Linkage, C.Format));
+        QCOMPARE(fileBytes(Dir.filePath(C.Name)), ViewPicture(*W.Linkage, C.Format));
     }
     // The PNG is the view's own pixels, traces and the frame in the pen the last repaint left included.
     QImage Shown = W.LinkageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -122,7 +117,7 @@ void ExportsTest::pictureIsWhatTheViewShows() {
     QVERIFY(Exported == Shown);
     QCOMPARE(QColor(Exported.pixel(0, 0)), QColor(0, 0x80, 0));  // the rocker's green, not the first paint's black
     // The vector SVG has the frame in the same colour and Sw2's trace as polylines.
-    QXmlStreamReader Xml(readAll(Dir.filePath("v.svg")));
+    QXmlStreamReader Xml(fileBytes(Dir.filePath("v.svg")));
     int Polylines = 0;
     QString FrameStroke;
     while (!Xml.atEnd()) {
@@ -134,7 +129,7 @@ void ExportsTest::pictureIsWhatTheViewShows() {
     QVERIFY(!Xml.hasError());
     QCOMPARE(Polylines, 2);  // drawn by R0 and R1, which both name Sw2
     QCOMPARE(FrameStroke, QString("#008000"));
-    QVERIFY(readAll(Dir.filePath("d.dxf")).contains("Path Sw2"));
+    QVERIFY(fileBytes(Dir.filePath("d.dxf")).contains("Path Sw2"));
 }
 
 void ExportsTest::tracedPathsAsCsv() {
@@ -146,7 +141,7 @@ void ExportsTest::tracedPathsAsCsv() {
     QTemporaryDir Dir;
     W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Dir.filePath("paths.csv")); };
     item(W, "Export traced paths...")->trigger();
-    const QList<QByteArray> Lines = readAll(Dir.filePath("paths.csv")).split('\n');
+    const QList<QByteArray> Lines = fileBytes(Dir.filePath("paths.csv")).split('\n');
     QCOMPARE(Lines.first(), QByteArray("joint,index,x,y\r"));
     QByteArrayList Expected{"joint,index,x,y\r"};
     for (const char* Name : {"Sw2", "Sw5"}) {
@@ -205,7 +200,7 @@ void ExportsTest::aPipeIsFedNotReplaced() {
         QByteArray Bytes;
     };
     const Case Cases[] = {
-        {"Save as...", [&] { W.SavebtnClick(); }, readAll(Dir.filePath("saved.stm"))},
+        {"Save as...", [&] { W.SavebtnClick(); }, fileBytes(Dir.filePath("saved.stm"))},
         {"Export picture...", [&] { item(W, "Export picture...")->trigger(); },
          ViewPicture(*W.Linkage, TPictureFormat::Png)},
         {"Export traced paths...", [&] { item(W, "Export traced paths...")->trigger(); }, TracedPathsCsv(*W.Linkage)},
@@ -251,7 +246,7 @@ void ExportsTest::throughTheRealDialog() {
         QTest::keyClick(Edit, Qt::Key_Return);
     });
     item(W, "Export picture...")->trigger();
-    QCOMPARE(readAll(Dir.filePath("shot.png")), ViewPicture(*W.Linkage, TPictureFormat::Png));
+    QCOMPARE(fileBytes(Dir.filePath("shot.png")), ViewPicture(*W.Linkage, TPictureFormat::Png));
 }
 
 QTEST_MAIN(ExportsTest)

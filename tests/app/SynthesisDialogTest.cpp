@@ -67,16 +67,6 @@ void drag(TLinkageView& V, QPoint From, QPoint To) {
     QTest::mouseRelease(&V, Qt::LeftButton, {}, To);
 }
 
-/// The linkage's definition file's bytes: its joints, rods and motion setting.
-QByteArray bytesOf(const TLinkage& L) {
-    QTemporaryDir Dir;
-    const QString Path = Dir.filePath("l.stm");
-    L.SaveToFile(QFile::encodeName(Path).toStdString());
-    QFile F(Path);
-    F.open(QIODevice::ReadOnly);
-    return F.readAll();
-}
-
 /// True when some pixel within Reach of P has a colour near C.
 bool colourNear(const QImage& Frame, QPoint P, QColor C, int Reach = 1) {
     for (int dy = -Reach; dy <= Reach; ++dy)
@@ -133,7 +123,7 @@ void SynthesisDialogTest::pointsByClicksMovedAndRemoved() {
         TForm1& W = F.Form1;
         TLinkageView& V = *W.LinkageView;
         V.SetTransform(C.Transform);
-        const QByteArray Before = bytesOf(*W.Linkage);
+        const QByteArray Before = savedBytes(*W.Linkage);
         TSynthesisDialog& D = openDialog(W);
         QVERIFY2(D.isVisible() && !D.isModal(), C.What);
 
@@ -200,7 +190,7 @@ void SynthesisDialogTest::pointsByClicksMovedAndRemoved() {
         QVERIFY(!hasSynthesisOverlay(V));
         QTest::mouseClick(&V, Qt::LeftButton, {}, {400, 30});
         QCOMPARE(D.points().size(), size_t(1));
-        QVERIFY2(bytesOf(*W.Linkage) == Before, C.What);
+        QVERIFY2(savedBytes(*W.Linkage) == Before, C.What);
         QVERIFY2(!W.UndoStack->canUndo(), C.What);
     }
 }
@@ -277,7 +267,7 @@ void SynthesisDialogTest::cancelledOrClosedRunChangesNothing() {
         QCOMPARE(Turns, 40);
         QTRY_VERIFY(D.Status->text().startsWith("Searching:"));
         QVERIFY(D.searching());
-        const QByteArray Before = bytesOf(*W.Linkage);
+        const QByteArray Before = savedBytes(*W.Linkage);
         if (ByClosing) {
             QTest::mouseClick(D.CloseBtn, Qt::LeftButton);
             QVERIFY(!hasSynthesisOverlay(*W.LinkageView));
@@ -290,7 +280,7 @@ void SynthesisDialogTest::cancelledOrClosedRunChangesNothing() {
         QVERIFY(D.Status->text().startsWith("Cancelled"));
         QCOMPARE(D.points().size(), size_t(5));
         QCOMPARE(W.UndoStack->count(), 0);
-        QVERIFY(bytesOf(*W.Linkage) == Before);
+        QVERIFY(savedBytes(*W.Linkage) == Before);
     }
 }
 
@@ -300,7 +290,7 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
     TForm1& W = F.Form1;
     TLinkageView& V = *W.LinkageView;
     V.SetTransform(CenteredOn({230, 240}, 2, 457, 457));
-    const QByteArray Before = bytesOf(*W.Linkage);
+    const QByteArray Before = savedBytes(*W.Linkage);
     TSynthesisDialog& D = openDialog(W);
     D.AdjustOptions = [](TPathSynthesisOptions& O) {
         O.Evaluations = 200000;
@@ -343,7 +333,7 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
     // Used: the linkage shown is the candidate, one undo step; the view stays where it was.
     const TViewTransform Transform = V.transform();
     QTest::mouseClick(D.UseBtn, Qt::LeftButton);
-    QVERIFY(bytesOf(*W.Linkage) == bytesOf(*Candidate));
+    QVERIFY(savedBytes(*W.Linkage) == savedBytes(*Candidate));
     QCOMPARE(W.Linkage->MotionType, TMotionType::General);
     QCOMPARE(W.Linkage->BindPolicy, TBindPolicy::Reverse);
     QCOMPARE(W.Linkage->Rods.size(), Candidate->Rods.size());
@@ -370,7 +360,7 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
 
     // Undone: the linkage before, exactly.
     W.UndoEdit();
-    QVERIFY(bytesOf(*W.Linkage) == Before);
+    QVERIFY(savedBytes(*W.Linkage) == Before);
     QCOMPARE(W.Linkage->MotionType, TMotionType::FourBarStages);
 }
 
@@ -387,7 +377,7 @@ void SynthesisDialogTest::functionGeneration() {
     std::unique_ptr<TLinkage> Candidate = D.CandidateLinkage(0);
     QVERIFY(Candidate);
     QTest::mouseClick(D.UseBtn, Qt::LeftButton);
-    QVERIFY(bytesOf(*W.Linkage) == bytesOf(*Candidate));
+    QVERIFY(savedBytes(*W.Linkage) == savedBytes(*Candidate));
     QCOMPARE(W.UndoStack->count(), 1);
     // A pair no four-bar meets: a message, nothing listed anew.
     D.PairsTable->item(1, 0)->setText(D.PairsTable->item(0, 0)->text());

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/FormKeys.h"
 #include "app/LinkageView.h"
 #include "app/RodPropertiesDialog.h"
 #include "app/U_Morvane3.h"
@@ -99,8 +100,7 @@ TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Fo
     // The Delete key: a press that no control in the window used comes to the window (a text field being
     // edited keeps it; windows of their own, synthesis and plots, have theirs). The menu's item only shows it.
     Form.installEventFilter(this);
-    MenuDelete->setShortcut(QKeySequence(Qt::Key_Delete));
-    MenuDelete->setShortcutContext(Qt::WidgetShortcut);
+    ShowKeys(MenuDelete, {QKeySequence(Qt::Key_Delete)});
 
     connect(&Form, &TForm1::selectionChanged, this, [this] { Update(); });
     connect(&Form, &TForm1::editorLookChanged, this, [this] { Update(); });

@@ -16,9 +16,9 @@
 #include <QUndoStack>
 #include <QUrl>
 #include <functional>
-#include <tuple>
 
 #include "app/EditHistory.h"
+#include "app/FormKeys.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
@@ -40,12 +40,9 @@ void TForm1::setupUndo() {
 void TForm1::addHistoryItems() {
     QAction* MenuUndo = Menu_->Add({"Undo", "ViewMenuUndo", [this] { UndoEdit(); }, {}});
     QAction* MenuRedo = Menu_->Add({"Redo", "ViewMenuRedo", [this] { RedoEdit(); }, {}});
-    // They show the keys that do the same in the window. Bound to the menu alone, which never has the
-    // focus while closed, they take no key from the window's own actions.
-    for (auto [Item, Keys] : {std::pair{MenuUndo, UndoAction}, std::pair{MenuRedo, RedoAction}}) {
-        Item->setShortcuts(Keys->shortcuts());
-        Item->setShortcutContext(Qt::WidgetShortcut);
-    }
+    // They show the keys that do the same in the window.
+    ShowKeys(MenuUndo, UndoAction->shortcuts());
+    ShowKeys(MenuRedo, RedoAction->shortcuts());
     connect(UndoStack, &QUndoStack::canUndoChanged, MenuUndo, &QAction::setEnabled);
     connect(UndoStack, &QUndoStack::canRedoChanged, MenuRedo, &QAction::setEnabled);
     MenuUndo->setEnabled(UndoStack->canUndo());
@@ -53,13 +50,8 @@ void TForm1::addHistoryItems() {
 }
 
 void TForm1::addDocumentItems() {
-    for (auto [Text, Name, Work, Keys] :
-         {std::tuple{"New linkage", "ViewMenuNew", std::function<void()>([this] { NewLinkage(); }), NewAction},
-          std::tuple{"Save", "ViewMenuSave", std::function<void()>([this] { SaveClick(); }), SaveAction}}) {
-        QAction* Item = Menu_->Add({Text, Name, Work, {}});
-        Item->setShortcuts(Keys->shortcuts());
-        Item->setShortcutContext(Qt::WidgetShortcut);
-    }
+    ShowKeys(Menu_->Add({"New linkage", "ViewMenuNew", [this] { NewLinkage(); }, {}}), NewAction->shortcuts());
+    ShowKeys(Menu_->Add({"Save", "ViewMenuSave", [this] { SaveClick(); }, {}}), SaveAction->shortcuts());
 }
 
 void TForm1::UndoEdit() {
@@ -70,39 +62,23 @@ void TForm1::RedoEdit() {
     guarded(this, [&] { History_->Redo(); });
 }
 
-namespace {
-/// The sequences of a standard key on this desktop, with Extra added where missing.
-QList<QKeySequence> keysOf(QKeySequence::StandardKey Key, const QList<QKeySequence>& Extra = {}) {
-    QList<QKeySequence> Keys = QKeySequence::keyBindings(Key);
-    for (const QKeySequence& K : Extra)
-        if (!Keys.contains(K)) Keys << K;
-    return Keys;
-}
-}  // namespace
-
 void TForm1::setupKeyboard() {
-    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, auto Work) {
-        auto* Action = new QAction(this);
-        Action->setObjectName(Name);
-        Action->setShortcuts(Keys);
-        Action->setShortcutContext(Qt::WindowShortcut);
-        connect(Action, &QAction::triggered, this, Work);
-        addAction(Action);
-        return Action;
+    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, std::function<void()> Work) {
+        return AddWindowAction(*this, Name, Keys, std::move(Work));
     };
     OpenAction =
-        makeAction("OpenAction", keysOf(QKeySequence::Open, {QKeySequence("Ctrl+O")}), [this] { LoadBtnClick(); });
-    SaveAsAction = makeAction("SaveAsAction", keysOf(QKeySequence::SaveAs, {QKeySequence("Ctrl+Shift+S")}),
+        makeAction("OpenAction", KeysOf(QKeySequence::Open, {QKeySequence("Ctrl+O")}), [this] { LoadBtnClick(); });
+    SaveAsAction = makeAction("SaveAsAction", KeysOf(QKeySequence::SaveAs, {QKeySequence("Ctrl+Shift+S")}),
                               [this] { SavebtnClick(); });
     SaveAction =
-        makeAction("SaveAction", keysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}), [this] { SaveClick(); });
-    NewAction = makeAction("NewAction", keysOf(QKeySequence::New, {QKeySequence("Ctrl+N")}), [this] { NewLinkage(); });
-    UndoAction = makeAction("UndoAction", keysOf(QKeySequence::Undo, {QKeySequence("Ctrl+Z")}), [this] { UndoEdit(); });
+        makeAction("SaveAction", KeysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}), [this] { SaveClick(); });
+    NewAction = makeAction("NewAction", KeysOf(QKeySequence::New, {QKeySequence("Ctrl+N")}), [this] { NewLinkage(); });
+    UndoAction = makeAction("UndoAction", KeysOf(QKeySequence::Undo, {QKeySequence("Ctrl+Z")}), [this] { UndoEdit(); });
     RedoAction =
-        makeAction("RedoAction", keysOf(QKeySequence::Redo, {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}),
+        makeAction("RedoAction", KeysOf(QKeySequence::Redo, {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}),
                    [this] { RedoEdit(); });
     // As the close button: the motion loop stops first, then the window closes.
-    QuitAction = makeAction("QuitAction", keysOf(QKeySequence::Quit, {QKeySequence("Ctrl+Q")}), [this] { close(); });
+    QuitAction = makeAction("QuitAction", KeysOf(QKeySequence::Quit, {QKeySequence("Ctrl+Q")}), [this] { close(); });
 
     // Enter and Return press a focused button, as Space does.
     for (QPushButton* Button : {LoadBtn, Savebtn, BuildTestBtn, RunBtn}) Button->installEventFilter(this);

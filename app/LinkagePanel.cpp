@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/ClickLabel.h"
+#include "app/FormKeys.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
@@ -337,23 +338,18 @@ void ToggleLinkagePanel(TForm1& Form) {
 }
 
 void AddLinkagePanelItem(TViewMenu& Menu, TForm1& Form) {
-    auto* action = new QAction("Linkage panel", &Form);
-    action->setObjectName("LinkagePanelAction");
-    action->setShortcut(QKeySequence("Ctrl+L"));
-    action->setShortcutContext(Qt::WindowShortcut);
-    action->setCheckable(true);
     // The panel follows the action's state, never the other way round: a toggle made by the panel itself
     // (its close button) sets the state without coming back here.
-    QObject::connect(action, &QAction::triggered, &Form, [&Form](bool) { ToggleLinkagePanel(Form); });
-    Form.addAction(action);
+    QAction* action =
+        AddWindowAction(Form, "LinkagePanelAction", {QKeySequence("Ctrl+L")}, [&Form] { ToggleLinkagePanel(Form); });
+    action->setText("Linkage panel");
+    action->setCheckable(true);
     QAction* item = Menu.Add({"Linkage panel",
                               "LinkagePanelItem",
                               [&Form] { ToggleLinkagePanel(Form); },
                               {},
                               [&Form] { return LinkagePanelRoom(Form) > 0; }});
-    // Shows the window's key; bound to the closed menu alone, it takes no key from the window.
-    item->setShortcut(action->shortcut());
-    item->setShortcutContext(Qt::WidgetShortcut);
+    ShowKeys(item, action->shortcuts());
 }
 
 void TLinkagePanel::linkageChanged() {

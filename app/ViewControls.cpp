@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "app/FormKeys.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
@@ -22,36 +23,16 @@ namespace {
 constexpr int kClientWidth = 870 - 16;
 constexpr int kClientHeight = 640 - 39;
 
-/// The sequences of a standard key on this desktop, with Extra added where missing.
-QList<QKeySequence> keysOf(QKeySequence::StandardKey Key, const QList<QKeySequence>& Extra) {
-    QList<QKeySequence> Keys = QKeySequence::keyBindings(Key);
-    for (const QKeySequence& K : Extra)
-        if (!Keys.contains(K)) Keys << K;
-    return Keys;
-}
-
-/// Shows Keys beside a menu item; bound to the menu alone, which never has the focus while closed, they take
-/// no key from the window.
-void showKeys(QAction* Item, const QList<QKeySequence>& Keys) {
-    Item->setShortcuts(Keys);
-    Item->setShortcutContext(Qt::WidgetShortcut);
-}
 }  // namespace
 
 void TForm1::setupViewKeys() {
-    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, auto Work) {
-        auto* Action = new QAction(this);
-        Action->setObjectName(Name);
-        Action->setShortcuts(Keys);
-        Action->setShortcutContext(Qt::WindowShortcut);
-        connect(Action, &QAction::triggered, this, Work);
-        addAction(Action);
-        return Action;
+    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, std::function<void()> Work) {
+        return AddWindowAction(*this, Name, Keys, std::move(Work));
     };
     ZoomInAction =
-        makeAction("ZoomInAction", keysOf(QKeySequence::ZoomIn, {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}),
+        makeAction("ZoomInAction", KeysOf(QKeySequence::ZoomIn, {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}),
                    [this] { LinkageView->ZoomAboutCentre(1); });
-    ZoomOutAction = makeAction("ZoomOutAction", keysOf(QKeySequence::ZoomOut, {QKeySequence("Ctrl+-")}),
+    ZoomOutAction = makeAction("ZoomOutAction", KeysOf(QKeySequence::ZoomOut, {QKeySequence("Ctrl+-")}),
                                [this] { LinkageView->ZoomAboutCentre(-1); });
     ActualSizeAction = makeAction("ActualSizeAction", {QKeySequence("Ctrl+0")}, [this] { LinkageView->ActualSize(); });
 }
@@ -73,10 +54,10 @@ void TForm1::addViewItems() {
                                       return QStringLiteral("Actual size (currently %1)")
                                           .arg(TLinkageView::ZoomPercent(View->transform().Scale));
                                   }});
-    showKeys(ZoomIn, ZoomInAction->shortcuts());
-    showKeys(ZoomOut, ZoomOutAction->shortcuts());
-    showKeys(Fit, {QKeySequence(Qt::Key_F)});
-    showKeys(Actual, ActualSizeAction->shortcuts());
+    ShowKeys(ZoomIn, ZoomInAction->shortcuts());
+    ShowKeys(ZoomOut, ZoomOutAction->shortcuts());
+    ShowKeys(Fit, {QKeySequence(Qt::Key_F)});
+    ShowKeys(Actual, ActualSizeAction->shortcuts());
 
     QMenu* Pan = Menu_->AddSubmenu("Pan", "PanMenu");
     const struct {
@@ -89,7 +70,7 @@ void TForm1::addViewItems() {
                       {"Up", "PanUp", 0, -1, Qt::Key_Up},
                       {"Down", "PanDown", 0, 1, Qt::Key_Down}};
     for (const auto& D : Directions)
-        showKeys(Menu_->Add(Pan, {D.Caption, D.Name, [View, D] { View->PanStep(D.DX, D.DY); }, {}}),
+        ShowKeys(Menu_->Add(Pan, {D.Caption, D.Name, [View, D] { View->PanStep(D.DX, D.DY); }, {}}),
                  {QKeySequence(D.Key)});
 
     QAction* Grid = Menu_->Add({"Show grid",
@@ -97,7 +78,7 @@ void TForm1::addViewItems() {
                                 [View] { View->SetGridShown(!View->gridShown()); },
                                 {},
                                 [View] { return View->gridShown(); }});
-    showKeys(Grid, {QKeySequence(Qt::Key_G)});
+    ShowKeys(Grid, {QKeySequence(Qt::Key_G)});
     Menu_->Add({"Snap to grid",
                 "SnapToGrid",
                 [View] { View->SetSnapping(!View->snapping()); },

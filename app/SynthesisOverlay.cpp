@@ -30,27 +30,10 @@ QPointF screenOf(const TViewTransform& T, TFloatPoint Model) {
 /// Cuts the segment A-B to the view and the margin around it (Liang-Barsky); false when nothing of it is
 /// there, or an end is not a number.
 bool clip(QPointF& A, QPointF& B, int Width, int Height) {
-    const double dx = B.x() - A.x(), dy = B.y() - A.y();
-    double t0 = 0, t1 = 1;
-    const auto edge = [&](double P, double Q) {
-        if (P == 0) return Q >= 0;
-        const double t = Q / P;
-        if (P < 0) {
-            if (t > t1) return false;
-            t0 = std::max(t0, t);
-        } else {
-            if (t < t0) return false;
-            t1 = std::min(t1, t);
-        }
-        return true;
-    };
-    if (!std::isfinite(A.x()) || !std::isfinite(A.y()) || !std::isfinite(B.x()) || !std::isfinite(B.y())) return false;
-    if (!(edge(-dx, A.x() + kMargin) && edge(dx, Width + kMargin - A.x()) && edge(-dy, A.y() + kMargin) &&
-          edge(dy, Height + kMargin - A.y())))
-        return false;
-    const QPointF a = A;
-    if (t1 < 1) B = {a.x() + t1 * dx, a.y() + t1 * dy};
-    if (t0 > 0) A = {a.x() + t0 * dx, a.y() + t0 * dy};
+    TFloatPoint a{A.x(), A.y()}, b{B.x(), B.y()};
+    if (!ClipSegment(a, b, -kMargin, -kMargin, Width + kMargin, Height + kMargin)) return false;
+    A = {static_cast<double>(a.X), static_cast<double>(a.Y)};
+    B = {static_cast<double>(b.X), static_cast<double>(b.Y)};
     return true;
 }
 

@@ -80,3 +80,29 @@ bool IntersectCircles(const TFloatCircle& C1, const TFloatCircle& C2, TFloatPoin
     B = {C1.X + C1.Radius * std::cos(theta + alpha), C1.Y + C1.Radius * std::sin(theta + alpha)};
     return true;
 }
+
+bool ClipSegment(TFloatPoint& A, TFloatPoint& B, extended Left, extended Top, extended Right, extended Bottom) {
+    if (!std::isfinite(A.X) || !std::isfinite(A.Y) || !std::isfinite(B.X) || !std::isfinite(B.Y)) return false;
+    const extended dx = B.X - A.X, dy = B.Y - A.Y;
+    extended t0 = 0, t1 = 1;
+    const auto edge = [&](extended P, extended Q) {
+        // P t <= Q along the segment.
+        if (P == 0) return Q >= 0;
+        const extended t = Q / P;
+        if (P < 0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+        return true;
+    };
+    if (!(edge(-dx, A.X - Left) && edge(dx, Right - A.X) && edge(-dy, A.Y - Top) && edge(dy, Bottom - A.Y)))
+        return false;
+    if (!(t0 <= t1)) return false;
+    const TFloatPoint a = A;
+    if (t1 < 1) B = {a.X + t1 * dx, a.Y + t1 * dy};
+    if (t0 > 0) A = {a.X + t0 * dx, a.Y + t0 * dy};
+    return true;
+}

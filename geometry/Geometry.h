@@ -70,6 +70,9 @@ TPixelSegment OffsetSegment(TPixelSegment L, TPoint P, extended Len, extended An
 void MoveSegmentTo(TFloatSegment& S, TFloatPoint P);
 /// Turns P2 about P1 to the direction Angle, keeping the distance. P1 == P2 leaves P2 where it is.
 void TurnSegmentTo(TFloatPoint P1, TFloatPoint& P2, extended Angle);
+/// Cuts the segment A-B to the box Left <= x <= Right, Top <= y <= Bottom (Liang-Barsky); false, with A
+/// and B unspecified, when no part of it lies there or an end is not a finite number.
+bool ClipSegment(TFloatPoint& A, TFloatPoint& B, extended Left, extended Top, extended Right, extended Bottom);
 /// The two crossing points of C1 and C2: seen from C1's centre, A lies towards C2's centre turned
 /// anticlockwise on the screen, B turned clockwise. False, and A and B untouched, for circles that
 /// touch, lie apart, lie one inside the other, are concentric or have a zero radius. Nearly touching

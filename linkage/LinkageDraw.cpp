@@ -40,37 +40,14 @@ public:
         // Written so that a position that is not a number is never near.
         return P.X >= -Reach && P.X <= W_ + Reach && P.Y >= -Reach && P.Y <= H_ + Reach;
     }
-    /// Cuts the segment A-B to the box Reach pixels around the view (Liang-Barsky); false, with A and B
-    /// unspecified, when no part of it lies there.
+    /// Cuts the segment A-B to the box Reach pixels around the view; false, with A and B unspecified, when
+    /// no part of it lies there or an end is not a number.
     bool clip(TFloatPoint& A, TFloatPoint& B, extended Reach) const {
-        const extended dx = B.X - A.X, dy = B.Y - A.Y;
-        extended t0 = 0, t1 = 1;
-        const auto edge = [&](extended P, extended Q) {
-            // P t <= Q along the segment.
-            if (P == 0) return Q >= 0;
-            const extended t = Q / P;
-            if (P < 0) {
-                if (t > t1) return false;
-                t0 = std::max(t0, t);
-            } else {
-                if (t < t0) return false;
-                t1 = std::min(t1, t);
-            }
-            return true;
-        };
-        if (!(edge(-dx, A.X + Reach) && edge(dx, W_ + Reach - A.X) && edge(-dy, A.Y + Reach) &&
-              edge(dy, H_ + Reach - A.Y)))
-            return false;
-        if (!(t0 <= t1)) return false;  // also a segment whose ends are not numbers
-        const TFloatPoint a = A;
-        if (t1 < 1) B = {a.X + t1 * dx, a.Y + t1 * dy};
-        if (t0 > 0) A = {a.X + t0 * dx, a.Y + t0 * dy};
-        return true;
+        return ClipSegment(A, B, -Reach, -Reach, W_ + Reach, H_ + Reach);
     }
     /// The segment A-B, already in screen pixels, in whole pixels: false when it lies more than Reach
     /// pixels off the view; otherwise its ends, cut at kFar beyond the view.
     bool line(TFloatPoint A, TFloatPoint B, extended Reach, TPoint& From, TPoint& To) const {
-        if (!std::isfinite(A.X) || !std::isfinite(A.Y) || !std::isfinite(B.X) || !std::isfinite(B.Y)) return false;
         TFloatPoint a = A, b = B;
         if (!clip(a, b, Reach)) return false;
         a = A;

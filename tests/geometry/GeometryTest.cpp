@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "geometry/Geometry.h"
 
@@ -148,4 +149,33 @@ TEST(IntersectCircles, NearlyTouchingNeverGivesNaN) {
         }
     }
     EXPECT_GT(pastOne, 0);
+}
+
+TEST(ClipSegment, CutsToTheBox) {
+    const extended NaN = std::numeric_limits<extended>::quiet_NaN();
+    const extended Inf = std::numeric_limits<extended>::infinity();
+    struct TCase {
+        TFloatPoint A, B;
+        bool Kept;
+        TFloatPoint WantA, WantB;
+    };
+    // The box 0 <= x <= 10, 0 <= y <= 20.
+    const TCase Cases[] = {
+        {{1, 2}, {3, 4}, true, {1, 2}, {3, 4}},      // inside: untouched
+        {{-10, 5}, {20, 5}, true, {0, 5}, {10, 5}},  // across: both ends cut
+        {{5, 10}, {5, 40}, true, {5, 10}, {5, 20}},  // out through the bottom
+        {{-5, -5}, {-1, 30}, false, {}, {}},         // beside the box
+        {{11, 0}, {20, 20}, false, {}, {}},          // parallel to an edge, outside
+        {{NaN, 1}, {2, 2}, false, {}, {}},           // not a number
+        {{Inf, 1}, {2, 2}, false, {}, {}},           // not finite
+    };
+    for (const TCase& C : Cases) {
+        TFloatPoint A = C.A, B = C.B;
+        ASSERT_EQ(ClipSegment(A, B, 0, 0, 10, 20), C.Kept) << C.A.X << "," << C.A.Y;
+        if (!C.Kept) continue;
+        EXPECT_EQ(A.X, C.WantA.X);
+        EXPECT_EQ(A.Y, C.WantA.Y);
+        EXPECT_EQ(B.X, C.WantB.X);
+        EXPECT_EQ(B.Y, C.WantB.Y);
+    }
 }

@@ -61,6 +61,9 @@ TRodPropertiesDialog::TRodPropertiesDialog(QWidget* Parent, const TRod& Rod, boo
     auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     OkButton = Buttons->button(QDialogButtonBox::Ok);
     connect(Buttons, &QDialogButtonBox::accepted, this, &TRodPropertiesDialog::accept);
+    LastEdit_ = NameEdit;
+    for (QLineEdit* Edit : {NameEdit, ColorEdit, WidthEdit, StepEdit})
+        if (Edit) connect(Edit, &QLineEdit::textChanged, this, [this, Edit] { LastEdit_ = Edit; });
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* Layout = new QVBoxLayout(this);
@@ -103,6 +106,11 @@ void TRodPropertiesDialog::accept() {
     if (!Why.isEmpty()) {
         Refusal->setText(Why);
         Refusal->show();
+        // Back to the field being typed in, its text selected for typing over.
+        if (LastEdit_) {
+            LastEdit_->setFocus(Qt::OtherFocusReason);
+            LastEdit_->selectAll();
+        }
         return;
     }
     QDialog::accept();

@@ -39,4 +39,6 @@ public:
 private:
     /// Shows the colour typed on the colour button.
     void showColor();
+    /// The field whose text changed last, which a refusal gives the focus back to (a click on OK took it).
+    QLineEdit* LastEdit_ = nullptr;
 };

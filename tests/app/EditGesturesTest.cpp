@@ -456,6 +456,7 @@ void EditGesturesTest::rodProperties() {
     const int Steps = W.UndoStack->count();
     QStringList Said;
     bool Shown = false;
+    bool FocusBack = true;
     whenModal<TRodPropertiesDialog>([&](TRodPropertiesDialog* D) {
         Shown = D->NameEdit->text() == "R1" && D->WidthEdit->text() == "8" && D->StepEdit &&
                 D->StepEdit->text() == "1" && D->ColorEdit->text() == QString::fromStdString(ColorText(kRodPalette[0]));
@@ -466,9 +467,12 @@ void EditGesturesTest::rodProperties() {
                                                                      {D->NameEdit, "R2"}};
         for (const auto& [Field, Text] : Bad) {
             const QString Was = Field->text();
+            Field->setFocus();
             Field->setText(Text);
             QTest::mouseClick(D->OkButton, Qt::LeftButton);
             Said << (D->isVisible() ? D->Refusal->text() : QString("closed"));
+            // The focus is back in the field typed in, its text selected.
+            FocusBack = FocusBack && D->focusWidget() == Field && Field->selectedText() == Text;
             Field->setText(Was);
         }
         D->NameEdit->setText("Arm");
@@ -483,6 +487,7 @@ void EditGesturesTest::rodProperties() {
                                 "A width is a whole number of pixels from 1 to 100",
                                 "A step is a whole number of degrees from -360 to 360",
                                 "A colour is a value from #000000 to #FFFFFF", "\"R2\" is already the name of a rod"}));
+    QVERIFY(FocusBack);
     QCOMPARE(W.UndoStack->count(), Steps + 1);
     const TRod& R = *W.Linkage->Rods[0];
     QCOMPARE(R.Name, std::string("Arm"));

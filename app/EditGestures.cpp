@@ -399,14 +399,6 @@ bool TEditGestures::eventFilter(QObject* Watched, QEvent* Event) {
     return QObject::eventFilter(Watched, Event);
 }
 
-const TAssemblyCheck& TEditGestures::assembly() {
-    if (!Checked_ || Check_.ShapeVersion != Form_.Linkage->ShapeVersion()) {
-        Check_ = CheckAssembly(*Form_.Linkage);
-        Checked_ = true;
-    }
-    return Check_;
-}
-
 void TEditGestures::Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) {
     (void)Width;
     (void)Height;
@@ -418,7 +410,7 @@ void TEditGestures::Paint(QPainter& Painter, const TViewTransform& Transform, in
     Painter.setBrush(Qt::NoBrush);
     if (Look) {
         if (Form_.linkagePanelShown()) {
-            const TAssemblyCheck& Check = assembly();
+            const TAssemblyCheck& Check = Form_.assembly();
             QPen Pen(kNeverPlacedColor, 1.5, Qt::DashLine);
             Painter.setPen(Pen);
             for (const TConnection* C : Check.NeverPlaced) outlineJoint(Painter, *C, Transform, kGap);

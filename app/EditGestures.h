@@ -17,7 +17,6 @@
 #include "app/ViewOverlay.h"
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkagePick.h"
-#include "motion/AssemblyCheck.h"
 
 class QAction;
 class QActionGroup;
@@ -88,8 +87,6 @@ private:
     /// The rod the view menu's "Rod" submenu acts on: the one where the menu opened, or the only one selected.
     int menuRod() const;
     TPicked pickAt(QPoint Pixel) const;
-    /// The facts about never-placed joints, made afresh when the linkage's shape changed.
-    const TAssemblyCheck& assembly();
 
     TForm1& Form_;
     std::optional<QPoint> Hover_;  ///< the pointer's pixel while it is over the view
@@ -108,6 +105,4 @@ private:
     QAction* DeleteRod_ = nullptr;
     const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)
     mutable TLinkagePicker Picker_;
-    TAssemblyCheck Check_;
-    bool Checked_ = false;
 };

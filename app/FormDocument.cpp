@@ -55,6 +55,16 @@ void TForm1::SetLinkagePanelShown(bool Shown) {
     emit editorLookChanged();
 }
 
+const TAssemblyCheck& TForm1::assembly() const {
+    if (!AssemblyChecked_ || Assembly_.ShapeVersion != Linkage->ShapeVersion() ||
+        AssemblyNames_ != Linkage->NamesVersion()) {
+        Assembly_ = CheckAssembly(*Linkage);
+        AssemblyNames_ = Linkage->NamesVersion();
+        AssemblyChecked_ = true;
+    }
+    return Assembly_;
+}
+
 bool TForm1::editorLook() const { return PanelShown_ || (Linkage && Linkage->MotionType == TMotionType::General); }
 
 void TForm1::historyChanged() {

@@ -29,7 +29,6 @@
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
-#include "motion/AssemblyCheck.h"
 
 namespace {
 /// The panel follows the linkage at most this often: once a frame.
@@ -399,7 +398,7 @@ void TLinkagePanel::refreshStatus() {
     StatusOf_ = L;
     StatusShape_ = L->ShapeVersion();
     StatusNames_ = L->NamesVersion();
-    Status->setText(QString::fromStdString(CheckAssembly(*L).StatusLine()));
+    Status->setText(QString::fromStdString(Form_.assembly().StatusLine()));
 }
 
 void TLinkagePanel::pushSelection() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linkage/Linkage.h"
+#include "motion/AssemblyCheck.h"
 
 class QAction;
 class QFileDialog;
@@ -147,6 +148,10 @@ public:
     /// joints never placed): for a general linkage, or while the linkage panel is shown. Otherwise the
     /// view draws exactly the linkage.
     bool editorLook() const;
+    /// What the motion can place of the linkage shown (Gruebler's count, joints never placed), checked once
+    /// for each shape and names of it: the panel's status line and the view's dashed joints read it.
+    /// Linkage must be made.
+    const TAssemblyCheck& assembly() const;
     /// The name of the document shown: its file's name, or "Untitled".
     QString documentName() const;
     /// The window title for the document: the program's caption alone for no file and no change, else
@@ -240,6 +245,9 @@ private:
     bool ClosePending_ = false;
     bool CloseConfirmed_ = false;
     TEditSelection Selection_;
+    mutable TAssemblyCheck Assembly_;
+    mutable uint64_t AssemblyNames_ = 0;
+    mutable bool AssemblyChecked_ = false;
     bool PanelShown_ = false;
     int RunDepth_ = 0;
     bool FillWindow_ = false;

@@ -148,59 +148,6 @@ private:
     std::span<TJointMotion> M_;
 };
 
-/// Places one joint as the four-bar stages do (StepMotion's formulas); false when it binds and stays.
-class TStagePlace {
-public:
-    TStagePlace(const std::vector<TCrankDrive>& Cranks, extended Theta, std::span<TFloatPoint> P)
-        : Cranks_(Cranks), P_(P), Cos_(std::cos(Theta)), Sin_(std::sin(Theta)) {}
-
-    bool operator()(const TCrankPoint& S) {
-        const TFloatPoint pivot = P_[Cranks_[S.Crank].Pivot];
-        P_[S.Joint] = {pivot.X + S.Radius * Cos_, pivot.Y + S.Radius * Sin_};
-        return true;
-    }
-    bool operator()(const TRockerTip& S) {
-        const TFloatPoint pivot = P_[S.Pivot], middle = P_[S.Middle];
-        TFloatSegment s = MakeFloatSegment(pivot, middle);
-        ExtendSegment(s, Round(S.Length - PointDistance(pivot, middle)));
-        P_[S.Joint] = s.P2;
-        return true;
-    }
-    bool operator()(const TRRRDyad& S) {
-        if (Touch) {
-            // In line with both centres, Ra from A, on the side the circles touch.
-            const TFloatPoint a = P_[S.A], b = P_[S.B];
-            const extended dx = b.X - a.X, dy = b.Y - a.Y, d = std::sqrt(dx * dx + dy * dy);
-            if (!(d > 0)) return false;
-            const extended m = (d * d - S.RadiusB * S.RadiusB + S.RadiusA * S.RadiusA) / (2 * d);
-            P_[S.Joint] = {a.X + m * dx / d, a.Y + m * dy / d};
-            return true;
-        }
-        // The crossing the stages take: seen from A, towards B turned anticlockwise on the screen.
-        TFloatPoint a, b;
-        if (!IntersectCircles(MakeFloatCircle(P_[S.A].X, P_[S.A].Y, S.RadiusA),
-                              MakeFloatCircle(P_[S.B].X, P_[S.B].Y, S.RadiusB), a, b))
-            return false;
-        P_[S.Joint] = a;
-        return true;
-    }
-    // The stages have neither.
-    bool operator()(const TRigidPoint&) { return true; }
-    bool operator()(const TRRPDyad&) { return true; }
-
-    /// The next dyad meets at its touching point.
-    bool Touch = false;
-
-private:
-    const std::vector<TCrankDrive>& Cranks_;
-    std::span<TFloatPoint> P_;
-    extended Cos_, Sin_;
-};
-
-TKinematicStep asStep(const TPlacement& P) {
-    return std::visit([](const auto& Way) { return TKinematicStep(Way); }, P);
-}
-
 /// Which rods hold which joints, to name the rods of the general motion's placements: per joint, the rods it
 /// is rigid on and the guides it slides along, in rod order.
 class TRodsOfJoints {
@@ -295,13 +242,9 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
         Cranks_ = Plan_.Cranks;
         if (!Cranks_.empty()) Cranks_.front().Rate = 1;  // the first crank's angle is the driving angle
         for (const TCrankDrive& c : Cranks_) CrankAngles0_.push_back(Linkage.Rods[c.Rod]->Angle);
-        Steps_.reserve(Plan_.Placements.size());
         const TRodsOfJoints rodsOf(Linkage);
         const TPlacementRods placementRods(rodsOf, Cranks_);
-        for (const TPlacement& p : Plan_.Placements) {
-            Steps_.push_back(asStep(p));
-            StepRods_.push_back(std::visit(placementRods, p));
-        }
+        for (const TPlacement& p : Plan_.Placements) StepRods_.push_back(std::visit(placementRods, p));
         std::vector<const TRodEnds*> ends(rods, nullptr);
         for (const TRodEnds& e : Plan_.Ends) ends[e.Rod] = &e;
         for (size_t r = 0; r < rods; ++r) {
@@ -317,13 +260,14 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             const TJointIndex j = stageJoint(Linkage, *Linkage.Rods[Rod], Index);
             return j != kNoJoint ? j : addPoint(Stored);
         };
+        std::vector<TPlacement>& steps = Plan_.Placements;
         const TRod& crank = *Linkage.Rods[0];
         // The crank turns about its stored first end, never refreshed from its first joint.
         Cranks_.push_back({0, addPoint(crank.P1), crank.Force->StepDegrees, 1});
         CrankAngles0_.push_back(crank.Angle);
         Rods_[0] = {Cranks_[0].Pivot, kNoJoint, 0};
         if (const TJointIndex pin = stageJoint(Linkage, crank, -1); pin != kNoJoint) {
-            Steps_.push_back(TCrankPoint{pin, 0, PointDistance(crank.P1, crank.P2)});
+            steps.push_back(TCrankPoint{pin, 0, PointDistance(crank.P1, crank.P2)});
             StepRods_.push_back({0, kNoRod});
             Rods_[0].Last = pin;
         } else {
@@ -337,8 +281,8 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             if (far != kNoJoint && rods > 2) {
                 // Held to the rocker's pivot at the distance it has now.
                 const TJointIndex pivot = point(2, 0, Linkage.Rods[2]->P1);
-                Steps_.push_back(
-                    TRRRDyad{far, start, pivot, coupler.Length, PointDistance(Initial_[pivot], Initial_[far])});
+                steps.push_back(
+                    TRRRDyad{far, start, pivot, coupler.Length, PointDistance(Initial_[pivot], Initial_[far]), true});
                 StepRods_.push_back({1, 2});
                 Rods_[1].Last = far;
             } else {
@@ -352,7 +296,7 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             Rods_[2] = {pivot, middle, -1};
             if (middle != kNoJoint) {
                 if (const TJointIndex tip = stageJoint(Linkage, rocker, -1); tip != kNoJoint) {
-                    Steps_.push_back(TRockerTip{tip, pivot, middle, rocker.Length});
+                    steps.push_back(TRockerTip{tip, pivot, middle, rocker.Length});
                     StepRods_.push_back({2, kNoRod});
                 }
             } else {
@@ -370,7 +314,7 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
                 closing = stageJoint(Linkage, second, 1);
                 Rods_[4] = {other, closing, -1};
                 if (closing != kNoJoint) {
-                    Steps_.push_back(TRRRDyad{closing, start, other, first.Length, second.Length});
+                    steps.push_back(TRRRDyad{closing, start, other, first.Length, second.Length, true});
                     StepRods_.push_back({3, 4});
                 } else {
                     Rods_[4].Last = addPoint(second.P2);
@@ -381,6 +325,9 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             Rods_[3].Last = closing != kNoJoint ? closing : addPoint(first.P2);
         }
         for (size_t r = 5; r < rods; ++r) Rods_[r] = {addPoint(Linkage.Rods[r]->P1), addPoint(Linkage.Rods[r]->P2), -1};
+        Plan_.Cranks = Cranks_;
+        Plan_.JointCount = JointCount_;
+        Plan_.RodCount = rods;
         Driven_ = CrankDriven(Linkage);
     }
     for (size_t k = 0; k < Cranks_.size(); ++k) Rods_[Cranks_[k].Rod].Crank = static_cast<int32_t>(k);
@@ -388,8 +335,9 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
 
     Moves_.assign(Initial_.size(), 0);
     StepOf_.assign(Initial_.size(), UINT32_MAX);
-    for (size_t i = 0; i < Steps_.size(); ++i) {
-        const TJointIndex j = std::visit([](const auto& S) { return S.Joint; }, Steps_[i]);
+    const std::vector<TPlacement>& steps = Plan_.Placements;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TJointIndex j = PlacedJoint(steps[i]);
         Moves_[j] = 1;
         // The four-bar stages may place a joint twice; its motion is the last placement's.
         StepOf_[j] = static_cast<uint32_t>(i);
@@ -408,19 +356,17 @@ extended TKinematicModel::CrankAngle(size_t K, extended Theta) const {
 }
 
 size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt) const {
-    if (Type_ == TMotionType::General) {
-        // The general motion's own placement, as its step makes it.
-        std::vector<extended> angles(Cranks_.size());
+    // The motion's own placement: the general motion's as its step makes it, the four-bar stages' over the
+    // model's points.
+    std::array<extended, 1> one{Theta};
+    std::vector<extended> angles;
+    std::span<const extended> at = one;
+    if (Cranks_.size() > 1) {
+        angles.resize(Cranks_.size());
         for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
-        return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt);
+        at = angles;
     }
-    TStagePlace place(Cranks_, Theta, Positions);
-    size_t bound = kNoBind;
-    for (size_t i = 0; i < Steps_.size(); ++i) {
-        place.Touch = i == TouchAt;
-        if (!std::visit(place, Steps_[i]) && bound == kNoBind) bound = i;
-    }
-    return bound;
+    return EvaluatePlan(Plan_, at, Positions, {}, TouchAt);
 }
 
 void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
@@ -435,12 +381,13 @@ void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std:
         for (TJointMotion& m : Motions) std::memcpy(&m, &still, sizeof still);
     }
     TDifferentiate differentiate(Cranks_, Positions, Motions);
-    for (size_t i = 0; i < Steps_.size(); ++i) {
+    const std::vector<TPlacement>& steps = Plan_.Placements;
+    for (size_t i = 0; i < steps.size(); ++i) {
         if (Singular && *Singular == i) {
-            differentiate.unknown(std::visit([](const auto& S) { return S.Joint; }, Steps_[i]));
+            differentiate.unknown(PlacedJoint(steps[i]));
             continue;
         }
-        std::visit(differentiate, Steps_[i]);
+        std::visit(differentiate, steps[i]);
     }
 }
 

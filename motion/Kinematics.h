@@ -53,19 +53,10 @@ struct TRodMotion {
     bool Known = true;                 ///< false: the derivatives are not available
 };
 
-/// The rocker's tip in the four-bar stages: beyond the rocker's middle joint Middle on the ray from its
-/// pivot, at the whole-pixel remainder of the rocker's Length: X = M + e (M - P) / |M - P|, e = Round(Length -
-/// |M - P|).
-struct TRockerTip {
-    TJointIndex Joint = 0;
-    TJointIndex Pivot = 0;
-    TJointIndex Middle = 0;
-    extended Length = 0;
-};
-
-/// One way the model places a joint: the general motion's placements, and for the four-bar stages the same
-/// kinds (a crank point, RRR dyads for the coupler and the closing chain) and the rocker's tip.
-using TKinematicStep = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TRockerTip>;
+/// One way the model places a joint: the plan's placements (motion/MotionPlan.h). The four-bar stages are
+/// compiled into the same kinds: a crank point, RRR dyads with the stages' crossing for the coupler and the
+/// closing chain, and the rocker's tip.
+using TKinematicStep = TPlacement;
 
 /// No rod.
 inline constexpr uint32_t kNoRod = UINT32_MAX;
@@ -105,7 +96,7 @@ public:
     const std::vector<TCrankDrive>& Cranks() const { return Cranks_; }
     /// The placements in order. An RRR dyad's A and B, a guide's joints and a rocker's pivot may be points
     /// past the joints (fixed).
-    const std::vector<TKinematicStep>& Steps() const { return Steps_; }
+    const std::vector<TKinematicStep>& Steps() const { return Plan_.Placements; }
     /// Per rod, what its angle is measured between.
     const std::vector<TRodEndPoints>& RodEnds() const { return Rods_; }
     /// True when point I is placed by a step (not fixed, and not a joint that nothing moves).
@@ -144,13 +135,13 @@ private:
     std::vector<extended> CrankAngles0_;
     std::vector<TFloatPoint> Initial_;
     std::vector<TCrankDrive> Cranks_;
-    std::vector<TKinematicStep> Steps_;
     std::vector<TRodEndPoints> Rods_;
     std::vector<uint8_t> Moves_;
     std::vector<TJointIndex> Still_;  ///< the points no step places
     std::vector<uint32_t> StepOf_;
     std::vector<std::array<uint32_t, 2>> StepRods_;
-    /// The general motion's own plan, which Place evaluates exactly as a step does.
+    /// What Place evaluates: the general motion's own plan, exactly as a step does, or the four-bar stages
+    /// compiled into placements over the model's points.
     TMotionPlan Plan_;
 };
 

@@ -397,8 +397,9 @@ public:
             Cos_ = std::cos(Angles_[P.Crank]);
             Sin_ = std::sin(Angles_[P.Crank]);
         }
-        const TFloatPoint& pivot = At_[Cranks_[P.Crank].Pivot];
-        At_[P.Joint] = {pivot.X + P.Radius * Cos_, pivot.Y + P.Radius * Sin_};
+        const TFloatPoint pivot = At_[Cranks_[P.Crank].Pivot];
+        const extended r = P.MeasureFrom == kNoJoint ? P.Radius : PointDistance(pivot, At_[P.MeasureFrom]);
+        At_[P.Joint] = {pivot.X + r * Cos_, pivot.Y + r * Sin_};
         return true;
     }
     bool operator()(const TRigidPoint& P) {
@@ -417,9 +418,17 @@ public:
         return true;
     }
     bool operator()(const TRRRDyad& P) {
+        if (P.StagesCrossing) return stagesCrossing(P);
         TFloatPoint a, b;
         if (!crossCircles(At_[P.A], P.RadiusA, At_[P.B], P.RadiusB, a, b, Touch)) return false;
         At_[P.Joint] = nearer(a, b, At_[P.Joint]);
+        return true;
+    }
+    bool operator()(const TRockerTip& P) {
+        const TFloatPoint pivot = At_[P.Pivot], middle = At_[P.Middle];
+        TFloatSegment s = MakeFloatSegment(pivot, middle);
+        ExtendSegment(s, Round(P.Length - PointDistance(pivot, middle)));
+        At_[P.Joint] = s.P2;
         return true;
     }
 
@@ -427,6 +436,24 @@ public:
     bool Touch = false;
 
 private:
+    bool stagesCrossing(const TRRRDyad& P) {
+        const TFloatPoint a = At_[P.A], b = At_[P.B];
+        if (Touch) {
+            // In line with both centres, RadiusA from A, on the side the circles touch.
+            const extended dx = b.X - a.X, dy = b.Y - a.Y, d = std::sqrt(dx * dx + dy * dy);
+            if (!(d > 0)) return false;
+            const extended m = (d * d - P.RadiusB * P.RadiusB + P.RadiusA * P.RadiusA) / (2 * d);
+            At_[P.Joint] = {a.X + m * dx / d, a.Y + m * dy / d};
+            return true;
+        }
+        const extended radiusB = P.MeasureB ? PointDistance(b, At_[P.Joint]) : P.RadiusB;
+        TFloatPoint first, second;
+        if (!IntersectCircles(MakeFloatCircle(a.X, a.Y, P.RadiusA), MakeFloatCircle(b.X, b.Y, radiusB), first, second))
+            return false;
+        At_[P.Joint] = first;
+        return true;
+    }
+
     const std::vector<TCrankDrive>& Cranks_;
     std::span<const extended> Angles_;
     std::span<TFloatPoint> At_;
@@ -444,14 +471,16 @@ void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions)
 }
 
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed, size_t TouchAt) {
+                    std::span<uint8_t> Placed, size_t TouchAt, std::span<TFloatPoint> Outputs) {
     TPlace place(Plan.Cranks, CrankAngles, Positions);
     size_t bound = kNoBind;
     const size_t n = Plan.Placements.size();
     for (size_t i = 0; i < n; ++i) {
         place.Touch = i == TouchAt;
-        const bool ok = std::visit(place, Plan.Placements[i]);
+        const TPlacement& p = Plan.Placements[i];
+        const bool ok = std::visit(place, p);
         if (!Placed.empty()) Placed[i] = ok ? 1 : 0;
+        if (!Outputs.empty()) Outputs[i] = Positions[PlacedJoint(p)];
         if (!ok && bound == kNoBind) bound = i;
     }
     return bound;

@@ -43,6 +43,10 @@ struct TCrankPoint {
     TJointIndex Joint = 0;
     uint32_t Crank = 0;  ///< index into TMotionPlan::Cranks
     extended Radius = 0;
+    /// When set, the radius is measured again at each evaluation, as the distance from the pivot to this point
+    /// as it stands then (the four-bar stages turn their crank at the length its stored ends have), and Radius
+    /// is not read.
+    TJointIndex MeasureFrom = kNoJoint;
 };
 
 /// A point rigid on a rod through the placed joints A and B: A + Offset (B - A) / |B - A|. A and B
@@ -73,10 +77,27 @@ struct TRRRDyad {
     TJointIndex B = 0;
     extended RadiusA = 0;
     extended RadiusB = 0;
+    /// The four-bar stages' crossing instead: always the first that IntersectCircles gives (seen from A,
+    /// towards B turned anticlockwise on the screen), worked out with its trigonometry, so that a joint goes
+    /// where the stages have always put it; no touch slack.
+    bool StagesCrossing = false;
+    /// RadiusB is measured again at each evaluation, as the joint's distance from B as it stands then (the
+    /// stages' coupler keeps its far joint's distance from the rocker's pivot), and RadiusB is not read.
+    bool MeasureB = false;
+};
+
+/// The rocker's tip in the four-bar stages: beyond the rocker's middle joint Middle on the ray from its
+/// pivot, at the whole-pixel remainder of the rocker's Length, as ExtendSegment puts it: X = M + e (M - P) /
+/// |M - P|, e = Round(Length - |M - P|), worked out again at each evaluation.
+struct TRockerTip {
+    TJointIndex Joint = 0;
+    TJointIndex Pivot = 0;
+    TJointIndex Middle = 0;
+    extended Length = 0;
 };
 
 /// One way a joint is placed.
-using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad>;
+using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TRockerTip>;
 
 /// The joint a placement places.
 inline TJointIndex PlacedJoint(const TPlacement& P) {
@@ -141,5 +162,9 @@ inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::
 /// TouchAt, when given, is a placement taken as touching whatever its numbers say: it meets at its touching
 /// point (for circles, on the line through their centres; for a line, at the foot of the perpendicular), as
 /// it does at a limit position that a search has found to within rounding.
+///
+/// Placements may name points past the joints (a model's fixed points, the stages' stored rod ends): Positions
+/// then holds them too. Outputs, when not empty (one entry per placement), gets where each placement put its
+/// joint (left as it was for one that bound), for a caller that commits a joint placed twice in order.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind);
+                    std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind, std::span<TFloatPoint> Outputs = {});

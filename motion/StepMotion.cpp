@@ -36,7 +36,7 @@ namespace {
 // A rod end no joint stands for (a name that does not resolve) stays as it is stored.
 class TStagesStep {
 public:
-    explicit TStagesStep(TLinkage& Linkage) : L_(Linkage) { compile(); }
+    explicit TStagesStep(TLinkage& Linkage) : L_(Linkage), Plan_(scratchPlan()) { compile(); }
 
     /// Places the stages' joints with the crank turned in Direction; returns the first placement that bound
     /// (the coupler's or the chain's circles do not meet), or kNoBind. Nothing in the linkage changes.
@@ -44,7 +44,7 @@ public:
         if (L_.Rods.empty()) return kNoBind;
         const TRod& crank = *L_.Rods[0];
         Angle_ = StagesCrankAngle(crank.Angle, Direction, crank.Force->StepDegrees);
-        Pos_ = Before_;
+        std::copy_n(Before_.begin(), Count_, Pos_.begin());
         const size_t n = Plan_.Placements.size();
         return EvaluatePlan(Plan_, {&Angle_, 1}, std::span(Pos_.data(), Count_), std::span(Placed_.data(), n), kNoBind,
                             std::span(Outputs_.data(), n));
@@ -58,7 +58,7 @@ public:
         for (size_t i = 0; i < n; ++i)
             if (TConnection* c = Joints_[PlacedJoint(Plan_.Placements[i])]; c && Placed_[i])
                 c->SetPosition(Outputs_[i]);
-        for (size_t e = 0; e < Ends_.size(); ++e) {
+        for (size_t e = 0; e < EndCount_; ++e) {
             TRod& rod = *L_.Rods[e / 2];
             end(Ends_[e], e % 2 == 0 ? rod.P1 : rod.P2);
         }
@@ -82,6 +82,16 @@ private:
         return L_.FindConnection(names[i].view());
     }
     static constexpr int kLast = -1;
+
+    // The plan the step is compiled into, one per thread, emptied for each step: a step would otherwise spend
+    // a tenth of its time allocating a plan of a few entries. It is read last before the step's messages are
+    // sent, so a message sink that steps again on this thread finds it free.
+    static TMotionPlan& scratchPlan() {
+        static thread_local TMotionPlan plan;
+        plan.Cranks.clear();
+        plan.Placements.clear();
+        return plan;
+    }
 
     // The point that stands for joint C (one per joint), or a new one for a stored rod end.
     TJointIndex joint(TConnection* C) {
@@ -126,7 +136,7 @@ private:
     void compile() {
         const size_t rods = L_.Rods.size();
         if (rods == 0) return;
-        Ends_.resize(2 * std::min<size_t>(rods, 5));
+        EndCount_ = 2 * std::min<size_t>(rods, 5);
         // Stage 0: the crank keeps its stored pivot; it is not refreshed from the first joint.
         const TRod& crank = *L_.Rods[0];
         const TJointIndex pivot = stored(crank.P1), crankEnd = stored(crank.P2);
@@ -197,14 +207,15 @@ private:
     static constexpr size_t kMaxPlacements = 4;
 
     TLinkage& L_;
-    TMotionPlan Plan_;
+    TMotionPlan& Plan_;
     uint32_t Count_ = 0;
     std::array<TConnection*, kMaxPoints> Joints_{};  ///< by point: the joint it stands for, or null
     std::array<TFloatPoint, kMaxPoints> Before_{}, Pos_{};
     std::array<uint8_t, kMaxPlacements> Placed_{};
     std::array<TFloatPoint, kMaxPlacements> Outputs_{};
-    std::vector<TEnd> Ends_;  ///< rod r's first end at 2 r, its last at 2 r + 1, for rods 0 to 4
-    int Messages_ = 0;        ///< how many "???" the step says
+    std::array<TEnd, 10> Ends_{};  ///< rod r's first end at 2 r, its last at 2 r + 1, for rods 0 to 4
+    size_t EndCount_ = 0;
+    int Messages_ = 0;  ///< how many "???" the step says
     extended Angle_ = 0;
 };
 

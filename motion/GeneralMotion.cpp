@@ -22,6 +22,13 @@ TGeneralMotion& motionOf(TLinkage& Linkage) {
         motion->Angles.resize(motion->Plan.Cranks.size());
         motion->Positions.resize(motion->Plan.JointCount);
         motion->Placed.resize(motion->Plan.Placements.size());
+        std::vector<uint8_t> placed(motion->Plan.JointCount, 0);
+        for (const TPlacement& p : motion->Plan.Placements) placed[PlacedJoint(p)] = 1;
+        const auto moves = [&placed](TJointIndex J) { return J != kNoJoint && placed[J]; };
+        for (const TRodEnds& e : motion->Plan.Ends)
+            if (moves(e.First) || moves(e.Last))
+                motion->MovingEnds.push_back(
+                    {e.Rod, moves(e.First) ? e.First : kNoJoint, moves(e.Last) ? e.Last : kNoJoint});
     }
     return *motion;
 }
@@ -43,6 +50,8 @@ public:
             commit();
             return {};
         }
+        // The step is not taken: the working positions hold part of it, and are read again next time.
+        M_.Current = false;
         return {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], M_.Angles.empty() ? 0 : M_.Angles.front()};
     }
 
@@ -52,20 +61,46 @@ private:
         const std::vector<TCrankDrive>& cranks = M_.Plan.Cranks;
         for (size_t k = 0; k < cranks.size(); ++k)
             M_.Angles[k] = GeneralCrankAngle(L_.Rods[cranks[k].Rod]->Angle, Direction, cranks[k].StepDegrees);
-        for (size_t j = 0; j < M_.Joints.size(); ++j) M_.Positions[j] = M_.Joints[j]->Position;
+        if (!M_.Current || L_.Dragged) {
+            for (size_t j = 0; j < M_.Joints.size(); ++j) M_.Positions[j] = M_.Joints[j]->Position;
+            M_.AllEnds = true;
+        }
         return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed);
     }
 
+    // Writes the step to the linkage once: the joints it placed, the cranks' angles, the rods' drawn ends.
     void commit() {
         const TMotionPlan& plan = M_.Plan;
-        for (size_t i = 0; i < M_.Moves.size(); ++i)
-            if (M_.Placed[i]) M_.Moves[i].Joint->SetPosition(M_.Positions[M_.Moves[i].Index]);
-        for (size_t k = 0; k < plan.Cranks.size(); ++k) L_.Rods[plan.Cranks[k].Rod]->Angle = M_.Angles[k];
-        for (const TRodEnds& e : plan.Ends) {
-            TRod& rod = *L_.Rods[e.Rod];
-            if (e.First != kNoJoint) rod.P1 = M_.Joints[e.First]->Position;
-            if (e.Last != kNoJoint) rod.P2 = M_.Joints[e.Last]->Position;
+        const std::vector<TFloatPoint>& at = M_.Positions;
+        // The joints and rods lie apart on the heap: each is asked for a few ahead of its write, so that a
+        // large linkage's step does not wait on memory for every one in turn.
+        constexpr size_t kAhead = 32;
+        const auto ask = [](const void* P) {
+            __builtin_prefetch(P, 1);
+            __builtin_prefetch(static_cast<const char*>(P) + 64, 1);
+        };
+        const size_t moves = M_.Moves.size();
+        for (size_t i = 0; i < moves; ++i) {
+            if (i + kAhead < moves) ask(M_.Moves[i + kAhead].Joint);
+            if (!M_.Placed[i]) continue;
+            // SetPosition, its recording taken only for a joint that records.
+            TConnection& c = *M_.Moves[i].Joint;
+            if (c.Kind == JointKind::Traced && !c.TraceClosed)
+                c.SetPosition(at[M_.Moves[i].Index]);
+            else
+                c.Position = at[M_.Moves[i].Index];
         }
+        for (size_t k = 0; k < plan.Cranks.size(); ++k) L_.Rods[plan.Cranks[k].Rod]->Angle = M_.Angles[k];
+        const std::vector<TRodEnds>& ends = M_.AllEnds ? plan.Ends : M_.MovingEnds;
+        for (size_t i = 0; i < ends.size(); ++i) {
+            if (i + kAhead < ends.size()) ask(L_.Rods[ends[i + kAhead].Rod].get());
+            const TRodEnds& e = ends[i];
+            TRod& rod = *L_.Rods[e.Rod];
+            if (e.First != kNoJoint) rod.P1 = at[e.First];
+            if (e.Last != kNoJoint) rod.P2 = at[e.Last];
+        }
+        M_.AllEnds = false;
+        M_.Current = true;
     }
 
     TLinkage& L_;

@@ -74,14 +74,14 @@ private:
         const std::vector<TFloatPoint>& at = M_.Positions;
         // The joints and rods lie apart on the heap: each is asked for a few ahead of its write, so that a
         // large linkage's step does not wait on memory for every one in turn.
-        constexpr size_t kAhead = 32;
-        const auto ask = [](const void* P) {
-            __builtin_prefetch(P, 1);
-            __builtin_prefetch(static_cast<const char*>(P) + 64, 1);
-        };
+        constexpr size_t kAhead = 64;
         const size_t moves = M_.Moves.size();
         for (size_t i = 0; i < moves; ++i) {
-            if (i + kAhead < moves) ask(M_.Moves[i + kAhead].Joint);
+            if (i + kAhead < moves) {
+                const TConnection* ahead = M_.Moves[i + kAhead].Joint;
+                __builtin_prefetch(&ahead->Position, 1);
+                __builtin_prefetch(&ahead->TraceClosed, 1);
+            }
             if (!M_.Placed[i]) continue;
             // SetPosition, its recording taken only for a joint that records.
             TConnection& c = *M_.Moves[i].Joint;
@@ -93,7 +93,11 @@ private:
         for (size_t k = 0; k < plan.Cranks.size(); ++k) L_.Rods[plan.Cranks[k].Rod]->Angle = M_.Angles[k];
         const std::vector<TRodEnds>& ends = M_.AllEnds ? plan.Ends : M_.MovingEnds;
         for (size_t i = 0; i < ends.size(); ++i) {
-            if (i + kAhead < ends.size()) ask(L_.Rods[ends[i + kAhead].Rod].get());
+            if (i + kAhead < ends.size()) {
+                const TRod* ahead = L_.Rods[ends[i + kAhead].Rod].get();
+                __builtin_prefetch(&ahead->P1, 1);
+                __builtin_prefetch(reinterpret_cast<const char*>(&ahead->P2 + 1) - 1, 1);
+            }
             const TRodEnds& e = ends[i];
             TRod& rod = *L_.Rods[e.Rod];
             if (e.First != kNoJoint) rod.P1 = at[e.First];

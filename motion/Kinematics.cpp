@@ -55,7 +55,10 @@ bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U,
     return true;
 }
 
-/// Works out the derivatives of each step's joint from the points it is placed from.
+/// Works out the derivatives of each step's joint from the points it is placed from: velocities and
+/// accelerations, or (Accelerations false) the velocities alone, worked out by the same expressions, a joint
+/// known as far as its velocity tells.
+template <bool Accelerations>
 class TDifferentiate {
 public:
     TDifferentiate(const std::vector<TCrankDrive>& Cranks, std::span<const TFloatPoint> P, std::span<TJointMotion> M)
@@ -91,9 +94,13 @@ public:
             return TFloatPoint{(B1 * q.Y - B2 * p.Y) * inverse, (p.X * B2 - q.X * B1) * inverse};
         };
         const TFloatPoint v = solve(dot(p, a.Velocity), dot(q, b.Velocity));
-        const TFloatPoint va = v - a.Velocity, vb = v - b.Velocity;
-        const TFloatPoint acc = solve(dot(p, a.Acceleration) - dot(va, va), dot(q, b.Acceleration) - dot(vb, vb));
-        set(S.Joint, v, acc, true);
+        if constexpr (Accelerations) {
+            const TFloatPoint va = v - a.Velocity, vb = v - b.Velocity;
+            const TFloatPoint acc = solve(dot(p, a.Acceleration) - dot(va, va), dot(q, b.Acceleration) - dot(vb, vb));
+            set(S.Joint, v, acc, true);
+        } else {
+            set(S.Joint, v, {}, true);
+        }
     }
 
     void operator()(const TRRPDyad& S) {
@@ -113,10 +120,14 @@ public:
         const extended t = dot(x, u), inverse = -1 / along;
         const extended dt = dot(p, g1.Velocity + t * du - c.Velocity) * inverse;
         const TFloatPoint v = g1.Velocity + dt * u + t * du;
-        const TFloatPoint vc = v - c.Velocity;
-        const extended ddt =
-            (dot(p, g1.Acceleration + (2 * dt) * du + t * ddu - c.Acceleration) + dot(vc, vc)) * inverse;
-        set(S.Joint, v, g1.Acceleration + ddt * u + (2 * dt) * du + t * ddu, true);
+        if constexpr (Accelerations) {
+            const TFloatPoint vc = v - c.Velocity;
+            const extended ddt =
+                (dot(p, g1.Acceleration + (2 * dt) * du + t * ddu - c.Acceleration) + dot(vc, vc)) * inverse;
+            set(S.Joint, v, g1.Acceleration + ddt * u + (2 * dt) * du + t * ddu, true);
+        } else {
+            set(S.Joint, v, {}, true);
+        }
     }
 
     void unknown(TJointIndex J) { M_[J] = {{}, {}, false}; }
@@ -139,7 +150,7 @@ private:
 
     void set(TJointIndex J, TFloatPoint V, TFloatPoint A, bool Known) {
         // An infinity or a NaN in any of them makes the sum one.
-        if (!Known || !std::isfinite(V.X + V.Y + A.X + A.Y)) return unknown(J);
+        if (!Known || !std::isfinite(Accelerations ? V.X + V.Y + A.X + A.Y : V.X + V.Y)) return unknown(J);
         M_[J] = {V, A, true};
     }
 
@@ -369,8 +380,9 @@ size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, 
     return EvaluatePlan(Plan_, at, Positions, {}, TouchAt);
 }
 
-void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
-                                    std::optional<size_t> Singular) const {
+template <bool Accelerations>
+void TKinematicModel::derive(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                             std::optional<size_t> Singular) const {
     // The points nothing places stand still. In the general motion every placement writes its joint whole and
     // reads only what was placed before it; the four-bar stages may read a joint a later stage places, which
     // stands still until then.
@@ -380,7 +392,7 @@ void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std:
     } else {
         for (TJointMotion& m : Motions) std::memcpy(&m, &still, sizeof still);
     }
-    TDifferentiate differentiate(Cranks_, Positions, Motions);
+    TDifferentiate<Accelerations> differentiate(Cranks_, Positions, Motions);
     const std::vector<TPlacement>& steps = Plan_.Placements;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (Singular && *Singular == i) {
@@ -391,31 +403,43 @@ void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std:
     }
 }
 
+void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                                    std::optional<size_t> Singular) const {
+    derive<true>(Positions, Motions, Singular);
+}
+
+void TKinematicModel::Velocities(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                                 std::optional<size_t> Singular) const {
+    derive<false>(Positions, Motions, Singular);
+}
+
+TRodMotion TKinematicModel::RodMotion(size_t R, extended Theta, std::span<const TFloatPoint> Positions,
+                                      std::span<const TJointMotion> Motions) const {
+    const TRodEndPoints& e = Rods_[R];
+    if (e.Crank >= 0) {
+        const auto k = static_cast<size_t>(e.Crank);
+        return {CrankAngle(k, Theta), Cranks_[k].Rate, 0, true};
+    }
+    const TFloatPoint d = Positions[e.Last] - Positions[e.First];
+    const TJointMotion &a = Motions[e.First], &b = Motions[e.Last];
+    const TFloatPoint dd = b.Velocity - a.Velocity, ddd = b.Acceleration - a.Acceleration;
+    const extended ll = dot(d, d);
+    TRodMotion m;
+    m.Angle = SegmentAngle(Positions[e.First], Positions[e.Last]);
+    m.Known = a.Known && b.Known && ll > 0;
+    if (m.Known) {
+        const extended c = cross(d, dd);
+        m.AngularVelocity = c / ll;
+        m.AngularAcceleration = (cross(d, ddd) * ll - 2 * c * dot(d, dd)) / (ll * ll);
+        m.Known = std::isfinite(m.AngularVelocity) && std::isfinite(m.AngularAcceleration);
+    }
+    if (!m.Known) m.AngularVelocity = m.AngularAcceleration = 0;
+    return m;
+}
+
 void TKinematicModel::RodMotions(extended Theta, std::span<const TFloatPoint> Positions,
                                  std::span<const TJointMotion> Motions, std::span<TRodMotion> Rods) const {
-    for (size_t r = 0; r < Rods_.size(); ++r) {
-        const TRodEndPoints& e = Rods_[r];
-        if (e.Crank >= 0) {
-            const auto k = static_cast<size_t>(e.Crank);
-            Rods[r] = {CrankAngle(k, Theta), Cranks_[k].Rate, 0, true};
-            continue;
-        }
-        const TFloatPoint d = Positions[e.Last] - Positions[e.First];
-        const TJointMotion &a = Motions[e.First], &b = Motions[e.Last];
-        const TFloatPoint dd = b.Velocity - a.Velocity, ddd = b.Acceleration - a.Acceleration;
-        const extended ll = dot(d, d);
-        TRodMotion m;
-        m.Angle = SegmentAngle(Positions[e.First], Positions[e.Last]);
-        m.Known = a.Known && b.Known && ll > 0;
-        if (m.Known) {
-            const extended c = cross(d, dd);
-            m.AngularVelocity = c / ll;
-            m.AngularAcceleration = (cross(d, ddd) * ll - 2 * c * dot(d, dd)) / (ll * ll);
-            m.Known = std::isfinite(m.AngularVelocity) && std::isfinite(m.AngularAcceleration);
-        }
-        if (!m.Known) m.AngularVelocity = m.AngularAcceleration = 0;
-        Rods[r] = m;
-    }
+    for (size_t r = 0; r < Rods_.size(); ++r) Rods[r] = RodMotion(r, Theta, Positions, Motions);
 }
 
 TLinkageKinematics LinkageKinematics(TLinkage& Linkage) {

@@ -123,11 +123,23 @@ public:
     /// position a search stopped at).
     void Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
                        std::optional<size_t> Singular = std::nullopt) const;
+    /// Differentiate's velocities alone, worked out as Differentiate works them out, bit for bit, for a caller
+    /// that needs the accelerations only here and there: a joint counts as known when its velocity and those
+    /// it follows from are (Differentiate also asks its acceleration to be finite); accelerations are zero.
+    void Velocities(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                    std::optional<size_t> Singular = std::nullopt) const;
     /// Every rod's angle and its derivatives from the points' positions and motions at driving angle Theta.
     void RodMotions(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
                     std::span<TRodMotion> Rods) const;
+    /// Rod R's alone, as RodMotions works it out.
+    TRodMotion RodMotion(size_t R, extended Theta, std::span<const TFloatPoint> Positions,
+                         std::span<const TJointMotion> Motions) const;
 
 private:
+    template <bool Accelerations>
+    void derive(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                std::optional<size_t> Singular) const;
+
     TMotionType Type_ = TMotionType::FourBarStages;
     size_t JointCount_ = 0;
     bool Driven_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -269,6 +270,401 @@ struct TRefinement {
 
 constexpr int kMaxHalvings = 40;
 
+// ---- The first pass for the report's kinds, working out each value only where it decides something.
+//
+// A transmission angle and a rod's angle cost a long double arctangent each; over a large linkage's sweep
+// those are most of the work, yet a value decides something only where it could be a new smallest or largest
+// value, or where an interval's quintic or a flip of the dyad needs it. Every other value is compared through
+// a double precision approximation that errs by less than 1e-12 degrees, well inside kApproximate: only a
+// comparison that the approximation cannot settle works out the exact values. Velocities are worked out at
+// every sample (the slopes' signs pick the intervals) and accelerations only at the ends of the intervals
+// whose slope changes sign. The extremes found are those of the first pass that works everything out, bit
+// for bit.
+
+/// How far apart, degrees, two approximate values must lie for their order to be taken from them.
+constexpr double kApproximate = 1e-9;
+
+/// What a value is read from: for a transmission angle the sine and cosine parts (cross and dot) of the
+/// angle at the dyad's joint, for a rod's angle the rod's direction (y, x).
+struct TRecipe {
+    extended Y = 0, X = 0;
+};
+
+extended exactAngle(TQuantityKind Kind, const TRecipe& R) {
+    if (Kind == TQuantityKind::Transmission) return std::fabs(std::atan2(R.Y, R.X)) * kDegrees;
+    // SegmentAngle's rule: a rod straight up or down the screen is a right angle either way.
+    return (R.X != 0 ? std::atan2(R.Y, R.X) : R.Y >= 0 ? Pi / 2 : -Pi / 2) * kDegrees;
+}
+
+/// The same in double precision, within 1e-12 degrees; NaN where a double cannot hold the parts faithfully.
+double approximateAngle(TQuantityKind Kind, const TRecipe& R) {
+    constexpr double degrees = 180 / 3.14159265358979323846;
+    const auto faithful = [](extended V) { return V == 0 || (std::fabs(V) > 1e-300L && std::fabs(V) < 1e300L); };
+    if (!faithful(R.Y) || !faithful(R.X)) return std::numeric_limits<double>::quiet_NaN();
+    const auto y = static_cast<double>(R.Y), x = static_cast<double>(R.X);
+    if (Kind == TQuantityKind::Transmission) return std::fabs(std::atan2(y, x)) * degrees;
+    if (R.X == 0) return R.Y >= 0 ? 90 : -90;
+    return std::atan2(y, x) * degrees;
+}
+
+/// A smallest or largest value so far whose value may be known only approximately: TCandidate's offers,
+/// made with the same outcome.
+struct TLazyCandidate {
+    TCandidate Exact;   ///< Found, Theta, the quintic's interval and ends; Value once Known
+    bool Known = true;  ///< Exact.Value is worked out
+    double Approx = 0;  ///< the value, approximately, while not Known
+    TQuantityKind Kind{};
+    TRecipe Recipe;  ///< what the value is read from, while not Known
+
+    extended Value() {
+        if (!Known) {
+            Exact.Value = exactAngle(Kind, Recipe);
+            Known = true;
+        }
+        return Exact.Value;
+    }
+    double Rough() const { return Known ? static_cast<double>(Exact.Value) : Approx; }
+
+    /// Offer of the value read from R (approximately A) at Theta.
+    void OfferLazy(bool Max, TQuantityKind K, const TRecipe& R, double A, extended Theta) {
+        if (Exact.Found) {
+            const double gap = Max ? A - Rough() : Rough() - A;
+            if (std::isfinite(gap) && gap < -kApproximate) return;
+            if (!(std::isfinite(gap) && gap > kApproximate)) {
+                // Too near to tell: both exactly.
+                const extended v = exactAngle(K, R);
+                if (!(Max ? v > Value() : v < Value())) return;
+                Exact = {true, v, Theta, false, 0, {}, {}};
+                Known = true;
+                return;
+            }
+        }
+        Exact = {true, 0, Theta, false, 0, {}, {}};
+        Known = false;
+        Approx = A;
+        Kind = K;
+        Recipe = R;
+    }
+    /// Offer of the exact value V at Theta.
+    void OfferExact(bool Max, extended V, extended Theta) {
+        if (Exact.Found) {
+            const double gap = Known ? 0 : Max ? static_cast<double>(V) - Approx : Approx - static_cast<double>(V);
+            if (!Known && std::isfinite(gap) && gap < -kApproximate) return;
+            if (Known || !(std::isfinite(gap) && gap > kApproximate))
+                if (!(Max ? V > Value() : V < Value())) return;
+        }
+        Exact = {true, V, Theta, false, 0, {}, {}};
+        Known = true;
+    }
+    void OfferQuintic(bool Max, size_t Interval, const TEnd& A, const TEnd& B) {
+        if (Exact.Found) Value();
+        Exact.OfferQuintic(Max, Interval, A, B);
+    }
+};
+
+/// One quantity of the report's kinds through the first pass.
+struct TLazyTrack {
+    TQuantityKind Kind{};
+    bool HasLast = false;  ///< the sample before was known
+    int LastSide = 0;
+    extended LastSlope = 0;   ///< the slope at the sample before, from the velocities
+    bool LastSmooth = false;  ///< the velocities there let it be smooth
+    /// A rod's angle is taken on from the value before. As long as each sample's angle and the one before lie
+    /// on one side of 0 within a factor of 2 of each other, the difference is exact and the angle taken on is
+    /// the angle itself; otherwise (Chained) it is worked out at every sample as the first pass does.
+    bool Unwrapping = false, Chained = false;
+    double LastRough = 0;
+    extended LastRaw = 0, LastValue = 0;  ///< Chained (and a crank's angle): the last sample known
+    TLazyCandidate Min, Max;
+};
+
+/// Whether A follows B as the identity chain needs: same side of 0, within a factor of 2, with room.
+bool sterbenz(double A, double B) {
+    const double a = std::fabs(A), b = std::fabs(B);
+    return std::isfinite(a) && std::isfinite(b) && (A > 0) == (B > 0) && a > kApproximate && b > kApproximate &&
+           a >= b / 2 + kApproximate && a <= 2 * b - kApproximate;
+}
+
+bool lazyKinds(std::span<const TQuantity> Quantities, const TKinematicModel& Model) {
+    for (const TQuantity& q : Quantities) {
+        if (q.Kind == TQuantityKind::Transmission) {
+            if (q.Index >= Model.Steps().size() || !std::holds_alternative<TRRRDyad>(Model.Steps()[q.Index]))
+                return false;
+        } else if (q.Kind == TQuantityKind::RodAngle) {
+            if (q.Index >= Model.RodCount()) return false;
+        } else if (q.Kind != TQuantityKind::SliderTravel) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Positions at the samples that intervals holding an extreme start at, kept by the first pass so that the
+/// refinement starts there instead of walking the sweep again; at most kKeptBytes of them.
+struct TKeptPositions {
+    static constexpr size_t kKeptBytes = size_t{64} << 20;
+    std::map<size_t, std::vector<TFloatPoint>> At;
+    size_t Bytes = 0;
+    void Keep(size_t Sample, std::span<const TFloatPoint> Positions) {
+        if (At.count(Sample) || Bytes + Positions.size_bytes() > kKeptBytes) return;
+        At.emplace(Sample, std::vector<TFloatPoint>(Positions.begin(), Positions.end()));
+        Bytes += Positions.size_bytes();
+    }
+};
+
+/// The first pass of SweepExtremes for Transmission, RodAngle and SliderTravel quantities.
+class TLazyFirstPass {
+public:
+    TLazyFirstPass(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
+                   std::span<const TQuantity> Quantities, TKeptPositions& Kept)
+        : M_(Model), R_(Range), A_(Angles), Q_(Quantities), Kept_(Kept), T_(Quantities.size()) {
+        for (size_t q = 0; q < Q_.size(); ++q) T_[q].Kind = Q_[q].Kind;
+    }
+
+    void Run(const TSweepControl& Control, std::vector<TTrack>& Tracks) {
+        if (!R_.Swept || A_.empty()) return;
+        const TTicker tick(Control, 0, 1);
+        const size_t n = M_.PointCount();
+        cur_ = R_.Start;
+        prev_.resize(n);
+        velocities_.resize(n);
+        full_.resize(n);
+        fullPrev_.resize(n);
+        for (size_t i = 0; i < A_.size(); ++i) {
+            tick.At(i, A_.size());
+            i_ = i;
+            placed_ = true;
+            if (i > 0) {
+                std::copy(cur_.begin(), cur_.end(), prev_.begin());
+                prevPlaced_ = curPlaced_;
+                placed_ = M_.Place(A_[i], cur_, i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind) == kNoBind;
+                // The derivatives worked out at the sample before serve as the ones there.
+                if (haveFull_) full_.swap(fullPrev_);
+                haveFullPrev_ = haveFull_;
+            }
+            curPlaced_ = placed_;
+            haveFull_ = false;
+            if (placed_) M_.Velocities(cur_, velocities_, singular(i));
+            for (size_t q = 0; q < Q_.size(); ++q) visit(q);
+        }
+        tick.At(A_.size(), A_.size());
+        for (size_t q = 0; q < Q_.size(); ++q) {
+            T_[q].Min.Value();
+            T_[q].Max.Value();
+            Tracks[q].Min = T_[q].Min.Exact;
+            Tracks[q].Max = T_[q].Max.Exact;
+        }
+    }
+
+private:
+    std::optional<size_t> singular(size_t I) const {
+        if (I == 0 && R_.Lower) return R_.Lower->Step;
+        if (I + 1 == A_.size() && R_.Upper) return R_.Upper->Step;
+        return std::nullopt;
+    }
+
+    // The full derivatives at this sample and the one before, worked out once each.
+    std::span<const TJointMotion> fullHere() {
+        if (!haveFull_) M_.Differentiate(cur_, full_, singular(i_));
+        haveFull_ = true;
+        return full_;
+    }
+    std::span<const TJointMotion> fullBefore() {
+        if (!haveFullPrev_) M_.Differentiate(prev_, fullPrev_, singular(i_ - 1));
+        haveFullPrev_ = true;
+        return fullPrev_;
+    }
+
+    TSweepSample sample(bool Before) {
+        TSweepSample s;
+        s.Index = Before ? i_ - 1 : i_;
+        s.Theta = A_[s.Index];
+        s.Placed = Before ? prevPlaced_ : curPlaced_;
+        s.Positions = Before ? std::span<const TFloatPoint>(prev_) : std::span<const TFloatPoint>(cur_);
+        s.Joints = Before ? fullBefore() : fullHere();
+        return s;
+    }
+
+    TRecipe recipe(const TQuantity& Q, std::span<const TFloatPoint> P) const {
+        if (Q.Kind == TQuantityKind::Transmission) {
+            const auto& d = std::get<TRRRDyad>(M_.Steps()[Q.Index]);
+            const TFloatPoint p = P[d.A] - P[d.Joint], q = P[d.B] - P[d.Joint];
+            return {cross(p, q), dot(p, q)};
+        }
+        const TRodEndPoints& e = M_.RodEnds()[Q.Index];
+        return {P[e.Last].Y - P[e.First].Y, P[e.Last].X - P[e.First].X};
+    }
+
+    // The exact value, derivatives and side of Q at this sample or the one before, as the first pass reads
+    // them; a rod's angle is the one taken on (Value given).
+    TQuantityValue exact(const TQuantity& Q, bool Before, const extended* Value = nullptr) {
+        TSweepSample s = sample(Before);
+        if (Q.Kind != TQuantityKind::RodAngle) return QuantityAt(M_, Q, s);
+        const TRodMotion rod = M_.RodMotion(Q.Index, s.Theta, s.Positions, s.Joints);
+        TQuantityValue v;
+        v.Known = true;
+        v.Value = Value ? *Value : rod.Angle * kDegrees;
+        if (rod.Known) {
+            v.Smooth = true;
+            v.D1 = rod.AngularVelocity * kDegrees;
+            v.D2 = rod.AngularAcceleration * kDegrees;
+        }
+        return v;
+    }
+
+    void visit(size_t Index) {
+        const TQuantity& q = Q_[Index];
+        TLazyTrack& t = T_[Index];
+        if (!placed_) {
+            // An angle taken on through the identity from the last sample known goes on from its exact value.
+            if (q.Kind == TQuantityKind::RodAngle && t.Unwrapping && !t.Chained && !isCrank(q) && t.HasLast)
+                chain(t, q);
+            t.HasLast = false;
+            return;
+        }
+        // What the velocities give: the side, the slope and whether the value may be smooth.
+        int side = 0;
+        extended slope = 0;
+        bool smooth = false;
+        double rough = 0;
+        TRecipe here;
+        bool lazy = false;  // the value is known only roughly
+        extended value = 0;
+        extended before = 0;  // a chained angle's value at the sample before
+        const std::span<const TFloatPoint> P = cur_;
+        if (q.Kind == TQuantityKind::Transmission) {
+            const auto& d = std::get<TRRRDyad>(M_.Steps()[q.Index]);
+            here = recipe(q, P);
+            side = here.Y > 0 ? 1 : here.Y < 0 ? -1 : 0;
+            const TJointMotion &x = velocities_[d.Joint], &a = velocities_[d.A], &b = velocities_[d.B];
+            if (x.Known && a.Known && b.Known && side != 0) {
+                const TFloatPoint p = P[d.A] - P[d.Joint], qq = P[d.B] - P[d.Joint];
+                const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
+                const extended c = here.Y, dd0 = here.X;
+                const extended dc = cross(dp, qq) + cross(p, dq), dd = dot(dp, qq) + dot(p, dq);
+                const extended r2 = c * c + dd0 * dd0;
+                slope = side * ((dc * dd0 - c * dd) / r2) * kDegrees;
+                smooth = std::isfinite(slope);
+            }
+            rough = approximateAngle(q.Kind, here);
+            lazy = true;
+        } else if (q.Kind == TQuantityKind::SliderTravel) {
+            TSweepSample s;
+            s.Index = i_;
+            s.Theta = A_[i_];
+            s.Positions = cur_;
+            s.Joints = velocities_;
+            // The value and slope need no accelerations; the accelerations given are zero.
+            const TQuantityValue v = QuantityAt(M_, q, s);
+            if (!v.Known) {
+                t.HasLast = false;
+                return;
+            }
+            value = v.Value;
+            slope = v.D1;
+            smooth = v.Smooth;
+        } else if (isCrank(q)) {
+            const TRodMotion rod = M_.RodMotion(q.Index, A_[i_], P, velocities_);
+            before = t.LastValue;
+            value = rod.Angle * kDegrees;
+            slope = rod.AngularVelocity * kDegrees;
+            smooth = true;
+            if (t.Unwrapping) value = t.LastValue + std::remainder(value - t.LastRaw, 360.0L);
+            t.LastRaw = rod.Angle * kDegrees;
+            t.LastValue = value;
+            t.Unwrapping = true;
+        } else {
+            const TRodEndPoints& e = M_.RodEnds()[q.Index];
+            here = recipe(q, P);
+            rough = approximateAngle(q.Kind, here);
+            const TJointMotion &a = velocities_[e.First], &b = velocities_[e.Last];
+            const TFloatPoint d{here.X, here.Y};
+            const extended ll = dot(d, d);
+            if (a.Known && b.Known && ll > 0) {
+                slope = cross(d, b.Velocity - a.Velocity) / ll * kDegrees;
+                smooth = std::isfinite(slope);
+            }
+            if (t.Unwrapping && !t.Chained && !(t.HasLast && sterbenz(rough, t.LastRough))) chain(t, q);
+            if (t.Chained) {
+                before = t.LastValue;
+                const extended raw = exactAngle(q.Kind, here);
+                value = t.LastValue + std::remainder(raw - t.LastRaw, 360.0L);
+                t.LastRaw = raw;
+                t.LastValue = value;
+            } else {
+                lazy = true;
+            }
+            t.Unwrapping = true;
+            t.LastRough = rough;
+        }
+
+        if (lazy) {
+            t.Min.OfferLazy(false, q.Kind, here, rough, A_[i_]);
+            t.Max.OfferLazy(true, q.Kind, here, rough, A_[i_]);
+        } else {
+            t.Min.OfferExact(false, value, A_[i_]);
+            t.Max.OfferExact(true, value, A_[i_]);
+        }
+        if (t.HasLast && t.LastSide != side && q.Kind == TQuantityKind::Transmission) {
+            // The dyad went through in line between the samples (a change point folding flat): the angle
+            // reached 0 or 180 there.
+            const extended lastF = exactAngle(q.Kind, recipe(q, prev_));
+            const extended hereF = exactAngle(q.Kind, here);
+            const bool flat = lastF + hereF < 180;
+            const extended theta0 = A_[i_ - 1];
+            const extended theta =
+                theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
+            if (flat)
+                t.Min.OfferExact(false, 0, theta);
+            else
+                t.Max.OfferExact(true, 180, theta);
+        } else if (t.HasLast && t.LastSmooth && smooth &&
+                   ((t.LastSlope <= 0 && slope >= 0) || (t.LastSlope >= 0 && slope <= 0))) {
+            // The slope may change sign here: the interval's ends exactly, as the first pass has them.
+            const extended* hereValue = lazy ? nullptr : &value;
+            extended lastValue = 0;
+            const bool rodAngle = q.Kind == TQuantityKind::RodAngle;
+            if (rodAngle) lastValue = lazy ? exactAngle(q.Kind, recipe(q, prev_)) : before;
+            const TQuantityValue last = exact(q, true, rodAngle ? &lastValue : nullptr);
+            const TQuantityValue now = exact(q, false, hereValue);
+            if (last.Smooth && now.Smooth) {
+                const TEnd a{A_[i_ - 1], last.Value, last.D1, last.D2}, b{A_[i_], now.Value, now.D1, now.D2};
+                if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(false, i_ - 1, a, b);
+                if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(true, i_ - 1, a, b);
+                // The refinement will start from this interval's first sample.
+                if ((t.Min.Exact.FromQuintic && t.Min.Exact.Interval == i_ - 1) ||
+                    (t.Max.Exact.FromQuintic && t.Max.Exact.Interval == i_ - 1))
+                    Kept_.Keep(i_ - 1, prev_);
+            }
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSide = side;
+        t.LastSlope = slope;
+    }
+
+    bool isCrank(const TQuantity& Q) const { return M_.RodEnds()[Q.Index].Crank >= 0; }
+
+    // The angle at the sample before, exactly, taken on: from now on worked out at every sample.
+    void chain(TLazyTrack& T, const TQuantity& Q) {
+        T.LastRaw = exactAngle(Q.Kind, recipe(Q, prev_));
+        T.LastValue = T.LastRaw;
+        T.Chained = true;
+    }
+
+    const TKinematicModel& M_;
+    const TSweepRange& R_;
+    std::span<const extended> A_;
+    std::span<const TQuantity> Q_;
+    TKeptPositions& Kept_;
+    std::vector<TLazyTrack> T_;
+    std::vector<TFloatPoint> cur_, prev_;
+    std::vector<TJointMotion> velocities_, full_, fullPrev_;
+    bool haveFull_ = false, haveFullPrev_ = false;
+    bool placed_ = true, curPlaced_ = true, prevPlaced_ = true;
+    size_t i_ = 0;
+};
+
 }  // namespace
 
 TSweepRange FindSweepRange(const TKinematicModel& Model, extended StepDegrees, const TSweepControl& Control) {
@@ -441,41 +837,46 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
     // First pass: every sample's values, every interval whose slope changes sign read from its quintic.
     TSweepControl first = Control;
     if (Control.Progress) first.Progress = [&Control](double F) { Control.Progress(0.8 * F); };
-    WalkSweep(
-        Model, Range, Angles,
-        [&](const TSweepSample& Sample) {
-            for (size_t q = 0; q < Quantities.size(); ++q) {
-                TTrack& t = tracks[q];
-                TQuantityValue v;
-                if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
-                    t.HasLast = false;
-                    continue;
+    TKeptPositions kept;
+    if (lazyKinds(Quantities, Model))
+        TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks);
+    else
+        WalkSweep(
+            Model, Range, Angles,
+            [&](const TSweepSample& Sample) {
+                for (size_t q = 0; q < Quantities.size(); ++q) {
+                    TTrack& t = tracks[q];
+                    TQuantityValue v;
+                    if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
+                        t.HasLast = false;
+                        continue;
+                    }
+                    const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
+                    t.Min.Offer(false, v.Value, Sample.Theta);
+                    t.Max.Offer(true, v.Value, Sample.Theta);
+                    if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
+                        // The dyad went through in line between the samples (a change point folding flat): the
+                        // angle reached 0 or 180 there.
+                        const bool flat = t.Last.F + v.Value < 180;
+                        const extended theta =
+                            t.Last.Theta +
+                            (Sample.Theta - t.Last.Theta) * (flat ? t.Last.F / (t.Last.F + v.Value)
+                                                                  : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
+                        if (flat)
+                            t.Min.Offer(false, 0, theta);
+                        else
+                            t.Max.Offer(true, 180, theta);
+                    } else if (t.HasLast && t.LastSmooth && v.Smooth) {
+                        if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
+                        if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
+                    }
+                    t.HasLast = true;
+                    t.LastSmooth = v.Smooth;
+                    t.LastSide = v.Side;
+                    t.Last = here;
                 }
-                const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
-                t.Min.Offer(false, v.Value, Sample.Theta);
-                t.Max.Offer(true, v.Value, Sample.Theta);
-                if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
-                    // The dyad went through in line between the samples (a change point folding flat): the
-                    // angle reached 0 or 180 there.
-                    const bool flat = t.Last.F + v.Value < 180;
-                    const extended theta = t.Last.Theta + (Sample.Theta - t.Last.Theta) *
-                                                              (flat ? t.Last.F / (t.Last.F + v.Value)
-                                                                    : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
-                    if (flat)
-                        t.Min.Offer(false, 0, theta);
-                    else
-                        t.Max.Offer(true, 180, theta);
-                } else if (t.HasLast && t.LastSmooth && v.Smooth) {
-                    if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
-                    if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
-                }
-                t.HasLast = true;
-                t.LastSmooth = v.Smooth;
-                t.LastSide = v.Side;
-                t.Last = here;
-            }
-        },
-        first);
+            },
+            first);
 
     // Second pass: each interval an extreme was read from is halved, its middle placed and differentiated,
     // until the quintic meets the middle's value within the tolerance. Intervals are shared: one middle
@@ -491,13 +892,19 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         std::vector<TFloatPoint> positions = Range.Start, trial;
         std::vector<TJointMotion> joints(Model.PointCount());
         std::vector<TRodMotion> rods(Model.RodCount());
-        size_t next = 0;
-        for (size_t i = 0; i < Angles.size() && next < byInterval.size(); ++i) {
-            tick.At(i, Angles.size());
-            if (i > 0) Model.Place(Angles[i], positions);
-            const auto found = byInterval.find(i);
-            if (found == byInterval.end()) continue;
-            ++next;
+        // The sweep is walked again up to each interval's first sample, or taken up from the positions the
+        // first pass kept there (or nearest before it).
+        size_t at = 0;
+        for (auto found = byInterval.begin(); found != byInterval.end(); ++found) {
+            const size_t i = found->first;
+            if (auto k = kept.At.upper_bound(i); k != kept.At.begin() && (--k)->first >= at) {
+                positions = k->second;
+                at = k->first;
+            }
+            for (; at < i; ++at) {
+                tick.At(at, Angles.size());
+                Model.Place(Angles[at + 1], positions);
+            }
             // The halves still to look at, each with the refinements whose extreme lies in it.
             std::map<std::pair<extended, extended>, std::vector<TRefinement>> open;
             for (TRefinement& r : found->second) open[{r.Candidate->A.Theta, r.Candidate->B.Theta}].push_back(r);
@@ -510,7 +917,12 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
                 trial = positions;
                 if (Model.Place(m, trial) != kNoBind) continue;
                 Model.Differentiate(trial, joints);
-                Model.RodMotions(m, trial, joints, rods);
+                // Only the rods whose angles are refined here.
+                for (const TRefinement& r : work)
+                    if (const TQuantity& q = Quantities[r.Quantity]; q.Kind == TQuantityKind::RodAngle ||
+                                                                     q.Kind == TQuantityKind::RodAngularVelocity ||
+                                                                     q.Kind == TQuantityKind::RodAngularAcceleration)
+                        if (q.Index < rods.size()) rods[q.Index] = Model.RodMotion(q.Index, m, trial, joints);
                 TSweepSample s;
                 s.Theta = m;
                 s.Positions = trial;

@@ -334,12 +334,13 @@ struct TLazyCandidate {
                 // Too near to tell: both exactly.
                 const extended v = exactAngle(K, R);
                 if (!(Max ? v > Value() : v < Value())) return;
-                Exact = {true, v, Theta, false, 0, {}, {}};
-                Known = true;
+                set(v, Theta);
                 return;
             }
         }
-        Exact = {true, 0, Theta, false, 0, {}, {}};
+        Exact.Found = true;
+        Exact.Theta = Theta;
+        Exact.FromQuintic = false;
         Known = false;
         Approx = A;
         Kind = K;
@@ -353,7 +354,14 @@ struct TLazyCandidate {
             if (Known || !(std::isfinite(gap) && gap > kApproximate))
                 if (!(Max ? V > Value() : V < Value())) return;
         }
-        Exact = {true, V, Theta, false, 0, {}, {}};
+        set(V, Theta);
+    }
+    // Offer's replacement; the interval and its ends are read only from a quintic's.
+    void set(extended V, extended Theta) {
+        Exact.Found = true;
+        Exact.Value = V;
+        Exact.Theta = Theta;
+        Exact.FromQuintic = false;
         Known = true;
     }
     void OfferQuintic(bool Max, size_t Interval, const TEnd& A, const TEnd& B) {
@@ -367,7 +375,8 @@ struct TLazyTrack {
     TQuantityKind Kind{};
     bool HasLast = false;  ///< the sample before was known
     int LastSide = 0;
-    extended LastSlope = 0;   ///< the slope at the sample before, from the velocities
+    /// The slope's sign at the sample before, from the velocities: 0 for zero, or too small to tell.
+    int LastSign = 0;
     bool LastSmooth = false;  ///< the velocities there let it be smooth
     /// A rod's angle is taken on from the value before. As long as each sample's angle and the one before lie
     /// on one side of 0 within a factor of 2 of each other, the difference is exact and the angle taken on is
@@ -524,7 +533,7 @@ private:
         }
         // What the velocities give: the side, the slope and whether the value may be smooth.
         int side = 0;
-        extended slope = 0;
+        int sign = 0;  // the slope's
         bool smooth = false;
         double rough = 0;
         TRecipe here;
@@ -542,9 +551,9 @@ private:
                 const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
                 const extended c = here.Y, dd0 = here.X;
                 const extended dc = cross(dp, qq) + cross(p, dq), dd = dot(dp, qq) + dot(p, dq);
-                const extended r2 = c * c + dd0 * dd0;
-                slope = side * ((dc * dd0 - c * dd) / r2) * kDegrees;
-                smooth = std::isfinite(slope);
+                const extended r2 = c * c + dd0 * dd0, num = dc * dd0 - c * dd;
+                smooth = r2 > 0 && std::isfinite(num);
+                sign = side * signOf(num, r2);
             }
             rough = approximateAngle(q.Kind, here);
             lazy = true;
@@ -561,13 +570,14 @@ private:
                 return;
             }
             value = v.Value;
-            slope = v.D1;
-            smooth = v.Smooth;
+            // A slope that is not a number gives no interval.
+            smooth = v.Smooth && !std::isnan(v.D1);
+            sign = v.D1 > 0 ? 1 : v.D1 < 0 ? -1 : 0;
         } else if (isCrank(q)) {
             const TRodMotion rod = M_.RodMotion(q.Index, A_[i_], P, velocities_);
             before = t.LastValue;
             value = rod.Angle * kDegrees;
-            slope = rod.AngularVelocity * kDegrees;
+            sign = rod.AngularVelocity > 0 ? 1 : rod.AngularVelocity < 0 ? -1 : 0;
             smooth = true;
             if (t.Unwrapping) value = t.LastValue + std::remainder(value - t.LastRaw, 360.0L);
             t.LastRaw = rod.Angle * kDegrees;
@@ -581,8 +591,9 @@ private:
             const TFloatPoint d{here.X, here.Y};
             const extended ll = dot(d, d);
             if (a.Known && b.Known && ll > 0) {
-                slope = cross(d, b.Velocity - a.Velocity) / ll * kDegrees;
-                smooth = std::isfinite(slope);
+                const extended c = cross(d, b.Velocity - a.Velocity);
+                smooth = std::isfinite(c) && std::isfinite(ll);
+                sign = signOf(c, ll);
             }
             if (t.Unwrapping && !t.Chained && !(t.HasLast && sterbenz(rough, t.LastRough))) chain(t, q);
             if (t.Chained) {
@@ -619,7 +630,7 @@ private:
             else
                 t.Max.OfferExact(true, 180, theta);
         } else if (t.HasLast && t.LastSmooth && smooth &&
-                   ((t.LastSlope <= 0 && slope >= 0) || (t.LastSlope >= 0 && slope <= 0))) {
+                   ((t.LastSign <= 0 && sign >= 0) || (t.LastSign >= 0 && sign <= 0))) {
             // The slope may change sign here: the interval's ends exactly, as the first pass has them.
             const extended* hereValue = lazy ? nullptr : &value;
             extended lastValue = 0;
@@ -640,7 +651,13 @@ private:
         t.HasLast = true;
         t.LastSmooth = smooth;
         t.LastSide = side;
-        t.LastSlope = slope;
+        t.LastSign = sign;
+    }
+
+    // The sign of Num / Den (Den > 0), 0 where the quotient may round to zero.
+    static int signOf(extended Num, extended Den) {
+        if (!(std::fabs(Num) > Den * 1e-4900L)) return 0;
+        return Num > 0 ? 1 : -1;
     }
 
     bool isCrank(const TQuantity& Q) const { return M_.RodEnds()[Q.Index].Crank >= 0; }

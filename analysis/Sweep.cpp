@@ -274,17 +274,14 @@ constexpr int kMaxHalvings = 40;
 //
 // A transmission angle and a rod's angle cost a long double arctangent each; over a large linkage's sweep
 // those are most of the work, yet a value decides something only where it could be a new smallest or largest
-// value, or where an interval's quintic or a flip of the dyad needs it. Every other value is compared through
-// a double precision approximation that errs by less than 1e-12 degrees, well inside kApproximate: only a
-// comparison that the approximation cannot settle works out the exact values. Velocities are worked out at
-// every sample (the slopes' signs pick the intervals) and accelerations only at the ends of the intervals
-// whose slope changes sign. The extremes found are those of the first pass that works everything out, bit
-// for bit.
+// value, or where an interval's quintic or a flip of the dyad needs it. Two angles are compared through the
+// vectors they are the angles of, by the sign of a cross product, which settles the order wherever the angles
+// lie more than 1e-15 rad apart (far above what the arctangent's rounding can turn round); only a comparison
+// that it cannot settle works out the exact values. Velocities are worked out at every sample (the slopes'
+// signs pick the intervals) and accelerations only at the ends of the intervals whose slope may change sign.
+// The extremes found are those of the pass that works everything out at every sample, bit for bit.
 
-/// How far apart, degrees, two approximate values must lie for their order to be taken from them.
-constexpr double kApproximate = 1e-9;
-
-/// What a value is read from: for a transmission angle the sine and cosine parts (cross and dot) of the
+/// What an angle is read from: for a transmission angle the sine and cosine parts (cross and dot) of the
 /// angle at the dyad's joint, for a rod's angle the rod's direction (y, x).
 struct TRecipe {
     extended Y = 0, X = 0;
@@ -296,84 +293,119 @@ extended exactAngle(TQuantityKind Kind, const TRecipe& R) {
     return (R.X != 0 ? std::atan2(R.Y, R.X) : R.Y >= 0 ? Pi / 2 : -Pi / 2) * kDegrees;
 }
 
-/// The same in double precision, within 1e-12 degrees; NaN where a double cannot hold the parts faithfully.
-double approximateAngle(TQuantityKind Kind, const TRecipe& R) {
-    constexpr double degrees = 180 / 3.14159265358979323846;
-    const auto faithful = [](extended V) { return V == 0 || (std::fabs(V) > 1e-300L && std::fabs(V) < 1e300L); };
-    if (!faithful(R.Y) || !faithful(R.X)) return std::numeric_limits<double>::quiet_NaN();
-    const auto y = static_cast<double>(R.Y), x = static_cast<double>(R.X);
-    if (Kind == TQuantityKind::Transmission) return std::fabs(std::atan2(y, x)) * degrees;
-    if (R.X == 0) return R.Y >= 0 ? 90 : -90;
-    return std::atan2(y, x) * degrees;
+/// A vector whose angle orders as the value: for a transmission angle (cos, |sin|) in the upper half plane, for
+/// a rod's angle its direction. Valid false: none that compares safely (a rod along an axis, an angle taken
+/// on past a half turn).
+struct TKey {
+    extended X = 0, Y = 0;
+    bool Valid = false;
+};
+
+TKey keyOf(TQuantityKind Kind, const TRecipe& R) {
+    if (Kind == TQuantityKind::Transmission) return {R.X, std::fabs(R.Y), std::isfinite(R.X) && std::isfinite(R.Y)};
+    return {R.X, R.Y, R.X != 0 && R.Y != 0 && std::isfinite(R.X) && std::isfinite(R.Y)};
 }
 
-/// A smallest or largest value so far whose value may be known only approximately: TCandidate's offers,
-/// made with the same outcome.
+/// The key of an exact value V, degrees.
+TKey keyOfValue(TQuantityKind Kind, extended V) {
+    if (Kind == TQuantityKind::Transmission) {
+        if (!(V >= 0 && V <= 180)) return {};
+        const extended a = V / kDegrees;
+        return {std::cos(a), std::max(extended{0}, std::sin(a)), true};
+    }
+    if (!(std::fabs(V) > 1 && std::fabs(V) < 179)) return {};
+    const extended a = V / kDegrees;
+    return {std::cos(a), std::sin(a), true};
+}
+
+/// The sign of angle(B) - angle(A) where the keys settle it, else 0.
+int compareKeys(TQuantityKind Kind, const TKey& A, const TKey& B) {
+    if (!A.Valid || !B.Valid) return 0;
+    if (Kind != TQuantityKind::Transmission && (A.Y > 0) != (B.Y > 0)) return B.Y > 0 ? 1 : -1;
+    const extended cross = A.X * B.Y - A.Y * B.X;
+    const extended tolerance = 1e-15L * (std::fabs(A.X) + std::fabs(A.Y)) * (std::fabs(B.X) + std::fabs(B.Y));
+    return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
+}
+
+/// A rough angle of a rod's direction, degrees, within 1 degree: enough to tell that two angles keep to one
+/// side of 0 within a factor of 2 of each other.
+double roughAngle(const TRecipe& R) {
+    const double x = std::fabs(static_cast<double>(R.X)), y = std::fabs(static_cast<double>(R.Y));
+    const double z = std::min(x, y) / std::max(x, y);
+    // atan z for z in [0, 1], within 0.0015 rad.
+    double a = z * (0.7853981633974483 - (z - 1) * (0.2447 + 0.0663 * z));
+    if (y > x) a = 1.5707963267948966 - a;
+    if (R.X < 0) a = 3.141592653589793 - a;
+    return (R.Y < 0 ? -a : a) * 57.29577951308232;
+}
+
+/// A smallest or largest value so far whose value may not be worked out yet: TCandidate's offers, made with
+/// the same outcome.
 struct TLazyCandidate {
     TCandidate Exact;   ///< Found, Theta, the quintic's interval and ends; Value once Known
     bool Known = true;  ///< Exact.Value is worked out
-    double Approx = 0;  ///< the value, approximately, while not Known
-    TQuantityKind Kind{};
-    TRecipe Recipe;  ///< what the value is read from, while not Known
+    TKey Key;           ///< what the value compares by
+    TRecipe Recipe;     ///< what the value is read from, while not Known
 
-    extended Value() {
+    extended Value(TQuantityKind Kind) {
         if (!Known) {
             Exact.Value = exactAngle(Kind, Recipe);
             Known = true;
         }
         return Exact.Value;
     }
-    double Rough() const { return Known ? static_cast<double>(Exact.Value) : Approx; }
 
-    /// Offer of the value read from R (approximately A) at Theta.
-    void OfferLazy(bool Max, TQuantityKind K, const TRecipe& R, double A, extended Theta) {
+    /// Offer of the angle read from R (its key K) at Theta.
+    void OfferLazy(TQuantityKind Kind, bool Max, const TRecipe& R, const TKey& K, extended Theta) {
         if (Exact.Found) {
-            const double gap = Max ? A - Rough() : Rough() - A;
-            if (std::isfinite(gap) && gap < -kApproximate) return;
-            if (!(std::isfinite(gap) && gap > kApproximate)) {
+            const int order = compareKeys(Kind, Key, K);
+            if (order == 0) {
                 // Too near to tell: both exactly.
-                const extended v = exactAngle(K, R);
-                if (!(Max ? v > Value() : v < Value())) return;
-                set(v, Theta);
+                const extended v = exactAngle(Kind, R);
+                if (!(Max ? v > Value(Kind) : v < Value(Kind))) return;
+                set(Kind, v, Theta);
+                Key = K;
                 return;
             }
+            if (Max ? order < 0 : order > 0) return;
         }
         Exact.Found = true;
         Exact.Theta = Theta;
         Exact.FromQuintic = false;
         Known = false;
-        Approx = A;
-        Kind = K;
+        Key = K;
         Recipe = R;
     }
     /// Offer of the exact value V at Theta.
-    void OfferExact(bool Max, extended V, extended Theta) {
+    void OfferExact(TQuantityKind Kind, bool Max, extended V, extended Theta) {
         if (Exact.Found) {
-            const double gap = Known ? 0 : Max ? static_cast<double>(V) - Approx : Approx - static_cast<double>(V);
-            if (!Known && std::isfinite(gap) && gap < -kApproximate) return;
-            if (Known || !(std::isfinite(gap) && gap > kApproximate))
-                if (!(Max ? V > Value() : V < Value())) return;
+            const int order = Known ? 0 : compareKeys(Kind, Key, keyOfValue(Kind, V));
+            if (order == 0 ? !(Max ? V > Value(Kind) : V < Value(Kind)) : Max ? order < 0 : order > 0) return;
         }
-        set(V, Theta);
+        set(Kind, V, Theta);
+    }
+    void OfferQuintic(TQuantityKind Kind, bool Max, size_t Interval, const TEnd& A, const TEnd& B) {
+        if (Exact.Found) Value(Kind);
+        Exact.OfferQuintic(Max, Interval, A, B);
+        Key = keyOfValue(Kind, Exact.Value);
     }
     // Offer's replacement; the interval and its ends are read only from a quintic's.
-    void set(extended V, extended Theta) {
+    void set(TQuantityKind Kind, extended V, extended Theta) {
         Exact.Found = true;
         Exact.Value = V;
         Exact.Theta = Theta;
         Exact.FromQuintic = false;
         Known = true;
-    }
-    void OfferQuintic(bool Max, size_t Interval, const TEnd& A, const TEnd& B) {
-        if (Exact.Found) Value();
-        Exact.OfferQuintic(Max, Interval, A, B);
+        Key = keyOfValue(Kind, V);
     }
 };
 
-/// One quantity of the report's kinds through the first pass.
+/// One quantity of the report's kinds through the first pass, with the points it is read from.
 struct TLazyTrack {
     TQuantityKind Kind{};
-    bool HasLast = false;  ///< the sample before was known
+    TJointIndex J = 0, A = 0, B = 0;  ///< a transmission: the dyad's joint and ends; a rod's angle: A to B
+    bool Crank = false;               ///< a rod's angle: the rod is a crank's
+    bool HasLast = false;             ///< the sample before was known
     int LastSide = 0;
     /// The slope's sign at the sample before, from the velocities: 0 for zero, or too small to tell.
     int LastSign = 0;
@@ -382,16 +414,16 @@ struct TLazyTrack {
     /// on one side of 0 within a factor of 2 of each other, the difference is exact and the angle taken on is
     /// the angle itself; otherwise (Chained) it is worked out at every sample as the first pass does.
     bool Unwrapping = false, Chained = false;
-    double LastRough = 0;
-    extended LastRaw = 0, LastValue = 0;  ///< Chained (and a crank's angle): the last sample known
+    TRecipe LastRecipe;
+    extended LastRaw = 0, LastValue = 0;  ///< Chained (and a crank's angle): at the last sample known
     TLazyCandidate Min, Max;
 };
 
-/// Whether A follows B as the identity chain needs: same side of 0, within a factor of 2, with room.
-bool sterbenz(double A, double B) {
-    const double a = std::fabs(A), b = std::fabs(B);
-    return std::isfinite(a) && std::isfinite(b) && (A > 0) == (B > 0) && a > kApproximate && b > kApproximate &&
-           a >= b / 2 + kApproximate && a <= 2 * b - kApproximate;
+/// Whether rod angles read from A and then B keep the identity: both on one side of 0, within a factor of 2.
+bool keepsIdentity(const TRecipe& A, const TRecipe& B) {
+    if (A.X == 0 || B.X == 0 || A.Y == 0 || B.Y == 0 || (A.Y > 0) != (B.Y > 0)) return false;
+    const double a = std::fabs(roughAngle(A)), b = std::fabs(roughAngle(B));
+    return a > 2 && b > 2 && b >= a / 2 + 1 && b <= 2 * a - 1;
 }
 
 bool lazyKinds(std::span<const TQuantity> Quantities, const TKinematicModel& Model) {
@@ -427,7 +459,21 @@ public:
     TLazyFirstPass(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
                    std::span<const TQuantity> Quantities, TKeptPositions& Kept)
         : M_(Model), R_(Range), A_(Angles), Q_(Quantities), Kept_(Kept), T_(Quantities.size()) {
-        for (size_t q = 0; q < Q_.size(); ++q) T_[q].Kind = Q_[q].Kind;
+        for (size_t q = 0; q < Q_.size(); ++q) {
+            TLazyTrack& t = T_[q];
+            t.Kind = Q_[q].Kind;
+            if (t.Kind == TQuantityKind::Transmission) {
+                const auto& d = std::get<TRRRDyad>(M_.Steps()[Q_[q].Index]);
+                t.J = d.Joint, t.A = d.A, t.B = d.B;
+                transmissions_.push_back(q);
+            } else if (t.Kind == TQuantityKind::RodAngle) {
+                const TRodEndPoints& e = M_.RodEnds()[Q_[q].Index];
+                t.A = e.First, t.B = e.Last, t.Crank = e.Crank >= 0;
+                (t.Crank ? others_ : rods_).push_back(q);
+            } else {
+                others_.push_back(q);
+            }
+        }
     }
 
     void Run(const TSweepControl& Control, std::vector<TTrack>& Tracks) {
@@ -442,26 +488,28 @@ public:
         for (size_t i = 0; i < A_.size(); ++i) {
             tick.At(i, A_.size());
             i_ = i;
-            placed_ = true;
             if (i > 0) {
                 std::copy(cur_.begin(), cur_.end(), prev_.begin());
                 prevPlaced_ = curPlaced_;
-                placed_ = M_.Place(A_[i], cur_, i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind) == kNoBind;
+                curPlaced_ =
+                    M_.Place(A_[i], cur_, i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind) == kNoBind;
                 // The derivatives worked out at the sample before serve as the ones there.
                 if (haveFull_) full_.swap(fullPrev_);
                 haveFullPrev_ = haveFull_;
             }
-            curPlaced_ = placed_;
             haveFull_ = false;
-            if (placed_) M_.Velocities(cur_, velocities_, singular(i));
-            for (size_t q = 0; q < Q_.size(); ++q) visit(q);
+            if (curPlaced_) M_.Velocities(cur_, velocities_, singular(i));
+            for (const size_t q : transmissions_) visitTransmission(q);
+            for (const size_t q : rods_) visitRod(q);
+            for (const size_t q : others_) visitOther(q);
         }
         tick.At(A_.size(), A_.size());
         for (size_t q = 0; q < Q_.size(); ++q) {
-            T_[q].Min.Value();
-            T_[q].Max.Value();
-            Tracks[q].Min = T_[q].Min.Exact;
-            Tracks[q].Max = T_[q].Max.Exact;
+            TLazyTrack& t = T_[q];
+            t.Min.Value(t.Kind);
+            t.Max.Value(t.Kind);
+            Tracks[q].Min = t.Min.Exact;
+            Tracks[q].Max = t.Max.Exact;
         }
     }
 
@@ -494,22 +542,21 @@ private:
         return s;
     }
 
-    TRecipe recipe(const TQuantity& Q, std::span<const TFloatPoint> P) const {
-        if (Q.Kind == TQuantityKind::Transmission) {
-            const auto& d = std::get<TRRRDyad>(M_.Steps()[Q.Index]);
-            const TFloatPoint p = P[d.A] - P[d.Joint], q = P[d.B] - P[d.Joint];
+    static TRecipe recipe(const TLazyTrack& T, std::span<const TFloatPoint> P) {
+        if (T.Kind == TQuantityKind::Transmission) {
+            const TFloatPoint p = P[T.A] - P[T.J], q = P[T.B] - P[T.J];
             return {cross(p, q), dot(p, q)};
         }
-        const TRodEndPoints& e = M_.RodEnds()[Q.Index];
-        return {P[e.Last].Y - P[e.First].Y, P[e.Last].X - P[e.First].X};
+        return {P[T.B].Y - P[T.A].Y, P[T.B].X - P[T.A].X};
     }
 
-    // The exact value, derivatives and side of Q at this sample or the one before, as the first pass reads
-    // them; a rod's angle is the one taken on (Value given).
-    TQuantityValue exact(const TQuantity& Q, bool Before, const extended* Value = nullptr) {
+    // The exact value, derivatives and side of quantity Q at this sample or the one before, as the first pass
+    // reads them; a rod's angle is the one taken on (Value given).
+    TQuantityValue exact(size_t Q, bool Before, const extended* Value = nullptr) {
+        const TQuantity& q = Q_[Q];
         TSweepSample s = sample(Before);
-        if (Q.Kind != TQuantityKind::RodAngle) return QuantityAt(M_, Q, s);
-        const TRodMotion rod = M_.RodMotion(Q.Index, s.Theta, s.Positions, s.Joints);
+        if (q.Kind != TQuantityKind::RodAngle) return QuantityAt(M_, q, s);
+        const TRodMotion rod = M_.RodMotion(q.Index, s.Theta, s.Positions, s.Joints);
         TQuantityValue v;
         v.Known = true;
         v.Value = Value ? *Value : rod.Angle * kDegrees;
@@ -521,43 +568,110 @@ private:
         return v;
     }
 
-    void visit(size_t Index) {
-        const TQuantity& q = Q_[Index];
-        TLazyTrack& t = T_[Index];
-        if (!placed_) {
-            // An angle taken on through the identity from the last sample known goes on from its exact value.
-            if (q.Kind == TQuantityKind::RodAngle && t.Unwrapping && !t.Chained && !isCrank(q) && t.HasLast)
-                chain(t, q);
+    // The sign of Num / Den (Den > 0), 0 where the quotient may round to zero.
+    static int signOf(extended Num, extended Den) {
+        if (!(std::fabs(Num) > Den * 1e-4900L)) return 0;
+        return Num > 0 ? 1 : -1;
+    }
+
+    void visitTransmission(size_t Q) {
+        TLazyTrack& t = T_[Q];
+        if (!curPlaced_) {
             t.HasLast = false;
             return;
         }
-        // What the velocities give: the side, the slope and whether the value may be smooth.
-        int side = 0;
-        int sign = 0;  // the slope's
-        bool smooth = false;
-        double rough = 0;
-        TRecipe here;
-        bool lazy = false;  // the value is known only roughly
-        extended value = 0;
-        extended before = 0;  // a chained angle's value at the sample before
         const std::span<const TFloatPoint> P = cur_;
-        if (q.Kind == TQuantityKind::Transmission) {
-            const auto& d = std::get<TRRRDyad>(M_.Steps()[q.Index]);
-            here = recipe(q, P);
-            side = here.Y > 0 ? 1 : here.Y < 0 ? -1 : 0;
-            const TJointMotion &x = velocities_[d.Joint], &a = velocities_[d.A], &b = velocities_[d.B];
-            if (x.Known && a.Known && b.Known && side != 0) {
-                const TFloatPoint p = P[d.A] - P[d.Joint], qq = P[d.B] - P[d.Joint];
-                const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
-                const extended c = here.Y, dd0 = here.X;
-                const extended dc = cross(dp, qq) + cross(p, dq), dd = dot(dp, qq) + dot(p, dq);
-                const extended r2 = c * c + dd0 * dd0, num = dc * dd0 - c * dd;
-                smooth = r2 > 0 && std::isfinite(num);
-                sign = side * signOf(num, r2);
-            }
-            rough = approximateAngle(q.Kind, here);
-            lazy = true;
-        } else if (q.Kind == TQuantityKind::SliderTravel) {
+        const TFloatPoint p = P[t.A] - P[t.J], q = P[t.B] - P[t.J];
+        const TRecipe here{cross(p, q), dot(p, q)};
+        const int side = here.Y > 0 ? 1 : here.Y < 0 ? -1 : 0;
+        int sign = 0;
+        bool smooth = false;
+        const TJointMotion &x = velocities_[t.J], &a = velocities_[t.A], &b = velocities_[t.B];
+        if (x.Known && a.Known && b.Known && side != 0) {
+            const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
+            const extended dc = cross(dp, q) + cross(p, dq), dd = dot(dp, q) + dot(p, dq);
+            const extended r2 = here.Y * here.Y + here.X * here.X, num = dc * here.X - here.Y * dd;
+            smooth = r2 > 0 && std::isfinite(num);
+            sign = side * signOf(num, r2);
+        }
+        const TKey key = keyOf(t.Kind, here);
+        t.Min.OfferLazy(t.Kind, false, here, key, A_[i_]);
+        t.Max.OfferLazy(t.Kind, true, here, key, A_[i_]);
+        if (t.HasLast && t.LastSide != side) {
+            // The dyad went through in line between the samples (a change point folding flat): the angle
+            // reached 0 or 180 there.
+            const extended lastF = exactAngle(t.Kind, recipe(t, prev_)), hereF = exactAngle(t.Kind, here);
+            const bool flat = lastF + hereF < 180;
+            const extended theta0 = A_[i_ - 1];
+            const extended theta =
+                theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
+            if (flat)
+                t.Min.OfferExact(t.Kind, false, 0, theta);
+            else
+                t.Max.OfferExact(t.Kind, true, 180, theta);
+        } else if (mayTurn(t, smooth, sign)) {
+            interval(Q, nullptr, 0);
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSide = side;
+        t.LastSign = sign;
+    }
+
+    void visitRod(size_t Q) {
+        TLazyTrack& t = T_[Q];
+        if (!curPlaced_) {
+            // An angle taken on through the identity goes on from its exact value at the last sample known.
+            if (t.Unwrapping && !t.Chained && t.HasLast) chain(t);
+            t.HasLast = false;
+            return;
+        }
+        const std::span<const TFloatPoint> P = cur_;
+        const TRecipe here{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
+        int sign = 0;
+        bool smooth = false;
+        const TJointMotion &a = velocities_[t.A], &b = velocities_[t.B];
+        const TFloatPoint d{here.X, here.Y};
+        const extended ll = dot(d, d);
+        if (a.Known && b.Known && ll > 0) {
+            const extended c = cross(d, b.Velocity - a.Velocity);
+            smooth = std::isfinite(c) && std::isfinite(ll);
+            sign = signOf(c, ll);
+        }
+        if (t.Unwrapping && !t.Chained && !(t.HasLast && keepsIdentity(t.LastRecipe, here))) chain(t);
+        t.Unwrapping = true;
+        t.LastRecipe = here;
+        if (t.Chained) {
+            const extended before = t.LastValue, raw = exactAngle(t.Kind, here);
+            const extended value = t.LastValue + std::remainder(raw - t.LastRaw, 360.0L);
+            t.LastRaw = raw;
+            t.LastValue = value;
+            t.Min.OfferExact(t.Kind, false, value, A_[i_]);
+            t.Max.OfferExact(t.Kind, true, value, A_[i_]);
+            if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
+        } else {
+            const TKey key = keyOf(t.Kind, here);
+            t.Min.OfferLazy(t.Kind, false, here, key, A_[i_]);
+            t.Max.OfferLazy(t.Kind, true, here, key, A_[i_]);
+            if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSign = sign;
+    }
+
+    // Slider travels and cranks' angles, worked out exactly at every sample: they cost no arctangent.
+    void visitOther(size_t Q) {
+        const TQuantity& q = Q_[Q];
+        TLazyTrack& t = T_[Q];
+        if (!curPlaced_) {
+            t.HasLast = false;
+            return;
+        }
+        extended value = 0, before = 0;
+        int sign = 0;
+        bool smooth = false;
+        if (q.Kind == TQuantityKind::SliderTravel) {
             TSweepSample s;
             s.Index = i_;
             s.Theta = A_[i_];
@@ -573,98 +687,52 @@ private:
             // A slope that is not a number gives no interval.
             smooth = v.Smooth && !std::isnan(v.D1);
             sign = v.D1 > 0 ? 1 : v.D1 < 0 ? -1 : 0;
-        } else if (isCrank(q)) {
-            const TRodMotion rod = M_.RodMotion(q.Index, A_[i_], P, velocities_);
+        } else {
+            const TRodMotion rod = M_.RodMotion(q.Index, A_[i_], cur_, velocities_);
+            const extended raw = rod.Angle * kDegrees;
             before = t.LastValue;
-            value = rod.Angle * kDegrees;
+            value = t.Unwrapping ? t.LastValue + std::remainder(raw - t.LastRaw, 360.0L) : raw;
+            t.Unwrapping = true;
+            t.LastRaw = raw;
+            t.LastValue = value;
             sign = rod.AngularVelocity > 0 ? 1 : rod.AngularVelocity < 0 ? -1 : 0;
             smooth = true;
-            if (t.Unwrapping) value = t.LastValue + std::remainder(value - t.LastRaw, 360.0L);
-            t.LastRaw = rod.Angle * kDegrees;
-            t.LastValue = value;
-            t.Unwrapping = true;
-        } else {
-            const TRodEndPoints& e = M_.RodEnds()[q.Index];
-            here = recipe(q, P);
-            rough = approximateAngle(q.Kind, here);
-            const TJointMotion &a = velocities_[e.First], &b = velocities_[e.Last];
-            const TFloatPoint d{here.X, here.Y};
-            const extended ll = dot(d, d);
-            if (a.Known && b.Known && ll > 0) {
-                const extended c = cross(d, b.Velocity - a.Velocity);
-                smooth = std::isfinite(c) && std::isfinite(ll);
-                sign = signOf(c, ll);
-            }
-            if (t.Unwrapping && !t.Chained && !(t.HasLast && sterbenz(rough, t.LastRough))) chain(t, q);
-            if (t.Chained) {
-                before = t.LastValue;
-                const extended raw = exactAngle(q.Kind, here);
-                value = t.LastValue + std::remainder(raw - t.LastRaw, 360.0L);
-                t.LastRaw = raw;
-                t.LastValue = value;
-            } else {
-                lazy = true;
-            }
-            t.Unwrapping = true;
-            t.LastRough = rough;
         }
-
-        if (lazy) {
-            t.Min.OfferLazy(false, q.Kind, here, rough, A_[i_]);
-            t.Max.OfferLazy(true, q.Kind, here, rough, A_[i_]);
-        } else {
-            t.Min.OfferExact(false, value, A_[i_]);
-            t.Max.OfferExact(true, value, A_[i_]);
-        }
-        if (t.HasLast && t.LastSide != side && q.Kind == TQuantityKind::Transmission) {
-            // The dyad went through in line between the samples (a change point folding flat): the angle
-            // reached 0 or 180 there.
-            const extended lastF = exactAngle(q.Kind, recipe(q, prev_));
-            const extended hereF = exactAngle(q.Kind, here);
-            const bool flat = lastF + hereF < 180;
-            const extended theta0 = A_[i_ - 1];
-            const extended theta =
-                theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
-            if (flat)
-                t.Min.OfferExact(false, 0, theta);
-            else
-                t.Max.OfferExact(true, 180, theta);
-        } else if (t.HasLast && t.LastSmooth && smooth &&
-                   ((t.LastSign <= 0 && sign >= 0) || (t.LastSign >= 0 && sign <= 0))) {
-            // The slope may change sign here: the interval's ends exactly, as the first pass has them.
-            const extended* hereValue = lazy ? nullptr : &value;
-            extended lastValue = 0;
-            const bool rodAngle = q.Kind == TQuantityKind::RodAngle;
-            if (rodAngle) lastValue = lazy ? exactAngle(q.Kind, recipe(q, prev_)) : before;
-            const TQuantityValue last = exact(q, true, rodAngle ? &lastValue : nullptr);
-            const TQuantityValue now = exact(q, false, hereValue);
-            if (last.Smooth && now.Smooth) {
-                const TEnd a{A_[i_ - 1], last.Value, last.D1, last.D2}, b{A_[i_], now.Value, now.D1, now.D2};
-                if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(false, i_ - 1, a, b);
-                if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(true, i_ - 1, a, b);
-                // The refinement will start from this interval's first sample.
-                if ((t.Min.Exact.FromQuintic && t.Min.Exact.Interval == i_ - 1) ||
-                    (t.Max.Exact.FromQuintic && t.Max.Exact.Interval == i_ - 1))
-                    Kept_.Keep(i_ - 1, prev_);
-            }
-        }
+        t.Min.OfferExact(t.Kind, false, value, A_[i_]);
+        t.Max.OfferExact(t.Kind, true, value, A_[i_]);
+        if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
         t.HasLast = true;
         t.LastSmooth = smooth;
-        t.LastSide = side;
         t.LastSign = sign;
     }
 
-    // The sign of Num / Den (Den > 0), 0 where the quotient may round to zero.
-    static int signOf(extended Num, extended Den) {
-        if (!(std::fabs(Num) > Den * 1e-4900L)) return 0;
-        return Num > 0 ? 1 : -1;
+    // Whether the slope may change sign between the sample before and this one, both smooth.
+    static bool mayTurn(const TLazyTrack& T, bool Smooth, int Sign) {
+        return T.HasLast && T.LastSmooth && Smooth &&
+               ((T.LastSign <= 0 && Sign >= 0) || (T.LastSign >= 0 && Sign <= 0));
     }
 
-    bool isCrank(const TQuantity& Q) const { return M_.RodEnds()[Q.Index].Crank >= 0; }
+    // The interval from the sample before to this one, its ends worked out exactly as the first pass has them:
+    // its quintic's extremes offered. Value: this sample's value when known exactly; Before: a rod's angle at
+    // the sample before.
+    void interval(size_t Q, const extended* Value, extended Before) {
+        TLazyTrack& t = T_[Q];
+        const bool rod = t.Kind == TQuantityKind::RodAngle;
+        const TQuantityValue last = exact(Q, true, rod ? &Before : nullptr);
+        const TQuantityValue now = exact(Q, false, Value);
+        if (!last.Smooth || !now.Smooth) return;
+        const TEnd a{A_[i_ - 1], last.Value, last.D1, last.D2}, b{A_[i_], now.Value, now.D1, now.D2};
+        if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(t.Kind, false, i_ - 1, a, b);
+        if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(t.Kind, true, i_ - 1, a, b);
+        // The refinement will start from this interval's first sample.
+        if ((t.Min.Exact.FromQuintic && t.Min.Exact.Interval == i_ - 1) ||
+            (t.Max.Exact.FromQuintic && t.Max.Exact.Interval == i_ - 1))
+            Kept_.Keep(i_ - 1, prev_);
+    }
 
     // The angle at the sample before, exactly, taken on: from now on worked out at every sample.
-    void chain(TLazyTrack& T, const TQuantity& Q) {
-        T.LastRaw = exactAngle(Q.Kind, recipe(Q, prev_));
+    void chain(TLazyTrack& T) {
+        T.LastRaw = exactAngle(T.Kind, recipe(T, prev_));
         T.LastValue = T.LastRaw;
         T.Chained = true;
     }
@@ -675,10 +743,11 @@ private:
     std::span<const TQuantity> Q_;
     TKeptPositions& Kept_;
     std::vector<TLazyTrack> T_;
+    std::vector<size_t> transmissions_, rods_, others_;
     std::vector<TFloatPoint> cur_, prev_;
     std::vector<TJointMotion> velocities_, full_, fullPrev_;
     bool haveFull_ = false, haveFullPrev_ = false;
-    bool placed_ = true, curPlaced_ = true, prevPlaced_ = true;
+    bool curPlaced_ = true, prevPlaced_ = true;
     size_t i_ = 0;
 };
 

@@ -339,64 +339,93 @@ double roughAngle(const TRecipe& R) {
     return (R.Y < 0 ? -a : a) * 57.29577951308232;
 }
 
-/// A smallest or largest value so far whose value may not be worked out yet: TCandidate's offers, made with
-/// the same outcome.
-struct TLazyCandidate {
-    TCandidate Exact;   ///< Found, Theta, the quintic's interval and ends; Value once Known
-    bool Known = true;  ///< Exact.Value is worked out
-    TKey Key;           ///< what the value compares by
-    TRecipe Recipe;     ///< what the value is read from, while not Known
+/// Where a candidate read from an interval's quintic came from: the interval and its ends.
+struct TQuinticFrom {
+    size_t Interval = 0;
+    TEnd A, B;
+};
 
-    extended Value(TQuantityKind Kind) {
-        if (!Known) {
-            Exact.Value = exactAngle(Kind, Recipe);
-            Known = true;
-        }
-        return Exact.Value;
+/// A smallest or largest value so far whose value may not be worked out yet: TCandidate's offers, made with
+/// the same outcome. Kept small, since a large linkage has many: the recipe of a value not worked out shares
+/// its room with the key of one that is, and where a quintic's came from is kept beside (TQuinticFrom).
+struct TLazyCandidate {
+    bool Found = false;
+    bool Known = true;         ///< Value is worked out
+    bool FromQuintic = false;  ///< read from an interval's quintic, which the refinement then checks
+    bool KeyValid = false;     ///< Known: S holds the value's key
+    extended Value = 0, Theta = 0;
+    extended S1 = 0, S2 = 0;  ///< not Known: the recipe (Y, X); Known: the key (X, Y)
+
+    TKey Key(TQuantityKind Kind) const {
+        if (Known) return {S1, S2, KeyValid};
+        return keyOf(Kind, {S1, S2});
+    }
+    extended Exact(TQuantityKind Kind) {
+        if (!Known) set(Kind, exactAngle(Kind, {S1, S2}), Theta);
+        return Value;
     }
 
     /// Offer of the angle read from R (its key K) at Theta.
-    void OfferLazy(TQuantityKind Kind, bool Max, const TRecipe& R, const TKey& K, extended Theta) {
-        if (Exact.Found) {
-            const int order = compareKeys(Kind, Key, K);
+    /// True when it replaced a value found before.
+    bool OfferLazy(TQuantityKind Kind, bool Max, const TRecipe& R, const TKey& K, extended Theta_) {
+        const bool found = Found;
+        if (Found) {
+            const int order = compareKeys(Kind, Key(Kind), K);
             if (order == 0) {
                 // Too near to tell: both exactly.
                 const extended v = exactAngle(Kind, R);
-                if (!(Max ? v > Value(Kind) : v < Value(Kind))) return;
-                set(Kind, v, Theta);
-                Key = K;
-                return;
+                if (!(Max ? v > Exact(Kind) : v < Exact(Kind))) return false;
+                set(Kind, v, Theta_);
+                return true;
             }
-            if (Max ? order < 0 : order > 0) return;
+            if (Max ? order < 0 : order > 0) return false;
         }
-        Exact.Found = true;
-        Exact.Theta = Theta;
-        Exact.FromQuintic = false;
+        Found = true;
         Known = false;
-        Key = K;
-        Recipe = R;
+        FromQuintic = false;
+        Theta = Theta_;
+        S1 = R.Y;
+        S2 = R.X;
+        return found;
     }
     /// Offer of the exact value V at Theta.
-    void OfferExact(TQuantityKind Kind, bool Max, extended V, extended Theta) {
-        if (Exact.Found) {
-            const int order = Known ? 0 : compareKeys(Kind, Key, keyOfValue(Kind, V));
-            if (order == 0 ? !(Max ? V > Value(Kind) : V < Value(Kind)) : Max ? order < 0 : order > 0) return;
+    void OfferExact(TQuantityKind Kind, bool Max, extended V, extended Theta_) {
+        if (Found) {
+            const int order = Known ? 0 : compareKeys(Kind, Key(Kind), keyOfValue(Kind, V));
+            if (order == 0 ? !(Max ? V > Exact(Kind) : V < Exact(Kind)) : Max ? order < 0 : order > 0) return;
         }
-        set(Kind, V, Theta);
+        set(Kind, V, Theta_);
     }
-    void OfferQuintic(TQuantityKind Kind, bool Max, size_t Interval, const TEnd& A, const TEnd& B) {
-        if (Exact.Found) Value(Kind);
-        Exact.OfferQuintic(Max, Interval, A, B);
-        Key = keyOfValue(Kind, Exact.Value);
+    /// TCandidate::OfferQuintic.
+    void OfferQuintic(TQuantityKind Kind, bool Max, size_t Interval, const TEnd& A, const TEnd& B, TQuinticFrom& From) {
+        extended t = 0, v = 0;
+        const TQuintic quintic(A, B);
+        if (!quintic.Extreme(Max, t, v)) return;
+        if (Found && !(Max ? v > Exact(Kind) : v < Exact(Kind))) return;
+        set(Kind, v, quintic.Theta(t));
+        FromQuintic = true;
+        From = {Interval, A, B};
     }
-    // Offer's replacement; the interval and its ends are read only from a quintic's.
-    void set(TQuantityKind Kind, extended V, extended Theta) {
-        Exact.Found = true;
-        Exact.Value = V;
-        Exact.Theta = Theta;
-        Exact.FromQuintic = false;
+    // Offer's replacement.
+    void set(TQuantityKind Kind, extended V, extended Theta_) {
+        Found = true;
         Known = true;
-        Key = keyOfValue(Kind, V);
+        FromQuintic = false;
+        Value = V;
+        Theta = Theta_;
+        const TKey key = keyOfValue(Kind, V);
+        S1 = key.X;
+        S2 = key.Y;
+        KeyValid = key.Valid;
+    }
+    TCandidate Candidate(TQuantityKind Kind, const TQuinticFrom& From) {
+        TCandidate c;
+        c.Found = Found;
+        c.Value = Exact(Kind);
+        c.Theta = Theta;
+        c.FromQuintic = FromQuintic;
+        if (FromQuintic) c.Interval = From.Interval, c.A = From.A, c.B = From.B;
+        return c;
     }
 };
 
@@ -414,16 +443,22 @@ struct TLazyTrack {
     /// on one side of 0 within a factor of 2 of each other, the difference is exact and the angle taken on is
     /// the angle itself; otherwise (Chained) it is worked out at every sample as the first pass does.
     bool Unwrapping = false, Chained = false;
-    TRecipe LastRecipe;
+    double LastRough = 0;                 ///< not Chained: the rough angle at the sample before (identityAngle)
     extended LastRaw = 0, LastValue = 0;  ///< Chained (and a crank's angle): at the last sample known
     TLazyCandidate Min, Max;
 };
 
 /// Whether rod angles read from A and then B keep the identity: both on one side of 0, within a factor of 2.
-bool keepsIdentity(const TRecipe& A, const TRecipe& B) {
-    if (A.X == 0 || B.X == 0 || A.Y == 0 || B.Y == 0 || (A.Y > 0) != (B.Y > 0)) return false;
-    const double a = std::fabs(roughAngle(A)), b = std::fabs(roughAngle(B));
-    return a > 2 && b > 2 && b >= a / 2 + 1 && b <= 2 * a - 1;
+/// The rough angle of a rod's direction that can keep the identity (off both axes), else NaN.
+double identityAngle(const TRecipe& R) {
+    return R.X != 0 && R.Y != 0 ? roughAngle(R) : std::numeric_limits<double>::quiet_NaN();
+}
+
+/// Whether rod angles roughly A and then B keep the identity: both on one side of 0, within a factor of 2
+/// (NaN never).
+bool keepsIdentity(double A, double B) {
+    const double a = std::fabs(A), b = std::fabs(B);
+    return (A > 0) == (B > 0) && a > 2 && b > 2 && b >= a / 2 + 1 && b <= 2 * a - 1;
 }
 
 bool lazyKinds(std::span<const TQuantity> Quantities, const TKinematicModel& Model) {
@@ -458,7 +493,13 @@ class TLazyFirstPass {
 public:
     TLazyFirstPass(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
                    std::span<const TQuantity> Quantities, TKeptPositions& Kept)
-        : M_(Model), R_(Range), A_(Angles), Q_(Quantities), Kept_(Kept), T_(Quantities.size()) {
+        : M_(Model),
+          R_(Range),
+          A_(Angles),
+          Q_(Quantities),
+          Kept_(Kept),
+          T_(Quantities.size()),
+          from_(2 * Quantities.size()) {
         for (size_t q = 0; q < Q_.size(); ++q) {
             TLazyTrack& t = T_[q];
             t.Kind = Q_[q].Kind;
@@ -506,10 +547,8 @@ public:
         tick.At(A_.size(), A_.size());
         for (size_t q = 0; q < Q_.size(); ++q) {
             TLazyTrack& t = T_[q];
-            t.Min.Value(t.Kind);
-            t.Max.Value(t.Kind);
-            Tracks[q].Min = t.Min.Exact;
-            Tracks[q].Max = t.Max.Exact;
+            Tracks[q].Min = t.Min.Candidate(t.Kind, from_[2 * q]);
+            Tracks[q].Max = t.Max.Candidate(t.Kind, from_[2 * q + 1]);
         }
     }
 
@@ -595,8 +634,7 @@ private:
             sign = side * signOf(num, r2);
         }
         const TKey key = keyOf(t.Kind, here);
-        t.Min.OfferLazy(t.Kind, false, here, key, A_[i_]);
-        t.Max.OfferLazy(t.Kind, true, here, key, A_[i_]);
+        offer(t, here, key, sign);
         if (t.HasLast && t.LastSide != side) {
             // The dyad went through in line between the samples (a change point folding flat): the angle
             // reached 0 or 180 there.
@@ -638,9 +676,12 @@ private:
             smooth = std::isfinite(c) && std::isfinite(ll);
             sign = signOf(c, ll);
         }
-        if (t.Unwrapping && !t.Chained && !(t.HasLast && keepsIdentity(t.LastRecipe, here))) chain(t);
+        if (!t.Chained) {
+            const double rough = identityAngle(here);
+            if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) chain(t);
+            t.LastRough = rough;
+        }
         t.Unwrapping = true;
-        t.LastRecipe = here;
         if (t.Chained) {
             const extended before = t.LastValue, raw = exactAngle(t.Kind, here);
             const extended value = t.LastValue + std::remainder(raw - t.LastRaw, 360.0L);
@@ -651,8 +692,7 @@ private:
             if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
         } else {
             const TKey key = keyOf(t.Kind, here);
-            t.Min.OfferLazy(t.Kind, false, here, key, A_[i_]);
-            t.Max.OfferLazy(t.Kind, true, here, key, A_[i_]);
+            offer(t, here, key, sign);
             if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
         }
         t.HasLast = true;
@@ -706,6 +746,17 @@ private:
         t.LastSign = sign;
     }
 
+    // The angle read from R offered as a smallest and a largest value. A new smallest value is no new largest
+    // (the smallest never exceeds the largest) and the other way round: the one the slope heads for is asked
+    // first.
+    void offer(TLazyTrack& T, const TRecipe& R, const TKey& K, int Sign) {
+        if (Sign > 0) {
+            if (!T.Max.OfferLazy(T.Kind, true, R, K, A_[i_])) T.Min.OfferLazy(T.Kind, false, R, K, A_[i_]);
+        } else {
+            if (!T.Min.OfferLazy(T.Kind, false, R, K, A_[i_])) T.Max.OfferLazy(T.Kind, true, R, K, A_[i_]);
+        }
+    }
+
     // Whether the slope may change sign between the sample before and this one, both smooth.
     static bool mayTurn(const TLazyTrack& T, bool Smooth, int Sign) {
         return T.HasLast && T.LastSmooth && Smooth &&
@@ -722,11 +773,11 @@ private:
         const TQuantityValue now = exact(Q, false, Value);
         if (!last.Smooth || !now.Smooth) return;
         const TEnd a{A_[i_ - 1], last.Value, last.D1, last.D2}, b{A_[i_], now.Value, now.D1, now.D2};
-        if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(t.Kind, false, i_ - 1, a, b);
-        if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(t.Kind, true, i_ - 1, a, b);
+        if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(t.Kind, false, i_ - 1, a, b, from_[2 * Q]);
+        if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(t.Kind, true, i_ - 1, a, b, from_[2 * Q + 1]);
         // The refinement will start from this interval's first sample.
-        if ((t.Min.Exact.FromQuintic && t.Min.Exact.Interval == i_ - 1) ||
-            (t.Max.Exact.FromQuintic && t.Max.Exact.Interval == i_ - 1))
+        if ((t.Min.FromQuintic && from_[2 * Q].Interval == i_ - 1) ||
+            (t.Max.FromQuintic && from_[2 * Q + 1].Interval == i_ - 1))
             Kept_.Keep(i_ - 1, prev_);
     }
 
@@ -743,6 +794,7 @@ private:
     std::span<const TQuantity> Q_;
     TKeptPositions& Kept_;
     std::vector<TLazyTrack> T_;
+    std::vector<TQuinticFrom> from_;  ///< per quantity, its smallest's and its largest's
     std::vector<size_t> transmissions_, rods_, others_;
     std::vector<TFloatPoint> cur_, prev_;
     std::vector<TJointMotion> velocities_, full_, fullPrev_;

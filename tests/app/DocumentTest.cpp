@@ -39,10 +39,12 @@ void drag(TLinkageView* View, QPoint From, QPoint To) {
 
 }  // namespace
 
-class DocumentTest : public QObject {
+class DocumentTest : public TWindowTest {
     Q_OBJECT
+public:
+    DocumentTest() : TWindowTest({"closeAsksOnlyForEditorChanges"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void titleAndSaveFollowTheDocument();
     void newLinkageIsUndoneLikeALoad();
     void movesOfOneJointMergeIntoOneStep();
@@ -52,10 +54,8 @@ private slots:
 };
 
 void DocumentTest::titleAndSaveFollowTheDocument() {
+    TForm1& W = window();
     QTemporaryDir Dir;
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
     TDialogs Dialogs(W);
     QCOMPARE(W.windowTitle(), kCaption);
 
@@ -121,9 +121,7 @@ void DocumentTest::titleAndSaveFollowTheDocument() {
 }
 
 void DocumentTest::newLinkageIsUndoneLikeALoad() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const QByteArray Before = savedBytes(*W.Linkage);
     W.LinkageView->ZoomBy(3, QPointF(10, 10));
     QTest::keyClick(&W, Qt::Key_N, Qt::ControlModifier);
@@ -139,10 +137,8 @@ void DocumentTest::newLinkageIsUndoneLikeALoad() {
 }
 
 void DocumentTest::movesOfOneJointMergeIntoOneStep() {
+    TForm1& W = window();
     QTemporaryDir Dir;
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
     const QString File = Dir.filePath("leg.stm");
     QVERIFY(QFile::copy(sample("Jansen.stm"), File));
     W.LoadFile(File);
@@ -227,9 +223,7 @@ void DocumentTest::closeAsksOnlyForEditorChanges() {
 }
 
 void DocumentTest::runWaitsWhileAGeneralJointIsDragged() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(sample("Jansen.stm"));
     QCOMPARE(W.Linkage->MotionType, TMotionType::General);
     // A moving joint to take.

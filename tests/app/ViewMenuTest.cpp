@@ -6,10 +6,12 @@
 
 #include "AppFixture.h"
 
-class ViewMenuTest : public QObject {
+class ViewMenuTest : public TWindowTest {
     Q_OBJECT
+public:
+    ViewMenuTest() : TWindowTest({"itemsInGroups"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void itemsInGroups();
     void historyItemsShowTheKeys();
 };
@@ -66,9 +68,7 @@ void ViewMenuTest::itemsInGroups() {
 }
 
 void ViewMenuTest::historyItemsShowTheKeys() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QAction* Undo = item(W, "ViewMenuUndo");
     QAction* Redo = item(W, "ViewMenuRedo");
     QCOMPARE(Undo->shortcuts(), W.UndoAction->shortcuts());

@@ -90,7 +90,7 @@ public:
     /// The document shown, which the window's features work on.
     TDocument& document() const { return *Document_; }
     /// The window's commands, which its menus read.
-    TActionTable& actions() const { return *Actions_; }
+    TActionTable& actionTable() const { return *Actions_; }
     /// The linkage panel, or null before it first opened.
     TLinkagePanel* linkagePanel() const;
 

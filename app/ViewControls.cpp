@@ -164,5 +164,5 @@ void TForm1::layoutView() {
 TLinkagePanel* LinkagePanelOf(const TForm1& Form) { return Form.linkagePanel(); }
 
 void ToggleLinkagePanel(TForm1& Form) {
-    if (QAction* Action = Form.actions().windowAction("LinkagePanelItem")) Action->trigger();
+    if (QAction* Action = Form.actionTable().windowAction("LinkagePanelItem")) Action->trigger();
 }

@@ -1,6 +1,6 @@
 // The window's document: the title with the file and its changes, Save to the file it has, "New linkage",
-// the question closing asks about unsaved edits of the editor, and the motion waiting for a drag of a
-// general linkage.
+// the question closing asks about unsaved edits of the editor, the motion waiting for a drag of a general
+// linkage, and the signals that say what changed.
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUndoStack>
@@ -51,6 +51,8 @@ private slots:
     void closeAsksOnlyForEditorChanges_data();
     void closeAsksOnlyForEditorChanges();
     void runWaitsWhileAGeneralJointIsDragged();
+    void signalsSayWhatChanged_data();
+    void signalsSayWhatChanged();
 };
 
 void DocumentTest::titleAndSaveFollowTheDocument() {
@@ -261,6 +263,117 @@ void DocumentTest::runWaitsWhileAGeneralJointIsDragged() {
     // Nothing but the dragged joint moves while the button is held; then the motion goes on.
     for (const TPlaces& P : Held) QCOMPARE(P, Held.front());
     QVERIFY(Later != AtRelease);
+}
+
+namespace {
+/// What the document said while something was done: how often each signal came.
+struct TSignals {
+    int Positions = 0, Shape = 0, Selection = 0, Title = 0, Replacing = 0;
+    explicit TSignals(TDocument& D) {
+        QObject::connect(&D, &TDocument::positionsChanged, &D, [this] { ++Positions; });
+        QObject::connect(&D, &TDocument::shapeChanged, &D, [this] { ++Shape; });
+        QObject::connect(&D, &TDocument::selectionChanged, &D, [this] { ++Selection; });
+        QObject::connect(&D, &TDocument::titleChanged, &D, [this] { ++Title; });
+        QObject::connect(&D, &TDocument::contentReplacing, &D, [this] { ++Replacing; });
+    }
+};
+
+struct TChange {
+    const char* What;
+    std::function<void(TForm1&)> Before;  ///< done before the signals are counted
+    std::function<void(TForm1&)> Do;
+    bool Positions, Shape, Selection, Title, Replacing;
+};
+
+const std::vector<TChange>& changes() {
+    static const std::vector<TChange> Changes = {
+        // The motion's own moves keep the shape.
+        {"a step by hand", {}, [](TForm1& W) { W.StepByHand(+1); }, true, false, false, false, false},
+        {"a drag",
+         {},
+         [](TForm1& W) {
+             drag(W.LinkageView, {250, 200}, {200, 150});
+         },
+         true,
+         true,
+         false,
+         true,
+         false},
+        {"an undo",
+         [](TForm1& W) {
+             drag(W.LinkageView, {250, 200}, {200, 150});
+         },
+         [](TForm1& W) { W.UndoEdit(); }, true, true, false, true, false},
+        {"an edit of the editor",
+         {},
+         [](TForm1& W) {
+             QVERIFY(W.ApplyEdit(W.Editor->AddJoint(true, {100, 100})).isEmpty());
+         },
+         true,
+         true,
+         false,
+         true,
+         false},
+        {"a selection",
+         {},
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         false,
+         false,
+         true,
+         false,
+         false},
+        {"the same selection again",
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         false, false, false, false, false},
+        // The joint selected goes with the linkage it was in.
+        {"a load",
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         [](TForm1& W) { W.LoadFile(sample("Jansen.stm")); }, true, true, true, true, true},
+        {"a save",
+         {},
+         [](TForm1& W) {
+             QTemporaryDir Dir;
+             W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Dir.filePath("saved.stm")); };
+             QVERIFY(W.SaveClick());
+         },
+         true,
+         false,
+         false,
+         true,
+         false},
+    };
+    return Changes;
+}
+}  // namespace
+
+void DocumentTest::signalsSayWhatChanged_data() {
+    QTest::addColumn<int>("Change");
+    for (size_t i = 0; i < changes().size(); ++i) QTest::newRow(changes()[i].What) << static_cast<int>(i);
+}
+
+void DocumentTest::signalsSayWhatChanged() {
+    QFETCH(int, Change);
+    TForm1& W = window();
+    const TChange& C = changes()[static_cast<size_t>(Change)];
+    if (C.Before) C.Before(W);
+    TSignals Said(W.document());
+    C.Do(W);
+    QCOMPARE(Said.Positions > 0, C.Positions);
+    QCOMPARE(Said.Shape > 0, C.Shape);
+    QCOMPARE(Said.Selection > 0, C.Selection);
+    QCOMPARE(Said.Title > 0, C.Title);
+    QCOMPARE(Said.Replacing > 0, C.Replacing);
+    // The title said is the window's.
+    QCOMPARE(W.windowTitle(), W.document().DocumentTitle());
 }
 
 QTEST_MAIN(DocumentTest)

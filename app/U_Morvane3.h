@@ -25,7 +25,6 @@ class QPushButton;
 class QSlider;
 class QUndoStack;
 class TActionTable;
-class TAnalysisWindows;
 class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;

@@ -1,7 +1,9 @@
 // The window's document: the title with the file and its changes, Save to the file it has, "New linkage",
 // the question closing asks about unsaved edits of the editor, the motion waiting for a drag of a general
 // linkage, and the signals that say what changed.
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QUndoStack>
 #include <map>
@@ -9,8 +11,12 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "app/ActionTable.h"
+#include "app/EditGestures.h"
 #include "app/EditHistory.h"
+#include "app/MotionMenu.h"
 #include "linkage/LinkageEditor.h"
+#include "motion/Motion.h"
 
 namespace {
 
@@ -42,7 +48,7 @@ void drag(TLinkageView* View, QPoint From, QPoint To) {
 class DocumentTest : public TWindowTest {
     Q_OBJECT
 public:
-    DocumentTest() : TWindowTest({"closeAsksOnlyForEditorChanges"}) {}
+    DocumentTest() : TWindowTest({"closeAsksOnlyForEditorChanges", "featuresNeedOnlyTheDocumentAndTheView"}) {}
 
 private slots:
     void titleAndSaveFollowTheDocument();
@@ -53,6 +59,7 @@ private slots:
     void runWaitsWhileAGeneralJointIsDragged();
     void signalsSayWhatChanged_data();
     void signalsSayWhatChanged();
+    void featuresNeedOnlyTheDocumentAndTheView();
 };
 
 void DocumentTest::titleAndSaveFollowTheDocument() {
@@ -374,6 +381,42 @@ void DocumentTest::signalsSayWhatChanged() {
     QCOMPARE(Said.Replacing > 0, C.Replacing);
     // The title said is the window's.
     QCOMPARE(W.windowTitle(), W.document().DocumentTitle());
+}
+
+// A window of its own, without the program's form: a document, a view of it and a table of commands are all
+// the gestures and the motion menus need; their edits are the document's undo steps.
+void DocumentTest::featuresNeedOnlyTheDocumentAndTheView() {
+    QWidget Window;
+    Window.resize(460, 460);
+    auto* View = new TLinkageView(&Window);
+    View->setGeometry(0, 0, 457, 457);
+    auto* Document = new TDocument(&Window);
+    TLinkage& Linkage = Document->MakeLinkage();
+    BuildDefaultLinkage(Linkage);
+    View->SetLinkage(&Linkage);
+    auto* Table = new TActionTable(Window);
+    new TEditGestures(*Document, *View, *Table);
+    AddMotionSettings(*Table, *Document, Window);
+    QMenu Menu;
+    Table->FillViewMenu(Menu);
+    Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Window));
+
+    const int Joints = Linkage.Connections.Count();
+    QTest::mouseClick(View, Qt::RightButton, {}, {20, 20});
+    Menu.popup(View->mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(Menu.isVisible());
+    Menu.findChild<QAction*>("AddFixedJoint")->trigger();
+    Menu.hide();
+    QCOMPARE(Linkage.Connections.Count(), Joints + 1);
+    Menu.findChild<QAction*>("BindHalt")->trigger();
+    QCOMPARE(Linkage.BindPolicy, TBindPolicy::Halt);
+    Document->Undo();
+    Document->Undo();
+    QCOMPARE(Linkage.Connections.Count(), Joints);
+    QCOMPARE(Linkage.BindPolicy, TBindPolicy::Stretch);
+    View->SetLinkage(nullptr);
+    delete Document;
 }
 
 QTEST_MAIN(DocumentTest)

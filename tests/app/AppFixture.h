@@ -41,11 +41,12 @@ inline void dropModalAnswers();
 
 /// The window tests' fixture: before each test function the forms are made as the program makes them and the
 /// main window is shown (init); after it they go, and so do the answers whose dialog never came (cleanup). The
-/// test functions named at construction make their own forms (to see them before they show, or several).
+/// test functions named at construction get no forms from the fixture: they make their own (to see them
+/// before they show, or several) or need none, and another window would take the focus they watch.
 class TWindowTest : public QObject {
     Q_OBJECT
 public:
-    explicit TWindowTest(std::initializer_list<const char*> OwnForms = {}) : OwnForms_(OwnForms) {}
+    explicit TWindowTest(std::initializer_list<const char*> NoForms = {}) : NoForms_(NoForms) {}
 
 protected:
     /// The forms and the main window the fixture made for the test running.
@@ -55,7 +56,7 @@ protected:
 
 private slots:
     void init() {
-        for (const char* Name : OwnForms_)
+        for (const char* Name : NoForms_)
             if (std::strcmp(Name, QTest::currentTestFunction()) == 0) return;
         Forms_ = std::make_unique<TForms>();
         QVERIFY(Forms_->show());
@@ -66,7 +67,7 @@ private slots:
     }
 
 private:
-    std::vector<const char*> OwnForms_;
+    std::vector<const char*> NoForms_;
     std::unique_ptr<TForms> Forms_;
 };
 

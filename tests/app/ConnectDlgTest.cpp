@@ -13,6 +13,11 @@
 
 class ConnectDlgTest : public TWindowTest {
     Q_OBJECT
+public:
+    ConnectDlgTest()
+        : TWindowTest({"controlsAsDesigned", "colourChooserRemembersItsColour", "keysCloseTheDialog",
+                       "centredFirstThenWhereLeft"}) {}
+
 private slots:
     void controlsAsDesigned();
     void colourChooserRemembersItsColour();

@@ -17,7 +17,9 @@
 class DesktopTest : public TWindowTest {
     Q_OBJECT
 public:
-    DesktopTest() : TWindowTest({"quitClosesAlsoWhileRunning", "saveDialogAvoidsReadOnlySamples"}) {}
+    DesktopTest()
+        : TWindowTest({"quitClosesAlsoWhileRunning", "saveDialogAvoidsReadOnlySamples", "windowMovedOntoSmallScreen"}) {
+    }
 
 private slots:
     void dragUndoneAndRedoneByKeys();

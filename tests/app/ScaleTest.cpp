@@ -11,6 +11,9 @@
 
 class ScaleTest : public TWindowTest {
     Q_OBJECT
+public:
+    ScaleTest() : TWindowTest({"pixelAtFloors", "pixelAtDevice"}) {}
+
 private slots:
     void viewIsTheEnlargedPicture();
     void pressPicksThePixelOfItsBlock();

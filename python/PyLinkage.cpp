@@ -331,9 +331,10 @@ real read exactly. ValueError with the fault's line, column and member path:
     c.def(
         "to_json",
         [](TPyLinkage& P, bool Compact) {
-            const std::string text = locked(P, [&](TLinkage& L) {
+            std::string text = locked(P, [&](TLinkage& L) {
                 return jsonText([&](std::FILE* Out) { WriteLinkageJson(Out, L, {}, {}, Compact); });
             });
+            if (!text.empty() && text.back() == '\n') text.pop_back();  // the writer ends its text with a newline
             return py::str(text);
         },
         py::arg("compact") = false,

@@ -161,6 +161,22 @@ def test_steps_on_one_linkage_from_two_threads_take_turns():
     assert [lk.position(j) for j in lk.joints] == [alone.position(j) for j in alone.joints]
 
 
+@pytest.mark.parametrize(
+    "call",
+    ["morvane.default_linkage().step(2**31 - 1)",
+     "morvane.synth_path([(200, 200), (260, 180), (300, 230)], threads=1, evaluations=10**15)"],
+)
+def test_ctrl_c_stops_a_long_call(call):
+    # The signal comes from a Python thread, which runs only while the call has let go of the GIL.
+    script = (
+        "import morvane, os, signal, sys, threading\n"
+        "threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()\n"
+        f"try:\n    {call}\nexcept KeyboardInterrupt:\n    sys.exit(42)\n"
+    )
+    # Without the interrupt the call would run for hours: the limit only keeps a failure from hanging.
+    assert subprocess.run([sys.executable, "-c", script], timeout=300).returncode == 42
+
+
 def coupler_points():
     """Five points on a crank-rocker's coupler curve: Chebyshev's lambda, its traced P."""
     path = morvane.Linkage.load(SAMPLES / "ChebyshevLambda.stm").path(300, ["P"])
@@ -249,6 +265,13 @@ def test_every_public_name_has_a_docstring():
     ]
     assert undocumented == []
     assert "synth_path" in morvane.__doc__ or "synthesis" in morvane.__doc__
+
+
+def test_the_docs_example_runs(tmp_path):
+    here = pathlib.Path(__file__).resolve().parents[2]
+    subprocess.run([sys.executable, here / "docs" / "coupler_curve.py", tmp_path], check=True, capture_output=True)
+    assert {p.name for p in tmp_path.iterdir()} & {"coupler_curve.png", "coupler_curve.csv"}
+    assert morvane.Linkage.load(tmp_path / "coupler_curve.stm").joints == ["A", "A0", "B", "B0", "P"]
 
 
 def test_installed_module_imports(tmp_path):

@@ -662,15 +662,21 @@ joints, warnings and the linkage as for path.)");
         [](TPyLinkage& P) {
             std::unique_ptr<TLinkage> copy = locked(P, [](TLinkage& L) { return CopyLinkage(L); });
             std::string text;
+            TInterruptCheck check;
             {
                 py::gil_scoped_release nogil;
-                const TLinkageReport report = MakeLinkageReport(TReportInput(*copy));
-                text = jsonText([&](std::FILE* Out) {
-                    TJsonWriter w(Out, true);
-                    WriteReportJson(w, report);
-                    w.Finish();
-                });
+                try {
+                    const TSweepControl control{&check.Cancel, [&](double) { check.Check(); }};
+                    const TLinkageReport report = MakeLinkageReport(TReportInput(*copy), control);
+                    text = jsonText([&](std::FILE* Out) {
+                        TJsonWriter w(Out, true);
+                        WriteReportJson(w, report);
+                        w.Finish();
+                    });
+                } catch (const TSweepCancelled&) {
+                }
             }
+            check.RaiseIfAny();
             return parseJson(text);
         },
         R"(The linkage report, the very document `stmtool report --json` prints, as a dict:

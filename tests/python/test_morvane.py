@@ -93,19 +93,34 @@ def test_report_is_stmtools(sample):
 
 @needs_stmtool
 @pytest.mark.parametrize(
-    "sample, policy", [("Wiper.stm", None), ("DeadPoint.stm", "halt"), ("Rocking.stm", "reverse"), ("ClosingChain.stm", None)]
+    "sample, policy, shows",
+    [
+        ("Wiper.stm", None, "turns"),
+        ("DeadPoint.stm", "halt", "bind"),
+        ("Rocking.stm", "reverse", "reversals"),
+        # The four-bar stages on a rocker of two joints say "???" at every step: 1,000 kept, the rest counted.
+        ("built", None, "messagesDropped"),
+    ],
 )
-def test_step_is_stmtool_run(sample, policy):
-    lk = morvane.Linkage.load(SAMPLES / sample)
+def test_step_is_stmtool_run(sample, policy, shows, tmp_path):
+    if sample == "built":
+        built = crank_rocker()
+        built.motion = "fourbar"
+        built.on_bind = "stretch"
+        built.save(tmp_path / "built.stm")
+        file = tmp_path / "built.stm"
+    else:
+        file = SAMPLES / sample
+    lk = morvane.Linkage.load(file)
     options = []
     if policy:
         lk.on_bind = policy
         options = ["--on-bind", policy]
-    ran = lk.step(500)
-    theirs = longdouble_json(stmtool("run", SAMPLES / sample, "--steps", 500, *options).stdout)
-    for key in ("bind", "lock", "reversals", "messagesDropped"):
+    ran = lk.step(1200)
+    assert ran[shows]
+    theirs = longdouble_json(stmtool("run", file, "--steps", 1200, *options).stdout)
+    for key in ("bind", "lock", "reversals", "messagesDropped", "messages"):
         assert ran.get(key) == theirs.get(key), key
-    assert ran["messages"] == theirs["messages"]
     assert {j["name"]: (j["x"], j["y"]) for j in theirs["joints"]} == {j: lk.position(j) for j in lk.joints}
 
 

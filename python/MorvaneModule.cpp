@@ -3,6 +3,7 @@
 // form); every real crosses as a long double (numpy.longdouble), never through a double.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <optional>
 #include <string>
@@ -37,9 +38,9 @@ py::object wrap(std::unique_ptr<TLinkage> Linkage) {
     return py::cast(std::make_unique<TPyLinkage>(std::move(Linkage)));
 }
 
-py::list synthPath(const py::object& Points, long long Seed, int Count, const py::object& Threads, bool AnyOrder,
+py::list synthPath(const py::object& Points, long long Seed, int Count, std::optional<int> Threads, bool AnyOrder,
                    bool FullTurn, const py::object& MinTransmission, const py::object& Tolerance,
-                   const py::object& Evaluations, const py::object& TimeLimit) {
+                   std::optional<long long> Evaluations, std::optional<double> TimeLimit) {
     std::vector<TFloatPoint> targets;
     for (const auto& [x, y] : realPairs(Points, "points")) targets.push_back({x, y});
     TPathSynthesisOptions options;
@@ -52,16 +53,16 @@ py::list synthPath(const py::object& Points, long long Seed, int Count, const py
     if (Seed < 0) throw py::value_error("seed must be 0 or more");
     options.Seed = static_cast<uint64_t>(Seed);
     options.Count = Count;
-    if (!Threads.is_none()) {
-        options.Threads = Threads.cast<int>();
+    if (Threads) {
+        options.Threads = *Threads;
         if (options.Threads < 1 || options.Threads > 256) throw py::value_error("threads must be from 1 to 256");
     }
-    if (!Evaluations.is_none()) {
-        options.Evaluations = Evaluations.cast<long long>();
+    if (Evaluations) {
+        options.Evaluations = *Evaluations;
         if (options.Evaluations < 1) throw py::value_error("evaluations must be 1 or more");
     }
-    if (!TimeLimit.is_none()) {
-        const double seconds = TimeLimit.cast<double>();
+    if (TimeLimit) {
+        const double seconds = *TimeLimit;
         if (!(seconds > 0 && seconds <= 1e9))
             throw py::value_error("time_limit must be seconds above 0 (at most 10^9)");
         options.TimeLimitSeconds = seconds;

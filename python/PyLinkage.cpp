@@ -222,10 +222,9 @@ void take(TLinkageEditor& Editor, std::vector<std::unique_ptr<TEditRecord>>& Don
     if (Result.Record) Done.push_back(std::move(Result.Record));
 }
 
-TColor colorOf(const py::object& Color) {
-    const long long c = Color.cast<long long>();
-    if (c < 0 || c > 0xFFFFFF) throw std::invalid_argument("A colour is a value from #000000 to #FFFFFF");
-    return static_cast<TColor>(c);
+TColor colorOf(long long C) {
+    if (C < 0 || C > 0xFFFFFF) throw std::invalid_argument("A colour is a value from #000000 to #FFFFFF");
+    return static_cast<TColor>(C);
 }
 
 py::dict runReportDict(const TRunReport& R, const std::vector<std::string>& Messages) {
@@ -440,11 +439,11 @@ turn is refused) or "reverse" (the crank turns back).)");
     c.def(
         "add_joint",
         [](TPyLinkage& P, const py::str& Name, const py::object& X, const py::object& Y, bool Fixed, bool Traced,
-           const py::object& Color) {
+           std::optional<long long> Color) {
             const std::string name = NameBytes(Name, "joint name");
             const TFloatPoint at{ToExtended(X, "x"), ToExtended(Y, "y")};
-            const bool colored = !Color.is_none();
-            const TColor color = colored ? colorOf(Color) : 0;
+            const bool colored = Color.has_value();
+            const TColor color = colored ? colorOf(*Color) : 0;
             locked(P, [&](TLinkage&) {
                 TLinkageEditor& e = P.Edits();
                 std::vector<std::unique_ptr<TEditRecord>> done;
@@ -469,16 +468,16 @@ at most 3 characters'), a place that is not finite, a traced fixed joint.)");
     c.def(
         "add_rod",
         [](TPyLinkage& P, const py::str& Name, const py::object& Joints, bool Crank, bool Guide, int Step,
-           const py::object& Color, const py::object& Width) {
+           std::optional<long long> Color, std::optional<int32_t> Width) {
             const std::string name = NameBytes(Name, "rod name");
             const std::optional<std::vector<std::string>> joints = jointNames(Joints);
             if (!joints || joints->size() < 2) throw std::invalid_argument("A rod needs two different joints");
             if (Crank && Guide) throw std::invalid_argument("A rod is a crank or a guide, not both");
             if (Step != 1 && !Crank) throw std::invalid_argument("Only a crank has a step");
-            const bool colored = !Color.is_none();
-            const TColor color = colored ? colorOf(Color) : 0;
-            const bool widthGiven = !Width.is_none();
-            const int32_t width = widthGiven ? Width.cast<int32_t>() : 0;
+            const bool colored = Color.has_value();
+            const TColor color = colored ? colorOf(*Color) : 0;
+            const bool widthGiven = Width.has_value();
+            const int32_t width = widthGiven ? *Width : 0;
             locked(P, [&](TLinkage& L) {
                 TLinkageEditor& e = P.Edits();
                 std::vector<std::unique_ptr<TEditRecord>> done;
@@ -588,7 +587,7 @@ counted in a RuntimeWarning. The linkage itself does not move.)");
 
     c.def(
         "analyze",
-        [](TPyLinkage& P, const py::object& Steps, const py::object& Joints, bool Backwards) {
+        [](TPyLinkage& P, std::optional<long long> Steps, const py::object& Joints, bool Backwards) {
             const std::optional<std::vector<std::string>> names = jointNames(Joints);
             std::unique_ptr<TLinkage> copy;
             std::vector<TJointIndex> joints;
@@ -605,9 +604,9 @@ counted in a RuntimeWarning. The linkage itself does not move.)");
             {
                 py::gil_scoped_release nogil;
                 table.emplace(*copy, joints, TTableColumns::Motions);
-                steps = Steps.is_none() ? table->OneTurn() : -1;
+                steps = Steps ? -1 : table->OneTurn();
             }
-            if (!Steps.is_none()) steps = turnCount(Steps.cast<long long>());
+            if (Steps) steps = turnCount(*Steps);
             const size_t width = table->Width();
             const auto rowsOf = static_cast<py::ssize_t>(steps + 1);
             // Column c of joint j: row k of array j * 6 + c; the angle beside them.

@@ -588,6 +588,7 @@ counted in a RuntimeWarning. The linkage itself does not move.)");
     c.def(
         "analyze",
         [](TPyLinkage& P, std::optional<long long> Steps, const py::object& Joints, bool Backwards) {
+            if (Steps) turnCount(*Steps);
             const std::optional<std::vector<std::string>> names = jointNames(Joints);
             std::unique_ptr<TLinkage> copy;
             std::vector<TJointIndex> joints;
@@ -604,9 +605,8 @@ counted in a RuntimeWarning. The linkage itself does not move.)");
             {
                 py::gil_scoped_release nogil;
                 table.emplace(*copy, joints, TTableColumns::Motions);
-                steps = Steps ? -1 : table->OneTurn();
+                steps = Steps ? *Steps : table->OneTurn();
             }
-            if (Steps) steps = turnCount(*Steps);
             const size_t width = table->Width();
             const auto rowsOf = static_cast<py::ssize_t>(steps + 1);
             // Column c of joint j: row k of array j * 6 + c; the angle beside them.

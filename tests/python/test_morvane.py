@@ -156,6 +156,19 @@ def test_reals_cross_exactly():
     assert lk.position("B") != before
 
 
+def test_names_cross_as_latin1(tmp_path):
+    lk = morvane.Linkage()
+    lk.add_joint("Å", 0, 0, fixed=True)
+    lk.add_joint("é", 10, 0)
+    lk.add_rod("Rø", ["Å", "é"])
+    lk.save(tmp_path / "l.stm")
+    again = morvane.Linkage.load(tmp_path / "l.stm")
+    assert (again.joints, again.rods) == (["Å", "é"], ["Rø"])
+    assert b"\x01\x00\x00\x00\xc5" in (tmp_path / "l.stm").read_bytes()  # the name's one Latin-1 byte
+    with pytest.raises(ValueError, match="beyond Latin-1"):
+        lk.add_joint("☃", 0, 0)
+
+
 def test_paths_rows_end_at_a_halt():
     lk = morvane.Linkage.load(SAMPLES / "DeadPoint.stm")
     lk.on_bind = "halt"

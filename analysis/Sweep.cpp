@@ -388,6 +388,15 @@ struct TLazyCandidate {
         S2 = R.X;
         return found;
     }
+    /// Takes the angle read from R at Theta, known to be better, without working it out.
+    void Defer(const TRecipe& R, extended Theta_) {
+        Found = true;
+        Known = false;
+        FromQuintic = false;
+        Theta = Theta_;
+        S1 = R.Y;
+        S2 = R.X;
+    }
     /// Offer of the exact value V at Theta.
     void OfferExact(TQuantityKind Kind, bool Max, extended V, extended Theta_) {
         if (Found) {
@@ -524,6 +533,9 @@ public:
         cur_ = R_.Start;
         prev_.resize(n);
         velocities_.resize(n);
+        posD_.resize(n);
+        velD_.resize(n);
+        known_.resize(n);
         full_.resize(n);
         fullPrev_.resize(n);
         for (size_t i = 0; i < A_.size(); ++i) {
@@ -539,7 +551,11 @@ public:
                 haveFullPrev_ = haveFull_;
             }
             haveFull_ = false;
-            if (curPlaced_) M_.Velocities(cur_, velocities_, singular(i));
+            fast_ = false;
+            if (curPlaced_) {
+                M_.Velocities(cur_, velocities_, singular(i));
+                roundSample();
+            }
             for (const size_t q : transmissions_) visitTransmission(q);
             for (const size_t q : rods_) visitRod(q);
             for (const size_t q : others_) visitOther(q);
@@ -619,6 +635,7 @@ private:
             t.HasLast = false;
             return;
         }
+        if (fast_ && fastTransmission(Q, t)) return;
         const std::span<const TFloatPoint> P = cur_;
         const TFloatPoint p = P[t.A] - P[t.J], q = P[t.B] - P[t.J];
         const TRecipe here{cross(p, q), dot(p, q)};
@@ -664,6 +681,7 @@ private:
             t.HasLast = false;
             return;
         }
+        if (fast_ && !t.Chained && fastRod(Q, t)) return;
         const std::span<const TFloatPoint> P = cur_;
         const TRecipe here{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
         int sign = 0;
@@ -781,6 +799,167 @@ private:
             Kept_.Keep(i_ - 1, prev_);
     }
 
+    // ---- The same in double precision where that can tell. The sample's positions and velocities are rounded
+    // to doubles once; each quantity's parts then carry an error bound, kU (the double's unit roundoff) times
+    // the sizes involved (F_ the largest coordinate, V_ the largest velocity, S and W the sizes of the vectors
+    // read), with room to spare; a sign or an order is taken from them only beyond that bound, and an angle
+    // kept is read from the long double parts. Where the bound leaves the answer open, the quantity goes the
+    // long double way above, for this sample, before anything of it has changed.
+    struct TPointD {
+        double X = 0, Y = 0;
+    };
+    static constexpr double kU = 0x1p-53;
+
+    void roundSample() {
+        double f = 0, v = 0;
+        for (size_t j = 0; j < cur_.size(); ++j) {
+            posD_[j] = {static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
+            f = std::max({f, std::fabs(posD_[j].X), std::fabs(posD_[j].Y)});
+            const TJointMotion& m = velocities_[j];
+            known_[j] = m.Known;
+            velD_[j] = {static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
+            if (m.Known) v = std::max({v, std::fabs(velD_[j].X), std::fabs(velD_[j].Y)});
+        }
+        F_ = f;
+        V_ = v;
+        // Sizes far from 1 could leave the doubles' rounding outside the bounds (overflow, subnormals).
+        fast_ = f > 1e-100 && f < 1e50 && (v == 0 || (v > 1e-100 && v < 1e50));
+    }
+
+    // Sign (of angle(sample) - angle(candidate)) where the double parts settle it, else 0. The sample's key is
+    // K, each part within E, its size N = |K.X| + |K.Y|.
+    int fastOrder(const TLazyTrack& T, const TLazyCandidate& C, TPointD K, double E, double N) const {
+        const bool rod = T.Kind == TQuantityKind::RodAngle;
+        TKey key;
+        if (C.Known)
+            key = {C.S1, C.S2, C.KeyValid};
+        else
+            key = keyOf(T.Kind, {C.S1, C.S2});
+        if (!key.Valid) return 0;
+        const auto kx = static_cast<double>(key.X), ky = static_cast<double>(key.Y);
+        if (rod && (key.Y > 0) != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
+        const double n = std::fabs(kx) + std::fabs(ky), cross = kx * K.Y - ky * K.X;
+        const double tolerance = 4e-15 * n * N + n * E;
+        if (!std::isfinite(cross) || !std::isfinite(tolerance)) return 0;
+        return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
+    }
+
+    // One offer; true when it replaced a value found before. Exact gives the long double parts.
+    template <class TExact>
+    bool fastOffer(TLazyTrack& T, TLazyCandidate& C, bool Max, TPointD K, double E, double N, const TExact& Exact) {
+        if (!C.Found) {
+            C.Defer(Exact(), A_[i_]);
+            return false;
+        }
+        const int order = fastOrder(T, C, K, E, N);
+        if (order == 0) {
+            const TRecipe r = Exact();
+            return C.OfferLazy(T.Kind, Max, r, keyOf(T.Kind, r), A_[i_]);
+        }
+        if (Max ? order < 0 : order > 0) return false;
+        C.Defer(Exact(), A_[i_]);
+        return true;
+    }
+    template <class TExact>
+    void fastOffers(TLazyTrack& T, TPointD K, double E, double N, int Sign, const TExact& Exact) {
+        if (Sign > 0) {
+            if (!fastOffer(T, T.Max, true, K, E, N, Exact)) fastOffer(T, T.Min, false, K, E, N, Exact);
+        } else {
+            if (!fastOffer(T, T.Min, false, K, E, N, Exact)) fastOffer(T, T.Max, true, K, E, N, Exact);
+        }
+    }
+
+    bool fastTransmission(size_t Q, TLazyTrack& t) {
+        const TPointD x = posD_[t.J], a = posD_[t.A], b = posD_[t.B];
+        const double px = a.X - x.X, py = a.Y - x.Y, qx = b.X - x.X, qy = b.Y - x.Y;
+        const double c = px * qy - py * qx, d = px * qx + py * qy;
+        const double S = std::fabs(px) + std::fabs(py) + std::fabs(qx) + std::fabs(qy);
+        if (!(S > 1e-50)) return false;
+        // c and d each within E of their exact values.
+        const double E = 16 * kU * (F_ * S + S * S);
+        if (!(std::fabs(c) > E)) return false;
+        const int side = c > 0 ? 1 : -1;
+        int sign = 0;
+        bool smooth = false;
+        if (known_[t.J] && known_[t.A] && known_[t.B]) {
+            const TPointD vx = velD_[t.J], va = velD_[t.A], vb = velD_[t.B];
+            const double dpx = va.X - vx.X, dpy = va.Y - vx.Y, dqx = vb.X - vx.X, dqy = vb.Y - vx.Y;
+            const double W = std::fabs(dpx) + std::fabs(dpy) + std::fabs(dqx) + std::fabs(dqy);
+            if (!(W == 0 || W > 1e-50)) return false;
+            const double dc = (dpx * qy - dpy * qx) + (px * dqy - py * dqx);
+            const double dd = (dpx * qx + dpy * qy) + (px * dqx + py * dqy);
+            const double num = dc * d - c * dd;
+            const double tolerance = 64 * kU * (S * S * (V_ * S + F_ * W + W * S) + W * S * (F_ * S + S * S));
+            if (!(std::fabs(num) > tolerance)) return false;
+            sign = num > 0 ? side : -side;
+            smooth = true;
+        }
+        TRecipe here;
+        bool worked = false;
+        const auto exactHere = [&] {
+            if (!worked) {
+                const std::span<const TFloatPoint> P = cur_;
+                const TFloatPoint p = P[t.A] - P[t.J], q = P[t.B] - P[t.J];
+                here = {cross(p, q), dot(p, q)};
+                worked = true;
+            }
+            return here;
+        };
+        fastOffers(t, {d, std::fabs(c)}, E, std::fabs(d) + std::fabs(c), sign, exactHere);
+        if (t.HasLast && t.LastSide != side) {
+            const extended lastF = exactAngle(t.Kind, recipe(t, prev_)), hereF = exactAngle(t.Kind, exactHere());
+            const bool flat = lastF + hereF < 180;
+            const extended theta0 = A_[i_ - 1];
+            const extended theta =
+                theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
+            if (flat)
+                t.Min.OfferExact(t.Kind, false, 0, theta);
+            else
+                t.Max.OfferExact(t.Kind, true, 180, theta);
+        } else if (mayTurn(t, smooth, sign)) {
+            interval(Q, nullptr, 0);
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSide = side;
+        t.LastSign = sign;
+        return true;
+    }
+
+    bool fastRod(size_t Q, TLazyTrack& t) {
+        const TPointD a = posD_[t.A], b = posD_[t.B];
+        const double dx = b.X - a.X, dy = b.Y - a.Y;
+        // Each part within E; off both axes for certain.
+        const double E = 4 * kU * F_;
+        if (!(std::fabs(dx) > E && std::fabs(dy) > E)) return false;
+        const double S = std::fabs(dx) + std::fabs(dy);
+        int sign = 0;
+        bool smooth = false;
+        if (known_[t.A] && known_[t.B]) {
+            const double dvx = velD_[t.B].X - velD_[t.A].X, dvy = velD_[t.B].Y - velD_[t.A].Y;
+            const double W = std::fabs(dvx) + std::fabs(dvy);
+            if (!(W == 0 || W > 1e-50)) return false;
+            const double c = dx * dvy - dy * dvx;
+            if (!(std::fabs(c) > 16 * kU * (F_ * W + V_ * S + S * W))) return false;
+            sign = c > 0 ? 1 : -1;
+            smooth = true;
+        }
+        const double rough = roughAngle({dy, dx});
+        if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) return false;
+        t.LastRough = rough;
+        t.Unwrapping = true;
+        const auto exactHere = [&] {
+            const std::span<const TFloatPoint> P = cur_;
+            return TRecipe{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
+        };
+        fastOffers(t, {dx, dy}, E, S, sign, exactHere);
+        if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSign = sign;
+        return true;
+    }
+
     // The angle at the sample before, exactly, taken on: from now on worked out at every sample.
     void chain(TLazyTrack& T) {
         T.LastRaw = exactAngle(T.Kind, recipe(T, prev_));
@@ -798,6 +977,10 @@ private:
     std::vector<size_t> transmissions_, rods_, others_;
     std::vector<TFloatPoint> cur_, prev_;
     std::vector<TJointMotion> velocities_, full_, fullPrev_;
+    std::vector<TPointD> posD_, velD_;
+    std::vector<uint8_t> known_;
+    double F_ = 0, V_ = 0;
+    bool fast_ = false;
     bool haveFull_ = false, haveFullPrev_ = false;
     bool curPlaced_ = true, prevPlaced_ = true;
     size_t i_ = 0;

@@ -544,18 +544,17 @@ public:
             if (i > 0) {
                 std::copy(cur_.begin(), cur_.end(), prev_.begin());
                 prevPlaced_ = curPlaced_;
-                curPlaced_ =
-                    M_.Place(A_[i], cur_, i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind) == kNoBind;
+                curPlaced_ = M_.PlaceWithVelocities(A_[i], cur_, velocities_,
+                                                    i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind,
+                                                    singular(i)) == kNoBind;
                 // The derivatives worked out at the sample before serve as the ones there.
                 if (haveFull_) full_.swap(fullPrev_);
                 haveFullPrev_ = haveFull_;
             }
             haveFull_ = false;
             fast_ = false;
-            if (curPlaced_) {
-                M_.Velocities(cur_, velocities_, singular(i));
-                roundSample();
-            }
+            if (i == 0) M_.Velocities(cur_, velocities_, singular(i));
+            if (curPlaced_) roundSample();
             for (const size_t q : transmissions_) visitTransmission(q);
             for (const size_t q : rods_) visitRod(q);
             for (const size_t q : others_) visitOther(q);

@@ -403,6 +403,41 @@ void TKinematicModel::derive(std::span<const TFloatPoint> Positions, std::span<T
     }
 }
 
+size_t TKinematicModel::PlaceWithVelocities(extended Theta, std::span<TFloatPoint> Positions,
+                                            std::span<TJointMotion> Motions, size_t TouchAt,
+                                            std::optional<size_t> Singular) const {
+    // The four-bar stages may read a joint a later stage places: their velocities wait for every position.
+    if (Type_ != TMotionType::General) {
+        const size_t bound = Place(Theta, Positions, TouchAt);
+        Velocities(Positions, Motions, Singular);
+        return bound;
+    }
+    std::array<extended, 1> one{Theta};
+    std::vector<extended> angles;
+    std::span<const extended> at = one;
+    if (Cranks_.size() > 1) {
+        angles.resize(Cranks_.size());
+        for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
+        at = angles;
+    }
+    // Each placement of the general motion reads only joints placed before it and writes its own once, so its
+    // joint's velocity follows as soon as it stands: the two chains of arithmetic overlap.
+    static const TJointMotion still{};
+    for (const TJointIndex j : Still_) std::memcpy(&Motions[j], &still, sizeof still);
+    TPlanPlacer placer(Plan_, at, Positions);
+    TDifferentiate<false> differentiate(Cranks_, Positions, Motions);
+    const std::vector<TPlacement>& steps = Plan_.Placements;
+    size_t bound = kNoBind;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (!placer.Place(i, i == TouchAt) && bound == kNoBind) bound = i;
+        if (Singular && *Singular == i)
+            differentiate.unknown(PlacedJoint(steps[i]));
+        else
+            std::visit(differentiate, steps[i]);
+    }
+    return bound;
+}
+
 void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
                                     std::optional<size_t> Singular) const {
     derive<true>(Positions, Motions, Singular);

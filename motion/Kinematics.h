@@ -128,6 +128,9 @@ public:
     /// it follows from are (Differentiate also asks its acceleration to be finite); accelerations are zero.
     void Velocities(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
                     std::optional<size_t> Singular = std::nullopt) const;
+    /// Place, then Velocities at the positions placed, worked out together (bit for bit the same).
+    size_t PlaceWithVelocities(extended Theta, std::span<TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                               size_t TouchAt = kNoBind, std::optional<size_t> Singular = std::nullopt) const;
     /// Every rod's angle and its derivatives from the points' positions and motions at driving angle Theta.
     void RodMotions(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
                     std::span<TRodMotion> Rods) const;

@@ -485,3 +485,18 @@ size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngl
     }
     return bound;
 }
+
+struct TPlanPlacer::TState {
+    TPlace Place;
+};
+
+TPlanPlacer::TPlanPlacer(const TMotionPlan& Plan, std::span<const extended> CrankAngles,
+                         std::span<TFloatPoint> Positions)
+    : Plan_(Plan), S_(std::make_unique<TState>(TState{TPlace(Plan.Cranks, CrankAngles, Positions)})) {}
+
+TPlanPlacer::~TPlanPlacer() = default;
+
+bool TPlanPlacer::Place(size_t I, bool Touch) {
+    S_->Place.Touch = Touch;
+    return std::visit(S_->Place, Plan_.Placements[I]);
+}

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <variant>
 #include <vector>
@@ -168,3 +169,19 @@ inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::
 /// joint (left as it was for one that bound), for a caller that commits a joint placed twice in order.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
                     std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind, std::span<TFloatPoint> Outputs = {});
+
+/// Places a plan's joints one placement at a time, exactly as EvaluatePlan does, for a caller that works on
+/// each joint as soon as it stands.
+class TPlanPlacer {
+public:
+    TPlanPlacer(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions);
+    ~TPlanPlacer();
+    /// Placement I, the placements before it placed already; false when it binds (its joint stays). Touch: it
+    /// meets at its touching point (EvaluatePlan's TouchAt).
+    bool Place(size_t I, bool Touch = false);
+
+private:
+    struct TState;
+    const TMotionPlan& Plan_;
+    std::unique_ptr<TState> S_;
+};

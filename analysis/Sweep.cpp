@@ -1041,13 +1041,28 @@ std::vector<extended> SweepAngles(const TSweepRange& Range, extended SpacingDegr
     return angles;
 }
 
-void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
-               const std::function<void(const TSweepSample&)>& Visit, const TSweepControl& Control) {
+namespace {
+/// WalkSweep, the rods' motions worked out only for the rods Quantities read (all of them without Quantities):
+/// the others' entries in the sample are left as they are.
+void walkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
+               const std::function<void(const TSweepSample&)>& Visit, const TSweepControl& Control,
+               const std::span<const TQuantity>* Quantities) {
     if (!Range.Swept || Angles.empty()) return;
     const TTicker tick(Control, 0, 1);
     std::vector<TFloatPoint> positions = Range.Start;
     std::vector<TJointMotion> joints(Model.PointCount());
     std::vector<TRodMotion> rods(Model.RodCount());
+    std::vector<uint32_t> needed;
+    if (Quantities) {
+        std::vector<uint8_t> reads(Model.RodCount(), 0);
+        for (const TQuantity& q : *Quantities)
+            if ((q.Kind == TQuantityKind::RodAngle || q.Kind == TQuantityKind::RodAngularVelocity ||
+                 q.Kind == TQuantityKind::RodAngularAcceleration) &&
+                q.Index < reads.size())
+                reads[q.Index] = 1;
+        for (uint32_t r = 0; r < reads.size(); ++r)
+            if (reads[r]) needed.push_back(r);
+    }
     for (size_t i = 0; i < Angles.size(); ++i) {
         tick.At(i, Angles.size());
         TSweepSample s;
@@ -1060,13 +1075,22 @@ void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span
         if (i == 0 && Range.Lower) singular = Range.Lower->Step;
         if (i + 1 == Angles.size() && Range.Upper) singular = Range.Upper->Step;
         Model.Differentiate(positions, joints, singular);
-        Model.RodMotions(s.Theta, positions, joints, rods);
+        if (Quantities)
+            for (const uint32_t r : needed) rods[r] = Model.RodMotion(r, s.Theta, positions, joints);
+        else
+            Model.RodMotions(s.Theta, positions, joints, rods);
         s.Positions = positions;
         s.Joints = joints;
         s.Rods = rods;
         Visit(s);
     }
     tick.At(Angles.size(), Angles.size());
+}
+}  // namespace
+
+void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
+               const std::function<void(const TSweepSample&)>& Visit, const TSweepControl& Control) {
+    walkSweep(Model, Range, Angles, Visit, Control, nullptr);
 }
 
 TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, const TSweepSample& Sample) {
@@ -1161,7 +1185,7 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
     if (lazyKinds(Quantities, Model))
         TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks);
     else
-        WalkSweep(
+        walkSweep(
             Model, Range, Angles,
             [&](const TSweepSample& Sample) {
                 for (size_t q = 0; q < Quantities.size(); ++q) {
@@ -1196,7 +1220,7 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
                     t.Last = here;
                 }
             },
-            first);
+            first, &Quantities);
 
     // Second pass: each interval an extreme was read from is halved, its middle placed and differentiated,
     // until the quintic meets the middle's value within the tolerance. Intervals are shared: one middle
@@ -1312,7 +1336,7 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
     const std::vector<extended> angles = SweepAngles(range, SpacingDegrees);
     std::vector<std::vector<std::optional<extended>>> raw(Quantities.size(),
                                                           std::vector<std::optional<extended>>(angles.size()));
-    WalkSweep(
+    walkSweep(
         Model, range, angles,
         [&](const TSweepSample& Sample) {
             for (size_t q = 0; q < Quantities.size(); ++q) {
@@ -1320,7 +1344,7 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
                 if (v.Known) raw[q][Sample.Index] = v.Value;
             }
         },
-        walkControl);
+        walkControl, &Quantities);
 
     // The points in the order of X: a full turn starts again at 0, and its two ends are the same position.
     std::vector<size_t> order(angles.size());

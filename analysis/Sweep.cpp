@@ -329,7 +329,11 @@ int compareKeys(TQuantityKind Kind, const TKey& A, const TKey& B) {
 
 /// A rough angle of a rod's direction, degrees, within 1 degree: enough to tell that two angles keep to one
 /// side of 0 within a factor of 2 of each other.
+/// Whether V converts to a double without leaving its range (NaN never).
+bool fitsDouble(extended V) { return std::fabs(V) < 1e300L; }
+
 double roughAngle(const TRecipe& R) {
+    if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
     const double x = std::fabs(static_cast<double>(R.X)), y = std::fabs(static_cast<double>(R.Y));
     const double z = std::min(x, y) / std::max(x, y);
     // atan z for z in [0, 1], within 0.0015 rad.
@@ -812,9 +816,12 @@ private:
     void roundSample() {
         double f = 0, v = 0;
         for (size_t j = 0; j < cur_.size(); ++j) {
+            const TJointMotion& m = velocities_[j];
+            if (!fitsDouble(cur_[j].X) || !fitsDouble(cur_[j].Y) || !fitsDouble(m.Velocity.X) ||
+                !fitsDouble(m.Velocity.Y))
+                return;
             posD_[j] = {static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
             f = std::max({f, std::fabs(posD_[j].X), std::fabs(posD_[j].Y)});
-            const TJointMotion& m = velocities_[j];
             known_[j] = m.Known;
             velD_[j] = {static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
             if (m.Known) v = std::max({v, std::fabs(velD_[j].X), std::fabs(velD_[j].Y)});
@@ -834,7 +841,7 @@ private:
             key = {C.S1, C.S2, C.KeyValid};
         else
             key = keyOf(T.Kind, {C.S1, C.S2});
-        if (!key.Valid) return 0;
+        if (!key.Valid || !fitsDouble(key.X) || !fitsDouble(key.Y)) return 0;
         const auto kx = static_cast<double>(key.X), ky = static_cast<double>(key.Y);
         if (rod && (key.Y > 0) != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
         const double n = std::fabs(kx) + std::fabs(ky), cross = kx * K.Y - ky * K.X;

@@ -295,7 +295,7 @@ extended exactAngle(TQuantityKind Kind, const TRecipe& R) {
 
 /// A vector whose angle orders as the value: for a transmission angle (cos, |sin|) in the upper half plane, for
 /// a rod's angle its direction. Valid false: none that compares safely (a rod along an axis, an angle taken
-/// on past a half turn).
+/// on past a half turn, or within a degree of one).
 struct TKey {
     extended X = 0, Y = 0;
     bool Valid = false;
@@ -327,11 +327,11 @@ int compareKeys(TQuantityKind Kind, const TKey& A, const TKey& B) {
     return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
 }
 
-/// A rough angle of a rod's direction, degrees, within 1 degree: enough to tell that two angles keep to one
-/// side of 0 within a factor of 2 of each other.
 /// Whether V converts to a double without leaving its range (NaN never).
 bool fitsDouble(extended V) { return std::fabs(V) < 1e300L; }
 
+/// A rough angle of a rod's direction, degrees, within 0.09 degrees: enough to tell that two angles keep to one
+/// side of 0 within a factor of 2 of each other. NaN for parts a double cannot hold.
 double roughAngle(const TRecipe& R) {
     if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
     const double x = std::fabs(static_cast<double>(R.X)), y = std::fabs(static_cast<double>(R.Y));
@@ -369,8 +369,7 @@ struct TLazyCandidate {
         return Value;
     }
 
-    /// Offer of the angle read from R (its key K) at Theta.
-    /// True when it replaced a value found before.
+    /// Offer of the angle read from R (its key K) at Theta; true when it replaced a value found before.
     bool OfferLazy(TQuantityKind Kind, bool Max, const TRecipe& R, const TKey& K, extended Theta_) {
         const bool found = Found;
         if (Found) {
@@ -461,7 +460,6 @@ struct TLazyTrack {
     TLazyCandidate Min, Max;
 };
 
-/// Whether rod angles read from A and then B keep the identity: both on one side of 0, within a factor of 2.
 /// The rough angle of a rod's direction that can keep the identity (off both axes), else NaN.
 double identityAngle(const TRecipe& R) {
     return R.X != 0 && R.Y != 0 ? roughAngle(R) : std::numeric_limits<double>::quiet_NaN();

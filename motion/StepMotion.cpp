@@ -36,7 +36,17 @@ namespace {
 // A rod end no joint stands for (a name that does not resolve) stays as it is stored.
 class TStagesStep {
 public:
-    explicit TStagesStep(TLinkage& Linkage) : L_(Linkage), Plan_(scratchPlan()) { compile(); }
+    explicit TStagesStep(TLinkage& Linkage)
+        : L_(Linkage),
+          S_(scratch()),
+          Plan_(S_.Plan),
+          Joints_(S_.Joints),
+          Before_(S_.Before),
+          Pos_(S_.Pos),
+          Placed_(S_.Placed),
+          Outputs_(S_.Outputs) {
+        compile();
+    }
 
     /// Places the stages' joints with the crank turned in Direction; returns the first placement that bound
     /// (the coupler's or the chain's circles do not meet), or kNoBind. Nothing in the linkage changes.
@@ -83,14 +93,27 @@ private:
     }
     static constexpr int kLast = -1;
 
-    // The plan the step is compiled into, one per thread, emptied for each step: a step would otherwise spend
-    // a tenth of its time allocating a plan of a few entries. It is read last before the step's messages are
-    // sent, so a message sink that steps again on this thread finds it free.
-    static TMotionPlan& scratchPlan() {
-        static thread_local TMotionPlan plan;
-        plan.Cranks.clear();
-        plan.Placements.clear();
-        return plan;
+    // At most nine joints and seven stored ends: the crank's two, the rocker's first, and one for each rod end
+    // whose name does not resolve.
+    static constexpr size_t kMaxPoints = 16;
+    static constexpr size_t kMaxPlacements = 4;
+
+    // The plan the step is compiled into and the points it is worked out on, one set per thread, taken up
+    // afresh by each step: a step would otherwise spend a sixth of its time allocating a plan of a few entries
+    // and clearing the points. They are read last before the step's messages are sent, so a message sink that
+    // steps again on this thread finds them free.
+    struct TScratch {
+        TMotionPlan Plan;
+        std::array<TConnection*, kMaxPoints> Joints;
+        std::array<TFloatPoint, kMaxPoints> Before, Pos;
+        std::array<uint8_t, kMaxPlacements> Placed;
+        std::array<TFloatPoint, kMaxPlacements> Outputs;
+    };
+    static TScratch& scratch() {
+        static thread_local TScratch s;
+        s.Plan.Cranks.clear();
+        s.Plan.Placements.clear();
+        return s;
     }
 
     // The point that stands for joint C (one per joint), or a new one for a stored rod end.
@@ -201,18 +224,14 @@ private:
         placedBy(4, i);
     }
 
-    // At most nine joints and seven stored ends: the crank's two, the rocker's first, and one for each rod end
-    // whose name does not resolve.
-    static constexpr size_t kMaxPoints = 16;
-    static constexpr size_t kMaxPlacements = 4;
-
     TLinkage& L_;
+    TScratch& S_;
     TMotionPlan& Plan_;
     uint32_t Count_ = 0;
-    std::array<TConnection*, kMaxPoints> Joints_{};  ///< by point: the joint it stands for, or null
-    std::array<TFloatPoint, kMaxPoints> Before_{}, Pos_{};
-    std::array<uint8_t, kMaxPlacements> Placed_{};
-    std::array<TFloatPoint, kMaxPlacements> Outputs_{};
+    std::array<TConnection*, kMaxPoints>& Joints_;  ///< by point: the joint it stands for, or null
+    std::array<TFloatPoint, kMaxPoints>&Before_, &Pos_;
+    std::array<uint8_t, kMaxPlacements>& Placed_;
+    std::array<TFloatPoint, kMaxPlacements>& Outputs_;
     std::array<TEnd, 10> Ends_{};  ///< rod r's first end at 2 r, its last at 2 r + 1, for rods 0 to 4
     size_t EndCount_ = 0;
     int Messages_ = 0;  ///< how many "???" the step says

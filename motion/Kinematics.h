@@ -63,9 +63,10 @@ struct TRockerTip {
     extended Length = 0;
 };
 
-/// One way the model places a joint: the general motion's placements, and for the four-bar stages the same
-/// kinds (a crank point, RRR dyads for the coupler and the closing chain) and the rocker's tip.
-using TKinematicStep = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TRockerTip>;
+/// One way the model places a joint: the general motion's placements (a Newton group's joints among them,
+/// the group in Plan().Groups), and for the four-bar stages the same kinds (a crank point, RRR dyads for the
+/// coupler and the closing chain) and the rocker's tip.
+using TKinematicStep = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TGroupJoint, TRockerTip>;
 
 /// No rod.
 inline constexpr uint32_t kNoRod = UINT32_MAX;
@@ -116,6 +117,8 @@ public:
     /// kNoRod: a crank point's crank; a rigid point's rod; an RRR dyad's rod to A and rod to B; an RRP dyad's
     /// guide and rod to its centre; a rocker tip's rocker.
     std::array<uint32_t, 2> StepRods(size_t I) const { return StepRods_[I]; }
+    /// The general motion's plan the model follows (empty for the four-bar stages).
+    const TMotionPlan& Plan() const { return Plan_; }
     /// Crank K's angle at driving angle Theta, radians.
     extended CrankAngle(size_t K, extended Theta) const;
 

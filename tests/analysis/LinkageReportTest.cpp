@@ -167,7 +167,9 @@ TEST(LinkageReport, LimitPositionsOfATripleRockerMeetTheLawOfCosines) {
         EXPECT_NEAR(d(r.Limits[0].Angle), d(360 - phi), 1e-9);
         EXPECT_NEAR(d(r.Limits[1].Angle), d(phi), 1e-9);
         EXPECT_NEAR(d(r.From), d(360 - phi), 1e-9);
-        EXPECT_NEAR(d(r.To - r.From), d(2 * phi), 1e-9);
+        // Each limit lies up to the touch slack (a miss of 1e-12 of the drawing) beyond the exact one: the
+        // range adds both.
+        EXPECT_NEAR(d(r.To - r.From), d(2 * phi), 2e-9);
         ASSERT_EQ(r.Transmission.size(), 1u);
         EXPECT_NEAR(d(r.Transmission[0].Max), 180, 1e-9);
         EXPECT_TRUE(r.Transmission[0].Warning);

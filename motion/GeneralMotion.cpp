@@ -22,6 +22,7 @@ TGeneralMotion& motionOf(TLinkage& Linkage) {
         motion->Angles.resize(motion->Plan.Cranks.size());
         motion->Positions.resize(motion->Plan.JointCount);
         motion->Placed.resize(motion->Plan.Placements.size());
+        motion->Start.resize(motion->Plan.JointCount);
     }
     return *motion;
 }
@@ -34,16 +35,18 @@ public:
 
     void StepThroughBinds(int Direction) {
         compute(Direction);
-        commit();
+        commit(Direction);
     }
 
     TStepBind TryStep(int Direction) {
         const size_t bound = compute(Direction);
-        if (bound == kNoBind) {
-            commit();
-            return {};
-        }
-        return {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], M_.Angles.empty() ? 0 : M_.Angles.front()};
+        const extended angle = M_.Angles.empty() ? 0 : M_.Angles.front();
+        if (bound != kNoBind) return {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], angle};
+        // What no placement needed must still hold: a redundant rod that would stretch binds.
+        if (const size_t broken = FirstBrokenCheck(M_.Plan, M_.Positions); broken != kNoBind)
+            return {M_.Joints[M_.Plan.Checks[broken].Joint], angle};
+        commit(Direction);
+        return {};
     }
 
 private:
@@ -53,10 +56,14 @@ private:
         for (size_t k = 0; k < cranks.size(); ++k)
             M_.Angles[k] = GeneralCrankAngle(L_.Rods[cranks[k].Rod]->Angle, Direction, cranks[k].StepDegrees);
         for (size_t j = 0; j < M_.Joints.size(); ++j) M_.Positions[j] = M_.Joints[j]->Position;
-        return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed);
+        // The last step's two poses predict this one's only when nothing moved the joints since.
+        const bool predict = M_.HasLast && M_.LastDirection == Direction && M_.Positions == M_.Last;
+        M_.Start = M_.Positions;
+        return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed, kNoBind,
+                            predict ? std::span<const TFloatPoint>(M_.Before) : std::span<const TFloatPoint>());
     }
 
-    void commit() {
+    void commit(int Direction) {
         const TMotionPlan& plan = M_.Plan;
         for (size_t i = 0; i < M_.Moves.size(); ++i)
             if (M_.Placed[i]) M_.Moves[i].Joint->SetPosition(M_.Positions[M_.Moves[i].Index]);
@@ -66,6 +73,10 @@ private:
             if (e.First != kNoJoint) rod.P1 = M_.Joints[e.First]->Position;
             if (e.Last != kNoJoint) rod.P2 = M_.Joints[e.Last]->Position;
         }
+        M_.Before.swap(M_.Start);
+        M_.Last = M_.Positions;
+        M_.HasLast = true;
+        M_.LastDirection = Direction;
     }
 
     TLinkage& L_;

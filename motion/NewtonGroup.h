@@ -66,7 +66,8 @@ extended GroupTolerance(const TNewtonGroup& Group);
 /// lowers the residual without straying far from the prediction. True when the residual came within
 /// GroupTolerance and the Jacobian there is regular; false (a bind: a fold, a dead point, or no solution
 /// near), and Positions untouched, otherwise.
-bool SolveGroup(const TNewtonGroup& Group, std::span<TFloatPoint> Positions, std::span<const TFloatPoint> Previous = {});
+bool SolveGroup(const TNewtonGroup& Group, std::span<TFloatPoint> Positions,
+                std::span<const TFloatPoint> Previous = {});
 
 /// The velocities and accelerations (derivatives by the driving angle) of the group's joints from those of
 /// the placed points in Motions, at the solved pose Positions: the group's Jacobian J gives J X' = -(the

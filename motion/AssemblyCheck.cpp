@@ -275,6 +275,11 @@ bool TAssemblyCheck::IsNeverPlaced(const TConnection* C) const {
 }
 
 std::string TAssemblyCheck::FreedomText() const {
+    // Links beside the ground that cannot move: a structure, or one with rods to spare.
+    if (Mobility.Links > 1 && Mobility.Freedom == 0) return "0 degrees of freedom: a structure, it cannot move";
+    if (Mobility.Links > 1 && Mobility.Freedom < 0)
+        return std::to_string(Mobility.Freedom) + " degrees of freedom: over-constrained by " +
+               std::to_string(-Mobility.Freedom);
     return std::to_string(Mobility.Freedom) + (Mobility.Freedom == 1 ? " degree" : " degrees") + " of freedom (" +
            std::to_string(Mobility.Links) + (Mobility.Links == 1 ? " link, " : " links, ") +
            std::to_string(Mobility.Joints) + (Mobility.Joints == 1 ? " pin or slider)" : " pins and sliders)");

@@ -72,7 +72,8 @@ struct TAssemblyCheck {
 
     /// True when C is one of NeverPlaced (the view draws those dashed).
     bool IsNeverPlaced(const TConnection* C) const;
-    /// "1 degree of freedom (4 links, 4 pins and sliders)".
+    /// "1 degree of freedom (4 links, 4 pins and sliders)"; for links that cannot move, "0 degrees of
+    /// freedom: a structure, it cannot move" or "-2 degrees of freedom: over-constrained by 2".
     std::string FreedomText() const;
     /// "Every moving joint is placed by the motion", or "J7 and J8 are never placed: each needs two rods
     /// to placed joints, or a rod to a placed joint and a guide" (NeverPlacedText), that after "No rod is a

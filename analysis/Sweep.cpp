@@ -98,19 +98,17 @@ bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U,
     return true;
 }
 
-TQuantityValue transmission(const TRRRDyad& S, const TSweepSample& Sample) {
+/// The angle between the vectors p and q, degrees 0..180, with its derivatives from theirs (Known false:
+/// not available).
+TQuantityValue angleBetween(TFloatPoint p, TFloatPoint dp, TFloatPoint ddp, TFloatPoint q, TFloatPoint dq,
+                            TFloatPoint ddq, bool Known) {
     TQuantityValue v;
-    const auto& P = Sample.Positions;
-    const TFloatPoint p = P[S.A] - P[S.Joint], q = P[S.B] - P[S.Joint];
     const extended c = cross(p, q), d = dot(p, q);
     const extended phi = std::atan2(c, d);
     v.Known = true;
     v.Value = std::fabs(phi) * kDegrees;
     v.Side = c > 0 ? 1 : c < 0 ? -1 : 0;
-    const TJointMotion &x = Sample.Joints[S.Joint], &a = Sample.Joints[S.A], &b = Sample.Joints[S.B];
-    if (!x.Known || !a.Known || !b.Known || v.Side == 0) return v;
-    const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
-    const TFloatPoint ddp = a.Acceleration - x.Acceleration, ddq = b.Acceleration - x.Acceleration;
+    if (!Known || v.Side == 0) return v;
     // phi = atan2(c, d): phi' = (c' d - c d') / (c^2 + d^2), and once more.
     const extended dc = cross(dp, q) + cross(p, dq), dd = dot(dp, q) + dot(p, dq);
     const extended ddc = cross(ddp, q) + 2 * cross(dp, dq) + cross(p, ddq);
@@ -123,6 +121,28 @@ TQuantityValue transmission(const TRRRDyad& S, const TSweepSample& Sample) {
     v.D2 = v.Side * ddphi * kDegrees;
     v.Smooth = std::isfinite(v.D1) && std::isfinite(v.D2);
     return v;
+}
+
+TQuantityValue transmission(const TRRRDyad& S, const TSweepSample& Sample) {
+    const auto& P = Sample.Positions;
+    const TJointMotion &x = Sample.Joints[S.Joint], &a = Sample.Joints[S.A], &b = Sample.Joints[S.B];
+    return angleBetween(P[S.A] - P[S.Joint], a.Velocity - x.Velocity, a.Acceleration - x.Acceleration,
+                        P[S.B] - P[S.Joint], b.Velocity - x.Velocity, b.Acceleration - x.Acceleration,
+                        x.Known && a.Known && b.Known);
+}
+
+/// An RRP dyad's transmission angle: between the guide's normal and its rod from the slider to the centre.
+TQuantityValue transmission(const TRRPDyad& S, const TSweepSample& Sample) {
+    const auto& P = Sample.Positions;
+    const TJointMotion &x = Sample.Joints[S.Joint], &c = Sample.Joints[S.Centre], &g1 = Sample.Joints[S.GuideA],
+                       &g2 = Sample.Joints[S.GuideB];
+    TFloatPoint u, du, ddu;
+    if (!turningUnit(P[S.GuideB] - P[S.GuideA], g2.Velocity - g1.Velocity, g2.Acceleration - g1.Acceleration, u, du,
+                     ddu))
+        return {};
+    const auto perp = [](TFloatPoint A) { return TFloatPoint{-A.Y, A.X}; };
+    return angleBetween(perp(u), perp(du), perp(ddu), P[S.Centre] - P[S.Joint], c.Velocity - x.Velocity,
+                        c.Acceleration - x.Acceleration, x.Known && c.Known && g1.Known && g2.Known);
 }
 
 TQuantityValue sliderTravel(const TRRPDyad& S, const TSweepSample& Sample) {
@@ -405,6 +425,7 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
         case TQuantityKind::Transmission:
             if (Q.Index >= Model.Steps().size()) return v;
             if (const auto* s = std::get_if<TRRRDyad>(&Model.Steps()[Q.Index])) return transmission(*s, Sample);
+            if (const auto* s = std::get_if<TRRPDyad>(&Model.Steps()[Q.Index])) return transmission(*s, Sample);
             return v;
         case TQuantityKind::SliderTravel:
             if (Q.Index >= Model.Steps().size()) return v;
@@ -417,6 +438,16 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
 extended DyadAngle(const TRRRDyad& Dyad, std::span<const TFloatPoint> Positions) {
     const TFloatPoint p = Positions[Dyad.A] - Positions[Dyad.Joint], q = Positions[Dyad.B] - Positions[Dyad.Joint];
     return std::fabs(std::atan2(cross(p, q), dot(p, q))) * kDegrees;
+}
+
+std::optional<extended> TransmissionAngle(const TKinematicStep& Step, std::span<const TFloatPoint> Positions) {
+    if (const auto* s = std::get_if<TRRRDyad>(&Step)) return DyadAngle(*s, Positions);
+    const auto* s = std::get_if<TRRPDyad>(&Step);
+    if (!s) return std::nullopt;
+    const TFloatPoint g = Positions[s->GuideB] - Positions[s->GuideA];
+    const TFloatPoint n{-g.Y, g.X}, q = Positions[s->Centre] - Positions[s->Joint];
+    if (!(dot(g, g) > 0)) return std::nullopt;
+    return std::fabs(std::atan2(cross(n, q), dot(n, q))) * kDegrees;
 }
 
 TPresentSample::TPresentSample(const TKinematicModel& Model)

@@ -296,6 +296,14 @@ std::string TAssemblyCheck::AssemblyText() const {
 
 std::string TAssemblyCheck::StatusLine() const { return FreedomText() + ". " + AssemblyText(); }
 
+std::string TAssemblyCheck::RunNotice() const {
+    if (RunRefused()) return kNoCrankText;
+    if (FourBarStages || NeverPlaced.empty()) return {};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < NeverPlaced.size() && i < kNeverPlacedNamed; ++i) names.push_back(NeverPlaced[i]->Name);
+    return NeverPlacedText(names, NeverPlaced.size());
+}
+
 std::string NeverPlacedText(const std::vector<std::string>& Names, size_t Count) {
     Count = std::max(Count, Names.size());
     if (Count == 0) return {};

@@ -29,6 +29,8 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
+
+    NoteNeverPlaced(*linkage);
     const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
     // The motion's shape stays as the run goes: one model serves every row.
     const TKinematicModel model(*linkage);

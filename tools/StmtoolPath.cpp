@@ -24,6 +24,8 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
 
+    NoteNeverPlaced(*linkage);
+
     const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
 
     WriteMotionTable(Parser, *linkage, speed, steps, joints, {"_x", "_y"}, [&](std::string& Out) {

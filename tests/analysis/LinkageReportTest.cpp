@@ -212,7 +212,7 @@ TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
     using TMaker = std::unique_ptr<TLinkage> (*)();
     for (TMaker make : {MakeDefaultLinkage, MakeCrankRocker, MakeClosingChain, MakeDeadPoint, MakeRocking,
                         MakeJansenLeg, MakeKlannLeg, MakeChebyshevLambda, MakePeaucellier, MakeWattLinkage, MakeHoekens,
-                        MakeSixBar, MakeCrankSlider}) {
+                        MakeSixBar, MakeCrankSlider, MakeTriad, MakeStephensonSixBar, MakeDoubleButterfly}) {
         auto L = make();
         SCOPED_TRACE(L->Rods[0]->Name);
         const std::string before = StateOf(*L);
@@ -236,6 +236,60 @@ TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
             EXPECT_LT(s.Max - s.Min, 360);
         }
     }
+}
+
+// An offset slider-crank: its transmission angle (between the rod and the guide's normal) deviates from 90
+// degrees by the rod's inclination, asin((r + e) / l) one way and asin((r - e) / l) the other; its
+// quick-return ratio is (pi + d) / (pi - d) with d = asin(e / (l - r)) - asin(e / (l + r)); an in-line one's
+// is 1.
+TEST(LinkageReport, SliderCrankTransmissionAndTimeRatio) {
+    const extended r = 30, l = 100, e = 20;
+    auto L = std::make_unique<TLinkage>();
+    L->MotionType = TMotionType::General;
+    L->AddConnection("O", {100, 200}, JointKind::Fixed, clMaroon);
+    L->AddConnection("B", {100 + r, 200}, JointKind::Moving, clLime);
+    L->AddConnection("G1", {150, 200 + e}, JointKind::Fixed, clMaroon);
+    L->AddConnection("G2", {300, 200 + e}, JointKind::Fixed, clMaroon);
+    L->AddConnection("S", {100 + r + std::sqrt(l * l - e * e), 200 + e}, JointKind::Traced, clBlue);
+    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed);
+    crank.Force->Kind = DriveKind::Crank;
+    crank.Force->StepDegrees = 1;
+    L->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
+    L->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    const TLinkageReport o = reportOf(*L);
+    ASSERT_EQ(o.Transmission.size(), 1u);
+    const TTransmission& t = o.Transmission[0];
+    EXPECT_EQ(o.JointNames[t.Joint], "S");
+    ASSERT_TRUE(t.Swept);
+    const double wide = d(std::asin((r + e) / l) * kDeg), narrow = d(std::asin((r - e) / l) * kDeg);
+    const double below = 90 - d(t.Min), above = d(t.Max) - 90;
+    EXPECT_NEAR(std::max(below, above), wide, 1e-9);
+    EXPECT_NEAR(std::min(below, above), narrow, 1e-9);
+    EXPECT_NEAR(d(t.Worst), wide, 1e-9);
+    ASSERT_TRUE(o.TimeRatio);
+    const extended delta = std::asin(e / (l - r)) - std::asin(e / (l + r));
+    EXPECT_NEAR(d(*o.TimeRatio), d((Pi + delta) / (Pi - delta)), 1e-15);
+    EXPECT_EQ(ReportSections(o)[6].Entries[0].Text, ExactNumber(*o.TimeRatio) + " (slider-crank Crk, slider S)");
+
+    const TLinkageReport inLine = reportOf(*MakeCrankSlider());
+    ASSERT_TRUE(inLine.TimeRatio);
+    EXPECT_EQ(*inLine.TimeRatio, 1);
+}
+
+// Transmission angles only where two moving links meet at a pin: none at the corners of Jansen's rigid
+// triangles (D of B-D-Z, G of F-G-C); and no swing for a rod whose far end nothing places.
+TEST(LinkageReport, DyadsAreRealAndUnplacedJointsLeftOut) {
+    const TLinkageReport jansen = reportOf(*MakeJansenLeg());
+    std::vector<std::string> joints;
+    for (const TTransmission& t : jansen.Transmission) joints.push_back(jansen.JointNames[t.Joint]);
+    EXPECT_EQ(joints, (std::vector<std::string>{"B", "C", "F"}));
+
+    auto L = fourBar({100, 30, 90, 80}, 60);
+    L->AddConnection("J7", {400, 100}, JointKind::Moving, clBlue);
+    L->AddRod("Lse", {}, {}, {"B", "J7"}, clGray);
+    const TLinkageReport r = reportOf(*L);
+    ASSERT_EQ(r.Swings.size(), 1u);
+    EXPECT_EQ(r.RodNames[r.Swings[0].Rod], "Rck");
 }
 
 // Nothing to sweep: the report says why and gives what needs no sweep.

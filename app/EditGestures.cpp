@@ -146,6 +146,14 @@ void TEditGestures::buildRodMenu() {
         const int Rod = targetRod();
         if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->TurnRod(static_cast<size_t>(Rod)));
     });
+    QAction* Point = RodMenu_->addAction("Add a point on this rod here");
+    Point->setObjectName("RodAddPoint");
+    connect(Point, &QAction::triggered, this, [this] {
+        const int Rod = targetRod();
+        if (Rod < 0 || !Form_.Editor || !Form_.LinkageView) return;
+        const TFloatPoint At = Form_.LinkageView->transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
+        apply(Form_.Editor->AddPointOnRod(static_cast<size_t>(Rod), placed(At)));
+    });
     Properties_ = RodMenu_->addAction("Rod properties...");
     Properties_->setObjectName("RodProperties");
     connect(Properties_, &QAction::triggered, this, [this] {

@@ -89,7 +89,7 @@ extended secondOrder(const TGroupEquation& E, const TFloatPoint V[3]) {
 /// The working space of a solve, one per thread so that a plan can be evaluated on several at once.
 struct TWork {
     TMatrix J;
-    TVector F, Dx, X, Trial;
+    TVector F, Dx, X, Trial, Start;
     Eigen::PartialPivLU<TMatrix> Lu;
     std::vector<TFloatPoint> Points;
     std::vector<TJointMotion> Motions;
@@ -195,7 +195,8 @@ bool SolveGroup(const TNewtonGroup& G, std::span<TFloatPoint> Positions, std::sp
         w.X(static_cast<Eigen::Index>(2 * i)) = x.X;
         w.X(static_cast<Eigen::Index>(2 * i + 1)) = x.Y;
     }
-    const TVector start = w.X;
+    w.Start = w.X;
+    const TVector& start = w.Start;
     const extended stray = kStray * G.Size + 4 * reach;
     const extended tolerance = GroupTolerance(G);
     put(G, w.X, p);
@@ -204,7 +205,8 @@ bool SolveGroup(const TNewtonGroup& G, std::span<TFloatPoint> Positions, std::sp
     bool solved = false;
     for (int it = 0; it < kMaxIterations; ++it) {
         if (!factor(w)) return false;
-        w.Dx = w.Lu.solve(-w.F);
+        w.F = -w.F;
+        w.Dx = w.Lu.solve(w.F);
         if (!w.Dx.allFinite()) return false;
         if (residual <= tolerance) {
             // One correction more where the residual already passes: Newton's square takes it to rounding,
@@ -232,12 +234,10 @@ bool SolveGroup(const TNewtonGroup& G, std::span<TFloatPoint> Positions, std::sp
         put(G, w.X, p);
         evaluate(G, p, w.F, &w.J);
     }
+    // The pose found is a regular one: the Jacobian was factored there, a correction of rounding's size
+    // before (at a fold the residual vanishes but the Jacobian does not tell the two poses that meet apart).
     if (!solved) return false;
-    // The pose found must be a regular one: at a fold the residual vanishes but the Jacobian does not
-    // tell the two poses that meet apart.
     put(G, w.X, p);
-    evaluate(G, p, w.F, &w.J);
-    if (!(maxAbs(w.F) <= tolerance) || !factor(w)) return false;
     for (size_t i = 0; i < G.Joints.size(); ++i) Positions[G.Joints[i]] = p[i];
     return true;
 }

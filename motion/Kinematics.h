@@ -11,7 +11,9 @@
 // - an RRR dyad, held by two rods to A and B: the two distance constraints differentiated, a 2 x 2 system
 //   M X' = b with M's rows X - A and X - B, and the same matrix for X'' with the squared relative
 //   velocities on the right;
-// - an RRP dyad, sliding on a guide's line and held by a rod to C: the same with the line.
+// - an RRP dyad, sliding on a guide's line and held by a rod to C: the same with the line;
+// - a Newton group: its Jacobian J, J X' = -(the placed points' part), and the same for X'' with its rows'
+//   second-order terms.
 //
 // Where a dyad's system is singular (its circles tangent, or its rod square to its guide: a limit
 // position) or its joint does not stand where its rods hold it (it bound and stayed), its values, and the

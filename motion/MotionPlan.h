@@ -4,8 +4,11 @@
 // placed before it (or fixed), in the words of planar kinematics: a point carried by a crank, a point
 // rigid on a rod through two placed joints, an RRP dyad (a joint sliding on a guide line, held by a rod
 // to a placed joint) and an RRR dyad (a joint held by two rods to two placed joints, where two circles
-// meet). Walking the placements in order from the cranks' angles gives every joint's position, and so
-// does any relation derived joint by joint (velocities, accelerations against the crank's angle).
+// meet). The joints left that hold one another, which no dyad can place one at a time (a plate held by
+// three links, a double butterfly), are placed as groups solved together by Newton-Raphson, each as small as
+// the rods allow (motion/NewtonGroup.h). Walking the placements in order from the cranks' angles gives every
+// joint's position, and so does any relation derived joint by joint (velocities, accelerations against the
+// crank's angle). The constraints no placement needed are kept as checks that a step must still meet.
 //
 // Joints are named by their index in TLinkage::Connections (name order) and rods by their place in
 // TLinkage::Rods, both valid for the shape version the plan was made for (TLinkage::ShapeVersion).

@@ -22,7 +22,6 @@ TGeneralMotion& motionOf(TLinkage& Linkage) {
         motion->Angles.resize(motion->Plan.Cranks.size());
         motion->Positions.resize(motion->Plan.JointCount);
         motion->Placed.resize(motion->Plan.Placements.size());
-        motion->Start.resize(motion->Plan.JointCount);
     }
     return *motion;
 }
@@ -56,9 +55,10 @@ private:
         for (size_t k = 0; k < cranks.size(); ++k)
             M_.Angles[k] = GeneralCrankAngle(L_.Rods[cranks[k].Rod]->Angle, Direction, cranks[k].StepDegrees);
         for (size_t j = 0; j < M_.Joints.size(); ++j) M_.Positions[j] = M_.Joints[j]->Position;
-        // The last step's two poses predict this one's only when nothing moved the joints since.
-        const bool predict = M_.HasLast && M_.LastDirection == Direction && M_.Positions == M_.Last;
-        M_.Start = M_.Positions;
+        // The last step's two poses predict this one's only when that step went the same way from where the
+        // one before it left the joints, and nothing moved them since.
+        Continued_ = M_.HasLast && M_.LastDirection == Direction && M_.Positions == M_.Last;
+        const bool predict = Continued_ && M_.HasBefore;
         return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed, kNoBind,
                             predict ? std::span<const TFloatPoint>(M_.Before) : std::span<const TFloatPoint>());
     }
@@ -73,7 +73,9 @@ private:
             if (e.First != kNoJoint) rod.P1 = M_.Joints[e.First]->Position;
             if (e.Last != kNoJoint) rod.P2 = M_.Joints[e.Last]->Position;
         }
-        M_.Before.swap(M_.Start);
+        // This step started where the last one ended when it continued it: those are its two poses.
+        M_.Before.swap(M_.Last);
+        M_.HasBefore = Continued_;
         M_.Last = M_.Positions;
         M_.HasLast = true;
         M_.LastDirection = Direction;
@@ -81,6 +83,7 @@ private:
 
     TLinkage& L_;
     TGeneralMotion& M_;
+    bool Continued_ = false;  ///< the step computed started where the last one ended, the same way
 };
 }  // namespace
 

@@ -28,9 +28,10 @@ struct TGeneralMotion {
     std::vector<TFloatPoint> Positions;  ///< the step's joint positions, by joint index
     std::vector<uint8_t> Placed;         ///< per placement: 1 when the step placed its joint
     /// The joints' positions before and after the last step taken, and its direction: while the joints
-    /// still stand where it left them, the next step the same way predicts from these two.
-    std::vector<TFloatPoint> Start, Before, Last;
-    bool HasLast = false;
+    /// still stand where it left them, the next step the same way predicts from these two. Before holds
+    /// the pose the last step started from only when HasBefore (it continued the one before it).
+    std::vector<TFloatPoint> Before, Last;
+    bool HasLast = false, HasBefore = false;
     int LastDirection = 0;
 };
 

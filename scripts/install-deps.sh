@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool
   libeigen3-dev
   clang libclang-rt-14-dev clang-format
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()

@@ -79,9 +79,13 @@ constexpr extended kOnLine = 1e-12L;
 
 extended farthestOf(const TFloatPoint& P) { return std::max(std::fabs(P.X), std::fabs(P.Y)); }
 
-/// Most joints a Newton group holds, and most candidate groups looked at from one joint.
+/// Most joints a Newton group holds, and most candidate groups looked at from one joint; and, for the
+/// whole plan, most looked at per joint beyond a first allowance, so that planning a linkage whose joints
+/// nothing places stays linear in its size however they are joined.
 constexpr size_t kMaxGroupJoints = 8;
-constexpr size_t kGroupSearchBudget = 4096;
+constexpr size_t kGroupSearchBudget = 1024;
+constexpr size_t kPlanSearchPerJoint = 64;
+constexpr size_t kPlanSearchAllowance = 1 << 16;
 /// One appearance of a joint on a rod.
 struct TUse {
     uint32_t Rod = 0;
@@ -512,8 +516,10 @@ private:
     /// From the seeds, the smallest group of unplaced joints that their rods hold, solved as one; false
     /// when no seed has one. Groups grow from a seed joint by joints sharing a rod with one of them, all
     /// groups of k joints before any of k + 1.
+    size_t searchLimit() const { return kPlanSearchAllowance + kPlanSearchPerJoint * N_; }
+
     bool placeGroup() {
-        while (SeedHead_ < Seeds_.size()) {
+        while (SeedHead_ < Seeds_.size() && Looked_ <= searchLimit()) {
             const TJointIndex seed = Seeds_[SeedHead_++];
             if (placed(seed) || !anchored(seed)) continue;
             std::vector<std::vector<TJointIndex>> level{{seed}};
@@ -531,7 +537,7 @@ private:
                                 std::vector<TJointIndex> grown = set;
                                 grown.insert(std::upper_bound(grown.begin(), grown.end(), y), y);
                                 if (!seen.insert(grown).second) continue;
-                                if (++looked > kGroupSearchBudget) break;
+                                if (++looked > kGroupSearchBudget || ++Looked_ > searchLimit()) break;
                                 Group_ = grown;
                                 if (groupRows() >= 2 * k && tryGroup()) return true;
                                 next.push_back(std::move(grown));
@@ -601,6 +607,7 @@ private:
     bool Searching_ = false;     ///< the dyads are done once: groups are looked for
     std::vector<TJointIndex> Seeds_;
     size_t SeedHead_ = 0;
+    size_t Looked_ = 0;               ///< candidate groups looked at in all
     std::vector<TJointIndex> Group_;  ///< the group being looked at, sorted
     std::vector<uint32_t> RodScratch_;
     std::vector<TGroupEquation> EquationScratch_;

@@ -33,6 +33,42 @@ private:
     double From_, To_;
 };
 
+/// A walk of the crank along increasing or decreasing angles that keeps its branch through folds: each
+/// placement predicted from the two configurations before it, the prediction scaled to the step's size.
+class TBranchWalk {
+public:
+    /// The walk stands at Theta.
+    explicit TBranchWalk(extended Theta) : Last_(Theta) {}
+
+    /// Places Positions, the configuration where the walk stands, at Theta; as TKinematicModel::Place.
+    size_t Place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
+                 size_t TouchAt = kNoBind) {
+        const extended rate = HasBefore_ ? (Theta - Last_) / (Last_ - BeforeAngle_) : 0;
+        const bool predict = HasBefore_ && rate > 0 && std::isfinite(rate) && Before_.size() == Positions.size();
+        if (predict) {
+            // The configuration one step of this size back along the line through the last two.
+            Scaled_.resize(Positions.size());
+            for (size_t j = 0; j < Positions.size(); ++j)
+                Scaled_[j] = {Positions[j].X - rate * (Positions[j].X - Before_[j].X),
+                              Positions[j].Y - rate * (Positions[j].Y - Before_[j].Y)};
+        }
+        Here_ = Positions;
+        const size_t bound =
+            Model.Place(Theta, Positions, TouchAt,
+                        predict ? std::span<const TFloatPoint>(Scaled_) : std::span<const TFloatPoint>());
+        Before_.swap(Here_);
+        BeforeAngle_ = Last_;
+        Last_ = Theta;
+        HasBefore_ = true;
+        return bound;
+    }
+
+private:
+    extended Last_ = 0, BeforeAngle_ = 0;
+    bool HasBefore_ = false;
+    std::vector<TFloatPoint> Before_, Here_, Scaled_;
+};
+
 TJointIndex stepJoint(const TKinematicStep& S) {
     return std::visit([](const auto& W) { return W.Joint; }, S);
 }
@@ -68,11 +104,12 @@ bool walkToLimit(const TKinematicModel& Model, const std::vector<TFloatPoint>& H
     const extended theta0 = Model.Angle();
     std::vector<TFloatPoint> ok = Here, trial;
     extended okAngle = theta0;
+    TBranchWalk walk(theta0);
     for (int i = 1; i <= Steps; ++i) {
         Tick.At(static_cast<size_t>(i), static_cast<size_t>(Steps));
         const extended angle = i == Steps ? theta0 + Direction * 2 * Pi : theta0 + Direction * i * Step;
         trial = ok;
-        const size_t bound = Model.Place(angle, trial);
+        const size_t bound = walk.Place(Model, angle, trial);
         if (bound == kNoBind) {
             ok.swap(trial);
             okAngle = angle;
@@ -352,14 +389,15 @@ void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span
     std::vector<TFloatPoint> positions = Range.Start;
     std::vector<TJointMotion> joints(Model.PointCount());
     std::vector<TRodMotion> rods(Model.RodCount());
+    TBranchWalk walk(Angles.front());
     for (size_t i = 0; i < Angles.size(); ++i) {
         tick.At(i, Angles.size());
         TSweepSample s;
         s.Index = i;
         s.Theta = Angles[i];
         if (i > 0)
-            s.Placed = Model.Place(s.Theta, positions,
-                                   i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind) == kNoBind;
+            s.Placed = walk.Place(Model, s.Theta, positions,
+                                  i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind) == kNoBind;
         std::optional<size_t> singular;
         if (i == 0 && Range.Lower) singular = Range.Lower->Step;
         if (i + 1 == Angles.size() && Range.Upper) singular = Range.Upper->Step;
@@ -523,9 +561,13 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         std::vector<TJointMotion> joints(Model.PointCount());
         std::vector<TRodMotion> rods(Model.RodCount());
         size_t next = 0;
+        // The same walk as the first pass's, so that the samples are the same configurations.
+        TBranchWalk walk(Angles.front());
         for (size_t i = 0; i < Angles.size() && next < byInterval.size(); ++i) {
             tick.At(i, Angles.size());
-            if (i > 0) Model.Place(Angles[i], positions);
+            if (i > 0)
+                walk.Place(Model, Angles[i], positions,
+                           i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind);
             const auto found = byInterval.find(i);
             if (found == byInterval.end()) continue;
             ++next;

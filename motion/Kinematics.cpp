@@ -422,12 +422,14 @@ extended TKinematicModel::CrankAngle(size_t K, extended Theta) const {
     return CrankAngles0_[K] + Cranks_[K].Rate * (Theta - Angle0_);
 }
 
-size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt) const {
+size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt,
+                              std::span<const TFloatPoint> Previous) const {
     if (Type_ == TMotionType::General) {
         // The general motion's own placement, as its step makes it.
         std::vector<extended> angles(Cranks_.size());
         for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
-        return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt);
+        return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt,
+                            Previous.size() >= JointCount_ ? Previous.first(JointCount_) : Previous.first(0));
     }
     TStagePlace place(Cranks_, Theta, Positions);
     size_t bound = kNoBind;

@@ -129,7 +129,10 @@ public:
     /// rule picks one, and a joint that binds stays where it was. Returns the index into Steps() of the first
     /// step that bound, or kNoBind. TouchAt, when given, is a dyad's step placed at its touching point
     /// whatever its numbers say: at a limit position found to within rounding, its joint lies exactly in line.
-    size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind) const;
+    /// Previous, when not empty, is the configuration one step before Positions', as EvaluatePlan takes it
+    /// (the general motion's crossings then follow the branch through a fold).
+    size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind,
+                 std::span<const TFloatPoint> Previous = {}) const;
 
     /// The derivatives of every point at the configuration Positions (the linkage's own, or what Place left):
     /// they follow from the positions alone, a crank's point turning about its pivot at the crank's rate.

@@ -292,6 +292,28 @@ TEST(LinkageReport, DyadsAreRealAndUnplacedJointsLeftOut) {
     EXPECT_EQ(r.RodNames[r.Swings[0].Rod], "Rck");
 }
 
+// The sweep keeps the branch through a parallelogram's folds, as the motion does: its rocker turns all the
+// way with the crank (no swing), where the crossing nearer the last place would fold it into a kite that
+// rocks.
+TEST(LinkageReport, AParallelogramSweepsOnItsBranch) {
+    auto L = std::make_unique<TLinkage>();
+    L->MotionType = TMotionType::General;
+    const extended c = 40 * std::cos(0.5L), s = 40 * std::sin(0.5L);
+    L->AddConnection("A0", {100, 200}, JointKind::Fixed, clMaroon);
+    L->AddConnection("B0", {200, 200}, JointKind::Fixed, clMaroon);
+    L->AddConnection("A", {100 + c, 200 + s}, JointKind::Moving, clLime);
+    L->AddConnection("B", {200 + c, 200 + s}, JointKind::Traced, clBlue);
+    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + c, 200 + s}, {"A0", "A"}, clRed);
+    crank.Force->Kind = DriveKind::Crank;
+    crank.Force->StepDegrees = 1;
+    crank.Angle = 0.5L;
+    L->AddRod("Cpl", {}, {}, {"A", "B"}, clBlue);
+    L->AddRod("Rck", {}, {}, {"B0", "B"}, clGreen);
+    const TLinkageReport r = reportOf(*L);
+    EXPECT_TRUE(r.FullTurn);
+    EXPECT_TRUE(r.Swings.empty());
+}
+
 // Nothing to sweep: the report says why and gives what needs no sweep.
 TEST(LinkageReport, WithoutASweep) {
     auto L = MakeDefaultLinkage();

@@ -454,7 +454,11 @@ void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std:
     TDifferentiate differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
     for (size_t i = 0; i < Steps_.size(); ++i) {
         if (Singular && *Singular == i) {
-            differentiate.unknown(std::visit([](const auto& S) { return S.Joint; }, Steps_[i]));
+            // A group's first joint stands for the whole group, which it solves.
+            if (const auto* g = std::get_if<TGroupJoint>(&Steps_[i]); g && g->Group < Plan_.Groups.size())
+                for (const TJointIndex j : Plan_.Groups[g->Group].Joints) differentiate.unknown(j);
+            else
+                differentiate.unknown(std::visit([](const auto& S) { return S.Joint; }, Steps_[i]));
             continue;
         }
         std::visit(differentiate, Steps_[i]);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "analysis/LinkageReport.h"
 #include "motion/AssemblyCheck.h"
@@ -373,4 +374,41 @@ TEST(SweepExtremes, RefinedFromCoarseSamples) {
     EXPECT_NEAR(d(e.Max.Value), d(exact.Max * kDeg), 1e-9);
     EXPECT_LT(apart(e.Min.Theta * kDeg, 7.3L), 1e-6);
     EXPECT_LT(apart(e.Max.Theta * kDeg, 187.3L), 1e-6);
+}
+
+// A triad whose crank cannot turn round rocks between two limit positions of its Newton group: the report
+// names the group's first joint at both, and at a limit none of the group's joints has a velocity.
+TEST(LinkageReport, ATriadRocksBetweenTheLimitsOfItsGroup) {
+    auto L = std::make_unique<TLinkage>();
+    L->MotionType = TMotionType::General;
+    for (const auto& [name, x, y, kind] :
+         {std::tuple{"O", 100, 300, JointKind::Fixed}, std::tuple{"G", 160, 120, JointKind::Fixed},
+          std::tuple{"H", 330, 260, JointKind::Fixed}, std::tuple{"A", 160, 300, JointKind::Moving},
+          std::tuple{"P", 200, 240, JointKind::Moving}, std::tuple{"Q", 200, 170, JointKind::Moving},
+          std::tuple{"R", 280, 230, JointKind::Moving}})
+        L->AddConnection(name, {static_cast<extended>(x), static_cast<extended>(y)}, kind, clBlue);
+    TRod& crank = L->AddRod("Crk", {100, 300}, {160, 300}, {"O", "A"}, clRed);
+    crank.Force->Kind = DriveKind::Crank;
+    crank.Force->StepDegrees = 1;
+    L->AddRod("Cpl", {}, {}, {"A", "P"}, clBlue);
+    L->AddRod("Plt", {}, {}, {"P", "Q", "R"}, clBlue);
+    L->AddRod("GQ", {}, {}, {"G", "Q"}, clGreen);
+    L->AddRod("HR", {}, {}, {"H", "R"}, clGreen);
+    const TReportInput input(*L);
+    const TLinkageReport r = MakeLinkageReport(input);
+    ASSERT_TRUE(r.Swept);
+    EXPECT_FALSE(r.FullTurn);
+    ASSERT_EQ(r.Limits.size(), 2u);
+    for (const TLimitReport& l : r.Limits) EXPECT_EQ(r.JointNames[l.Joint], "P");
+
+    const TKinematicModel& model = input.Model;
+    const TSweepRange range = FindSweepRange(model);
+    const std::vector<extended> angles = SweepAngles(range);
+    size_t unknownAtEnds = 0;
+    WalkSweep(model, range, angles, [&](const TSweepSample& S) {
+        if (S.Index != 0 && S.Index + 1 != angles.size()) return;
+        for (const TJointIndex j : model.Plan().Groups[0].Joints)
+            if (!S.Joints[j].Known) ++unknownAtEnds;
+    });
+    EXPECT_EQ(unknownAtEnds, 6u);
 }

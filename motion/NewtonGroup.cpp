@@ -147,6 +147,13 @@ void gather(const TNewtonGroup& G, std::span<const TFloatPoint> Positions, std::
 
 extended maxAbs(const TVector& V) { return V.size() == 0 ? 0 : V.cwiseAbs().maxCoeff(); }
 
+/// The largest difference of two vectors' entries, without a vector made for it.
+extended farthestApart(const TVector& A, const TVector& B) {
+    extended d = 0;
+    for (Eigen::Index i = 0; i < A.size(); ++i) d = std::max(d, std::fabs(A(i) - B(i)));
+    return d;
+}
+
 }  // namespace
 
 extended EquationResidual(const TGroupEquation& E, std::span<const TFloatPoint> Positions) {
@@ -219,7 +226,7 @@ bool SolveGroup(const TNewtonGroup& G, std::span<TFloatPoint> Positions, std::sp
         extended t = 1;
         for (int h = 0; h < kMaxHalvings; ++h, t /= 2) {
             w.Trial = w.X + t * w.Dx;
-            if (maxAbs(w.Trial - start) > stray) continue;
+            if (farthestApart(w.Trial, start) > stray) continue;
             put(G, w.Trial, p);
             evaluate(G, p, w.F, nullptr);
             const extended r = maxAbs(w.F);

@@ -41,18 +41,24 @@ public:
 
     void StepThroughBinds(int Direction) {
         compute(Direction);
-        commit();
+        commit(Direction);
     }
 
     TStepBind TryStep(int Direction) {
         const size_t bound = compute(Direction);
-        if (bound == kNoBind) {
-            commit();
+        const extended angle = M_.Angles.empty() ? 0 : M_.Angles.front();
+        TStepBind bind;
+        if (bound != kNoBind) bind = {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], angle};
+        // What no placement needed must still hold: a redundant rod that would stretch binds.
+        else if (const size_t broken = FirstBrokenCheck(M_.Plan, M_.Positions); broken != kNoBind)
+            bind = {M_.Joints[M_.Plan.Checks[broken].Joint], angle};
+        if (!bind.Joint) {
+            commit(Direction);
             return {};
         }
-        // The step is not taken: the working positions hold part of it, and are read again next time.
-        M_.Current = false;
-        return {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], M_.Angles.empty() ? 0 : M_.Angles.front()};
+        // The step is not taken: the working positions go back to where it started, as the joints stand.
+        M_.Positions.swap(M_.Start);
+        return bind;
     }
 
 private:
@@ -61,15 +67,27 @@ private:
         const std::vector<TCrankDrive>& cranks = M_.Plan.Cranks;
         for (size_t k = 0; k < cranks.size(); ++k)
             M_.Angles[k] = GeneralCrankAngle(L_.Rods[cranks[k].Rod]->Angle, Direction, cranks[k].StepDegrees);
+        // The last step's two poses predict this one's only when that step went the same way from where the
+        // one before it left the joints, and nothing moved them since.
+        bool still = true;
         if (!M_.Current || L_.Dragged) {
-            for (size_t j = 0; j < M_.Joints.size(); ++j) M_.Positions[j] = M_.Joints[j]->Position;
+            for (size_t j = 0; j < M_.Joints.size(); ++j) {
+                const TFloatPoint p = M_.Joints[j]->Position;
+                still = still && M_.Current && p == M_.Positions[j];
+                M_.Positions[j] = p;
+            }
             M_.AllEnds = true;
+            M_.Current = true;
         }
-        return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed);
+        Continued_ = M_.HasLast && M_.LastDirection == Direction && still;
+        const bool predict = Continued_ && M_.HasBefore;
+        M_.Start.assign(M_.Positions.begin(), M_.Positions.end());
+        return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed, kNoBind,
+                            predict ? std::span<const TFloatPoint>(M_.Before) : std::span<const TFloatPoint>());
     }
 
     // Writes the step to the linkage once: the joints it placed, the cranks' angles, the rods' drawn ends.
-    void commit() {
+    void commit(int Direction) {
         const TMotionPlan& plan = M_.Plan;
         const std::vector<TFloatPoint>& at = M_.Positions;
         // The joints and rods lie apart on the heap: each is asked for a few ahead of its write, so that a
@@ -104,11 +122,16 @@ private:
             if (e.Last != kNoJoint) rod.P2 = at[e.Last];
         }
         M_.AllEnds = false;
-        M_.Current = true;
+        // This step started where the last one ended when it continued it: those are its two poses.
+        M_.Before.swap(M_.Start);
+        M_.HasBefore = Continued_;
+        M_.HasLast = true;
+        M_.LastDirection = Direction;
     }
 
     TLinkage& L_;
     TGeneralMotion& M_;
+    bool Continued_ = false;  ///< the step computed started where the last one ended, the same way
 };
 }  // namespace
 

@@ -37,6 +37,13 @@ struct TGeneralMotion {
     std::vector<TRodEnds> MovingEnds;
     bool AllEnds = true;          ///< the next commit sets every rod's ends
     std::vector<uint8_t> Placed;  ///< per placement: 1 when the step placed its joint
+    /// The joints' positions before the last step taken, and its direction: while the joints still stand where
+    /// it left them (Positions, while Current), the next step the same way predicts from these two poses.
+    /// Before holds the pose the last step started from only when HasBefore (it continued the one before it).
+    std::vector<TFloatPoint> Before;
+    bool HasLast = false, HasBefore = false;
+    int LastDirection = 0;
+    std::vector<TFloatPoint> Start;  ///< the pose the step being worked out started from
 };
 
 /// True when the general motion has something to drive: a rod whose drive is a crank.
@@ -48,6 +55,10 @@ const TMotionPlan& GeneralPlan(TLinkage& Linkage);
 
 /// One step of the general motion in Options.Direction; still without a crank. Each crank turns by its
 /// step about its pivot, its angle reduced into [0, 2 pi), and the plan places the other joints. A
-/// joint whose guide line or circles do not meet is a bind, handled by Linkage.BindPolicy
-/// (StepUnderBindPolicy): Stretch leaves that joint where it is.
+/// joint whose guide line or circles do not meet, or whose Newton group finds no pose, is a bind, handled
+/// by Linkage.BindPolicy (StepUnderBindPolicy): Stretch leaves that joint where it is. Under Halt and
+/// Reverse a rod or guide that no placement needed (a redundant one) and that no longer holds binds too,
+/// named by its joint, so that a structure does not move. When the joints stand where the last step
+/// left them and this one goes the same way, the crossings are chosen by the joints' predicted places
+/// (EvaluatePlan), so that the motion keeps its branch through a fold.
 TStepResult StepGeneral(TLinkage& Linkage, const TStepOptions& Options);

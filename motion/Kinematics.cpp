@@ -61,8 +61,9 @@ bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U,
 template <bool Accelerations>
 class TDifferentiate {
 public:
-    TDifferentiate(const std::vector<TCrankDrive>& Cranks, std::span<const TFloatPoint> P, std::span<TJointMotion> M)
-        : Cranks_(Cranks), P_(P), M_(M) {}
+    TDifferentiate(const std::vector<TCrankDrive>& Cranks, std::span<const TFloatPoint> P, std::span<TJointMotion> M,
+                   const std::vector<TNewtonGroup>* Groups = nullptr)
+        : Cranks_(Cranks), Groups_(Groups), P_(P), M_(M) {}
 
     void operator()(const TCrankPoint& S) {
         const TCrankDrive& crank = Cranks_[S.Crank];
@@ -72,7 +73,15 @@ public:
         set(S.Joint, pivot.Velocity + k * perp(d), pivot.Acceleration - (k * k) * d, pivot.Known);
     }
 
-    void operator()(const TRigidPoint& S) { rigid(S.Joint, S.A, S.B, S.A, S.Offset); }
+    void operator()(const TRigidPoint& S) { rigid(S.Joint, S.A, S.B, S.A, S.Offset, S.Across); }
+
+    void operator()(const TGroupJoint& S) {
+        // The first of the group's joints works out the whole group's from its Jacobian.
+        if (S.Member != 0) return;
+        const TNewtonGroup& g = (*Groups_)[S.Group];
+        if (!GroupDerivatives(g, P_, M_))
+            for (const TJointIndex j : g.Joints) unknown(j);
+    }
 
     void operator()(const TRockerTip& S) {
         // The tip lies the rounded remainder beyond the middle joint, as the stage puts it.
@@ -138,13 +147,16 @@ private:
         return std::fabs(Squared - rr) <= kHeld * (Squared + rr);
     }
 
-    // X = Base + S u, u the unit vector from A to B.
-    void rigid(TJointIndex X, TJointIndex A, TJointIndex B, TJointIndex Base, extended S) {
+    // X = Base + S u + T perp(u), u the unit vector from A to B.
+    void rigid(TJointIndex X, TJointIndex A, TJointIndex B, TJointIndex Base, extended S, extended T = 0) {
         const TJointMotion &a = M_[A], &b = M_[B], &base = M_[Base];
         TFloatPoint u, du, ddu;
         if (!a.Known || !b.Known ||
             !turningUnit(P_[B] - P_[A], b.Velocity - a.Velocity, b.Acceleration - a.Acceleration, u, du, ddu))
             return unknown(X);
+        if (T != 0)
+            return set(X, base.Velocity + S * du + T * perp(du), base.Acceleration + S * ddu + T * perp(ddu),
+                       base.Known);
         set(X, base.Velocity + S * du, base.Acceleration + S * ddu, base.Known);
     }
 
@@ -155,6 +167,7 @@ private:
     }
 
     const std::vector<TCrankDrive>& Cranks_;
+    const std::vector<TNewtonGroup>* Groups_;
     std::span<const TFloatPoint> P_;
     std::span<TJointMotion> M_;
 };
@@ -230,6 +243,7 @@ public:
         return {a, R_.Joining(S.Joint, S.B, a)};
     }
     std::array<uint32_t, 2> operator()(const TRockerTip&) const { return {kNoRod, kNoRod}; }
+    std::array<uint32_t, 2> operator()(const TGroupJoint&) const { return {kNoRod, kNoRod}; }
 
 private:
     const TRodsOfJoints& R_;
@@ -366,18 +380,28 @@ extended TKinematicModel::CrankAngle(size_t K, extended Theta) const {
     return CrankAngles0_[K] + Cranks_[K].Rate * (Theta - Angle0_);
 }
 
-size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt) const {
-    // The motion's own placement: the general motion's as its step makes it, the four-bar stages' over the
-    // model's points.
-    std::array<extended, 1> one{Theta};
-    std::vector<extended> angles;
-    std::span<const extended> at = one;
-    if (Cranks_.size() > 1) {
-        angles.resize(Cranks_.size());
+size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt,
+                              std::span<const TFloatPoint> Previous) const {
+    if (Type_ == TMotionType::General) {
+        // The general motion's own placement, as its step makes it.
+        std::vector<extended> angles(Cranks_.size());
         for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
-        at = angles;
+        return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt,
+                            Previous.size() >= JointCount_ ? Previous.first(JointCount_) : Previous.first(0));
     }
+    // The four-bar stages, compiled into placements over the model's points.
+    const std::array<extended, 1> at{Theta};
     return EvaluatePlan(Plan_, at, Positions, {}, TouchAt);
+}
+
+template <class TDerivatives>
+void TKinematicModel::unknownAt(TDerivatives& Derivatives, size_t I) const {
+    // A group's first joint stands for the whole group, which it solves.
+    const TPlacement& step = Plan_.Placements[I];
+    if (const auto* g = std::get_if<TGroupJoint>(&step); g && g->Group < Plan_.Groups.size())
+        for (const TJointIndex j : Plan_.Groups[g->Group].Joints) Derivatives.unknown(j);
+    else
+        Derivatives.unknown(PlacedJoint(step));
 }
 
 template <bool Accelerations>
@@ -392,11 +416,11 @@ void TKinematicModel::derive(std::span<const TFloatPoint> Positions, std::span<T
     } else {
         for (TJointMotion& m : Motions) std::memcpy(&m, &still, sizeof still);
     }
-    TDifferentiate<Accelerations> differentiate(Cranks_, Positions, Motions);
+    TDifferentiate<Accelerations> differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
     const std::vector<TPlacement>& steps = Plan_.Placements;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (Singular && *Singular == i) {
-            differentiate.unknown(PlacedJoint(steps[i]));
+            unknownAt(differentiate, i);
             continue;
         }
         std::visit(differentiate, steps[i]);
@@ -405,33 +429,30 @@ void TKinematicModel::derive(std::span<const TFloatPoint> Positions, std::span<T
 
 size_t TKinematicModel::PlaceWithVelocities(extended Theta, std::span<TFloatPoint> Positions,
                                             std::span<TJointMotion> Motions, size_t TouchAt,
+                                            std::span<const TFloatPoint> Previous,
                                             std::optional<size_t> Singular) const {
     // The four-bar stages may read a joint a later stage places: their velocities wait for every position.
     if (Type_ != TMotionType::General) {
-        const size_t bound = Place(Theta, Positions, TouchAt);
+        const size_t bound = Place(Theta, Positions, TouchAt, Previous);
         Velocities(Positions, Motions, Singular);
         return bound;
     }
-    std::array<extended, 1> one{Theta};
-    std::vector<extended> angles;
-    std::span<const extended> at = one;
-    if (Cranks_.size() > 1) {
-        angles.resize(Cranks_.size());
-        for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
-        at = angles;
-    }
-    // Each placement of the general motion reads only joints placed before it and writes its own once, so its
-    // joint's velocity follows as soon as it stands: the two chains of arithmetic overlap.
+    std::vector<extended> angles(Cranks_.size());
+    for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
+    // Each placement of the general motion reads only joints placed before it and writes its own (a Newton
+    // group's first joint: the group's) once, so its velocity follows as soon as it stands: the two chains of
+    // arithmetic overlap.
     static const TJointMotion still{};
     for (const TJointIndex j : Still_) std::memcpy(&Motions[j], &still, sizeof still);
-    TPlanPlacer placer(Plan_, at, Positions);
-    TDifferentiate<false> differentiate(Cranks_, Positions, Motions);
+    TPlanPlacer placer(Plan_, angles, Positions.first(JointCount_),
+                       Previous.size() >= JointCount_ ? Previous.first(JointCount_) : Previous.first(0));
+    TDifferentiate<false> differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
     const std::vector<TPlacement>& steps = Plan_.Placements;
     size_t bound = kNoBind;
     for (size_t i = 0; i < steps.size(); ++i) {
         if (!placer.Place(i, i == TouchAt) && bound == kNoBind) bound = i;
         if (Singular && *Singular == i)
-            differentiate.unknown(PlacedJoint(steps[i]));
+            unknownAt(differentiate, i);
         else
             std::visit(differentiate, steps[i]);
     }

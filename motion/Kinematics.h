@@ -11,7 +11,9 @@
 // - an RRR dyad, held by two rods to A and B: the two distance constraints differentiated, a 2 x 2 system
 //   M X' = b with M's rows X - A and X - B, and the same matrix for X'' with the squared relative
 //   velocities on the right;
-// - an RRP dyad, sliding on a guide's line and held by a rod to C: the same with the line.
+// - an RRP dyad, sliding on a guide's line and held by a rod to C: the same with the line;
+// - a Newton group: its Jacobian J, J X' = -(the placed points' part), and the same for X'' with its rows'
+//   second-order terms.
 //
 // Where a dyad's system is singular (its circles tangent, or its rod square to its guide: a limit
 // position) or its joint does not stand where its rods hold it (it bound and stayed), its values, and the
@@ -53,9 +55,9 @@ struct TRodMotion {
     bool Known = true;                 ///< false: the derivatives are not available
 };
 
-/// One way the model places a joint: the plan's placements (motion/MotionPlan.h). The four-bar stages are
-/// compiled into the same kinds: a crank point, RRR dyads with the stages' crossing for the coupler and the
-/// closing chain, and the rocker's tip.
+/// One way the model places a joint: the plan's placements (motion/MotionPlan.h: a Newton group's joints among
+/// them, the group in the plan's Groups). The four-bar stages are compiled into the same kinds: a crank point,
+/// RRR dyads with the stages' crossing for the coupler and the closing chain, and the rocker's tip.
 using TKinematicStep = TPlacement;
 
 /// No rod.
@@ -107,6 +109,8 @@ public:
     /// kNoRod: a crank point's crank; a rigid point's rod; an RRR dyad's rod to A and rod to B; an RRP dyad's
     /// guide and rod to its centre; a rocker tip's rocker.
     std::array<uint32_t, 2> StepRods(size_t I) const { return StepRods_[I]; }
+    /// The general motion's plan the model follows (empty for the four-bar stages).
+    const TMotionPlan& Plan() const { return Plan_; }
     /// Crank K's angle at driving angle Theta, radians.
     extended CrankAngle(size_t K, extended Theta) const;
 
@@ -115,7 +119,10 @@ public:
     /// rule picks one, and a joint that binds stays where it was. Returns the index into Steps() of the first
     /// step that bound, or kNoBind. TouchAt, when given, is a dyad's step placed at its touching point
     /// whatever its numbers say: at a limit position found to within rounding, its joint lies exactly in line.
-    size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind) const;
+    /// Previous, when not empty, is the configuration one step before Positions', as EvaluatePlan takes it
+    /// (the general motion's crossings then follow the branch through a fold).
+    size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind,
+                 std::span<const TFloatPoint> Previous = {}) const;
 
     /// The derivatives of every point at the configuration Positions (the linkage's own, or what Place left):
     /// they follow from the positions alone, a crank's point turning about its pivot at the crank's rate.
@@ -130,7 +137,8 @@ public:
                     std::optional<size_t> Singular = std::nullopt) const;
     /// Place, then Velocities at the positions placed, worked out together (bit for bit the same).
     size_t PlaceWithVelocities(extended Theta, std::span<TFloatPoint> Positions, std::span<TJointMotion> Motions,
-                               size_t TouchAt = kNoBind, std::optional<size_t> Singular = std::nullopt) const;
+                               size_t TouchAt = kNoBind, std::span<const TFloatPoint> Previous = {},
+                               std::optional<size_t> Singular = std::nullopt) const;
     /// Every rod's angle and its derivatives from the points' positions and motions at driving angle Theta.
     void RodMotions(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
                     std::span<TRodMotion> Rods) const;
@@ -142,6 +150,9 @@ private:
     template <bool Accelerations>
     void derive(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
                 std::optional<size_t> Singular) const;
+    /// Step I's joints (a Newton group's first joint: the group's) made not available.
+    template <class TDerivatives>
+    void unknownAt(TDerivatives& Derivatives, size_t I) const;
 
     TMotionType Type_ = TMotionType::FourBarStages;
     size_t JointCount_ = 0;

@@ -57,7 +57,7 @@ public:
         std::copy_n(Before_.begin(), Count_, Pos_.begin());
         const size_t n = Plan_.Placements.size();
         return EvaluatePlan(Plan_, {&Angle_, 1}, std::span(Pos_.data(), Count_), std::span(Placed_.data(), n), kNoBind,
-                            std::span(Outputs_.data(), n));
+                            {}, std::span(Outputs_.data(), n));
     }
 
     /// Writes what the last Evaluate worked out to the linkage, then sends the stages' messages.

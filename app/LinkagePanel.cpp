@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/ClickLabel.h"
+#include "app/DisplayPrecision.h"
 #include "app/FormKeys.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
@@ -263,6 +264,8 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     Tick_->setInterval(kTickMs);
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&Form, &TForm1::linkageChanged, this, [this] { linkageChanged(); });
+    // The rows on screen read again at the new precision.
+    connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, [this] { linkageChanged(); });
     connect(&Form, &TForm1::selectionChanged, this, [this] { pullSelection(true); });
     // The view menu's "When rods bind" sets the policy without a repaint: the boxes follow once it closes
     // (its item runs after it hides).

@@ -29,6 +29,7 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
+#include "app/DisplayPrecision.h"
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
@@ -44,9 +45,10 @@ constexpr qint64 kReadoutShare = 10;
 const char* const kExportFilters[] = {"PNG picture (*.png)", "SVG picture (*.svg)", "CSV table (*.csv)"};
 const char* const kExportSuffixes[] = {"png", "svg", "csv"};
 
-QString text(extended V) { return QString::fromStdString(ExactNumber(V)); }
+// The readouts show the display precision; the CSV export every digit.
+QString text(extended V) { return DisplayNumber(V); }
 
-QString degreesText(extended V) { return text(V) + QStringLiteral("\u00b0"); }
+QString degreesText(extended V) { return DisplayDegrees(V); }
 }  // namespace
 
 /// The list of quantities, each with its check box, narrowed by the filter. The names are made when shown:

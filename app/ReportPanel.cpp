@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
+#include "app/DisplayPrecision.h"
 #include "app/U_Morvane3.h"
 
 namespace {
@@ -51,6 +52,7 @@ TReportPanel::TReportPanel(TForm1& Form)
     layout->addWidget(Tree, 1);
     Progress->hide();
     CancelButton->hide();
+    connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, &TReportPanel::showTexts);
 
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         Job_->Cancel();
@@ -110,7 +112,7 @@ void TReportPanel::showProgress() {
 void TReportPanel::showReport(const TLinkageReport& Report) {
     Report_ = Report;
     Tree->clear();
-    for (const TReportSection& section : ReportSections(Report, kMaxEntries)) {
+    for (const TReportSection& section : ReportSections(Report, kMaxEntries, TDisplayPrecision::Instance().Digits())) {
         auto* heading = new QTreeWidgetItem(Tree, {QString::fromStdString(section.Title)});
         QFont bold = heading->font(0);
         bold.setBold(true);
@@ -146,9 +148,14 @@ void TReportPanel::updateNow() {
         changed = changed || now != t.Now;
         t.Now = now;
     }
-    if (!changed) return;
+    if (changed) showTexts();
+}
+
+void TReportPanel::showTexts() {
+    if (!Report_) return;
     // The texts change in place, so that what the user opened, closed or selected stays.
-    const std::vector<TReportSection> sections = ReportSections(*Report_, kMaxEntries);
+    const std::vector<TReportSection> sections =
+        ReportSections(*Report_, kMaxEntries, TDisplayPrecision::Instance().Digits());
     const auto set = [](QTreeWidgetItem* Item, const std::string& Text) {
         const QString text = QString::fromStdString(Text);
         if (Item->text(0) != text) Item->setText(0, text);

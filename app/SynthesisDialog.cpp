@@ -29,6 +29,7 @@
 #include <string_view>
 #include <thread>
 
+#include "app/DisplayPrecision.h"
 #include "app/LinkageView.h"
 #include "app/ToolWindowPlace.h"
 #include "app/U_Morvane3.h"
@@ -43,6 +44,15 @@ QString exact(T V) {
     char Buffer[64];
     const std::to_chars_result R = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
     return QString::fromLatin1(Buffer, static_cast<qsizetype>(R.ptr - Buffer));
+}
+
+/// A candidate's columns: its error, class, least transmission angle and lengths, to Digits digits.
+QStringList candidateColumns(int Digits, extended Error, const char* ErrorUnit, TGrashofClass Class,
+                             extended LeastTransmission, const TFourBarLengths& L) {
+    const auto n = [Digits](extended V) { return QString::fromStdString(DisplayText(V, Digits)); };
+    return {
+        n(Error) + ErrorUnit, QString::fromLatin1(GrashofName(Class).data()), n(LeastTransmission) + "°",
+        "ground " + n(L.Ground) + ", crank " + n(L.Crank) + ", coupler " + n(L.Coupler) + ", rocker " + n(L.Rocker)};
 }
 
 /// A number as typed: blanks around it and a leading '+' allowed, the rest read whole by from_chars;
@@ -113,7 +123,8 @@ struct TSynthesisDialog::TRun {
 struct TSynthesisDialog::TCandidate {
     std::function<std::unique_ptr<TLinkage>()> Build;
     std::shared_ptr<const TOverlayCandidate> Shown;
-    QStringList Columns;
+    QStringList Columns;  ///< at the display precision
+    QStringList Exact;    ///< the same, every digit: the columns' tips
 };
 
 /// What a search's thread hands back.
@@ -155,7 +166,7 @@ TSynthesisDialog::TSynthesisDialog(TForm1& Form)
     CandidateList = new QTreeWidget(this);
     CandidateList->setObjectName("CandidateList");
     CandidateList->setRootIsDecorated(false);
-    CandidateList->setHeaderLabels({"Error", "Class", "Least transmission"});
+    CandidateList->setHeaderLabels({"Error", "Class", "Least transmission", "Lengths"});
     CandidateList->setMinimumHeight(90);
     // Each column as wide as its exact numbers; the list scrolls sideways when they are wider than it.
     CandidateList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -560,8 +571,10 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
             auto Candidate = std::make_shared<TCandidate>();
             Candidate->Build = [Design = C.Design] { return BuildFourBarLinkage(Design); };
             Candidate->Shown = std::move(Shown);
-            Candidate->Columns = {exact(C.Error), QString::fromLatin1(GrashofName(C.Grashof).data()),
-                                  exact(C.MinTransmissionDeg) + "°"};
+            const TFourBarLengths Lengths = LengthsOf(C.Design);
+            Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), C.Error, "", C.Grashof,
+                                                  C.MinTransmissionDeg, Lengths);
+            Candidate->Exact = candidateColumns(kExactDigits, C.Error, "", C.Grashof, C.MinTransmissionDeg, Lengths);
             Found.push_back(std::move(Candidate));
         }
         showCandidates(std::move(Found));
@@ -608,8 +621,11 @@ void TSynthesisDialog::findFunction() {
     auto Candidate = std::make_shared<TCandidate>();
     Candidate->Build = [D] { return BuildFunctionLinkage(D); };
     Candidate->Shown = std::move(Shown);
-    Candidate->Columns = {exact(R.MaxPairErrorDeg) + "°", QString::fromLatin1(GrashofName(R.Grashof).data()),
-                          exact(worstTransmission(D, From, To)) + "°"};
+    const TFourBarLengths Lengths{PointDistance(D.CrankPivot, D.RockerPivot), D.Crank, D.Coupler, D.Rocker};
+    const extended Worst = worstTransmission(D, From, To);
+    Candidate->Columns =
+        candidateColumns(TDisplayPrecision::Instance().Digits(), R.MaxPairErrorDeg, "°", R.Grashof, Worst, Lengths);
+    Candidate->Exact = candidateColumns(kExactDigits, R.MaxPairErrorDeg, "°", R.Grashof, Worst, Lengths);
     showCandidates({Candidate});
     Status->setText(
         QStringLiteral("Crank %1, coupler %2, rocker %3, ground %4. The error is the largest difference "
@@ -625,7 +641,7 @@ void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> C
         auto* Item = new QTreeWidgetItem(CandidateList, C->Columns);
         for (int Column = 0; Column < Item->columnCount(); ++Column) {
             Item->setTextAlignment(Column, Qt::AlignRight);
-            Item->setToolTip(Column, C->Columns.value(Column));
+            Item->setToolTip(Column, C->Exact.value(Column));
         }
     }
     // The best is shown at once.

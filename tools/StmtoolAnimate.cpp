@@ -38,7 +38,8 @@ std::vector<QRgb> colorsOf(const TLinkage& Linkage, const TPictureOptions& Optio
     std::set<QRgb> colors{qRgb(255, 255, 255)};
     for (const TShape& s : LinkagePictureShapes(Linkage, Options)) {
         colors.insert(ToQColor(s.PenColor).rgb());
-        if (s.Kind != TShape::TKind::Polyline) colors.insert(ToQColor(s.BrushColor).rgb());
+        if (s.Kind == TShape::TKind::Rectangle || s.Kind == TShape::TKind::Ellipse)
+            colors.insert(ToQColor(s.BrushColor).rgb());
     }
     return {colors.begin(), colors.end()};
 }

@@ -356,6 +356,9 @@ TEST(StmtoolRenderVector, SvgShapesAreTheDrawnShapesWhereThePixelsAre) {
                     EXPECT_EQ(a.value("fill"), hex(s.BrushColor));
                     break;
                 }
+                case TShape::TKind::Text:
+                    ADD_FAILURE() << "the default drawing has no texts";
+                    break;
             }
             xml.skipCurrentElement();
         }

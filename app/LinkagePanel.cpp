@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/ActionTable.h"
+#include "app/CrankControl.h"
 #include "app/DisplayPrecision.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
@@ -191,6 +192,7 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     for (const char* word : kBindWords) BindBox->addItem(word);
     settings->addRow("Motion", MotionBox);
     settings->addRow("When rods bind", BindBox);
+    if (TCrankControl* const crank = CrankControlOf(Document)) settings->addRow(new TCrankScrubber(*crank, this));
     layout->addLayout(settings);
 
     const auto makeLine = [this, layout](const char* Name) {

@@ -29,6 +29,7 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
+#include "app/CrankControl.h"
 #include "app/DisplayPrecision.h"
 #include "app/Document.h"
 #include "app/Guarded.h"
@@ -270,6 +271,8 @@ TPlotWindow::TPlotWindow(TDocument& Document, QWidget& Window, TAskFileName AskS
     Readout->setWordWrap(true);
     Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(Readout);
+    // The scrubber turns the crank through the motion; the cursor follows the linkage.
+    if (TCrankControl* const crank = CrankControlOf(Document)) layout->addWidget(new TCrankScrubber(*crank, this));
 
     auto* bottom = new QHBoxLayout;
     Status = new QLabel(this);

@@ -132,6 +132,7 @@ void TLinkage::drawNotes(TCanvas& Canvas, const TViewState& View) const {
                 const extended along = SegmentAngle(a->Position, b->Position);
                 const TFloatPoint u{std::cos(along), std::sin(along)};
                 Canvas.SetPenColor(rod.Color);
+                Canvas.SetPenWidth(2);
                 for (size_t k = 2; k < rod.Connections.size(); ++k) {
                     const TConnection* c = find(rod.Connections[k]);
                     if (!c) continue;
@@ -140,6 +141,7 @@ void TLinkage::drawNotes(TCanvas& Canvas, const TViewState& View) const {
                     Canvas.BeginPart({TKind::Note, index, c->Name});
                     drawBlock(Canvas, p, u);
                 }
+                Canvas.SetPenWidth(1);
             }
         }
         // The crank's arrow: rod 0 in the four-bar stages, every crank in a general linkage.

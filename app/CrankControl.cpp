@@ -47,12 +47,13 @@ bool TCrankControl::Wait(int Milliseconds) {
 void TCrankControl::GoTo(extended Degrees) {
     if (Job_->Running()) {
         Pending_ = Degrees;
+        PendingGesture_ = Gesture_;
         return;
     }
-    start(Degrees);
+    start(Degrees, Gesture_);
 }
 
-void TCrankControl::start(extended Degrees) {
+void TCrankControl::start(extended Degrees, bool Gesture) {
     Pending_.reset();
     TLinkage* const linkage = Document_.linkage();
     const auto refuse = [this](const QString& Why) {
@@ -65,11 +66,14 @@ void TCrankControl::start(extended Degrees) {
     auto model = std::make_shared<const TKinematicModel>(*linkage);
     const uint64_t shape = linkage->ShapeVersion();
     const TBindPolicy policy = linkage->BindPolicy;
+    // A walk asked for during a drag of the scrubber joins the drag's undo step, also when it ends after the
+    // release.
+    const bool gesture = Gesture;
     Job_->Start(
-        [this, model, shape, policy, Degrees](const TSweepControl& Control) -> std::function<void()> {
+        [this, model, shape, policy, Degrees, gesture](const TSweepControl& Control) -> std::function<void()> {
             auto walk =
                 std::make_shared<TCrankWalk>(WalkToCrankAngle(*model, policy, ModelPose(*model), Degrees, Control));
-            return [this, model, shape, walk] {
+            return [this, model, shape, walk, gesture] {
                 TLinkage* const linkage = Document_.linkage();
                 // A linkage whose shape changed meanwhile (an edit, a load) is not the one the walk was for.
                 if (linkage && linkage->ShapeVersion() == shape && (!Stopped_ || Stopped_())) {
@@ -78,7 +82,7 @@ void TCrankControl::start(extended Degrees) {
                         Document_.ShowStatus(Refusal_);
                     } else {
                         Refusal_.clear();
-                        if (Gesture_) {
+                        if (gesture) {
                             if (!Edit_) Edit_ = std::make_unique<TLinkageEdit>();
                             ApplyCrankPose(*linkage, *model, *walk, *Edit_);
                         } else {
@@ -91,7 +95,7 @@ void TCrankControl::start(extended Degrees) {
                     }
                 }
                 if (Pending_) {
-                    start(*Pending_);
+                    start(*Pending_, PendingGesture_);
                 } else if (!Gesture_) {
                     finishGesture();
                 }

@@ -58,13 +58,14 @@ public:
     TDocument& document() const { return Document_; }
 
 private:
-    void start(extended Degrees);
+    void start(extended Degrees, bool Gesture);
     void finishGesture();
 
     TDocument& Document_;
     std::function<bool()> Stopped_;
     TBackgroundJob* Job_;
-    std::optional<extended> Pending_;
+    std::optional<extended> Pending_;  ///< the last walk asked for while one ran
+    bool PendingGesture_ = false;
     bool Gesture_ = false;
     std::unique_ptr<TLinkageEdit> Edit_;
     QString Refusal_;

@@ -46,6 +46,12 @@ QString exact(T V) {
     return QString::fromLatin1(Buffer, static_cast<qsizetype>(R.ptr - Buffer));
 }
 
+/// V as the window shows numbers (the display precision).
+template <class T>
+QString shown(T V) {
+    return DisplayNumber(static_cast<extended>(V));
+}
+
 /// A candidate's columns: its error, class, least transmission angle and lengths, to Digits digits.
 QStringList candidateColumns(int Digits, extended Error, const char* ErrorUnit, TGrashofClass Class,
                              extended LeastTransmission, const TFourBarLengths& L) {
@@ -521,7 +527,7 @@ void TSynthesisDialog::findPath() {
                                 QStringLiteral("Searching: %1 of %2 evaluations; best error so far %3.")
                                     .arg(P.Evaluations)
                                     .arg(P.Budget)
-                                    .arg(std::isfinite(P.BestError) ? exact(P.BestError) : QString("none")));
+                                    .arg(std::isfinite(P.BestError) ? shown(P.BestError) : QString("none")));
                         },
                         Qt::QueuedConnection);
                 });
@@ -554,7 +560,7 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
                           "ratio and the pivot box.")
                 : QStringLiteral("No four-bar within the bounds passes within %1 of every point (%2% of their "
                                  "extent); the best found misses by %3.")
-                      .arg(exact(R.Tolerance), exact(Outcome->TolerancePercent), exact(R.BestError)));
+                      .arg(shown(R.Tolerance), shown(Outcome->TolerancePercent), shown(R.BestError)));
     } else {
         std::vector<std::shared_ptr<TCandidate>> Found;
         for (size_t i = 0; i < R.Candidates.size(); ++i) {
@@ -577,7 +583,7 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
                                        "point to the path the linkage's own motion traces.")
                             .arg(R.Candidates.size() == 1 ? QString("One four-bar")
                                                           : QStringLiteral("%1 four-bars").arg(R.Candidates.size()))
-                            .arg(exact(R.Seconds))
+                            .arg(shown(R.Seconds))
                             .arg(R.Evaluations)
                             .arg(R.TimedOut ? QString(", stopped by the time limit") : QString()));
     }
@@ -625,7 +631,7 @@ void TSynthesisDialog::findFunction() {
     Status->setText(
         QStringLiteral("Crank %1, coupler %2, rocker %3, ground %4. The error is the largest difference "
                        "from a pair's rocker angle.")
-            .arg(exact(D.Crank), exact(D.Coupler), exact(D.Rocker), exact(PointDistance(D.CrankPivot, D.RockerPivot))));
+            .arg(shown(D.Crank), shown(D.Coupler), shown(D.Rocker), shown(PointDistance(D.CrankPivot, D.RockerPivot))));
 }
 
 void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> Candidates) {

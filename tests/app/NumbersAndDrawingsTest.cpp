@@ -17,6 +17,7 @@
 #include "app/Document.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
+#include "app/PlotWindow.h"
 #include "motion/Motion.h"
 #include "render/LinkagePicture.h"
 
@@ -33,6 +34,7 @@ private slots:
     void goToCrankAngleIsOneUndoStep();
     void goToRefusesWhatTheCrankCannotReach();
     void scrubberDragIsOneUndoStep();
+    void plotsHaveAScrubberAndTheirCursorFollows();
     void drawingsShowInTheViewAndItsPictures();
 };
 
@@ -146,6 +148,24 @@ void NumbersAndDrawingsTest::scrubberDragIsOneUndoStep() {
     // It follows the linkage as it moves.
     W.StepByHand(+1);
     QTRY_COMPARE(scrubber->Slider->value(), static_cast<int>(std::lrint(crankDegrees(W) * 100)));
+}
+
+void NumbersAndDrawingsTest::plotsHaveAScrubberAndTheirCursorFollows() {
+    TForm1& W = window();
+    W.LoadFile(QStringLiteral(MORVANE_APP_DIR "/Rocking.stm"));
+    item(W, "PlotsAction")->trigger();
+    auto* plots = W.findChild<TPlotWindow*>("PlotWindow");
+    QVERIFY(plots);
+    plots->WaitForCurves(60000);
+    auto* scrubber = plots->findChild<TCrankScrubber*>("CrankScrubber");
+    QVERIFY(scrubber);
+    // Over the rocking range, through 0, as the plot's axis counts it.
+    QCOMPARE(scrubber->Slider->minimum(), -5841);
+    QCOMPARE(scrubber->Slider->maximum(), 5841);
+    scrubber->Slider->setValue(-2000);
+    QVERIFY(CrankControlOf(W.document())->Wait(10000));
+    QCOMPARE(crankDegrees(W), 340);
+    QTRY_VERIFY(plots->cursorX() && std::abs(*plots->cursorX() + 20) < 1e-9);
 }
 
 void NumbersAndDrawingsTest::drawingsShowInTheViewAndItsPictures() {

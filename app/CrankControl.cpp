@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QSlider>
 #include <cmath>
 
@@ -19,15 +20,46 @@
 
 namespace {
 /// The range of a linkage of more joints than this is taken as a whole turn: finding its limit positions
-/// would cost more than a frame. A walk still refuses what the crank cannot reach.
+/// would take seconds. A walk still refuses what the crank cannot reach.
 constexpr size_t kRangeJoints = 5000;
+/// A walk that takes longer than this shows its progress.
+constexpr qint64 kShowProgressAfterMs = 250;
 /// The scrubber's steps per degree.
 constexpr int kSteps = 100;
 }  // namespace
 
-TCrankControl::TCrankControl(TDocument& Document, std::function<bool()> Stopped)
-    : QObject(&Document), Document_(Document), Stopped_(std::move(Stopped)), Job_(new TBackgroundJob(this)) {
+TCrankControl::TCrankControl(TDocument& Document, QWidget& Window, std::function<bool()> Stopped)
+    : QObject(&Document),
+      Document_(Document),
+      Window_(Window),
+      Stopped_(std::move(Stopped)),
+      Job_(new TBackgroundJob(this)),
+      RangeJob_(new TBackgroundJob(this)) {
     setObjectName("CrankControl");
+    Job_->OnProgress = [this] { showProgress(); };
+}
+
+void TCrankControl::showProgress() {
+    const bool shown = Job_->Running() && Job_->Elapsed() >= kShowProgressAfterMs;
+    if (!shown) {
+        if (Progress_) Progress_->hide();
+        return;
+    }
+    if (!Progress_) {
+        Progress_ = new QProgressDialog("Turning the crank through the motion...", "Cancel", 0, 1000, &Window_);
+        Progress_->setObjectName("CrankProgress");
+        Progress_->setWindowModality(Qt::NonModal);
+        Progress_->setAutoReset(false);
+        Progress_->setAutoClose(false);
+        connect(Progress_, &QProgressDialog::canceled, this, [this] {
+            Pending_.reset();
+            Job_->Cancel();
+            finishGesture();
+            Progress_->hide();
+        });
+    }
+    Progress_->setValue(static_cast<int>(Job_->Progress() * 1000));
+    Progress_->show();
 }
 
 TCrankControl::~TCrankControl() = default;
@@ -129,17 +161,30 @@ const TCrankControl::TRange& TCrankControl::range() {
     if (RangeKnown_ && RangeShape_ == linkage->ShapeVersion()) return Range_;
     RangeKnown_ = true;
     RangeShape_ = linkage->ShapeVersion();
-    const TKinematicModel model(*linkage);
+    auto model = std::make_shared<const TKinematicModel>(*linkage);
     Range_ = {};
-    Range_.Driven = model.Driven() && !model.Cranks().empty();
-    if (!Range_.Driven || model.JointCount() > kRangeJoints) return Range_;
-    const TSweepRange sweep = FindSweepRange(model);
-    if (!sweep.Swept || sweep.FullTurn) return Range_;
-    const extended from = CrankDegrees(sweep.From);
-    const TDegreeRange shown = ReadableDegreeRange(from, from + (sweep.To - sweep.From) * 180 / Pi);
-    Range_.From = shown.From;
-    Range_.To = shown.To;
+    Range_.Driven = model->Driven() && !model->Cranks().empty();
+    RangeJob_->Cancel();
+    if (!Range_.Driven || model->JointCount() > kRangeJoints) return Range_;
+    // The limit positions take a sweep's worth of placements: off the UI thread.
+    const uint64_t shape = RangeShape_;
+    RangeJob_->Start([this, model, shape](const TSweepControl& Control) -> std::function<void()> {
+        const TSweepRange sweep = FindSweepRange(*model, 1, Control);
+        return [this, sweep, shape] {
+            if (shape != RangeShape_ || !sweep.Swept || sweep.FullTurn) return;
+            const extended from = CrankDegrees(sweep.From);
+            const TDegreeRange shown = ReadableDegreeRange(from, from + (sweep.To - sweep.From) * 180 / Pi);
+            Range_.From = shown.From;
+            Range_.To = shown.To;
+            emit rangeChanged();
+        };
+    });
     return Range_;
+}
+
+bool TCrankControl::WaitForRange(int Milliseconds) {
+    range();
+    return !RangeJob_->Running() || RangeJob_->Wait(Milliseconds);
 }
 
 std::optional<extended> TCrankControl::angleNow() const {
@@ -205,6 +250,7 @@ TCrankScrubber::TCrankScrubber(TCrankControl& Control, QWidget* Parent) : QWidge
     });
     connect(&Control.document(), &TDocument::positionsChanged, this, [this] { Follow(); });
     connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, [this] { Follow(); });
+    connect(&Control, &TCrankControl::rangeChanged, this, [this] { Follow(); });
     Follow();
 }
 

@@ -15,6 +15,7 @@
 #include "geometry/Geometry.h"
 
 class QLabel;
+class QProgressDialog;
 class QSlider;
 class TActionTable;
 class TBackgroundJob;
@@ -22,10 +23,12 @@ class TDocument;
 class TLinkageEdit;
 
 class TCrankControl : public QObject {
+    Q_OBJECT
 public:
     /// The control of Document's linkage, a child of the document named "CrankControl"; it turns the crank
-    /// only while Stopped() says the motion does not run.
-    TCrankControl(TDocument& Document, std::function<bool()> Stopped);
+    /// only while Stopped() says the motion does not run. A walk longer than a quarter of a second shows its
+    /// progress, with Cancel, over Window.
+    TCrankControl(TDocument& Document, QWidget& Window, std::function<bool()> Stopped);
     ~TCrankControl() override;
 
     /// Turns the crank to Degrees (any real, modulo 360): the walk starts now, off the UI thread, and its
@@ -43,12 +46,15 @@ public:
     const QString& lastRefusal() const { return Refusal_; }
 
     /// The crank's range as the scrubber covers it, degrees: a whole turn 0..360, or a rocking crank's range
-    /// as it reads best (ReadableDegreeRange). Worked out again when the linkage's shape changes.
+    /// as it reads best (ReadableDegreeRange). Worked out again, off the UI thread, when the linkage's shape
+    /// changes: a whole turn until then, and rangeChanged() once it is known.
     struct TRange {
         bool Driven = false;
         extended From = 0, To = 360;
     };
     const TRange& range();
+    /// Waits up to Milliseconds for the range of the linkage's shape; false when it takes longer.
+    bool WaitForRange(int Milliseconds);
     /// The driving crank's angle now in the range's frame; nothing without a crank.
     std::optional<extended> angleNow() const;
 
@@ -57,13 +63,21 @@ public:
 
     TDocument& document() const { return Document_; }
 
+signals:
+    void rangeChanged();
+
 private:
     void start(extended Degrees, bool Gesture);
     void finishGesture();
 
+    void showProgress();
+
     TDocument& Document_;
+    QWidget& Window_;
+    QProgressDialog* Progress_ = nullptr;
     std::function<bool()> Stopped_;
     TBackgroundJob* Job_;
+    TBackgroundJob* RangeJob_;
     std::optional<extended> Pending_;  ///< the last walk asked for while one ran
     bool PendingGesture_ = false;
     bool Gesture_ = false;

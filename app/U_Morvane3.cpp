@@ -310,7 +310,7 @@ void TForm1::setupViewMenu() {
     addDocumentItems();
     AddStepItems(
         *Actions_, [this] { return Tag == 0; }, [this](int Direction) { StepByHand(Direction); });
-    AddCrankAngleItem(*Actions_, *new TCrankControl(Document, [this] { return Tag == 0; }), *this);
+    AddCrankAngleItem(*Actions_, *new TCrankControl(Document, *this, [this] { return Tag == 0; }), *this);
     AddMotionSettings(*Actions_, Document, *this);
     addViewItems();
     AddDrawingItems(*Actions_, *LinkageView);

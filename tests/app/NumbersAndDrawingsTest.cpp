@@ -7,7 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "AppFixture.h"
@@ -18,6 +21,8 @@
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
 #include "app/PlotWindow.h"
+#include "bench/Ladder.h"
+#include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "render/LinkagePicture.h"
 
@@ -35,6 +40,7 @@ private slots:
     void goToRefusesWhatTheCrankCannotReach();
     void scrubberDragIsOneUndoStep();
     void plotsHaveAScrubberAndTheirCursorFollows();
+    void largeWalkRunsOffTheUiThread();
     void drawingsShowInTheViewAndItsPictures();
 };
 
@@ -96,6 +102,7 @@ void NumbersAndDrawingsTest::goToRefusesWhatTheCrankCannotReach() {
     W.LoadFile(QStringLiteral(MORVANE_APP_DIR "/Rocking.stm"));
     TCrankControl* control = CrankControlOf(W.document());
     // The scrubber's range is the rocking range, through 0.
+    QVERIFY(control->WaitForRange(10000));
     const TCrankControl::TRange& range = control->range();
     QVERIFY(range.Driven);
     QVERIFY(std::abs(static_cast<double>(range.From + 58.4119)) < 1e-4);
@@ -160,12 +167,44 @@ void NumbersAndDrawingsTest::plotsHaveAScrubberAndTheirCursorFollows() {
     auto* scrubber = plots->findChild<TCrankScrubber*>("CrankScrubber");
     QVERIFY(scrubber);
     // Over the rocking range, through 0, as the plot's axis counts it.
+    QVERIFY(CrankControlOf(W.document())->WaitForRange(10000));
     QCOMPARE(scrubber->Slider->minimum(), -5841);
     QCOMPARE(scrubber->Slider->maximum(), 5841);
     scrubber->Slider->setValue(-2000);
     QVERIFY(CrankControlOf(W.document())->Wait(10000));
     QCOMPARE(crankDegrees(W), 340);
     QTRY_VERIFY(plots->cursorX() && std::abs(*plots->cursorX() + 20) < 1e-9);
+}
+
+void NumbersAndDrawingsTest::largeWalkRunsOffTheUiThread() {
+    TForm1& W = window();
+    {
+        std::unique_ptr<TLinkage> big = Ladder(50000);
+        TLinkageContent content = TakeContent(*big);
+        SwapContent(*W.Linkage, content);
+    }
+    const QByteArray before = savedBytes(*W.Linkage);
+    const int entries = W.UndoStack->count();
+    TCrankControl* control = CrankControlOf(W.document());
+    control->GoTo(CrankDegrees(W.Linkage->Rods[0]->Angle) + 170);
+    QVERIFY(control->working());
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(20);
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((progress = W.findChild<QProgressDialog*>("CrankProgress")) && progress->isVisible(),
+                             5000);
+    QVERIFY(ticks >= 5);  // the window went on meanwhile
+    QVERIFY(control->working());
+    QPushButton* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QCOMPARE(cancel->text(), QString("Cancel"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!control->working());
+    QVERIFY(!progress->isVisible());
+    QCOMPARE(savedBytes(*W.Linkage), before);
+    QCOMPARE(W.UndoStack->count(), entries);
 }
 
 void NumbersAndDrawingsTest::drawingsShowInTheViewAndItsPictures() {

@@ -179,23 +179,25 @@ void NumbersAndDrawingsTest::plotsHaveAScrubberAndTheirCursorFollows() {
 void NumbersAndDrawingsTest::largeWalkRunsOffTheUiThread() {
     TForm1& W = window();
     {
-        std::unique_ptr<TLinkage> big = Ladder(50000);
+        std::unique_ptr<TLinkage> big = Ladder(80000);
         TLinkageContent content = TakeContent(*big);
         SwapContent(*W.Linkage, content);
     }
     const QByteArray before = savedBytes(*W.Linkage);
     const int entries = W.UndoStack->count();
     TCrankControl* control = CrankControlOf(W.document());
-    control->GoTo(CrankDegrees(W.Linkage->Rods[0]->Angle) + 170);
+    control->GoTo(CrankDegrees(W.Linkage->Rods[0]->Angle) + 179);
     QVERIFY(control->working());
-    int ticks = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
-    tick.start(20);
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((progress = W.findChild<QProgressDialog*>("CrankProgress")) && progress->isVisible(),
                              5000);
-    QVERIFY(ticks >= 5);  // the window went on meanwhile
+    // The window goes on meanwhile.
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    QTest::qWait(100);
+    QVERIFY(ticks >= 3);
     QVERIFY(control->working());
     QPushButton* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);

@@ -201,8 +201,6 @@ bool ReadColor(std::string_view Text, TColor& Color) {
     return true;
 }
 
-bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
-
 std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits) {
     switch (Column) {
         case TJointColumn::Name:

@@ -177,8 +177,8 @@ std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Dig
 /// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width.
 std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits);
 /// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
-/// of two joints.
-bool HasLength(const TRod& Rod);
+/// of two joints. (Inline: the drawing's dimensions use it without the editor.)
+inline bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
 /// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
 std::string ColorText(TColor Color);
 bool ReadColor(std::string_view Text, TColor& Color);

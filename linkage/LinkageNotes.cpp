@@ -123,9 +123,9 @@ void TLinkage::drawNotes(TCanvas& Canvas, const TViewState& View) const {
     for (size_t r = 0; r < Rods.size(); ++r) {
         const TRod& rod = *Rods[r];
         const int index = static_cast<int>(r);
-        const TRodKind kind = RodKindOf(rod);
+        const uint8_t drive = rod.Force->Kind;
         // Slider blocks: a guide slides the joints after its first two along the line through those.
-        if (d.SliderBlocks && general && kind == TRodKind::Guide && rod.Connections.size() > 2) {
+        if (d.SliderBlocks && general && drive == DriveKind::Guide && rod.Connections.size() > 2) {
             const TConnection* a = find(rod.Connections[0]);
             const TConnection* b = find(rod.Connections[1]);
             if (a && b && !(a->Position == b->Position)) {
@@ -145,7 +145,7 @@ void TLinkage::drawNotes(TCanvas& Canvas, const TViewState& View) const {
             }
         }
         // The crank's arrow: rod 0 in the four-bar stages, every crank in a general linkage.
-        const bool crank = kind == TRodKind::Crank && (general ? rod.Connections.size() >= 2 : r == 0);
+        const bool crank = drive == DriveKind::Crank && (general ? rod.Connections.size() >= 2 : r == 0);
         if (d.CrankArrows && crank) {
             const TConnection* pivot = general ? find(rod.Connections.front()) : nullptr;
             const TFloatPoint p = place.map(pivot ? pivot->Position : rod.P1);

@@ -26,8 +26,10 @@ extended turnRadians(extended A) {
 
 /// Walks From by Degrees in steps of at most one; false at a bind that stops it (not under Stretch).
 bool walk(const TKinematicModel& Model, TBindPolicy Policy, const TCrankPose& From, extended Degrees,
-          const TSweepControl& Control, double Done, double Share, TCrankPose& Out, extended& BindDegrees) {
+          const TSweepControl& Control, double Done, double Share, TCrankWalk& Walk, extended& BindDegrees) {
+    TCrankPose& Out = Walk.Pose;
     Out = From;
+    Walk.Steps.clear();
     const extended steps = std::max<extended>(1, std::ceil(std::fabs(Degrees)));
     const int n = static_cast<int>(steps);
     for (int i = 1; i <= n; ++i) {
@@ -39,6 +41,7 @@ bool walk(const TKinematicModel& Model, TBindPolicy Policy, const TCrankPose& Fr
             return false;
         }
         Out.Theta = theta;
+        for (const TJointIndex j : Walk.Recorded) Walk.Steps.push_back(Out.Positions[j]);
         if (Control.Progress && i % 8 == 0) Control.Progress(Done + Share * i / n);
     }
     return true;
@@ -48,8 +51,10 @@ bool walk(const TKinematicModel& Model, TBindPolicy Policy, const TCrankPose& Fr
 TCrankPose ModelPose(const TKinematicModel& Model) { return {Model.Angle(), Model.Positions()}; }
 
 TCrankWalk WalkToCrankAngle(const TKinematicModel& Model, TBindPolicy Policy, const TCrankPose& From,
-                            extended TargetDegrees, const TSweepControl& Control) {
+                            extended TargetDegrees, const TSweepControl& Control, std::vector<TJointIndex> Record) {
     TCrankWalk out;
+    std::erase_if(Record, [&](TJointIndex J) { return J >= From.Positions.size(); });
+    out.Recorded = std::move(Record);
     if (!Model.Driven() || Model.Cranks().empty()) {
         out.Refusal = "There is no crank to turn.";
         return out;
@@ -69,16 +74,17 @@ TCrankWalk WalkToCrankAngle(const TKinematicModel& Model, TBindPolicy Policy, co
         return out;
     }
     extended bindShort = 0, bindLong = 0;
-    if (walk(Model, Policy, From, shorter, Control, 0, 0.5, out.Pose, bindShort)) {
+    if (walk(Model, Policy, From, shorter, Control, 0, 0.5, out, bindShort)) {
         out.Reached = true;
         return out;
     }
     const extended longer = shorter > 0 ? shorter - 360 : shorter + 360;
-    if (walk(Model, Policy, From, longer, Control, 0.5, 0.5, out.Pose, bindLong)) {
+    if (walk(Model, Policy, From, longer, Control, 0.5, 0.5, out, bindLong)) {
         out.Reached = true;
         return out;
     }
     out.Pose = {};
+    out.Steps.clear();
     out.Refusal = "The crank cannot reach " + DisplayText(out.Degrees, kDefaultDisplayDigits) +
                   "\u00b0 from where it stands: the linkage binds at crank angle " +
                   DisplayText(bindShort, kDefaultDisplayDigits) + "\u00b0 one way and " +
@@ -90,6 +96,20 @@ void ApplyCrankPose(TLinkage& Linkage, const TKinematicModel& Model, const TCran
     const std::vector<TFloatPoint>& p = Walk.Pose.Positions;
     if (!Walk.Reached || p.size() != Model.PointCount()) return;
     const int joints = std::min<int>(Linkage.Connections.Count(), static_cast<int>(Model.JointCount()));
+    // The traced joints through every step of the way, so that their paths record it.
+    const size_t recorded = Walk.Recorded.size();
+    for (size_t k = 0; k < recorded; ++k) {
+        const TJointIndex j = Walk.Recorded[k];
+        if (j >= static_cast<TJointIndex>(joints) || !Model.Moves(j)) continue;
+        TConnection& c = *Linkage.Connections.Objects(static_cast<int>(j));
+        if (c.Kind != JointKind::Traced) continue;
+        Edit.NotePosition(c);
+        Edit.NoteTrace(c);
+        // A step that left the joint where it was (it bound, and stretching kept it) records nothing, as the
+        // motion's step does not place it then.
+        for (size_t s = k; s < Walk.Steps.size(); s += recorded)
+            if (!(Walk.Steps[s] == c.Position)) c.SetPosition(Walk.Steps[s]);
+    }
     for (int j = 0; j < joints; ++j) {
         if (!Model.Moves(static_cast<TJointIndex>(j))) continue;
         TConnection& c = *Linkage.Connections.Objects(j);

@@ -98,13 +98,17 @@ void TCrankControl::start(extended Degrees, bool Gesture) {
     auto model = std::make_shared<const TKinematicModel>(*linkage);
     const uint64_t shape = linkage->ShapeVersion();
     const TBindPolicy policy = linkage->BindPolicy;
+    // The traced joints' paths record the way, as a run's would.
+    std::vector<TJointIndex> traced;
+    for (int j = 0; j < linkage->Connections.Count(); ++j)
+        if (linkage->Connections.Objects(j)->Kind == JointKind::Traced) traced.push_back(static_cast<TJointIndex>(j));
     // A walk asked for during a drag of the scrubber joins the drag's undo step, also when it ends after the
     // release.
     const bool gesture = Gesture;
     Job_->Start(
-        [this, model, shape, policy, Degrees, gesture](const TSweepControl& Control) -> std::function<void()> {
-            auto walk =
-                std::make_shared<TCrankWalk>(WalkToCrankAngle(*model, policy, ModelPose(*model), Degrees, Control));
+        [this, model, shape, policy, Degrees, gesture, traced](const TSweepControl& Control) -> std::function<void()> {
+            auto walk = std::make_shared<TCrankWalk>(
+                WalkToCrankAngle(*model, policy, ModelPose(*model), Degrees, Control, traced));
             return [this, model, shape, walk, gesture] {
                 TLinkage* const linkage = Document_.linkage();
                 // A linkage whose shape changed meanwhile (an edit, a load) is not the one the walk was for.

@@ -14,9 +14,13 @@
 #include "tests/linkage/LinkageSnapshot.h"
 
 namespace {
+// The walk as the window makes it: the traced joints recorded.
 TCrankWalk goTo(TLinkage& L, extended Degrees, TLinkageEdit& Edit) {
     const TKinematicModel model(L);
-    TCrankWalk w = WalkToCrankAngle(model, L.BindPolicy, ModelPose(model), Degrees);
+    std::vector<TJointIndex> traced;
+    for (int j = 0; j < L.Connections.Count(); ++j)
+        if (L.Connections.Objects(j)->Kind == JointKind::Traced) traced.push_back(static_cast<TJointIndex>(j));
+    TCrankWalk w = WalkToCrankAngle(model, L.BindPolicy, ModelPose(model), Degrees, {}, traced);
     if (w.Reached) ApplyCrankPose(L, model, w, Edit);
     Edit.Finish(L);
     return w;
@@ -34,6 +38,8 @@ TEST(CrankAngle, ReachesThePoseTheStepsReach) {
     const Case cases[] = {
         {"wiper", MakeDefaultLinkage, 137, -133},  // from 270 back to 137
         {"wiper past 0", MakeDefaultLinkage, 10, 100},
+        {"closing chain", MakeClosingChain, 100, 0},
+        {"dead point, stretching through its binds", MakeDeadPoint, 180, 0},
         {"Jansen", MakeJansenLeg, 200, 0},
         {"crank and slider", MakeCrankSlider, 45, 0},
     };
@@ -59,10 +65,19 @@ TEST(CrankAngle, ReachesThePoseTheStepsReach) {
             const TFloatPoint b = stepped->Connections.Objects(j)->Position;
             EXPECT_NEAR(static_cast<double>(a.X), static_cast<double>(b.X), 1e-6) << walked->Connections.Strings(j);
             EXPECT_NEAR(static_cast<double>(a.Y), static_cast<double>(b.Y), 1e-6) << walked->Connections.Strings(j);
+            // A traced joint's path records the way, as the steps' do (to the pixel the rounding of their
+            // angles, summed step by step or worked out from the degrees, leaves it).
+            const std::vector<TPoint>& tw = walked->Connections.Objects(j)->Trace;
+            const std::vector<TPoint>& ts = stepped->Connections.Objects(j)->Trace;
+            ASSERT_EQ(tw.size(), ts.size()) << walked->Connections.Strings(j);
+            for (size_t i = 0; i < tw.size(); ++i)
+                ASSERT_TRUE(std::abs(tw[i].X - ts[i].X) <= 1 && std::abs(tw[i].Y - ts[i].Y) <= 1) << i;
         }
         for (size_t r = 0; r < walked->Rods.size(); ++r) {
             EXPECT_NEAR(static_cast<double>(walked->Rods[r]->P2.X), static_cast<double>(stepped->Rods[r]->P2.X), 1e-6);
             EXPECT_NEAR(static_cast<double>(walked->Rods[r]->P2.Y), static_cast<double>(stepped->Rods[r]->P2.Y), 1e-6);
+            EXPECT_NEAR(static_cast<double>(walked->Rods[r]->P1.X), static_cast<double>(stepped->Rods[r]->P1.X), 1e-6);
+            EXPECT_NEAR(static_cast<double>(walked->Rods[r]->P1.Y), static_cast<double>(stepped->Rods[r]->P1.Y), 1e-6);
         }
     }
 }

@@ -52,9 +52,11 @@ void AddDrawingItems(TActionTable& Actions, TLinkageView& View) {
                      .MenuBar = TMenuBarMenu::View,
                      .Checked = [view, Field = t.Field] { return view->drawings().*Field; }});
     // The lengths drawn follow the display precision.
-    QObject::connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, &View, [view] {
+    const auto follow = [view] {
         TDrawings d = view->drawings();
         d.Digits = TDisplayPrecision::Instance().Digits();
         view->SetDrawings(d);
-    });
+    };
+    follow();
+    QObject::connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, &View, follow);
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 #include "AppFixture.h"
@@ -21,6 +22,7 @@
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
 #include "app/PlotWindow.h"
+#include "app/ReportPanel.h"
 #include "bench/Ladder.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
@@ -36,6 +38,7 @@ class NumbersAndDrawingsTest : public TWindowTest {
     Q_OBJECT
 private slots:
     void precisionFromTheViewMenu();
+    void reportShowsThePrecisionAndTipsEveryDigit();
     void goToCrankAngleIsOneUndoStep();
     void goToRefusesWhatTheCrankCannotReach();
     void scrubberDragIsOneUndoStep();
@@ -59,6 +62,24 @@ void NumbersAndDrawingsTest::precisionFromTheViewMenu() {
     QCOMPARE(W.LinkageView->drawings().Digits, 9);
     item(W, "DisplayPrecision6")->trigger();
     QCOMPARE(W.LinkageView->drawings().Digits, 6);
+}
+
+void NumbersAndDrawingsTest::reportShowsThePrecisionAndTipsEveryDigit() {
+    TForm1& W = window();
+    W.LoadFile(QStringLiteral(MORVANE_APP_DIR "/Rocking.stm"));
+    item(W, "ReportAction")->trigger();
+    auto* panel = W.findChild<TReportPanel*>("ReportPanel");
+    QVERIFY(panel);
+    panel->WaitForReport(60000);
+    QTreeWidgetItem* limits = nullptr;
+    for (int s = 0; s < panel->Tree->topLevelItemCount(); ++s)
+        if (panel->Tree->topLevelItem(s)->text(0) == "Limit positions") limits = panel->Tree->topLevelItem(s);
+    QVERIFY(limits && limits->childCount() == 2);
+    QCOMPARE(limits->child(0)->text(0), QStringLiteral("C at crank -58.4119\u00b0"));
+    QVERIFY2(limits->child(0)->toolTip(0).startsWith(QStringLiteral("C at crank -58.41186449478846")),
+             qPrintable(limits->child(0)->toolTip(0)));
+    // A text that shows every digit already has no tip.
+    QCOMPARE(panel->Tree->topLevelItem(0)->child(0)->toolTip(0), QString());
 }
 
 void NumbersAndDrawingsTest::goToCrankAngleIsOneUndoStep() {

@@ -22,9 +22,9 @@ inline constexpr int kDefaultDisplayDigits = 6;
 inline constexpr int kExactDigits = 0;
 
 /// V rounded to Digits significant digits (clamped to kMinDisplayDigits..kMaxDisplayDigits), in Buffer, as
-/// a reader takes it in: no trailing zeros, an exponent only beyond Digits places before the point or 4
-/// zeros after it ("150.748", "1.23457e+06", "0.000123"), a value that rounds to zero as "0" and never
-/// "-0"; infinities and NaN as FormatExact gives them. kExactDigits gives FormatExact(V).
+/// a reader takes it in (printf's %g): no trailing zeros, an exponent only for more places before the point
+/// than Digits or four or more zeros right after it ("150.748", "1.23457e+06", "0.000123", "1.23e-05"), a
+/// negative zero as "0"; infinities and NaN as FormatExact gives them. kExactDigits gives FormatExact(V).
 std::string_view FormatDisplay(extended V, int Digits, char (&Buffer)[64]);
 /// FormatDisplay as a string.
 std::string DisplayText(extended V, int Digits);
@@ -37,8 +37,8 @@ struct TDegreeRange {
     extended From = 0, To = 0, Shift = 0;
 };
 TDegreeRange ReadableDegreeRange(extended From, extended To);
-/// An angle of 0..360 degrees in the frame of Range: shifted as the range is, a whole turn up where that
-/// brings it back into the range (an angle past 360 - |shift| stays as it was).
+/// An angle of 0..360 degrees in the frame of Range: shifted as the range was, and a turn up again where the
+/// shift took it below the range and a turn up lies within it (58 in -58..58 stays 58).
 extended ShiftedDegrees(extended Degrees, const TDegreeRange& Range);
 
 /// Reads the whole of Number, a decimal in std::from_chars' general form ("12", "-0.5", "1e-3"), into

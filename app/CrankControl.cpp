@@ -239,6 +239,9 @@ TCrankScrubber::TCrankScrubber(TCrankControl& Control, QWidget* Parent) : QWidge
     Slider = new QSlider(Qt::Horizontal, this);
     Slider->setObjectName("CrankSlider");
     Slider->setToolTip("Drag to turn the crank through the motion");
+    // The keys step a degree, Page Up and Down ten.
+    Slider->setSingleStep(kSteps);
+    Slider->setPageStep(10 * kSteps);
     Angle = new QLabel(this);
     Angle->setObjectName("CrankAngle");
     Angle->setMinimumWidth(80);

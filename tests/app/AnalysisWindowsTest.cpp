@@ -209,6 +209,11 @@ void AnalysisWindowsTest::cursorAndReadoutFollowTheLinkage() {
     const QString Expected = "C: x " + shown(C.X) + ", y " + shown(C.Y) + ", speed " +
                              shown(std::hypot(M.Velocity.X, M.Velocity.Y)) + " px/rad";
     QTRY_VERIFY2(Plots->Readout->text().contains(Expected), qPrintable(Plots->Readout->text()));
+    // Every digit in its tip.
+    const QString Exact = "C: x " + QString::fromStdString(ExactNumber(C.X)) + ", y " +
+                          QString::fromStdString(ExactNumber(C.Y)) + ", speed " +
+                          QString::fromStdString(ExactNumber(std::hypot(M.Velocity.X, M.Velocity.Y))) + " px/rad";
+    QVERIFY2(Plots->Readout->toolTip().contains(Exact), qPrintable(Plots->Readout->toolTip()));
 }
 
 void AnalysisWindowsTest::exportWritesPictureAndData() {

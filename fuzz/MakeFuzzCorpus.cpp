@@ -58,9 +58,8 @@ int main(int argc, char** argv) {
     put("v2-no-setting.stm", FileBytes(v2));
     put("v2-trailing.stm", FileBytes(v2).Int(1).Int(2).Raw({1, 2, 3}));
     // V3: the V2 setting, then the mechanics (unit, model unit, gravity, rpm, the rods' masses, the loads).
-    const FileBytes v3 = FileBytes(FileBytes().Header("V3").Int(1).Joint("A", 1, 1).Int(1).Rod("R0", {"A", "B"}, 1))
-                             .Int(1)
-                             .Int(0);
+    const FileBytes v3 =
+        FileBytes(FileBytes().Header("V3").Int(1).Joint("A", 1, 1).Int(1).Rod("R0", {"A", "B"}, 1)).Int(1).Int(0);
     put("v3-mechanics.stm", FileBytes(v3)
                                 .Int(2)
                                 .Ext(0.5L)

@@ -230,8 +230,7 @@ void readMechanics(TStream& Stream, const std::string& FileName, TMechanics& Mec
             TFloatPoint c;
             c.X = Stream.ReadExtended();
             c.Y = Stream.ReadExtended();
-            checkMechanical(FiniteProblem(c.X) + FiniteProblem(c.Y), "centre of rod \"" + rod->Name + "\"",
-                            FileName);
+            checkMechanical(FiniteProblem(c.X) + FiniteProblem(c.Y), "centre of rod \"" + rod->Name + "\"", FileName);
             r.SetCentre(c, rod->P1, rod->P2);
         }
         if (flags & 2) {

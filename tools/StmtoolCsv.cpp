@@ -89,10 +89,11 @@ void TCsvSink::Commit() {
 
 void WriteMotionTable(const QCommandLineParser& Parser, TLinkage& Linkage, int Speed, long long Steps,
                       const std::vector<const TConnection*>& Joints, std::initializer_list<const char*> Columns,
-                      const std::function<void(std::string&)>& Row) {
+                      const std::function<void(std::string&)>& Row, std::initializer_list<const char*> Leading) {
     TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
     std::string& out = sink.Buffer;
     out += "step,angle_deg";
+    for (const char* column : Leading) out += ',' + CsvField(column);
     for (const TConnection* c : Joints) {
         const std::string name = Latin1ToUtf8(c->Name);
         for (const char* column : Columns) out += ',' + CsvField(name + column);

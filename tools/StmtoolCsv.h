@@ -50,9 +50,10 @@ private:
 };
 
 /// Writes the table of a run of Steps turns of the motion loop (TRunLoop) to -o OUT.csv or standard output:
-/// the header "step,angle_deg" and each joint's name with each of Columns appended (NAME_x, ...), then row k
+/// the header "step,angle_deg", the columns of Leading, and each joint's name with each of Columns appended
+/// (NAME_x, ...), then row k
 /// for k = 0 to Steps, the state after k turns (a halt or a lock ends the rows where the run ends): "k,"
 /// and what Row appends. The steps' messages and a bind that ended the run are reported on stderr.
 void WriteMotionTable(const QCommandLineParser& Parser, TLinkage& Linkage, int Speed, long long Steps,
                       const std::vector<const TConnection*>& Joints, std::initializer_list<const char*> Columns,
-                      const std::function<void(std::string&)>& Row);
+                      const std::function<void(std::string&)>& Row, std::initializer_list<const char*> Leading = {});

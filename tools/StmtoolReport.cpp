@@ -87,6 +87,40 @@ void writeJson(const TLinkageReport& R) {
     }
     w.EndArray();
     real("timeRatio", R.TimeRatio.value_or(0), R.TimeRatio.has_value());
+    if (R.Forces) {
+        const TForcesReport& f = *R.Forces;
+        const bool known = f.NotAvailable.empty() && f.Samples > 0;
+        w.Key("forces");
+        w.BeginObject();
+        w.Key("notAvailable");
+        if (f.NotAvailable.empty())
+            w.Null();
+        else
+            w.String(f.NotAvailable);
+        real("peakTorque", f.PeakTorque, known);
+        real("peakTorqueAt_deg", f.PeakTorqueAt, known);
+        real("rmsTorque", f.RmsTorque, known);
+        real("peakPower", f.PeakPower, known);
+        real("peakPowerAt_deg", f.PeakPowerAt, known);
+        w.Key("samples");
+        w.Integer(static_cast<long long>(f.Samples));
+        w.Key("unavailable");
+        w.Integer(static_cast<long long>(f.Unavailable));
+        w.Key("pins");
+        w.BeginArray();
+        for (const TForcesReport::TPinPeak& p : f.Pins) {
+            w.BeginObject();
+            w.Key("joint");
+            joint(p.Joint);
+            w.Key("rod");
+            rod(p.Rod);
+            real("peak", p.Peak, known);
+            real("peakAt_deg", p.At, known);
+            w.EndObject();
+        }
+        w.EndArray();
+        w.EndObject();
+    }
     w.EndObject();
     w.Finish();
 }
@@ -119,7 +153,7 @@ int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand ReportCommand{
     "report",
     "FILE.stm [--json]",
-    "Print the linkage report: mobility, four-bar loops, transmission angles, limits, swings, strokes.",
+    "Print the linkage report: mobility, four-bar loops, transmission angles, limits, swings, strokes, forces.",
     "The crank is swept from where the file leaves it through one turn, or between its limit positions when\n"
     "it cannot turn round; extremes are refined between whole degrees to 1e-9, limits to 1e-12 rad. Crank\n"
     "angles are the crank rod's Angle in degrees, 0 to 360. With --json:\n"
@@ -128,7 +162,10 @@ extern const StmtoolCommand ReportCommand{
     "   \"limits\": [{\"joint\", \"angle_deg\"}], \"swings\": [{\"rod\", \"min_deg\", \"max_deg\"}],\n"
     "   \"strokes\": [{\"joint\", \"length\"}], \"timeRatio\"}\n"
     "grashof is crank-rocker, double-crank, double-rocker, rocker-crank, change-point or triple-rocker; a\n"
-    "value the sweep could not give (no crank, or a timeRatio without a crank-rocker) is null.",
+    "value the sweep could not give (no crank, or a timeRatio without a crank-rocker) is null. A linkage with\n"
+    "masses or loads adds its forces over the sweep's whole degrees: \"forces\": {\"notAvailable\",\n"
+    "\"peakTorque\", \"peakTorqueAt_deg\", \"rmsTorque\", \"peakPower\", \"peakPowerAt_deg\", \"samples\",\n"
+    "\"unavailable\", \"pins\": [{\"joint\", \"rod\", \"peak\", \"peakAt_deg\"}]} (N m, W, N).",
     addReportOptions,
     runReport,
 };

@@ -145,11 +145,13 @@ public:
     void Invalidate() const;
 
     /// Writes the linkage definition file: V1 for the four-bar stages with stretching, else V2 with the
-    /// motion setting; V3, the motion setting and the mechanics, when HasMechanics. Throws std::runtime_error with the user's message.
+    /// motion setting; V3, the motion setting and the mechanics, when HasMechanics. Throws std::runtime_error
+    /// with the user's message.
     void SaveToFile(const std::string& FileName) const;
-    /// Replaces joints, rods and the motion setting with the file's (a V1 file: four-bar stages, stretch),
-    /// all or nothing. False, and nothing changed, when the file is not a linkage definition file.
-    /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.
+    /// Replaces joints, rods, the motion setting and the mechanics with the file's (a V1 file: four-bar stages,
+    /// stretch, no mechanics), all or nothing. False, and nothing changed, when the file is not a linkage
+    /// definition file. Throws std::runtime_error with the user's message, also for a V2 setting or a V3
+    /// mechanical value the program does not know or cannot take.
     bool LoadFromFile(const std::string& FileName);
 
     /// Paints the whole client area: white background, then DrawLinkage.

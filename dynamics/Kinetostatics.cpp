@@ -333,7 +333,7 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
         }
     }
 
-    const bool driven = !Model.Cranks().empty() && Model.Cranks().front().Rod < rodCount &&
+    const bool driven = Model.Driven() && !Model.Cranks().empty() && Model.Cranks().front().Rod < rodCount &&
                         m.Rods[Model.Cranks().front().Rod].Body < m.Bodies.size();
     if (!driven) {
         Reason_ = "no crank drives the linkage";
@@ -453,8 +453,9 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
 
     out.Available = true;
     const TImpl::TDriver& first = m.Drivers.front();
-    out.Torque = -m.Lambda[first.Row];
-    out.Power = out.Torque * m.Omega;
+    // 0 - x rather than -x: a multiplier of 0 gives a force of 0, not -0.
+    out.Torque = 0 - m.Lambda[first.Row];
+    out.Power = out.Torque * m.Omega + 0;
     extended drive = 0, driveSize = 0;
     for (const TImpl::TDriver& d : m.Drivers) {
         drive += -m.Lambda[d.Row] * d.Rate;
@@ -468,10 +469,11 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
         const TImpl::TPinRead& read = m.Reads[i];
         if (read.Pin != kNone) {
             const int row = m.Pins[static_cast<size_t>(read.Pin)].Row;
-            out.PinForces[i] = {-m.Lambda[row], -m.Lambda[row + 1]};
+            out.PinForces[i] = {0 - m.Lambda[row], 0 - m.Lambda[row + 1]};
         } else {
             const auto k = static_cast<size_t>(read.Slide);
-            out.PinForces[i] = m.Lambda[m.Slides[k].Row] * m.Slopes[k];
+            const TFloatPoint f = m.Lambda[m.Slides[k].Row] * m.Slopes[k];
+            out.PinForces[i] = {f.X + 0, f.Y + 0};
         }
     }
     return out;

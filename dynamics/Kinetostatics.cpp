@@ -5,7 +5,10 @@
 #include <Eigen/SparseLU>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
+#include <optional>
+#include <type_traits>
 
 #include "linkage/Linkage.h"
 #include "motion/AssemblyCheck.h"
@@ -21,10 +24,20 @@ constexpr int kNone = -1;
 TFloatPoint operator-(TFloatPoint A, TFloatPoint B) { return {A.X - B.X, A.Y - B.Y}; }
 TFloatPoint operator+(TFloatPoint A, TFloatPoint B) { return {A.X + B.X, A.Y + B.Y}; }
 TFloatPoint operator*(extended K, TFloatPoint A) { return {K * A.X, K * A.Y}; }
+/// 0 - A: the opposite force, with no -0 where A has a 0.
+TFloatPoint operator-(int Zero, TFloatPoint A) { return {Zero - A.X, Zero - A.Y}; }
 extended dot(TFloatPoint A, TFloatPoint B) { return A.X * B.X + A.Y * B.Y; }
 extended cross(TFloatPoint A, TFloatPoint B) { return A.X * B.Y - A.Y * B.X; }
 /// A turned by +pi/2 in the model's axes: the derivative of a vector turning with its angle.
 TFloatPoint perp(TFloatPoint A) { return {-A.Y, A.X}; }
+/// |A|: no hypot, whose care against overflow costs more than the rest of a placement, and a linkage's sizes
+/// are nowhere near the ends of an extended's range.
+extended length(TFloatPoint A) { return std::sqrt(A.X * A.X + A.Y * A.Y); }
+/// Every element 0: all bits zero is +0 for an extended.
+template <class T>
+void zero(std::vector<T>& V) {
+    if (!V.empty()) std::memset(static_cast<void*>(V.data()), 0, V.size() * sizeof(T));
+}
 
 // Union-find over the rods and the ground (the last element).
 struct TUnion {
@@ -88,11 +101,34 @@ struct TKinetostatics::TImpl {
     std::vector<TBody> Bodies;
     std::vector<int> PointColumn;  // by joint, or kNone (grounded, or on no body)
     std::vector<TFloatPoint> PointLoad;
+    std::vector<TJointIndex> Loaded;  // the joints with a load and a coordinate
     std::vector<TPin> Pins;
     std::vector<TSlide> Slides;
     std::vector<TDriver> Drivers;
     std::vector<TPinRead> Reads;
     int Coordinates = 0, Constraints = 0;
+
+    // The general motion's own order of placement, solved backwards (see solvePlan).
+    bool Planned = false;
+    std::optional<TKinematicModel> Model;
+    std::vector<TFloatPoint> Q;    // by point: the forces handed to it and not yet passed on, N
+    std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
+    std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
+    std::vector<extended> CrankTorque;                           // by crank of the model
+    // A rod's force W on point P (any point of the model), noted where a reported pin collects it.
+    void note(uint32_t Rod, TJointIndex P, TFloatPoint W) {
+        if (P >= SlotsAt.size()) return;
+        const uint32_t b = Rods[Rod].Body;
+        for (const auto& [body, slot] : SlotsAt[P])
+            if (body == b) Acc[static_cast<size_t>(slot)] = Acc[static_cast<size_t>(slot)] + W;
+    }
+    // Passes force W of a constraint of Rod on point P on to P, and notes it.
+    void pass(uint32_t Rod, TJointIndex P, TFloatPoint W) {
+        Q[P] = Q[P] + W;
+        note(Rod, P, W);
+    }
+    bool solvePlan(std::span<const TFloatPoint> P);
+    bool Solved = false;  // the last Solve gave forces
 
     TMatrix K;               // Phi_q^T: a row per coordinate, a column per constraint
     std::vector<int> Slots;  // where each entry, in the order fill makes them, lies in K's values
@@ -119,7 +155,7 @@ struct TKinetostatics::TImpl {
         for (size_t i = 0; i < Slides.size(); ++i) {
             const TSlide& s = Slides[i];
             const TFloatPoint d = P[s.GuideB] - P[s.GuideA];
-            const extended l = std::hypot(d.X, d.Y);
+            const extended l = length(d);
             const TFloatPoint u = l > 0 ? (1 / l) * d : TFloatPoint{1, 0};
             const TFloatPoint n = perp(u);
             Slopes[i] = n;
@@ -137,6 +173,98 @@ struct TKinetostatics::TImpl {
         for (const TDriver& d : Drivers) Put(Bodies[d.Body].Column + 2, d.Row, 1);
     }
 };
+
+// The multipliers of the placements' own constraints, solved in reverse order of placement: each placement
+// holds its joint with two equations (a crank point's or a rigid point's coordinates, an RRR dyad's two
+// distances, an RRP dyad's line and distance), whose Jacobian is block triangular in that order with 2 x 2
+// blocks on its diagonal. Every rod's gravity, inertia and torque are handed to the two points its angle is
+// measured between (forces statically equivalent on the rigid rod), the loads to their joints; then, from
+// the last placement back, the forces at a placement's joint are balanced by its constraints (a 2 x 2 solve)
+// and what those constraints exert on the points the joint was placed from is passed on to them. Each
+// constraint is a rod's, and the forces a rod's constraints and its own load exert on a joint are the
+// rod's force on that joint: the forces of rigid bodies in equilibrium, the unique ones when the linkage is
+// statically determinate. A crank point's imbalance about its pivot is its crank's torque. False at a
+// singular pose. Q holds on entry what was handed to each point.
+bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
+    const extended s = Scale;
+    auto at = [&](TJointIndex I) { return s * P[I]; };
+    auto unit = [](TFloatPoint D, TFloatPoint& U) {
+        const extended l = length(D);
+        if (!(l > 0)) return false;
+        U = (1 / l) * D;
+        return true;
+    };
+    // Balances R = a1 E1 + a2 E2; false when E1 and E2 lie too near one line.
+    auto split = [](TFloatPoint R, TFloatPoint E1, TFloatPoint E2, extended& A1, extended& A2) {
+        const extended det = cross(E1, E2);
+        if (!(std::fabs(det) > 1e-15L)) return false;
+        A1 = cross(R, E2) / det;
+        A2 = cross(E1, R) / det;
+        return true;
+    };
+    std::fill(CrankTorque.begin(), CrankTorque.end(), 0);
+    const auto& steps = Model->Steps();
+    for (size_t i = steps.size(); i-- > 0;) {
+        const std::array<uint32_t, 2> rods = Model->StepRods(i);
+        bool ok = true;
+        // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
+        auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
+            TFloatPoint u;
+            const TFloatPoint d = at(To) - at(From);
+            if (!unit(d, u)) return false;
+            const extended l = length(d), off = dot(at(X) - at(Base), u);
+            const TFloatPoint mu = Q[X], n = perp(u);
+            const TFloatPoint kn = (off * dot(n, mu) / l) * n;
+            note(rods[0], X, 0 - mu);
+            pass(rods[0], Base, mu);
+            pass(rods[0], From, 0 - kn);
+            pass(rods[0], To, kn);
+            return true;
+        };
+        std::visit(
+            [&](const auto& Way) {
+                using T = std::decay_t<decltype(Way)>;
+                const TJointIndex x = Way.Joint;
+                if constexpr (std::is_same_v<T, TCrankPoint>) {
+                    const TCrankDrive& crank = Model->Cranks()[Way.Crank];
+                    const TFloatPoint mu = Q[x];
+                    note(rods[0], x, 0 - mu);
+                    pass(rods[0], crank.Pivot, mu);
+                    CrankTorque[Way.Crank] -= cross(at(x) - at(crank.Pivot), mu);
+                } else if constexpr (std::is_same_v<T, TRigidPoint>) {
+                    ok = rigid(x, Way.A, Way.A, Way.B);
+                } else if constexpr (std::is_same_v<T, TRockerTip>) {
+                    ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle);
+                } else if constexpr (std::is_same_v<T, TRRRDyad>) {
+                    TFloatPoint e1, e2;
+                    extended m1 = 0, m2 = 0;
+                    ok = unit(at(x) - at(Way.A), e1) && unit(at(x) - at(Way.B), e2) && split(Q[x], e1, e2, m1, m2);
+                    if (!ok) return;
+                    note(rods[0], x, (0 - m1) * e1);
+                    pass(rods[0], Way.A, m1 * e1);
+                    note(rods[1], x, (0 - m2) * e2);
+                    pass(rods[1], Way.B, m2 * e2);
+                } else if constexpr (std::is_same_v<T, TRRPDyad>) {
+                    TFloatPoint u, e2;
+                    const TFloatPoint d = at(Way.GuideB) - at(Way.GuideA);
+                    extended m1 = 0, m2 = 0;
+                    ok = unit(d, u) && unit(at(x) - at(Way.Centre), e2);
+                    const TFloatPoint n = perp(u);
+                    ok = ok && split(Q[x], n, e2, m1, m2);
+                    if (!ok) return;
+                    const extended along = dot(u, at(x) - at(Way.GuideA)) / length(d);
+                    note(rods[0], x, (0 - m1) * n);
+                    pass(rods[0], Way.GuideB, (m1 * along) * n);
+                    pass(rods[0], Way.GuideA, (m1 * (1 - along)) * n);
+                    note(rods[1], x, (0 - m2) * e2);
+                    pass(rods[1], Way.Centre, m2 * e2);
+                }
+            },
+            steps[i]);
+        if (!ok) return false;
+    }
+    return true;
+}
 
 TKinetostatics::~TKinetostatics() = default;
 
@@ -307,6 +435,9 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
     }
     for (const TImpl::TRodPart& part : m.Rods)
         if (part.Mass > 0 && part.Body < m.Bodies.size()) Loaded_ = true;
+    for (size_t j = 0; j < jointCount; ++j)
+        if (m.PointColumn[j] != kNone && (m.PointLoad[j].X != 0 || m.PointLoad[j].Y != 0))
+            m.Loaded.push_back(static_cast<TJointIndex>(j));
 
     // The joints reported, each with its first rod that is no part of the ground.
     std::vector<std::vector<uint32_t>> rodsAt(jointCount);
@@ -347,6 +478,23 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
     }
     if (!Reason_.empty()) return;
 
+    // The general motion is solved along its placements; the four-bar stages, whose model holds points of its
+    // own beside the joints, by the sparse solve.
+    if (Model.MotionType() == TMotionType::General && !Settings.Sparse) {
+        m.Planned = true;
+        m.Model.emplace(Model);
+        m.Q.resize(Model.PointCount());
+        m.Acc.resize(m.Pins.size() + m.Slides.size());
+        m.SlotsAt.resize(jointCount);
+        for (size_t i = 0; i < m.Pins.size(); ++i)
+            m.SlotsAt[m.Pins[i].Joint].emplace_back(m.Pins[i].Body, static_cast<int>(i));
+        for (size_t k = 0; k < m.Slides.size(); ++k)
+            if (m.Slides[k].Body != kGround)
+                m.SlotsAt[m.Slides[k].Joint].emplace_back(m.Slides[k].Body, static_cast<int>(m.Pins.size() + k));
+        m.CrankTorque.resize(Model.Cranks().size());
+        return;
+    }
+
     // The pattern, once: every entry fill makes, at the model's own positions.
     std::vector<Eigen::Triplet<extended, int>> entries;
     m.fill(Model.Positions(), [&](int R, int C, extended V) { entries.emplace_back(R, C, V); });
@@ -365,6 +513,7 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     (void)Theta;
     TImpl& m = *Impl_;
     TPoseForces out;
+    m.Solved = false;
     if (!Reason_.empty()) {
         out.Reason = Reason_;
         return out;
@@ -374,13 +523,40 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     // Q - M q'': gravity and the loads less the inertia forces, at each body's reference point; and the
     // virtual work of the same forces per radian of the crank.
     constexpr const char* kNotKnown = "a limit position or a bind: the motion's derivatives are not available";
+    constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
     for (size_t j = 0; j < m.PointColumn.size(); ++j)
         if (m.PointColumn[j] != kNone && !Motions[j].Known) {
             out.Reason = kNotKnown;
             return out;
         }
-    m.Rhs.setZero();
+    if (m.Planned) {
+        zero(m.Q);
+        zero(m.Acc);
+    } else {
+        m.Rhs.setZero();
+    }
     extended work = 0, size = 0;
+    // Hands a rod's force F at its centre C and its torque M to the problem: to its body's coordinates, or to
+    // the two points its angle is measured between, as forces statically equivalent on the rigid rod.
+    // U is the unit vector from the rod's first point to its last, L their distance (model units).
+    auto apply = [&](size_t R, TFloatPoint C, TFloatPoint F, extended M, TFloatPoint U, extended L) {
+        const TImpl::TRodPart& part = m.Rods[R];
+        if (!m.Planned) {
+            const TImpl::TBody& body = m.Bodies[part.Body];
+            const TFloatPoint arm = s * (C - Positions[body.Reference]);
+            m.Rhs[body.Column] += F.X;
+            m.Rhs[body.Column + 1] += F.Y;
+            m.Rhs[body.Column + 2] += cross(arm, F) + M;
+            return true;
+        }
+        if (!(L > 0)) return false;
+        const TFloatPoint n = perp(U);
+        const extended k = (s * (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U)) + M) / (s * L);
+        const TFloatPoint last = k * n, first = F - last;
+        m.pass(static_cast<uint32_t>(R), part.First, first);
+        m.pass(static_cast<uint32_t>(R), part.Last, last);
+        return true;
+    };
     for (size_t r = 0; r < m.Rods.size(); ++r) {
         const TImpl::TRodPart& part = m.Rods[r];
         if (part.Body >= m.Bodies.size()) continue;
@@ -390,16 +566,12 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
             out.Reason = kNotKnown;
             return out;
         }
-        const TImpl::TBody& body = m.Bodies[part.Body];
-        const int col = body.Column;
         const extended torque = part.Torque;
-        m.Rhs[col + 2] += torque;
         work -= torque * turn.AngularVelocity;
         size += std::fabs(torque * turn.AngularVelocity);
-        if (part.Mass == 0) continue;
         const TFloatPoint a = Positions[part.First];
         const TFloatPoint d = Positions[part.Last] - a;
-        const extended l = std::hypot(d.X, d.Y);
+        const extended l = length(d);
         const TFloatPoint u = l > 0 ? (1 / l) * d : TFloatPoint{1, 0};
         const TFloatPoint rc = part.Local.X * u + part.Local.Y * perp(u);  // centre from First, model units
         const TJointMotion& am = Motions[part.First];
@@ -410,27 +582,51 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
         // The applied force less the inertia force at the centre, N; the inertia torque, N m.
         const TFloatPoint f = part.Mass * (m.Gravity - (w2 * s) * ca);
         const extended spin = -inertia * w2 * wa;
-        const TFloatPoint arm = s * (a + rc - Positions[body.Reference]);
-        m.Rhs[col] += f.X;
-        m.Rhs[col + 1] += f.Y;
-        m.Rhs[col + 2] += cross(arm, f) + spin;
+        if (!apply(r, a + rc, f, spin + torque, u, l)) {
+            out.Reason = kSingular;
+            return out;
+        }
         const extended fw = s * dot(f, cv), sw = spin * wv;
         work -= fw + sw;
         size += std::fabs(fw) + std::fabs(sw);
     }
-    for (size_t j = 0; j < m.PointColumn.size(); ++j) {
+    for (const TJointIndex j : m.Loaded) {
         const int c = m.PointColumn[j];
         const TFloatPoint f = m.PointLoad[j];
-        if (c == kNone || (f.X == 0 && f.Y == 0)) continue;
-        if (!Motions[j].Known) {
-            out.Reason = kNotKnown;
-            return out;
+        if (m.Planned) {
+            m.Q[j] = m.Q[j] + f;
+        } else {
+            m.Rhs[c] += f.X;
+            m.Rhs[c + 1] += f.Y;
         }
-        m.Rhs[c] += f.X;
-        m.Rhs[c + 1] += f.Y;
         const extended fw = s * dot(f, Motions[j].Velocity);
         work -= fw;
         size += std::fabs(fw);
+    }
+    if (m.Planned) {
+        if (!m.solvePlan(Positions)) {
+            out.Reason = kSingular;
+            return out;
+        }
+        out.Available = true;
+        out.Torque = m.CrankTorque[0] + 0;
+        out.Power = out.Torque * m.Omega + 0;
+        extended drive = 0, driveSize = 0;
+        for (size_t k = 0; k < m.CrankTorque.size(); ++k) {
+            drive += m.CrankTorque[k] * m.Model->Cranks()[k].Rate;
+            driveSize += std::fabs(m.CrankTorque[k] * m.Model->Cranks()[k].Rate);
+        }
+        out.VirtualWorkTorque = work;
+        const extended scale = std::max(size, driveSize);
+        out.Disagreement = scale > 0 ? std::fabs(drive - work) / scale : 0;
+        out.PinForces.resize(m.Reads.size());
+        for (size_t i = 0; i < m.Reads.size(); ++i) {
+            const TImpl::TPinRead& read = m.Reads[i];
+            out.PinForces[i] = 0 - m.Acc[read.Pin != kNone ? static_cast<size_t>(read.Pin)
+                                                           : m.Pins.size() + static_cast<size_t>(read.Slide)];
+        }
+        m.Solved = true;
+        return out;
     }
     // Phi_q^T at the pose, factorised and solved.
     extended* values = m.K.valuePtr();
@@ -452,6 +648,7 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     }
 
     out.Available = true;
+    m.Solved = true;
     const TImpl::TDriver& first = m.Drivers.front();
     // 0 - x rather than -x: a multiplier of 0 gives a force of 0, not -0.
     out.Torque = 0 - m.Lambda[first.Row];
@@ -482,12 +679,16 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
 std::vector<TBodyForce> TKinetostatics::BodyForces() const {
     const TImpl& m = *Impl_;
     std::vector<TBodyForce> out;
-    if (m.Lambda.size() != m.Constraints) return out;
-    for (const TImpl::TPin& pin : m.Pins)
-        out.push_back({pin.Body, pin.Joint, {-m.Lambda[pin.Row], -m.Lambda[pin.Row + 1]}});
+    if (!m.Solved) return out;
+    for (size_t i = 0; i < m.Pins.size(); ++i) {
+        const TImpl::TPin& pin = m.Pins[i];
+        out.push_back({pin.Body, pin.Joint,
+                       m.Planned ? 0 - m.Acc[i] : TFloatPoint{0 - m.Lambda[pin.Row], 0 - m.Lambda[pin.Row + 1]}});
+    }
     for (size_t k = 0; k < m.Slides.size(); ++k)
         if (m.Slides[k].Body != kGround)
-            out.push_back({m.Slides[k].Body, m.Slides[k].Joint, m.Lambda[m.Slides[k].Row] * m.Slopes[k]});
+            out.push_back({m.Slides[k].Body, m.Slides[k].Joint,
+                           m.Planned ? 0 - m.Acc[m.Pins.size() + k] : m.Lambda[m.Slides[k].Row] * m.Slopes[k]});
     return out;
 }
 

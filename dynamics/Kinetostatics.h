@@ -9,7 +9,12 @@
 //
 //     Phi_q^T lambda = Q - M q'',     q'' = omega^2 d^2q/dtheta^2 at constant crank speed omega,
 //
-// one sparse linear solve a pose, are the pins' and the guides' reactions and the drivers' torques. The
+// one linear solve a pose, are the pins' and the guides' reactions and the drivers' torques. A general
+// linkage is solved along the motion's own placements, backwards (each placement's two equations a 2 x 2
+// solve, in time linear in the joints): the same forces, since every placement's constraint is one rod's and
+// the rods' forces so found keep every body in equilibrium, which a statically determinate linkage allows
+// in one way only. The four-bar stages (and TForceSettings::Sparse) take one sparse LU of Phi_q^T (Eigen),
+// its pattern analysed once per shape. The
 // driver torque is checked against virtual work at every pose: sum_k tau_k rate_k (the cranks' torques
 // weighed by their rates against the first) equals dV/dtheta + omega^2 dK1/dtheta less the loads' work
 // per radian, K1 the kinetic energy at unit crank speed. A pose where the multipliers are not unique (more
@@ -35,10 +40,12 @@
 
 class TLinkage;
 
-/// What a forces run may set in place of the linkage's own: the speed and gravity.
+/// What a forces run may set in place of the linkage's own: the speed and gravity; and, to check one way
+/// against the other, the sparse solve of every multiplier at once for a general linkage too.
 struct TForceSettings {
     std::optional<extended> Rpm;
     std::optional<TFloatPoint> Gravity;
+    bool Sparse = false;
 };
 
 /// A joint whose force is reported: one that joins two or more links (the ground, a body, a guide's slider

@@ -384,3 +384,40 @@ TEST(Kinetostatics, SamplesAgreeWithVirtualWork) {
     }
 }
 }  // namespace
+
+namespace {
+TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
+    // A general linkage is solved backwards along its placements; the sparse solve of every multiplier at once
+    // gives the same torque and forces, to rounding, on every body at every joint.
+    for (auto make : {MakeJansenLeg, MakeKlannLeg, MakePeaucellier, MakeWattLinkage, MakeSixBar, MakeCrankSlider}) {
+        const std::unique_ptr<TLinkage> L = make();
+        SCOPED_TRACE(L->Rods[0]->Name);
+        for (size_t r = 0; r < L->Rods.size(); ++r) L->Rods[r]->Mechanics.Mass = 0.25L * static_cast<extended>(r + 1);
+        L->Rods.back()->Mechanics.SetCentre({0, 0}, L->Rods.back()->P1, L->Rods.back()->P2);
+        L->Mechanics.Gravity = {1, kG};
+        L->Mechanics.Rpm = 45;
+        L->Mechanics.Loads = {{TLoadKind::Torque, L->Rods[1]->Name, {}, 2}};
+        const TKinematicModel model(*L);
+        TKinetostatics placed(*L, model), sparse(*L, model, {std::nullopt, std::nullopt, true});
+        std::vector<TFloatPoint> near = model.Positions();
+        for (int deg = 0; deg < 360; deg += 40) {
+            SCOPED_TRACE(deg);
+            const Pose pose(model, model.Angle() + DegreesToRadians(static_cast<extended>(deg)), near);
+            near = pose.P;
+            const TPoseForces a = solve(placed, pose), b = solve(sparse, pose);
+            ASSERT_EQ(a.Available, b.Available) << a.Reason << " / " << b.Reason;
+            if (!a.Available) continue;
+            extended scale = std::fabs(b.Torque);
+            for (const TFloatPoint& f : b.PinForces) scale = std::max({scale, std::fabs(f.X), std::fabs(f.Y)});
+            EXPECT_NEAR(a.Torque, b.Torque, 1e-12 * scale);
+            const std::vector<TBodyForce> fa = placed.BodyForces(), fb = sparse.BodyForces();
+            ASSERT_EQ(fa.size(), fb.size());
+            for (size_t i = 0; i < fa.size(); ++i) {
+                EXPECT_EQ(fa[i].Body, fb[i].Body);
+                EXPECT_NEAR(fa[i].Force.X, fb[i].Force.X, 1e-12 * scale);
+                EXPECT_NEAR(fa[i].Force.Y, fb[i].Force.Y, 1e-12 * scale);
+            }
+        }
+    }
+}
+}  // namespace

@@ -27,6 +27,7 @@
 #include "app/FormKeys.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
+#include "app/MechanicsPanel.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
 
@@ -166,7 +167,7 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     rodsHeading->setFont(bold);
     rodsColumn->addWidget(rodsHeading);
     RodsView = makeTable(rodsPart, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
-                         {34, 58, 44, 34, 76, 74, 40});
+                         {34, 58, 44, 34, 76, 74, 40, 60, 120, 90});
     rodsColumn->addWidget(RodsView, 1);
     auto* rodButtons = new QHBoxLayout;
     AddRodButton = makeButton(rodsPart, "AddRodButton", "Add rod");
@@ -176,8 +177,11 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     rodButtons->addWidget(DeleteRodsButton);
     rodButtons->addStretch(1);
     rodsColumn->addLayout(rodButtons);
+    Mechanics = new TMechanicsPart(Form, [this](const QString& Why) { showRefusal(Why); }, split);
+    split->addWidget(Mechanics);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 0);
     layout->addWidget(split, 1);
 
     auto* settings = new QFormLayout;
@@ -373,6 +377,7 @@ void TLinkagePanel::Refresh() {
         if (BindBox->currentIndex() != at(kBindPolicies, L->BindPolicy))
             BindBox->setCurrentIndex(at(kBindPolicies, L->BindPolicy));
     }
+    Mechanics->Refresh(Form_.Editor ? Joints->linkage() : nullptr);
     refreshStatus();
 }
 

@@ -1,5 +1,5 @@
-// "Linkage panel" (Ctrl+L): the linkage shown as two tables, its joints and its rods, with its motion
-// type and bind policy, docked at the right of the main window. The window grows by the panel's width
+// "Linkage panel" (Ctrl+L): the linkage shown as two tables, its joints and its rods (their masses too),
+// its mechanics (units, gravity, the crank's speed, the loads), with its motion type and bind policy, docked at the right of the main window. The window grows by the panel's width
 // when it opens and shrinks back when it closes; the controls keep their places. Every cell is editable,
 // each edit one undo step; a refused value stays out, its reason shown under the tables. Rows selected
 // are the window's selection, and a joint or rod picked in the view selects its row.
@@ -24,6 +24,7 @@ class QTableView;
 class QTimer;
 class TForm1;
 class TJointTableModel;
+class TMechanicsPart;
 class TRodTableModel;
 class TViewMenu;
 
@@ -46,6 +47,8 @@ public:
     QPushButton* DeleteRodsButton;
     QComboBox* MotionBox;
     QComboBox* BindBox;
+    /// Units, gravity, the crank's speed and the loads.
+    TMechanicsPart* Mechanics;
     /// Why the last edit made here was refused, in red; empty after an edit that was done.
     QLabel* Refusal;
     /// The degrees of freedom and what the motion places.

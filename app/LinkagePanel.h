@@ -1,8 +1,9 @@
 // "Linkage panel" (Ctrl+L): the linkage shown as two tables, its joints and its rods (their masses too),
-// its mechanics (units, gravity, the crank's speed, the loads), with its motion type and bind policy, docked at the right of the main window. The window grows by the panel's width
-// when it opens and shrinks back when it closes; the controls keep their places. Every cell is editable,
-// each edit one undo step; a refused value stays out, its reason shown under the tables. Rows selected
-// are the window's selection, and a joint or rod picked in the view selects its row.
+// its mechanics (units, gravity, the crank's speed, the loads), with its motion type and bind policy, docked at the
+// right of the main window. The window grows by the panel's width when it opens and shrinks back when it closes; the
+// controls keep their places. Every cell is editable, each edit one undo step; a refused value stays out, its reason
+// shown under the tables. Rows selected are the window's selection, and a joint or rod picked in the view selects its
+// row.
 //
 // The panel follows every change of the linkage (a step of the running motion, a drag, an undo) at most
 // once a frame, and then only the rows on screen are read again; the rows are inserted, removed or moved

@@ -190,8 +190,8 @@ QVariant TRodTableModel::headerData(int Section, Qt::Orientation Orientation, in
     if (Role != Qt::DisplayRole) return {};
     // Rods are numbered from 0, as the linkage counts them (rod 0 the four-bar stages' crank).
     if (Orientation == Qt::Vertical) return Section;
-    static const char* const kHeaders[] = {"Name",  "Joints",   "Kind",   "Step",          "Length",
-                                           "Color", "Width",    "Mass kg", "Centre",       "Inertia kg m\u00b2"};
+    static const char* const kHeaders[] = {"Name",  "Joints", "Kind",    "Step",   "Length",
+                                           "Color", "Width",  "Mass kg", "Centre", "Inertia kg m\u00b2"};
     return Section >= 0 && Section < 10 ? QVariant(QString::fromUtf8(kHeaders[Section])) : QVariant();
 }
 

@@ -82,15 +82,17 @@ TMechanicsPart::TMechanicsPart(TForm1& Form, std::function<void(const QString&)>
     auto* units = new QHBoxLayout;
     UnitBox = new QComboBox(this);
     UnitBox->setObjectName("UnitBox");
-    for (const auto& unit : kLengthUnitNames) UnitBox->addItem(QString::fromLatin1(unit.Name.data(), 
-                                                                                    static_cast<qsizetype>(unit.Name.size())));
+    for (const auto& unit : kLengthUnitNames)
+        UnitBox->addItem(QString::fromLatin1(unit.Name.data(), static_cast<qsizetype>(unit.Name.size())));
     ModelUnitEdit = makeEdit(this, "ModelUnitEdit", "How many of the unit one model unit (a pixel at actual size) is");
     units->addWidget(ModelUnitEdit, 1);
     units->addWidget(UnitBox);
     form->addRow("Model unit", units);
-    GravityEdit = makeEdit(this, "GravityEdit", "Gravity in m/s\u00b2 in the model's axes: 0, 9.81 points down the screen");
+    GravityEdit =
+        makeEdit(this, "GravityEdit", "Gravity in m/s\u00b2 in the model's axes: 0, 9.81 points down the screen");
     form->addRow("Gravity m/s\u00b2", GravityEdit);
-    RpmEdit = makeEdit(this, "RpmEdit", "The first crank's speed for the inertia forces, the way its steps go; 0: statics");
+    RpmEdit =
+        makeEdit(this, "RpmEdit", "The first crank's speed for the inertia forces, the way its steps go; 0: statics");
     form->addRow("Crank rpm", RpmEdit);
     column->addLayout(form);
 
@@ -145,7 +147,8 @@ void TMechanicsPart::Refresh(const TLinkage* L) {
     setEnabled(L != nullptr);
     if (!L) return;
     const TMechanics& m = L->Mechanics;
-    if (UnitBox->currentIndex() != static_cast<int>(m.LengthUnit)) UnitBox->setCurrentIndex(static_cast<int>(m.LengthUnit));
+    if (UnitBox->currentIndex() != static_cast<int>(m.LengthUnit))
+        UnitBox->setCurrentIndex(static_cast<int>(m.LengthUnit));
     const auto show = [](QLineEdit* Edit, const QString& Text) {
         if (!Edit->hasFocus() && Edit->text() != Text) Edit->setText(Text);
     };
@@ -160,7 +163,8 @@ void TMechanicsPart::Refresh(const TLinkage* L) {
     for (int r = 0; same && r < LoadsView->rowCount(); ++r) {
         const TLoad& load = m.Loads[static_cast<size_t>(r)];
         const auto text = [&](int C) { return LoadsView->item(r, C) ? LoadsView->item(r, C)->text() : QString(); };
-        same = text(kKind) == (load.Kind == TLoadKind::Force ? "force" : "torque") && text(kOn) == latin1(load.Target) &&
+        same = text(kKind) == (load.Kind == TLoadKind::Force ? "force" : "torque") &&
+               text(kOn) == latin1(load.Target) &&
                text(kX) == exact(load.Kind == TLoadKind::Force ? load.Force.X : load.Torque) &&
                text(kY) == (load.Kind == TLoadKind::Force ? exact(load.Force.Y) : QString());
     }
@@ -238,14 +242,16 @@ void TMechanicsPart::typedLoad(int Row, int Column) {
     }
     if (!ok) {
         Refused_(why);
-        QMetaObject::invokeMethod(this, [this] { Refresh(linkage()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(linkage()); }, Qt::QueuedConnection);
         return;
     }
     if (!Form_.Editor) return;
     const QString refusal = Form_.ApplyEdit(Form_.Editor->SetMechanics(m, "Load"));
     Refused_(refusal);
     // The table shows the linkage's loads again once the edit's signals are through.
-    QMetaObject::invokeMethod(this, [this] { Refresh(linkage()); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Refresh(linkage()); }, Qt::QueuedConnection);
 }
 
 void TMechanicsPart::AddForce() {

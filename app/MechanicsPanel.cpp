@@ -105,13 +105,17 @@ TMechanicsPart::TMechanicsPart(TForm1& Form, std::function<void(const QString&)>
     LoadsView->setColumnWidth(kKind, 50);
     LoadsView->setColumnWidth(kOn, 50);
     LoadsView->setColumnWidth(kX, 110);
+    // A few loads show at once; the tables above keep the room.
+    LoadsView->verticalHeader()->setDefaultSectionSize(LoadsView->fontMetrics().height() + 6);
+    LoadsView->setMaximumHeight(5 * (LoadsView->fontMetrics().height() + 6));
     column->addWidget(LoadsView, 1);
     auto* buttons = new QHBoxLayout;
     AddForceButton = makeButton(this, "AddForceButton", "Add force");
     AddForceButton->setToolTip("A force on the joint selected");
     AddTorqueButton = makeButton(this, "AddTorqueButton", "Add torque");
     AddTorqueButton->setToolTip("A torque on the rod selected");
-    RemoveLoadButton = makeButton(this, "RemoveLoadButton", "Remove loads");
+    RemoveLoadButton = makeButton(this, "RemoveLoadButton", "Remove");
+    RemoveLoadButton->setToolTip("Remove the loads selected");
     buttons->addWidget(AddForceButton);
     buttons->addWidget(AddTorqueButton);
     buttons->addWidget(RemoveLoadButton);

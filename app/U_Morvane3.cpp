@@ -31,6 +31,7 @@
 #include "app/EditHistory.h"
 #include "app/Exports.h"
 #include "app/FileDialogs.h"
+#include "app/ForcesOverlay.h"
 #include "app/Guarded.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
@@ -292,6 +293,7 @@ void TForm1::setupViewMenu() {
     AddMotionSettings(*Menu_, *this);
     Menu_->Group();
     addViewItems();
+    new TForcesOverlay(*this, *Menu_);  // "Show forces", with the view's items
     Menu_->Group();
     AddSynthesisItem(*Menu_, *this);
     AddAnalysisItems(*Menu_, *this);

@@ -54,6 +54,7 @@ void ViewMenuTest::itemsInGroups() {
                                                  "ShowGrid",
                                                  "SnapToGrid",
                                                  "FillWindow",
+                                                 "ShowForces",
                                                  "-",
                                                  "SynthesisAction",
                                                  "ReportAction",

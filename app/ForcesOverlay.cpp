@@ -81,12 +81,9 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
     // The pins' forces at the present pose, when asked for.
     std::vector<std::pair<TFloatPoint, TFloatPoint>> pins;  // joint, force on its rod
     if (Shown_) {
+        // Made afresh for each frame: the masses and loads may have changed while the shape stayed.
         const TKinematicModel model(*L);
-        if (!Forces_ || ForcesOf_ != L || ForcesShape_ != L->ShapeVersion()) {
-            Forces_ = std::make_unique<TKinetostatics>(*L, model);
-            ForcesOf_ = L;
-            ForcesShape_ = L->ShapeVersion();
-        }
+        Forces_ = std::make_unique<TKinetostatics>(*L, model);
         std::vector<TJointMotion> motions(model.PointCount());
         std::vector<TRodMotion> rods(model.RodCount());
         model.Differentiate(model.Positions(), motions);

@@ -31,8 +31,6 @@ private:
     TForm1& Form_;
     bool Shown_ = false;
     std::string NotAvailable_;
-    /// The forces problem of the linkage's shape it was made for.
+    /// The forces problem of the last frame.
     std::unique_ptr<TKinetostatics> Forces_;
-    const void* ForcesOf_ = nullptr;
-    uint64_t ForcesShape_ = 0;
 };

@@ -44,6 +44,7 @@ struct TRodMechanics {
     bool HasInertia = false;
     extended Inertia = 0;  ///< kg m^2 about the centre of mass, 0 or more
 
+    friend bool operator==(const TRodMechanics&, const TRodMechanics&) = default;
     /// No mass, no centre, no inertia given: what every rod of an older file has.
     bool IsDefault() const { return Mass == 0 && !HasCentre && !HasInertia; }
     /// Gives the centre as the model point C with the rod's ends at P1 and P2.
@@ -80,6 +81,7 @@ struct TMechanics {
     TFloatPoint Gravity;     ///< m/s^2 in the model's axes; {0, 9.81} points down the screen; {0, 0}: none
     extended Rpm = 0;        ///< the first crank's speed, turning the way its steps go; 0: statics
     std::vector<TLoad> Loads;
+    friend bool operator==(const TMechanics&, const TMechanics&) = default;
 
     /// Nothing set: millimetres, one to a model unit, no gravity, no speed, no loads.
     bool IsDefault() const {

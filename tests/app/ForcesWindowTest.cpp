@@ -16,7 +16,9 @@
 #include "app/LinkagePanel.h"
 #include "app/LinkageTables.h"
 #include "app/MechanicsPanel.h"
+#include "app/PlotWindow.h"
 #include "app/ViewMenu.h"
+#include "dynamics/Kinetostatics.h"
 #include "tests/linkage/LinkageSnapshot.h"
 
 class ForcesWindowTest : public QObject {
@@ -26,6 +28,7 @@ private slots:
     void mechanicsInThePanel();
     void refusedMechanicsChangeNothing();
     void showForcesOffDrawsNothing();
+    void plotsOfTheForces();
 };
 
 namespace {
@@ -179,6 +182,45 @@ void ForcesWindowTest::showForcesOffDrawsNothing() {
     // A load shows as an arrow whatever Show forces says.
     W.Linkage->Mechanics.Loads.push_back({TLoadKind::Force, "Sw3", {0, -50}, 0});
     QVERIFY(frame(W) != plain);
+}
+
+// With masses the plot window offers the driver torque, the input power and every pin's force, and draws
+// them as the core works them out over the sweep.
+void ForcesWindowTest::plotsOfTheForces() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.LoadFile(QString(MORVANE_APP_DIR) + "/CrankSlider.stm");
+    item(W, "PlotsAction")->trigger();
+    auto* Plots = W.findChild<TPlotWindow*>("PlotWindow");
+    QVERIFY(Plots && Plots->WaitForCurves(60000));
+    QVERIFY(!Plots->Find("Driver torque"));  // no masses, no loads: no forces offered
+    TMechanics m = W.Linkage->Mechanics;
+    m.Gravity = {0, 9.81L};
+    m.Rpm = 100;
+    QVERIFY(W.ApplyEdit(W.Editor->SetRodMass(1, 2)).isEmpty());
+    QVERIFY(W.ApplyEdit(W.Editor->SetMechanics(m, "Gravity")).isEmpty());
+    QTRY_VERIFY(Plots->Find("Driver torque"));
+    for (const char* Name : {"Driver torque", "Input power", "Pin S force y"}) {
+        const std::optional<size_t> I = Plots->Find(Name);
+        QVERIFY2(I, Name);
+        Plots->SetChecked(*I, true);
+    }
+    QVERIFY(Plots->WaitForCurves(60000));
+    const TSweepCurves& curves = *Plots->curves();
+    const std::vector<size_t> shown = Plots->checked();
+    const TKinematicModel model(*W.Linkage);
+    TKinetostatics forces(*W.Linkage, model);
+    std::vector<TQuantity> picked;
+    for (const size_t i : shown) picked.push_back(Plots->quantities()[i]);
+    const TSweepCurves expected = SweepCurves(model, picked, 1, {}, &forces);
+    QCOMPARE(curves.X.size(), size_t(361));
+    for (size_t q = 0; q < picked.size(); ++q) {
+        if (!IsForce(picked[q].Kind)) continue;
+        QVERIFY(curves.Values[q] == expected.Values[q]);
+        QVERIFY(
+            std::all_of(curves.Values[q].begin(), curves.Values[q].end(), [](const auto& V) { return V.has_value(); }));
+    }
 }
 
 QTEST_MAIN(ForcesWindowTest)

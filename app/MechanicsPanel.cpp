@@ -65,6 +65,21 @@ QPushButton* makeButton(QWidget* Parent, const char* Name, const char* Caption) 
 enum TLoadColumn { kKind, kOn, kX, kY, kLoadColumns };
 }  // namespace
 
+void TMechanicsSeen::Take(const TLinkage& Linkage, int Edits) {
+    Mechanics_ = Linkage.Mechanics;
+    Rods_.clear();
+    for (const auto& rod : Linkage.Rods) Rods_.push_back(rod->Mechanics);
+    Edits_ = Edits;
+}
+
+bool TMechanicsSeen::Changed(const TLinkage& Linkage, int Edits) {
+    if (Edits == Edits_) return false;
+    Edits_ = Edits;
+    return Linkage.Mechanics != Mechanics_ || Linkage.Rods.size() != Rods_.size() ||
+           !std::equal(Rods_.begin(), Rods_.end(), Linkage.Rods.begin(),
+                       [](const TRodMechanics& M, const auto& R) { return M == R->Mechanics; });
+}
+
 TMechanicsPart::TMechanicsPart(TForm1& Form, std::function<void(const QString&)> Refused, QWidget* Parent)
     : QWidget(Parent), Form_(Form), Refused_(std::move(Refused)) {
     setObjectName("MechanicsPart");

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "linkage/Mechanics.h"
 
@@ -15,6 +16,21 @@ class QPushButton;
 class QTableWidget;
 class TForm1;
 class TLinkage;
+
+/// What the windows that work on the linkage (the report, the plots) saw of its mechanics, to tell when an
+/// edit changed them: those edits keep the linkage's shape. Edits is the history's place.
+class TMechanicsSeen {
+public:
+    /// Takes Linkage's mechanics as seen now.
+    void Take(const TLinkage& Linkage, int Edits);
+    /// True when an edit since Take changed them (only looked at when the history moved).
+    bool Changed(const TLinkage& Linkage, int Edits);
+
+private:
+    TMechanics Mechanics_;
+    std::vector<TRodMechanics> Rods_;
+    int Edits_ = -1;
+};
 
 class TMechanicsPart final : public QWidget {
 public:

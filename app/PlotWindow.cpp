@@ -389,14 +389,8 @@ void TPlotWindow::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
-    bool again = !Built_ || linkage->ShapeVersion() != Shape_;
-    if (const int edits = Form_.UndoStack ? Form_.UndoStack->index() : 0; !again && edits != Edits_) {
-        Edits_ = edits;
-        again = linkage->Mechanics != Mechanics_ || linkage->Rods.size() != RodMechanics_.size() ||
-                !std::equal(RodMechanics_.begin(), RodMechanics_.end(), linkage->Rods.begin(),
-                            [](const TRodMechanics& M, const auto& R) { return M == R->Mechanics; });
-    }
-    if (again) rebuild();
+    const int edits = Form_.UndoStack ? Form_.UndoStack->index() : 0;
+    if (!Built_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) rebuild();
     Follow();
 }
 
@@ -404,10 +398,7 @@ void TPlotWindow::rebuild() {
     TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
     Shape_ = linkage->ShapeVersion();
-    Mechanics_ = linkage->Mechanics;
-    RodMechanics_.clear();
-    for (const auto& rod : linkage->Rods) RodMechanics_.push_back(rod->Mechanics);
-    Edits_ = Form_.UndoStack ? Form_.UndoStack->index() : 0;
+    Mechanics_.Take(*linkage, Form_.UndoStack ? Form_.UndoStack->index() : 0);
     // The curves of the old shape go: their points and names no longer fit.
     Curves_.reset();
     Plotted_.clear();

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "analysis/Sweep.h"
-#include "linkage/Mechanics.h"
+#include "app/MechanicsPanel.h"
 
 class QChartView;
 class QGraphicsLineItem;
@@ -113,11 +113,9 @@ private:
     std::shared_ptr<const TKinematicModel> Kinematics_;
     /// The linkage has masses or loads: the forces are offered.
     bool Forced_ = false;
-    /// The mechanics the list and curves were made for, and the history's place then: an edit of them
-    /// (which keeps the shape) makes them again.
-    TMechanics Mechanics_;
-    std::vector<TRodMechanics> RodMechanics_;
-    int Edits_ = -1;
+    /// The mechanics the list and curves were made for: an edit of them (which keeps the shape) makes them
+    /// again.
+    TMechanicsSeen Mechanics_;
     std::optional<TSweepCurves> Curves_;
     std::vector<size_t> Plotted_;  ///< the quantities the curves are of
     uint64_t Shape_ = 0;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
@@ -72,7 +73,8 @@ void TReportPanel::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
-    if (!Asked_ || linkage->ShapeVersion() != Shape_) return Refresh();
+    const int edits = Form_.UndoStack ? Form_.UndoStack->index() : 0;
+    if (!Asked_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) return Refresh();
     updateNow();
 }
 
@@ -81,6 +83,7 @@ void TReportPanel::Refresh() {
     if (!linkage) return;
     Asked_ = true;
     Shape_ = linkage->ShapeVersion();
+    Mechanics_.Take(*linkage, Form_.UndoStack ? Form_.UndoStack->index() : 0);
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");

@@ -4,6 +4,7 @@
 #include <Eigen/SparseCore>
 #include <Eigen/SparseLU>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -115,18 +116,29 @@ struct TKinetostatics::TImpl {
     std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
     std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
     std::vector<extended> CrankTorque;                           // by crank of the model
-    // A rod's force W on point P (any point of the model), noted where a reported pin collects it.
-    void note(uint32_t Rod, TJointIndex P, TFloatPoint W) {
-        if (P >= SlotsAt.size()) return;
-        const uint32_t b = Rods[Rod].Body;
+    // Where in Acc a rod's force on point P (any point of the model) is collected, or -1.
+    int slotOf(uint32_t Rod, TJointIndex P) const {
+        if (P >= SlotsAt.size() || Rod >= Rods.size()) return kNone;
         for (const auto& [body, slot] : SlotsAt[P])
-            if (body == b) Acc[static_cast<size_t>(slot)] = Acc[static_cast<size_t>(slot)] + W;
+            if (body == Rods[Rod].Body) return slot;
+        return kNone;
     }
-    // Passes force W of a constraint of Rod on point P on to P, and notes it.
-    void pass(uint32_t Rod, TJointIndex P, TFloatPoint W) {
+    // The slots of each step's forces in the order solvePlan makes them (see termsOf), and of each rod's
+    // load at its first and last point: worked out once, so that a solve looks nothing up.
+    std::vector<std::array<int, 6>> StepSlots;
+    std::vector<std::array<int, 2>> RodSlots;
+    const int* Slot = nullptr;  // the next step's slots, while solvePlan walks
+    // A force W on a point, collected at Slot (-1: nowhere).
+    void note(int Slot, TFloatPoint W) {
+        if (Slot != kNone) Acc[static_cast<size_t>(Slot)] = Acc[static_cast<size_t>(Slot)] + W;
+    }
+    // A rod's force W on point P, noted, and passed on to P.
+    void pass(int Slot, TJointIndex P, TFloatPoint W) {
         Q[P] = Q[P] + W;
-        note(Rod, P, W);
+        note(Slot, W);
     }
+    /// The rods and points of step I's forces, in the order solvePlan makes them.
+    std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
     bool Solved = false;  // the last Solve gave forces
 
@@ -185,6 +197,28 @@ struct TKinetostatics::TImpl {
 // rod's force on that joint: the forces of rigid bodies in equilibrium, the unique ones when the linkage is
 // statically determinate. A crank point's imbalance about its pivot is its crank's torque. False at a
 // singular pose. Q holds on entry what was handed to each point.
+std::vector<std::pair<uint32_t, TJointIndex>> TKinetostatics::TImpl::termsOf(size_t I) const {
+    const std::array<uint32_t, 2> rods = Model->StepRods(I);
+    const uint32_t a = rods[0], b = rods[1];
+    return std::visit(
+        [&](const auto& Way) -> std::vector<std::pair<uint32_t, TJointIndex>> {
+            using T = std::decay_t<decltype(Way)>;
+            const TJointIndex x = Way.Joint;
+            if constexpr (std::is_same_v<T, TCrankPoint>) {
+                return {{a, x}, {a, Model->Cranks()[Way.Crank].Pivot}};
+            } else if constexpr (std::is_same_v<T, TRigidPoint>) {
+                return {{a, x}, {a, Way.A}, {a, Way.A}, {a, Way.B}};
+            } else if constexpr (std::is_same_v<T, TRockerTip>) {
+                return {{a, x}, {a, Way.Middle}, {a, Way.Pivot}, {a, Way.Middle}};
+            } else if constexpr (std::is_same_v<T, TRRRDyad>) {
+                return {{a, x}, {a, Way.A}, {b, x}, {b, Way.B}};
+            } else {
+                return {{a, x}, {a, Way.GuideB}, {a, Way.GuideA}, {b, x}, {b, Way.Centre}};
+            }
+        },
+        Model->Steps()[I]);
+}
+
 bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     const extended s = Scale;
     auto at = [&](TJointIndex I) { return s * P[I]; };
@@ -205,7 +239,7 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     std::fill(CrankTorque.begin(), CrankTorque.end(), 0);
     const auto& steps = Model->Steps();
     for (size_t i = steps.size(); i-- > 0;) {
-        const std::array<uint32_t, 2> rods = Model->StepRods(i);
+        Slot = StepSlots[i].data();
         bool ok = true;
         // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
         auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
@@ -215,10 +249,10 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
             const extended l = length(d), off = dot(at(X) - at(Base), u);
             const TFloatPoint mu = Q[X], n = perp(u);
             const TFloatPoint kn = (off * dot(n, mu) / l) * n;
-            note(rods[0], X, 0 - mu);
-            pass(rods[0], Base, mu);
-            pass(rods[0], From, 0 - kn);
-            pass(rods[0], To, kn);
+            note(*Slot++, 0 - mu);
+            pass(*Slot++, Base, mu);
+            pass(*Slot++, From, 0 - kn);
+            pass(*Slot++, To, kn);
             return true;
         };
         std::visit(
@@ -228,8 +262,8 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                 if constexpr (std::is_same_v<T, TCrankPoint>) {
                     const TCrankDrive& crank = Model->Cranks()[Way.Crank];
                     const TFloatPoint mu = Q[x];
-                    note(rods[0], x, 0 - mu);
-                    pass(rods[0], crank.Pivot, mu);
+                    note(*Slot++, 0 - mu);
+                    pass(*Slot++, crank.Pivot, mu);
                     CrankTorque[Way.Crank] -= cross(at(x) - at(crank.Pivot), mu);
                 } else if constexpr (std::is_same_v<T, TRigidPoint>) {
                     ok = rigid(x, Way.A, Way.A, Way.B);
@@ -240,10 +274,10 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     extended m1 = 0, m2 = 0;
                     ok = unit(at(x) - at(Way.A), e1) && unit(at(x) - at(Way.B), e2) && split(Q[x], e1, e2, m1, m2);
                     if (!ok) return;
-                    note(rods[0], x, (0 - m1) * e1);
-                    pass(rods[0], Way.A, m1 * e1);
-                    note(rods[1], x, (0 - m2) * e2);
-                    pass(rods[1], Way.B, m2 * e2);
+                    note(*Slot++, (0 - m1) * e1);
+                    pass(*Slot++, Way.A, m1 * e1);
+                    note(*Slot++, (0 - m2) * e2);
+                    pass(*Slot++, Way.B, m2 * e2);
                 } else if constexpr (std::is_same_v<T, TRRPDyad>) {
                     TFloatPoint u, e2;
                     const TFloatPoint d = at(Way.GuideB) - at(Way.GuideA);
@@ -253,11 +287,11 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     ok = ok && split(Q[x], n, e2, m1, m2);
                     if (!ok) return;
                     const extended along = dot(u, at(x) - at(Way.GuideA)) / length(d);
-                    note(rods[0], x, (0 - m1) * n);
-                    pass(rods[0], Way.GuideB, (m1 * along) * n);
-                    pass(rods[0], Way.GuideA, (m1 * (1 - along)) * n);
-                    note(rods[1], x, (0 - m2) * e2);
-                    pass(rods[1], Way.Centre, m2 * e2);
+                    note(*Slot++, (0 - m1) * n);
+                    pass(*Slot++, Way.GuideB, (m1 * along) * n);
+                    pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
+                    note(*Slot++, (0 - m2) * e2);
+                    pass(*Slot++, Way.Centre, m2 * e2);
                 }
             },
             steps[i]);
@@ -492,6 +526,15 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
             if (m.Slides[k].Body != kGround)
                 m.SlotsAt[m.Slides[k].Joint].emplace_back(m.Slides[k].Body, static_cast<int>(m.Pins.size() + k));
         m.CrankTorque.resize(Model.Cranks().size());
+        m.StepSlots.assign(Model.Steps().size(), {kNone, kNone, kNone, kNone, kNone, kNone});
+        for (size_t i = 0; i < Model.Steps().size(); ++i) {
+            const auto terms = m.termsOf(i);
+            for (size_t k = 0; k < terms.size(); ++k) m.StepSlots[i][k] = m.slotOf(terms[k].first, terms[k].second);
+        }
+        m.RodSlots.resize(rodCount);
+        for (size_t r = 0; r < rodCount; ++r)
+            m.RodSlots[r] = {m.slotOf(static_cast<uint32_t>(r), m.Rods[r].First),
+                             m.slotOf(static_cast<uint32_t>(r), m.Rods[r].Last)};
         return;
     }
 
@@ -553,8 +596,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
         const TFloatPoint n = perp(U);
         const extended k = (s * (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U)) + M) / (s * L);
         const TFloatPoint last = k * n, first = F - last;
-        m.pass(static_cast<uint32_t>(R), part.First, first);
-        m.pass(static_cast<uint32_t>(R), part.Last, last);
+        m.pass(m.RodSlots[R][0], part.First, first);
+        m.pass(m.RodSlots[R][1], part.Last, last);
         return true;
     };
     for (size_t r = 0; r < m.Rods.size(); ++r) {

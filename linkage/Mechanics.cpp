@@ -48,14 +48,22 @@ TFloatPoint TRodMechanics::LocalCentre(TFloatPoint P1, TFloatPoint P2) const {
     return {d.X * u.X + d.Y * u.Y, u.X * d.Y - u.Y * d.X};
 }
 
+namespace {
+// The same value, a NaN the same as any NaN: a rod whose ends are not numbers has not moved either.
+bool same(extended A, extended B) { return A == B || (std::isnan(A) && std::isnan(B)); }
+bool same(TFloatPoint A, TFloatPoint B) { return same(A.X, B.X) && same(A.Y, B.Y); }
+}  // namespace
+
 TFloatPoint TRodMechanics::CentreAt(TFloatPoint P1, TFloatPoint P2) const {
     if (!HasCentre) return {(P1.X + P2.X) / 2, (P1.Y + P2.Y) / 2};
-    if (P1 == CentreFrom && P2 == CentreTo) return Centre;
+    if (same(P1, CentreFrom) && same(P2, CentreTo)) return Centre;
     const TFloatPoint local = LocalCentre(P1, P2);
     TFloatPoint u, given;
     // A rod of no length, then or now, carries its centre along without turning it.
     if (!direction(CentreFrom, CentreTo, given) || !direction(P1, P2, u)) u = {1, 0};
-    return {P1.X + local.X * u.X - local.Y * u.Y, P1.Y + local.X * u.Y + local.Y * u.X};
+    const TFloatPoint c{P1.X + local.X * u.X - local.Y * u.Y, P1.Y + local.X * u.Y + local.Y * u.X};
+    // Ends gone beyond the numbers leave the centre where it was given, so that it stays a point.
+    return std::isfinite(c.X) && std::isfinite(c.Y) ? c : Centre;
 }
 
 extended TRodMechanics::InertiaFor(extended LengthMetres) const {

@@ -120,3 +120,20 @@ TEST(LinkageFileV3, BadValuesRefuseTheFile) {
         EXPECT_EQ(FileText(scratch.Path("after.stm")), FileText(scratch.Path("before.stm")));
     }
 }
+
+TEST(LinkageFileV3, CentreOfARodWhoseEndsAreNoNumbersSavesAgain) {
+    // A file may give a rod ends that are not numbers (the motion can carry them off to infinity too): the
+    // centre given stays a point, and the saved file loads again.
+    FileScratch scratch;
+    auto L = MakeDefaultLinkage();
+    TRod& rod = *L->Rods[1];
+    rod.Mechanics.SetCentre({5, 6}, rod.P1, rod.P2);
+    for (const extended bad : {std::numeric_limits<extended>::quiet_NaN(), std::numeric_limits<extended>::infinity()}) {
+        rod.P1 = {bad, 0};
+        L->SaveToFile(scratch.Path("odd.stm"));
+        auto again = MakeDefaultLinkage();
+        ASSERT_TRUE(again->LoadFromFile(scratch.Path("odd.stm")));
+        again->SaveToFile(scratch.Path("again.stm"));
+        EXPECT_EQ(FileText(scratch.Path("again.stm")), FileText(scratch.Path("odd.stm")));
+    }
+}

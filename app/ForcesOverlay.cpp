@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
+#include "app/ActionTable.h"
+#include "app/Document.h"
 #include "app/LinkageView.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 #include "dynamics/Kinetostatics.h"
 #include "linkage/ExactNumber.h"
 #include "linkage/ViewTransform.h"
@@ -58,11 +58,16 @@ double scaleFor(double Largest) {
 QString number(double V) { return QString::number(V, 'g', 4); }
 }  // namespace
 
-TForcesOverlay::TForcesOverlay(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Form_(Form) {
+TForcesOverlay::TForcesOverlay(TDocument& Document, TLinkageView& View, TActionTable& Table)
+    : QObject(&View), Document_(Document) {
     setObjectName("ForcesOverlay");
-    Menu.Add({"Show forces", "ShowForces", [this] { SetShown(!Shown_); }, {}, [this] { return Shown_; }});
-    connect(&Form, &TForm1::linkageChanged, this, [this] { Update(); });
-    Form.LinkageView->AddOverlay(*this);
+    Table.Add({.Id = "ShowForces",
+               .Text = "Show forces",
+               .Run = [this] { SetShown(!Shown_); },
+               .Group = "view",
+               .MenuBar = TMenuBarMenu::View,
+               .Checked = [this] { return Shown_; }});
+    View.AddOverlay(*this);
 }
 
 TForcesOverlay::~TForcesOverlay() = default;
@@ -74,7 +79,7 @@ void TForcesOverlay::SetShown(bool Shown) {
 }
 
 void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) {
-    TLinkage* const L = Form_.Linkage.get();
+    TLinkage* const L = Document_.linkage();
     if (!L || (!Shown_ && L->Mechanics.Loads.empty())) return;
     Painter.setRenderHint(QPainter::Antialiasing, true);
 

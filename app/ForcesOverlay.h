@@ -10,14 +10,15 @@
 
 #include "app/ViewOverlay.h"
 
-class TForm1;
+class TActionTable;
+class TDocument;
 class TKinetostatics;
-class TViewMenu;
+class TLinkageView;
 
 class TForcesOverlay final : public QObject, public TViewOverlay {
 public:
-    /// Lays itself over Form's view and adds "Show forces" to Menu.
-    TForcesOverlay(TForm1& Form, TViewMenu& Menu);
+    /// Lays itself over View, which shows Document, and adds "Show forces" to Table's view group.
+    TForcesOverlay(TDocument& Document, TLinkageView& View, TActionTable& Table);
     ~TForcesOverlay() override;
 
     bool shown() const { return Shown_; }
@@ -28,7 +29,7 @@ public:
     void Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) override;
 
 private:
-    TForm1& Form_;
+    TDocument& Document_;
     bool Shown_ = false;
     std::string NotAvailable_;
     /// The forces problem of the last frame.

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "app/U_Morvane3.h"
+#include "app/Document.h"
 #include "linkage/ExactNumber.h"
 #include "linkage/LinkageEditor.h"
 
@@ -80,8 +80,8 @@ bool TMechanicsSeen::Changed(const TLinkage& Linkage, int Edits) {
                        [](const TRodMechanics& M, const auto& R) { return M == R->Mechanics; });
 }
 
-TMechanicsPart::TMechanicsPart(TForm1& Form, std::function<void(const QString&)> Refused, QWidget* Parent)
-    : QWidget(Parent), Form_(Form), Refused_(std::move(Refused)) {
+TMechanicsPart::TMechanicsPart(TDocument& Document, std::function<void(const QString&)> Refused, QWidget* Parent)
+    : QWidget(Parent), Document_(Document), Refused_(std::move(Refused)) {
     setObjectName("MechanicsPart");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -153,11 +153,11 @@ TMechanicsPart::TMechanicsPart(TForm1& Form, std::function<void(const QString&)>
     connect(RemoveLoadButton, &QPushButton::clicked, this, [this] { RemoveLoads(); });
 }
 
-const TLinkage* TMechanicsPart::linkage() const { return Form_.Editor ? &Form_.Editor->Linkage() : nullptr; }
+const TLinkage* TMechanicsPart::linkage() const { return Document_.editor() ? &Document_.editor()->Linkage() : nullptr; }
 
 void TMechanicsPart::set(const TMechanics& Mechanics, const char* Text) {
-    if (!Form_.Editor) return;
-    const QString why = Form_.ApplyEdit(Form_.Editor->SetMechanics(Mechanics, Text));
+    if (!Document_.editor()) return;
+    const QString why = Document_.ApplyEdit(Document_.editor()->SetMechanics(Mechanics, Text));
     Refused_(why);
     Refresh(linkage());
 }
@@ -265,8 +265,8 @@ void TMechanicsPart::typedLoad(int Row, int Column) {
             this, [this] { Refresh(linkage()); }, Qt::QueuedConnection);
         return;
     }
-    if (!Form_.Editor) return;
-    const QString refusal = Form_.ApplyEdit(Form_.Editor->SetMechanics(m, "Load"));
+    if (!Document_.editor()) return;
+    const QString refusal = Document_.ApplyEdit(Document_.editor()->SetMechanics(m, "Load"));
     Refused_(refusal);
     // The table shows the linkage's loads again once the edit's signals are through.
     QMetaObject::invokeMethod(
@@ -276,7 +276,7 @@ void TMechanicsPart::typedLoad(int Row, int Column) {
 void TMechanicsPart::AddForce() {
     const TLinkage* L = linkage();
     if (!L) return;
-    const TEditSelection selection = Form_.selection();
+    const TEditSelection selection = Document_.selection();
     if (selection.Joints.empty()) {
         Refused_("Select the joint the force acts on");
         return;
@@ -289,7 +289,7 @@ void TMechanicsPart::AddForce() {
 void TMechanicsPart::AddTorque() {
     const TLinkage* L = linkage();
     if (!L) return;
-    const TEditSelection selection = Form_.selection();
+    const TEditSelection selection = Document_.selection();
     if (selection.Rods.empty() || selection.Rods.front() >= L->Rods.size()) {
         Refused_("Select the rod the torque acts on");
         return;

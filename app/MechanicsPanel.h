@@ -14,7 +14,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-class TForm1;
+class TDocument;
 class TLinkage;
 
 /// What the windows that work on the linkage (the report, the plots) saw of its mechanics, to tell when an
@@ -35,7 +35,7 @@ private:
 class TMechanicsPart final : public QWidget {
 public:
     /// Shows Refused's text for a refusal, and an empty text after an edit that was done.
-    TMechanicsPart(TForm1& Form, std::function<void(const QString&)> Refused, QWidget* Parent);
+    TMechanicsPart(TDocument& Document, std::function<void(const QString&)> Refused, QWidget* Parent);
 
     QComboBox* UnitBox;
     QLineEdit* ModelUnitEdit;
@@ -64,7 +64,7 @@ private:
     void typedRpm();
     void typedLoad(int Row, int Column);
 
-    TForm1& Form_;
+    TDocument& Document_;
     std::function<void(const QString&)> Refused_;
     bool Filling_ = false;
 };

@@ -11,7 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
-#include "app/U_Morvane3.h"
+#include "app/EditHistory.h"
+#include "app/Document.h"
 
 namespace {
 /// How long a job runs before its progress shows: a short one finishes without a flicker.
@@ -23,8 +24,8 @@ constexpr size_t kLiveTransmissions = 1000;
 constexpr size_t kMaxEntries = 500;
 }  // namespace
 
-TReportPanel::TReportPanel(TForm1& Form)
-    : QWidget(&Form, Qt::Window), Form_(Form), Job_(new TBackgroundJob(this)), Watch_(new QTimer(this)) {
+TReportPanel::TReportPanel(TDocument& Document, QWidget& Window)
+    : QWidget(&Window, Qt::Window), Document_(Document), Job_(new TBackgroundJob(this)), Watch_(new QTimer(this)) {
     setObjectName("ReportPanel");
     setWindowTitle("Linkage report");
     resize(640, 480);
@@ -71,19 +72,19 @@ void TReportPanel::showEvent(QShowEvent* Event) {
 
 void TReportPanel::watch() {
     if (!isVisible()) return;
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    const int edits = Form_.UndoStack ? Form_.UndoStack->index() : 0;
+    const int edits = Document_.history().stack()->index();
     if (!Asked_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) return Refresh();
     updateNow();
 }
 
 void TReportPanel::Refresh() {
-    TLinkage* const linkage = Form_.Linkage.get();
+    TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Asked_ = true;
     Shape_ = linkage->ShapeVersion();
-    Mechanics_.Take(*linkage, Form_.UndoStack ? Form_.UndoStack->index() : 0);
+    Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");
@@ -131,7 +132,7 @@ void TReportPanel::showReport(const TLinkageReport& Report) {
 
 void TReportPanel::updateNow() {
     // The transmission angles' present values follow the linkage as it runs; the rest stays the shape's.
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!Report_ || !Input_ || Job_->Running() || !linkage || Report_->Transmission.empty() ||
         Report_->Transmission.size() > kLiveTransmissions)
         return;

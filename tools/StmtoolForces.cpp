@@ -16,9 +16,12 @@
 #include "dynamics/Kinetostatics.h"
 #include "linkage/ExactNumber.h"
 #include "motion/Kinematics.h"
+#include "render/TextFields.h"
+#include "tools/MotionRun.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolCsv.h"
 #include "tools/StmtoolOptions.h"
+#include "tools/StmtoolRunLoop.h"
 
 namespace {
 void addForcesOptions(QCommandLineParser& Parser) {
@@ -32,6 +35,11 @@ void addForcesOptions(QCommandLineParser& Parser) {
     AddBindOption(Parser);
     AddMotionOption(Parser);
     Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
+}
+
+void putNumber(std::string& Out, extended V) {
+    char buffer[64];
+    Out += FormatExact(V, buffer);
 }
 
 extended realOption(const QString& Text, const char* What) {
@@ -74,38 +82,51 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
     std::vector<TJointMotion> motions(model.PointCount());
     std::vector<TRodMotion> rods(model.RodCount());
     std::map<std::string, long long> missing;  // why not available, and at how many rows
-    long long row = 0;
-    WriteMotionTable(
-        Parser, *linkage, speed, steps, pins, {"_fx", "_fy"},
-        [&](std::string& Out) {
-            for (size_t j = 0; j < model.JointCount(); ++j)
-                positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
-            const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
-            const extended theta = angle ? angle->Angle : 0;
-            model.Differentiate(positions, motions);
-            model.RodMotions(theta, positions, motions, rods);
-            const TPoseForces f = forces.Solve(theta, positions, motions, rods);
-            if (angle) PutNumber(Out, RadiansToDegrees(angle->Angle));
-            Out += ',';
-            if (f.Available) {
-                PutNumber(Out, f.Torque);
-                if (f.Disagreement > kVirtualWorkTolerance)
-                    std::fprintf(stderr,
-                                 "stmtool: step %lld: the torque %s N m disagrees with virtual work (%s N m) by %s\n",
-                                 row, ExactText(f.Torque).c_str(), ExactText(f.VirtualWorkTorque).c_str(),
-                                 ExactText(f.Disagreement).c_str());
-            } else {
-                ++missing[f.Reason];
+
+    TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
+    std::string& out = sink.Buffer;
+    out += "step,angle_deg,torque";
+    for (const TConnection* c : pins) {
+        const std::string name = Latin1ToUtf8(c->Name);
+        for (const char* column : {"_fx", "_fy"}) out += ',' + CsvField(name + column);
+    }
+    out += "\r\n";
+    TMessageCounts messages;
+    TRunLoop loop(*linkage, speed, steps, messages.Sink());
+    for (long long row = 0; row <= steps; ++row) {
+        // A halt or a lock ends the rows where the run ends.
+        if (row > 0 && !loop.Run(1)) break;
+        out += std::to_string(row);
+        out += ',';
+        for (size_t j = 0; j < model.JointCount(); ++j)
+            positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
+        const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
+        const extended theta = angle ? angle->Angle : 0;
+        model.Differentiate(positions, motions);
+        model.RodMotions(theta, positions, motions, rods);
+        const TPoseForces f = forces.Solve(theta, positions, motions, rods);
+        if (angle) putNumber(out, RadiansToDegrees(angle->Angle));
+        out += ',';
+        if (f.Available) {
+            putNumber(out, f.Torque);
+            if (f.Disagreement > kVirtualWorkTolerance)
+                std::fprintf(stderr, "stmtool: step %lld: the torque %s N m disagrees with virtual work (%s N m) by %s\n",
+                             row, ExactText(f.Torque).c_str(), ExactText(f.VirtualWorkTorque).c_str(),
+                             ExactText(f.Disagreement).c_str());
+        } else {
+            ++missing[f.Reason];
+        }
+        for (size_t i = 0; i < pins.size(); ++i)
+            for (const extended v : {f.Available ? f.PinForces[i].X : 0, f.Available ? f.PinForces[i].Y : 0}) {
+                out += ',';
+                if (f.Available) putNumber(out, v);
             }
-            for (size_t i = 0; i < pins.size(); ++i) {
-                for (const extended v : {f.Available ? f.PinForces[i].X : 0, f.Available ? f.PinForces[i].Y : 0}) {
-                    Out += ',';
-                    if (f.Available) PutNumber(Out, v);
-                }
-            }
-            ++row;
-        },
-        {"torque"});
+        out += "\r\n";
+        sink.Flush();
+    }
+    sink.Commit();
+    messages.Report();
+    PrintRunEnd(loop.Report());
     for (const auto& [reason, rows] : missing)
         std::fprintf(stderr, "stmtool: forces not available at %lld row%s: %s\n", rows, rows == 1 ? "" : "s",
                      reason.c_str());

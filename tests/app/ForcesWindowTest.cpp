@@ -17,7 +17,6 @@
 #include "app/LinkageTables.h"
 #include "app/MechanicsPanel.h"
 #include "app/PlotWindow.h"
-#include "app/ViewMenu.h"
 #include "dynamics/Kinetostatics.h"
 #include "tests/linkage/LinkageSnapshot.h"
 

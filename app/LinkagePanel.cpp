@@ -177,7 +177,8 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     rodButtons->addWidget(DeleteRodsButton);
     rodButtons->addStretch(1);
     rodsColumn->addLayout(rodButtons);
-    Mechanics = new TMechanicsPart(Document, [this](const QString& Why) { showRefusal(Why); }, split);
+    Mechanics = new TMechanicsPart(
+        Document, [this](const QString& Why) { showRefusal(Why); }, split);
     split->addWidget(Mechanics);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);

@@ -153,7 +153,9 @@ TMechanicsPart::TMechanicsPart(TDocument& Document, std::function<void(const QSt
     connect(RemoveLoadButton, &QPushButton::clicked, this, [this] { RemoveLoads(); });
 }
 
-const TLinkage* TMechanicsPart::linkage() const { return Document_.editor() ? &Document_.editor()->Linkage() : nullptr; }
+const TLinkage* TMechanicsPart::linkage() const {
+    return Document_.editor() ? &Document_.editor()->Linkage() : nullptr;
+}
 
 void TMechanicsPart::set(const TMechanics& Mechanics, const char* Text) {
     if (!Document_.editor()) return;

@@ -30,8 +30,8 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
-#include "app/EditHistory.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 #include "app/Guarded.h"
 #include "linkage/Stream.h"
 #include "motion/Motion.h"

@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
-#include "app/EditHistory.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 
 namespace {
 /// How long a job runs before its progress shows: a short one finishes without a flicker.

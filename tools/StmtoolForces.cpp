@@ -110,8 +110,9 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
         if (f.Available) {
             putNumber(out, f.Torque);
             if (f.Disagreement > kVirtualWorkTolerance)
-                std::fprintf(stderr, "stmtool: step %lld: the torque %s N m disagrees with virtual work (%s N m) by %s\n",
-                             row, ExactText(f.Torque).c_str(), ExactText(f.VirtualWorkTorque).c_str(),
+                std::fprintf(stderr,
+                             "stmtool: step %lld: the torque %s N m disagrees with virtual work (%s N m) by %s\n", row,
+                             ExactText(f.Torque).c_str(), ExactText(f.VirtualWorkTorque).c_str(),
                              ExactText(f.Disagreement).c_str());
         } else {
             ++missing[f.Reason];

@@ -59,7 +59,7 @@ QString number(double V) { return QString::number(V, 'g', 4); }
 }  // namespace
 
 TForcesOverlay::TForcesOverlay(TDocument& Document, TLinkageView& View, TActionTable& Table)
-    : QObject(&View), Document_(Document) {
+    : QObject(View.window()), Document_(Document) {
     setObjectName("ForcesOverlay");
     Table.Add({.Id = "ShowForces",
                .Text = "Show forces",

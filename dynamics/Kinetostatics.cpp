@@ -212,8 +212,10 @@ std::vector<std::pair<uint32_t, TJointIndex>> TKinetostatics::TImpl::termsOf(siz
                 return {{a, x}, {a, Way.Middle}, {a, Way.Pivot}, {a, Way.Middle}};
             } else if constexpr (std::is_same_v<T, TRRRDyad>) {
                 return {{a, x}, {a, Way.A}, {b, x}, {b, Way.B}};
-            } else {
+            } else if constexpr (std::is_same_v<T, TRRPDyad>) {
                 return {{a, x}, {a, Way.GuideB}, {a, Way.GuideA}, {b, x}, {b, Way.Centre}};
+            } else {
+                return {};  // a Newton group's joint: such a linkage takes the sparse solve
             }
         },
         Model->Steps()[I]);
@@ -292,6 +294,8 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
                     note(*Slot++, (0 - m2) * e2);
                     pass(*Slot++, Way.Centre, m2 * e2);
+                } else {
+                    ok = false;  // a Newton group's joint: never here, such a linkage takes the sparse solve
                 }
             },
             steps[i]);
@@ -512,9 +516,12 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
     }
     if (!Reason_.empty()) return;
 
-    // The general motion is solved along its placements; the four-bar stages, whose model holds points of its
-    // own beside the joints, by the sparse solve.
-    if (Model.MotionType() == TMotionType::General && !Settings.Sparse) {
+    // The general motion is solved along its placements, unless a Newton group places joints together; the
+    // four-bar stages, whose model holds points of its own beside the joints, and the groups by the sparse
+    // solve.
+    const bool grouped = std::any_of(Model.Steps().begin(), Model.Steps().end(),
+                                     [](const TKinematicStep& S) { return std::holds_alternative<TGroupJoint>(S); });
+    if (Model.MotionType() == TMotionType::General && !Settings.Sparse && !grouped) {
         m.Planned = true;
         m.Model.emplace(Model);
         m.Q.resize(Model.PointCount());

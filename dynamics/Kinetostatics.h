@@ -13,8 +13,8 @@
 // linkage is solved along the motion's own placements, backwards (each placement's two equations a 2 x 2
 // solve, in time linear in the joints): the same forces, since every placement's constraint is one rod's and
 // the rods' forces so found keep every body in equilibrium, which a statically determinate linkage allows
-// in one way only. The four-bar stages (and TForceSettings::Sparse) take one sparse LU of Phi_q^T (Eigen),
-// its pattern analysed once per shape. The
+// in one way only. The four-bar stages, a linkage with joints placed together by a Newton group (and
+// TForceSettings::Sparse) take one sparse LU of Phi_q^T (Eigen), its pattern analysed once per shape. The
 // driver torque is checked against virtual work at every pose: sum_k tau_k rate_k (the cranks' torques
 // weighed by their rates against the first) equals dV/dtheta + omega^2 dK1/dtheta less the loads' work
 // per radian, K1 the kinetic energy at unit crank speed. A pose where the multipliers are not unique (more

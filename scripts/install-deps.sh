@@ -8,9 +8,9 @@ packages=(
   qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins libgl-dev
   fonts-liberation
   libdxflib-dev libgif-dev
-  libeigen3-dev
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
   xvfb xdotool
+  libeigen3-dev
   clang libclang-rt-14-dev clang-format
   pybind11-dev python3-dev python3-numpy python3-pytest
 )

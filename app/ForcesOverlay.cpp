@@ -3,11 +3,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QUndoStack>
 #include <cmath>
 #include <vector>
 
 #include "app/ActionTable.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 #include "app/LinkageView.h"
 #include "dynamics/Kinetostatics.h"
 #include "linkage/ExactNumber.h"
@@ -86,9 +88,14 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
     // The pins' forces at the present pose, when asked for.
     std::vector<std::pair<TFloatPoint, TFloatPoint>> pins;  // joint, force on its rod
     if (Shown_) {
-        // Made afresh for each frame: the masses and loads may have changed while the shape stayed.
+        // Made again when the shape or the mechanics changed (an edit of these keeps the shape).
         const TKinematicModel model(*L);
-        Forces_ = std::make_unique<TKinetostatics>(*L, model);
+        const int edits = Document_.history().stack()->index();
+        if (!Forces_ || ForcesShape_ != L->ShapeVersion() || Seen_.Changed(*L, edits)) {
+            Forces_ = std::make_unique<TKinetostatics>(*L, model);
+            ForcesShape_ = L->ShapeVersion();
+            Seen_.Take(*L, edits);
+        }
         std::vector<TJointMotion> motions(model.PointCount());
         std::vector<TRodMotion> rods(model.RodCount());
         model.Differentiate(model.Positions(), motions);

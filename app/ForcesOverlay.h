@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MechanicsPanel.h"
 #include "app/ViewOverlay.h"
 
 class TActionTable;
@@ -32,6 +33,8 @@ private:
     TDocument& Document_;
     bool Shown_ = false;
     std::string NotAvailable_;
-    /// The forces problem of the last frame.
+    /// The forces problem of the linkage's shape and mechanics as last drawn.
     std::unique_ptr<TKinetostatics> Forces_;
+    uint64_t ForcesShape_ = 0;
+    TMechanicsSeen Seen_;
 };

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QUndoStack>
 
 #include "AppFixture.h"
@@ -17,6 +18,7 @@
 #include "app/LinkageTables.h"
 #include "app/MechanicsPanel.h"
 #include "app/PlotWindow.h"
+#include "app/ReportPanel.h"
 #include "dynamics/Kinetostatics.h"
 #include "tests/linkage/LinkageSnapshot.h"
 
@@ -28,6 +30,7 @@ private slots:
     void refusedMechanicsChangeNothing();
     void showForcesOffDrawsNothing();
     void plotsOfTheForces();
+    void reportHasTheForcesOnceThereAreMasses();
 };
 
 namespace {
@@ -220,6 +223,34 @@ void ForcesWindowTest::plotsOfTheForces() {
         QVERIFY(
             std::all_of(curves.Values[q].begin(), curves.Values[q].end(), [](const auto& V) { return V.has_value(); }));
     }
+}
+
+// The report window gains its forces part with the first mass, and shows the core's figures.
+void ForcesWindowTest::reportHasTheForcesOnceThereAreMasses() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.LoadFile(QString(MORVANE_APP_DIR) + "/CrankSlider.stm");
+    item(W, "ReportAction")->trigger();
+    auto* Report = W.findChild<TReportPanel*>("ReportPanel");
+    QVERIFY(Report && Report->WaitForReport(60000));
+    const auto headings = [&] {
+        QStringList titles;
+        for (int i = 0; i < Report->Tree->topLevelItemCount(); ++i) titles << Report->Tree->topLevelItem(i)->text(0);
+        return titles;
+    };
+    QVERIFY(!headings().contains("Forces"));
+    QVERIFY(W.ApplyEdit(W.Editor->SetRodMass(1, 2)).isEmpty());
+    QTRY_VERIFY(headings().contains("Forces"));
+    QVERIFY(Report->WaitForReport(60000));
+    const QTreeWidgetItem* forces = Report->Tree->topLevelItem(static_cast<int>(headings().indexOf("Forces")));
+    QVERIFY(forces && forces->childCount() > 0);
+    QCOMPARE(forces->child(0)->text(0), QString("Driver torque"));
+    const TLinkageReport expected = MakeLinkageReport(TReportInput(*W.Linkage));
+    QVERIFY(expected.Forces);
+    QCOMPARE(forces->child(0)->child(0)->text(0),
+             QString::fromStdString("peak " + ExactText(expected.Forces->PeakTorque) + " N m at crank " +
+                                    ExactText(expected.Forces->PeakTorqueAt) + "\u00b0"));
 }
 
 QTEST_MAIN(ForcesWindowTest)

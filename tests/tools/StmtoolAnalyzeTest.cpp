@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -309,4 +310,12 @@ TEST(StmtoolReport, ForcesPartWithMasses) {
     const std::string text = RunStmtool({"report", file}).Out;
     EXPECT_NE(text.find("Forces\n  Driver torque\n    peak "), std::string::npos) << text;
     EXPECT_NE(text.find("  Pin S on Con\n    peak "), std::string::npos) << text;
+}
+
+// Ctrl-C stops a long forces run as it stops the other runs: status 130, no CSV written.
+TEST(StmtoolForces, CtrlCStopsWritingNothing) {
+    QTemporaryDir dir;
+    const QString file = mechanicalSample(dir);
+    ASSERT_NO_FATAL_FAILURE(ExpectCtrlCStops({"forces", file, "--steps", "2000000000", "-o", dir.filePath("f.csv")}));
+    EXPECT_FALSE(QFile::exists(dir.filePath("f.csv")));
 }

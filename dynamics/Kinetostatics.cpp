@@ -222,20 +222,24 @@ std::vector<std::pair<uint32_t, TJointIndex>> TKinetostatics::TImpl::termsOf(siz
 }
 
 bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
+    // The balances need directions and ratios of lengths only, which model units give as well as metres:
+    // only a crank's torque takes its arm in metres.
     const extended s = Scale;
-    auto at = [&](TJointIndex I) { return s * P[I]; };
-    auto unit = [](TFloatPoint D, TFloatPoint& U) {
+    // The unit vector along D and 1 / |D|; false for D of no length.
+    auto unit = [](TFloatPoint D, TFloatPoint& U, extended& Inverse) {
         const extended l = length(D);
         if (!(l > 0)) return false;
-        U = (1 / l) * D;
+        Inverse = 1 / l;
+        U = Inverse * D;
         return true;
     };
     // Balances R = a1 E1 + a2 E2; false when E1 and E2 lie too near one line.
     auto split = [](TFloatPoint R, TFloatPoint E1, TFloatPoint E2, extended& A1, extended& A2) {
         const extended det = cross(E1, E2);
         if (!(std::fabs(det) > 1e-15L)) return false;
-        A1 = cross(R, E2) / det;
-        A2 = cross(E1, R) / det;
+        const extended inverse = 1 / det;
+        A1 = cross(R, E2) * inverse;
+        A2 = cross(E1, R) * inverse;
         return true;
     };
     std::fill(CrankTorque.begin(), CrankTorque.end(), 0);
@@ -246,11 +250,11 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
         // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
         auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
             TFloatPoint u;
-            const TFloatPoint d = at(To) - at(From);
-            if (!unit(d, u)) return false;
-            const extended l = length(d), off = dot(at(X) - at(Base), u);
+            extended inverse = 0;
+            if (!unit(P[To] - P[From], u, inverse)) return false;
+            const extended off = dot(P[X] - P[Base], u);
             const TFloatPoint mu = Q[X], n = perp(u);
-            const TFloatPoint kn = (off * dot(n, mu) / l) * n;
+            const TFloatPoint kn = (off * dot(n, mu) * inverse) * n;
             note(*Slot++, 0 - mu);
             pass(*Slot++, Base, mu);
             pass(*Slot++, From, 0 - kn);
@@ -266,15 +270,15 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     const TFloatPoint mu = Q[x];
                     note(*Slot++, 0 - mu);
                     pass(*Slot++, crank.Pivot, mu);
-                    CrankTorque[Way.Crank] -= cross(at(x) - at(crank.Pivot), mu);
+                    CrankTorque[Way.Crank] -= s * cross(P[x] - P[crank.Pivot], mu);
                 } else if constexpr (std::is_same_v<T, TRigidPoint>) {
                     ok = rigid(x, Way.A, Way.A, Way.B);
                 } else if constexpr (std::is_same_v<T, TRockerTip>) {
                     ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle);
                 } else if constexpr (std::is_same_v<T, TRRRDyad>) {
                     TFloatPoint e1, e2;
-                    extended m1 = 0, m2 = 0;
-                    ok = unit(at(x) - at(Way.A), e1) && unit(at(x) - at(Way.B), e2) && split(Q[x], e1, e2, m1, m2);
+                    extended m1 = 0, m2 = 0, i1 = 0, i2 = 0;
+                    ok = unit(P[x] - P[Way.A], e1, i1) && unit(P[x] - P[Way.B], e2, i2) && split(Q[x], e1, e2, m1, m2);
                     if (!ok) return;
                     note(*Slot++, (0 - m1) * e1);
                     pass(*Slot++, Way.A, m1 * e1);
@@ -282,13 +286,12 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     pass(*Slot++, Way.B, m2 * e2);
                 } else if constexpr (std::is_same_v<T, TRRPDyad>) {
                     TFloatPoint u, e2;
-                    const TFloatPoint d = at(Way.GuideB) - at(Way.GuideA);
-                    extended m1 = 0, m2 = 0;
-                    ok = unit(d, u) && unit(at(x) - at(Way.Centre), e2);
+                    extended m1 = 0, m2 = 0, inverse = 0, i2 = 0;
+                    ok = unit(P[Way.GuideB] - P[Way.GuideA], u, inverse) && unit(P[x] - P[Way.Centre], e2, i2);
                     const TFloatPoint n = perp(u);
                     ok = ok && split(Q[x], n, e2, m1, m2);
                     if (!ok) return;
-                    const extended along = dot(u, at(x) - at(Way.GuideA)) / length(d);
+                    const extended along = dot(u, P[x] - P[Way.GuideA]) * inverse;
                     note(*Slot++, (0 - m1) * n);
                     pass(*Slot++, Way.GuideB, (m1 * along) * n);
                     pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
@@ -589,7 +592,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     // Hands a rod's force F at its centre C and its torque M to the problem: to its body's coordinates, or to
     // the two points its angle is measured between, as forces statically equivalent on the rigid rod.
     // U is the unit vector from the rod's first point to its last, L their distance (model units).
-    auto apply = [&](size_t R, TFloatPoint C, TFloatPoint F, extended M, TFloatPoint U, extended L) {
+    const extended InverseScale = 1 / s;
+    auto apply = [&](size_t R, TFloatPoint C, TFloatPoint F, extended M, TFloatPoint U, extended L, extended InverseL) {
         const TImpl::TRodPart& part = m.Rods[R];
         if (!m.Planned) {
             const TImpl::TBody& body = m.Bodies[part.Body];
@@ -601,7 +605,7 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
         }
         if (!(L > 0)) return false;
         const TFloatPoint n = perp(U);
-        const extended k = (s * (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U)) + M) / (s * L);
+        const extended k = (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U) + M * InverseScale) * InverseL;
         const TFloatPoint last = k * n, first = F - last;
         m.pass(m.RodSlots[R][0], part.First, first);
         m.pass(m.RodSlots[R][1], part.Last, last);
@@ -621,18 +625,18 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
         size += std::fabs(torque * turn.AngularVelocity);
         const TFloatPoint a = Positions[part.First];
         const TFloatPoint d = Positions[part.Last] - a;
-        const extended l = length(d);
-        const TFloatPoint u = l > 0 ? (1 / l) * d : TFloatPoint{1, 0};
+        const extended l = length(d), inverseL = l > 0 ? 1 / l : 0;
+        const TFloatPoint u = l > 0 ? inverseL * d : TFloatPoint{1, 0};
         const TFloatPoint rc = part.Local.X * u + part.Local.Y * perp(u);  // centre from First, model units
         const TJointMotion& am = Motions[part.First];
         const extended wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
         const TFloatPoint cv = am.Velocity + wv * perp(rc);
         const TFloatPoint ca = am.Acceleration + wa * perp(rc) - (wv * wv) * rc;
-        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * (l * s) * (l * s) / 12;
+        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * (l * s) * (l * s) * (1 / 12.0L);
         // The applied force less the inertia force at the centre, N; the inertia torque, N m.
         const TFloatPoint f = part.Mass * (m.Gravity - (w2 * s) * ca);
         const extended spin = -inertia * w2 * wa;
-        if (!apply(r, a + rc, f, spin + torque, u, l)) {
+        if (!apply(r, a + rc, f, spin + torque, u, l, inverseL)) {
             out.Reason = kSingular;
             return out;
         }

@@ -13,6 +13,7 @@
 #include <QUndoStack>
 
 #include "AppFixture.h"
+#include "app/DisplayPrecision.h"
 #include "app/ForcesOverlay.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageTables.h"
@@ -247,10 +248,11 @@ void ForcesWindowTest::reportHasTheForcesOnceThereAreMasses() {
     QVERIFY(forces && forces->childCount() > 0);
     QCOMPARE(forces->child(0)->text(0), QString("Driver torque"));
     const TLinkageReport expected = MakeLinkageReport(TReportInput(*W.Linkage));
+    const int digits = TDisplayPrecision::Instance().Digits();  // the window's lines, to its precision
     QVERIFY(expected.Forces);
     QCOMPARE(forces->child(0)->child(0)->text(0),
-             QString::fromStdString("peak " + ExactText(expected.Forces->PeakTorque) + " N m at crank " +
-                                    ExactText(expected.Forces->PeakTorqueAt) + "\u00b0"));
+             QString::fromStdString("peak " + DisplayText(expected.Forces->PeakTorque, digits) + " N m at crank " +
+                                    DisplayText(expected.Forces->PeakTorqueAt, digits) + "\u00b0"));
 }
 
 QTEST_MAIN(ForcesWindowTest)

@@ -597,7 +597,7 @@ void TSynthesisDialog::findFunction() {
     extended From = Pairs.front().InputDeg, To = From;
     for (const TAnglePair& P : Pairs) From = std::min(From, P.InputDeg), To = std::max(To, P.InputDeg);
     auto Shown = std::make_shared<TOverlayCandidate>();
-    Shown->Linkage = BuildFunctionLinkage(D);
+    Shown->Linkage = BuildFourBarLinkage(D);
     // The rocker pin's arc over the inputs' range.
     for (int i = 0; i <= 360; ++i) {
         const std::optional<extended> Out = FunctionOutputDeg(D, From + (To - From) * i / 360);
@@ -606,7 +606,7 @@ void TSynthesisDialog::findFunction() {
         Shown->Path.push_back({D.RockerPivot.X + D.Rocker * std::cos(b), D.RockerPivot.Y + D.Rocker * std::sin(b)});
     }
     auto Candidate = std::make_shared<TCandidate>();
-    Candidate->Build = [D] { return BuildFunctionLinkage(D); };
+    Candidate->Build = [D] { return BuildFourBarLinkage(D); };
     Candidate->Shown = std::move(Shown);
     Candidate->Columns = {exact(R.MaxPairErrorDeg) + "°", QString::fromLatin1(GrashofName(R.Grashof).data()),
                           exact(worstTransmission(D, From, To)) + "°"};

@@ -127,22 +127,11 @@ __attribute__((target_clones("avx2", "default"))) void placeSamples(
     size_t N, double* __restrict Ax, double* __restrict Ay, double* __restrict Bx, double* __restrict By,
     double* __restrict H, double* __restrict Ex, double* __restrict Ey, double* __restrict Ux, double* __restrict Uy,
     double* __restrict Px, double* __restrict Py) {
-    const double a = D.a, b = D.b, c = D.c, sigma = D.branch;
-    const double bb = b * b, difference = b * b - c * c, invB = 1 / b;
+    const TFourBarShapeOf<double> shape{D.A0x, D.A0y, D.B0x, D.B0y, D.a, D.b, D.c, Along, Across, D.branch};
     for (size_t i = 0; i < N; ++i) {
-        const double x = D.A0x + a * Cos[i], y = D.A0y + a * Sin[i];
-        const double dx = D.B0x - x, dy = D.B0y - y;
-        const double d2 = dx * dx + dy * dy;
-        const double invD = 1 / std::sqrt(d2);
-        const double m = (d2 + difference) * 0.5 * invD;
-        const double h = std::sqrt(std::max(bb - m * m, 0.0));
-        const double e = dx * invD, f = dy * invD;
-        const double s = sigma * h;
-        // (f, -e) is the direction from A to B0 turned anticlockwise on the screen.
-        const double u = (m * e + s * f) * invB, v = (m * f - s * e) * invB;
-        Ax[i] = x, Ay[i] = y, H[i] = h, Ex[i] = e, Ey[i] = f, Ux[i] = u, Uy[i] = v;
-        Bx[i] = x + b * u, By[i] = y + b * v;
-        Px[i] = x + Along * u - Across * v, Py[i] = y + Along * v + Across * u;
+        const TFourBarPlace<double> p = FourBarPose(shape, Cos[i], Sin[i]);
+        Ax[i] = p.Ax, Ay[i] = p.Ay, H[i] = p.H, Ex[i] = p.Ex, Ey[i] = p.Ey, Ux[i] = p.Ux, Uy[i] = p.Uy;
+        Bx[i] = p.Bx, By[i] = p.By, Px[i] = p.Px, Py[i] = p.Py;
     }
 }
 
@@ -294,19 +283,13 @@ bool TTimedFit::fit(const double* X, double& Violation, double& Along, double& A
     }
     // The poses at those angles, and the coupler point that brings P nearest the targets on average:
     // P_i = A_i + along u_i + across n_i with u_i, n_i orthonormal, so each is the mean projection.
-    const double b = d.b, c = d.c, bb = b * b, difference = b * b - c * c, invB = 1 / b, sigma = d.branch;
+    const TFourBarShapeOf<double> shape{d.A0x, d.A0y, d.B0x, d.B0y, d.a, d.b, d.c, 0, 0, d.branch};
     double sumAlong = 0, sumAcross = 0;
     for (size_t i = 0; i < m; ++i) {
-        const double x = d.A0x + d.a * std::cos(Theta_[i]), y = d.A0y + d.a * std::sin(Theta_[i]);
-        const double dx = d.B0x - x, dy = d.B0y - y;
-        const double d2 = dx * dx + dy * dy;
-        const double invD = 1 / std::sqrt(d2);
-        const double mm = (d2 + difference) * 0.5 * invD;
-        const double h = std::sqrt(std::max(bb - mm * mm, 0.0));
-        const double e = dx * invD, f = dy * invD, s = sigma * h;
-        const double u = (mm * e + s * f) * invB, v = (mm * f - s * e) * invB;
-        Ax_[i] = x, Ay_[i] = y, Ux_[i] = u, Uy_[i] = v;
-        const double tx = Problem_.Targets[i].X - x, ty = Problem_.Targets[i].Y - y;
+        const TFourBarPlace<double> p = FourBarPose(shape, std::cos(Theta_[i]), std::sin(Theta_[i]));
+        const double u = p.Ux, v = p.Uy;
+        Ax_[i] = p.Ax, Ay_[i] = p.Ay, Ux_[i] = u, Uy_[i] = v;
+        const double tx = Problem_.Targets[i].X - p.Ax, ty = Problem_.Targets[i].Y - p.Ay;
         sumAlong += tx * u + ty * v;
         sumAcross += -tx * v + ty * u;
     }

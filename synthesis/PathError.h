@@ -25,8 +25,8 @@ enum class TTargetOrder : unsigned char {
 /// Out[k]: the squared distance from (Tx, Ty) to the segment from (X[k], Y[k]) along (DX[k], DY[k]), Inv[k]
 /// the inverse of its squared length (0 for a segment of no length).
 template <class T>
-void SquaredSegmentDistances(T Tx, T Ty, const T* X, const T* Y, const T* DX, const T* DY, const T* Inv, size_t S,
-                             T* Out) {
+inline void SquaredSegmentDistances(T Tx, T Ty, const T* __restrict X, const T* __restrict Y, const T* __restrict DX,
+                                    const T* __restrict DY, const T* __restrict Inv, size_t S, T* __restrict Out) {
     for (size_t k = 0; k < S; ++k) {
         const T ex = Tx - X[k], ey = Ty - Y[k];
         T t = (ex * DX[k] + ey * DY[k]) * Inv[k];

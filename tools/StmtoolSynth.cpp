@@ -193,7 +193,7 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     options.Ground = parseRealOption(Parser, "ground", 0, 1e9L, false, "above 0 (and at most 10^9)");
     // Pairs no four-bar meets are a failure of the synthesis, not of the command line.
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
-    SaveLinkageFile(*BuildFunctionLinkage(r.Design), Out);
+    SaveLinkageFile(*BuildFourBarLinkage(r.Design), Out);
 
     TJsonWriter w(stdout, false);
     w.BeginObject();

@@ -140,6 +140,7 @@ __attribute__((target_clones("avx2", "default"))) void placeSamples(
 TCouplerCurve::TCouplerCurve(const TCurveProblem& Problem)
     : Problem_(Problem), CosMin_(std::cos(Problem.MinTransmission)) {
     degreeTable();
+    Error_.Measure = Problem.Measure;
 }
 
 double TCouplerCurve::sample(const TFourBarShape& D, double Along, double Across, bool& Turns) {
@@ -212,10 +213,13 @@ double TCouplerCurve::Evaluate(const double* X, double Cutoff) {
     const double violation = sample(d, along, across, turns);
     if (violation > 0) return kPenalty * (1 + violation);
     const TTargetOrder order = Problem_.Ordered ? TTargetOrder::EitherWay : TTargetOrder::Any;
-    const double cut = Cutoff < kPenalty ? Cutoff * Cutoff : std::numeric_limits<double>::infinity();
+    // The root mean square distance from the sum of squares, so that both measures are lengths.
+    const double count =
+        Problem_.Measure == TErrorMeasure::SumOfSquares ? static_cast<double>(Problem_.Targets.size()) : 1;
+    const double cut = Cutoff < kPenalty ? Cutoff * Cutoff * count : std::numeric_limits<double>::infinity();
     const double squared =
         Error_.Squared(Px_.data(), Py_.data(), Degrees_.size(), turns, Problem_.Targets, order, cut, &LastReversed_);
-    return std::sqrt(squared);
+    return std::sqrt(squared / count);
 }
 
 TFourBarDesign TCouplerCurve::Design(const double* X) {
@@ -241,6 +245,21 @@ TFourBarDesign TCouplerCurve::Design(const double* X) {
     }
     design.StartDegrees = Degrees_.empty() ? 0 : Degrees_[nearest];
     return design;
+}
+
+std::vector<double> TCouplerCurve::NearestAngles(const double* X) {
+    Evaluate(X);
+    std::vector<double> angles;
+    for (const TPlanePoint<double>& t : Problem_.Targets) {
+        size_t nearest = 0;
+        double best = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < Degrees_.size(); ++i) {
+            const double d2 = (Px_[i] - t.X) * (Px_[i] - t.X) + (Py_[i] - t.Y) * (Py_[i] - t.Y);
+            if (d2 < best) best = d2, nearest = i;
+        }
+        angles.push_back(Degrees_.empty() ? 0 : static_cast<double>(DegreesToRadians(Degrees_[nearest])));
+    }
+    return angles;
 }
 
 TTimedFit::TTimedFit(const TCurveProblem& Problem) : Problem_(Problem), CosMin_(std::cos(Problem.MinTransmission)) {

@@ -34,6 +34,8 @@ struct TCurveProblem {
     bool FullTurn = false;
     double MinTransmission = 0;  ///< radians
     double MaxLengthRatio = 10;
+    /// The curve's error: the largest distance, or the root mean square distance (from the sum of squares).
+    TErrorMeasure Measure = TErrorMeasure::MaxDistance;
     std::array<double, SearchDim::Count> Low{};  ///< the design space's box
     std::array<double, SearchDim::Count> High{};
 };
@@ -65,6 +67,10 @@ public:
     /// The design at X in the search's coordinates (direction and start angle from the targets); the
     /// caller scales it back. Valid for a feasible X.
     TFourBarDesign Design(const double* X);
+
+    /// For each target, the crank angle (radians, a whole degree) of the sample of X's curve nearest to it.
+    /// Valid for a feasible X.
+    std::vector<double> NearestAngles(const double* X);
 
 private:
     /// Samples the curve into Degrees_ and the coordinate arrays; returns the violation (0 when

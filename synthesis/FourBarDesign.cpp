@@ -135,6 +135,7 @@ TTracedPath TraceCouplerPoint(const TFourBarDesign& D) {
         path.Points.push_back(at[k]->P);
         path.CrankPins.push_back(at[k]->A);
         path.RockerPins.push_back(at[k]->B);
+        path.Degrees.push_back(k);
     }
     path.Closed = closed;
     path.Consistent = true;

@@ -134,6 +134,7 @@ struct TTracedPath {
     std::vector<TFloatPoint> Points;
     std::vector<TFloatPoint> RockerPins;  ///< B at the same steps, for the transmission angle
     std::vector<TFloatPoint> CrankPins;   ///< A at the same steps
+    std::vector<int> Degrees;             ///< the crank's angle at the same steps, whole degrees in [0, 360)
     /// The crank went all the way round (360 steps in the drive's direction, back at the start): the
     /// points are in the order the motion visits them. Otherwise the crank rocked between its two bind
     /// points and the points run from one end of its swing to the other.

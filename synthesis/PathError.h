@@ -22,6 +22,12 @@ enum class TTargetOrder : unsigned char {
     EitherWay,  ///< in the targets' order one way or the other along the path
 };
 
+/// What the error of a placement of the targets is made of.
+enum class TErrorMeasure : unsigned char {
+    MaxDistance,   ///< the largest distance from a target to its place (reported squared)
+    SumOfSquares,  ///< the sum of the squared distances, the measure the literature compares
+};
+
 /// Out[k]: the squared distance from (Tx, Ty) to the segment from (X[k], Y[k]) along (DX[k], DY[k]), Inv[k]
 /// the inverse of its squared length (0 for a segment of no length).
 template <class T>
@@ -40,10 +46,10 @@ inline void SquaredSegmentDistances(T Tx, T Ty, const T* __restrict X, const T* 
 void SquaredSegmentDistances(double Tx, double Ty, const double* X, const double* Y, const double* DX, const double* DY,
                              const double* Inv, size_t S, double* Out);
 
-/// The error of a path against targets: the largest distance from a target to the path. With an order,
-/// each target i sits on a segment k_i of the path, the k_i following one another in the path's
-/// direction (a target may share its segment with the next), and the error is the smallest largest
-/// distance of such a placement: each target is measured against the part of the path between the
+/// The error of a path against targets: the largest distance from a target to the path (or, by Measure,
+/// the sum of the squared distances). With an order, each target i sits on a segment k_i of the path, the
+/// k_i following one another in the path's direction (a target may share its segment with the next),
+/// and the error is that of the best such placement: each target is measured against the part of the path between the
 /// places of the targets before and after it. On a closed path the first target in the order sits at
 /// a point of the path locally nearest to it (one of the few places where its distance has a minimum)
 /// and the others follow it within one round; on an open path every placement counts.
@@ -52,10 +58,13 @@ void SquaredSegmentDistances(double Tx, double Ty, const double* X, const double
 template <class T>
 class TPathError {
 public:
+    /// How the distances make the error; the largest by default.
+    TErrorMeasure Measure = TErrorMeasure::MaxDistance;
+
     /// The squared error of the polyline Path (Closed: with a segment from its last point back to its
-    /// first) against Targets. When the error certainly exceeds Cutoff the result may be any value above
-    /// Cutoff (the work stops there). With EitherWay, Reversed tells whether the targets lie against the
-    /// path's direction.
+    /// first) against Targets: the square of the largest distance, or the sum of the squares. When the error certainly
+    /// exceeds Cutoff the result may be any value above Cutoff (the work stops there). With EitherWay, Reversed tells
+    /// whether the targets lie against the path's direction.
     T Squared(std::span<const TPlanePoint<T>> Path, bool Closed, std::span<const TPlanePoint<T>> Targets,
               TTargetOrder Order, T Cutoff = std::numeric_limits<T>::infinity(), bool* Reversed = nullptr) {
         PathX_.resize(Path.size()), PathY_.resize(Path.size());
@@ -70,18 +79,31 @@ public:
         if (m == 0 || N == 0) return m == 0 ? 0 : std::numeric_limits<T>::infinity();
         const size_t s = segments(PathX, PathY, N, Closed);
         distances(Targets, s);
+        return Place(m, s, Closed, Order, Cutoff, Reversed);
+    }
+
+    /// D[i * S + k], the squared distance from target i to segment k, as Squared last computed it; the
+    /// check replaces some by the distances to the curve between the segment's ends.
+    std::vector<T>& Distances() { return D_; }
+
+    /// The error of the M targets over the S segments of Distances(), as Squared gives it.
+    T Place(size_t M, size_t S, bool Closed, TTargetOrder Order, T Cutoff = std::numeric_limits<T>::infinity(),
+            bool* Reversed = nullptr) {
+        if (Reversed) *Reversed = false;
+        const bool sum = Measure == TErrorMeasure::SumOfSquares;
         // Each target's nearest distance bounds the error from below, in any order.
         T low = 0;
-        for (size_t i = 0; i < m; ++i) {
-            const T* row = &D_[i * s];
-            low = std::max(low, *std::min_element(row, row + s));
+        for (size_t i = 0; i < M; ++i) {
+            const T* row = &D_[i * S];
+            const T nearest = *std::min_element(row, row + S);
+            low = sum ? low + nearest : std::max(low, nearest);
             if (low > Cutoff) return low;
         }
         if (Order == TTargetOrder::Any) return low;
         const T inf = std::numeric_limits<T>::infinity();
-        T best = placed(false, Closed, m, s, inf);
+        T best = placed(false, Closed, M, S, inf);
         if (Order == TTargetOrder::EitherWay && best > low) {
-            const T back = placed(true, Closed, m, s, best);
+            const T back = placed(true, Closed, M, S, best);
             if (back < best) {
                 best = back;
                 if (Reversed) *Reversed = true;
@@ -120,6 +142,9 @@ private:
     // at least Bound when none beats Bound.
     T placed(bool Back, bool Closed, size_t M, size_t S, T Bound) {
         const T inf = std::numeric_limits<T>::infinity();
+        const bool sum = Measure == TErrorMeasure::SumOfSquares;
+        // The error of a placement so far (Run) with one more target at distance Next.
+        auto join = [sum](T Run, T Next) { return sum ? Run + Next : std::max(Run, Next); };
         auto row = [&](size_t i) { return &D_[(Back ? M - 1 - i : i) * S]; };
         F_.resize(S);
         if (!Closed) {
@@ -129,7 +154,7 @@ private:
                 T run = inf;
                 for (size_t k = 0; k < S; ++k) {
                     run = std::min(run, F_[k]);
-                    F_[k] = std::max(run, r[k]);
+                    F_[k] = join(run, r[k]);
                 }
             }
             return *std::min_element(F_.begin(), F_.end());
@@ -150,7 +175,7 @@ private:
                 for (size_t j = 0; j < S; ++j) {
                     run = std::min(run, F_[j]);
                     const size_t k = Anchor + j < S ? Anchor + j : Anchor + j - S;
-                    F_[j] = std::max(run, r[k]);
+                    F_[j] = join(run, r[k]);
                     low = std::min(low, F_[j]);
                 }
                 if (!(low < best)) return;

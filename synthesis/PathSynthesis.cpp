@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "synthesis/CouplerCurve.h"
+#include "synthesis/ExactPolish.h"
 #include "synthesis/PathError.h"
 #include "synthesis/Search.h"
 
@@ -37,6 +38,8 @@ constexpr long long kShortPolishEvaluations = 200;
 constexpr long long kDefaultEvaluationsPerTarget = 320000;
 /// At most this many distinct designs are run by the motion to find the candidates.
 constexpr size_t kMaxChecked = 64;
+/// The best this many of them are also polished exactly.
+constexpr size_t kExactPolished = 16;
 /// Designs whose search coordinates all lie this close (a fraction of the targets' extent) are one.
 constexpr double kDistinct = 0.02;
 /// The continuous coordinates the polish moves (all but branch and side).
@@ -84,6 +87,7 @@ TCurveProblem problemOf(const std::vector<TFloatPoint>& Targets, const TPathSynt
     p.FullTurn = O.FullTurn;
     p.MinTransmission = static_cast<double>(DegreesToRadians(O.MinTransmissionDeg));
     p.MaxLengthRatio = static_cast<double>(O.MaxLengthRatio);
+    p.Measure = O.Objective;
     double minX = -1.5, minY = -1.5, maxX = 1.5, maxY = 1.5;
     if (O.PivotBounds) {
         minX = static_cast<double>((O.PivotBounds->MinX - F.Centre.X) / F.Extent);
@@ -215,9 +219,13 @@ bool sameDesign(const TSearchPoint& A, const TSearchPoint& B) {
 }
 
 struct TChecked {
-    extended Error = 0;
+    extended MaxDistance = 0;
+    extended SumOfSquares = 0;
     extended MinTransmissionDeg = 0;
 };
+
+/// How many segments near a target have their distance measured to the curve itself, at most.
+constexpr size_t kRefinedSegments = 6;
 
 std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatPoint>& Targets, bool Ordered) {
     const TTracedPath path = TraceCouplerPoint(D);
@@ -228,8 +236,40 @@ std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatP
     const TTargetOrder order =
         !Ordered ? TTargetOrder::Any : (path.Closed ? TTargetOrder::Forward : TTargetOrder::EitherWay);
     TPathError<extended> error;
+    error.Squared(points, path.Closed, targets, order);
+    // Between two of the motion's samples the coupler point runs along its curve, not the chord: a target's
+    // distance to the segments nearest it is measured to the curve between the segment's crank angles
+    // (the closed form the motion agrees with at every sample), so that a target the curve passes is met
+    // exactly.
+    const size_t n = path.Points.size(), segments = n == 1 ? 1 : (path.Closed ? n : n - 1);
+    std::vector<extended>& d = error.Distances();
+    extended longest = 0;
+    for (size_t k = 0; k < segments && n > 1; ++k)
+        longest = std::max(longest, PointDistance(path.Points[k], path.Points[(k + 1) % n]));
+    const TFourBarShapeOf<extended> shape = ShapeOf(D);
+    std::vector<size_t> near;
+    for (size_t i = 0; i < targets.size() && n > 1; ++i) {
+        extended* row = &d[i * segments];
+        const extended nearest = std::sqrt(*std::min_element(row, row + segments));
+        const extended reach = (nearest + longest) * (nearest + longest);
+        near.clear();
+        for (size_t k = 0; k < segments; ++k)
+            if (row[k] <= reach) near.push_back(k);
+        if (near.size() > kRefinedSegments) {
+            std::partial_sort(near.begin(), near.begin() + kRefinedSegments, near.end(),
+                              [&](size_t A, size_t B) { return row[A] < row[B]; });
+            near.resize(kRefinedSegments);
+        }
+        for (const size_t k : near) {
+            const int from = path.Degrees[k], to = path.Degrees[(k + 1) % n];
+            const int step = (to - from + 540) % 360 - 180;
+            row[k] = CurveDistance2(shape, targets[i], DegreesToRadians(from), DegreesToRadians(from + step));
+        }
+    }
     TChecked c;
-    c.Error = std::sqrt(error.Squared(points, path.Closed, targets, order));
+    c.MaxDistance = std::sqrt(error.Place(targets.size(), segments, path.Closed, order));
+    error.Measure = TErrorMeasure::SumOfSquares;
+    c.SumOfSquares = error.Place(targets.size(), segments, path.Closed, order);
     const std::optional<TTransmissionRange> range = TransmissionExtremes(LengthsOf(D));
     if (path.Closed && range && range->FullTurn) {
         c.MinTransmissionDeg = RadiansToDegrees(WorstTransmission(*range));
@@ -247,13 +287,44 @@ std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatP
     return c;
 }
 
+/// The design of the search's point P polished exactly (ExactPolish) in the search's coordinates and
+/// scaled back to the model, or nothing when the polish gains nothing or leaves the bounds.
+std::optional<TFourBarDesign> polishExactly(TCouplerCurve& Curve, const TSearchPoint& P,
+                                            const std::vector<TPlanePoint<extended>>& Targets, const TFrame& F) {
+    const TFourBarDesign start = Curve.Design(P.X.data());
+    TFourBarShapeOf<extended> shape = ShapeOf(start);
+    std::vector<extended> angles;
+    const std::vector<double> nearest = Curve.NearestAngles(P.X.data());
+    const extended degree = DegreesToRadians(1.0L);
+    for (size_t i = 0; i < Targets.size(); ++i) {
+        extended angle = nearest[i];
+        CurveDistance2(shape, Targets[i], angle - degree, angle + degree, &angle);
+        angles.push_back(angle);
+    }
+    const TExactPolishResult r = PolishExactly(shape, angles, Targets);
+    // The polished point must still be one the search allows: the same bounds, turn and transmission.
+    std::array<double, SearchDim::Count> x{};
+    std::copy(P.X.begin(), P.X.end(), x.begin());
+    const extended v[kShapeVariables] = {r.Shape.A0x,     r.Shape.A0y,    r.Shape.B0x,   r.Shape.B0y,   r.Shape.Crank,
+                                         r.Shape.Coupler, r.Shape.Rocker, r.Shape.Along, r.Shape.Across};
+    for (size_t j = 0; j < kShapeVariables; ++j) x[j] = static_cast<double>(v[j]);
+    if (!(Curve.Evaluate(x.data()) < kPenalty)) return std::nullopt;
+    TFourBarDesign polished = Curve.Design(x.data());
+    polished.CrankPivot = {r.Shape.A0x, r.Shape.A0y};
+    polished.RockerPivot = {r.Shape.B0x, r.Shape.B0y};
+    polished.Crank = r.Shape.Crank, polished.Coupler = r.Shape.Coupler, polished.Rocker = r.Shape.Rocker;
+    polished.Along = r.Shape.Along;
+    polished.Across = start.Across == 0 ? 0 : r.Shape.Across;
+    return toModel(polished, F);
+}
+
 }  // namespace
 
 std::optional<extended> TracedPathError(const TFourBarDesign& Design, const std::vector<TFloatPoint>& Targets,
                                         bool Ordered) {
     const std::optional<TChecked> c = check(Design, Targets, Ordered);
     if (!c) return std::nullopt;
-    return c->Error;
+    return c->MaxDistance;
 }
 
 TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptions& Options,
@@ -359,18 +430,38 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     result.BestError = std::numeric_limits<extended>::infinity();
     std::vector<TPathCandidate> candidates;
     const extended minTransmission = Options.MinTransmissionDeg - 1e-9L;
-    for (const TSearchPoint* p : distinct) {
-        const TFourBarDesign design = toModel(curve.Design(p->X.data()), frame);
-        const std::optional<TChecked> c = check(design, Targets, Options.Ordered);
+    const bool squares = Options.Objective == TErrorMeasure::SumOfSquares;
+    const extended count = static_cast<extended>(Targets.size());
+    // The objective's value of a check, and the length the tolerance bounds.
+    auto objective = [&](const TChecked& C) { return squares ? C.SumOfSquares : C.MaxDistance; };
+    auto distance = [&](const TChecked& C) { return squares ? std::sqrt(C.SumOfSquares / count) : C.MaxDistance; };
+    std::vector<TPlanePoint<extended>> scaled;
+    for (const TFloatPoint& t : Targets)
+        scaled.push_back({(t.X - frame.Centre.X) / frame.Extent, (t.Y - frame.Centre.Y) / frame.Extent});
+    for (size_t rank = 0; rank < distinct.size(); ++rank) {
+        if (Cancel && Cancel->load(std::memory_order_relaxed)) result.Cancelled = true;
+        if (result.Cancelled) break;
+        const TSearchPoint* p = distinct[rank];
+        TFourBarDesign design = toModel(curve.Design(p->X.data()), frame);
+        std::optional<TChecked> c = check(design, Targets, Options.Ordered);
+        if (rank < kExactPolished) {
+            // The exact polish, from the search's design and each target's nearest place on its curve.
+            if (const std::optional<TFourBarDesign> exact = polishExactly(curve, *p, scaled, frame)) {
+                const std::optional<TChecked> e = check(*exact, Targets, Options.Ordered);
+                if (e && (!c || objective(*e) < objective(*c))) c = e, design = *exact;
+            }
+        }
         if (!c || c->MinTransmissionDeg < minTransmission) continue;
         TPathCandidate candidate;
         candidate.Design = design;
-        candidate.Error = c->Error;
+        candidate.Error = objective(*c);
+        candidate.MaxDistance = c->MaxDistance;
+        candidate.SumOfSquares = c->SumOfSquares;
         candidate.Grashof = GrashofClass(LengthsOf(design));
         candidate.MinTransmissionDeg = c->MinTransmissionDeg;
         if (Options.FullTurn && !CrankTurnsFully(candidate.Grashof)) continue;
-        result.BestError = std::min(result.BestError, c->Error);
-        if (c->Error <= result.Tolerance) candidates.push_back(candidate);
+        result.BestError = std::min(result.BestError, candidate.Error);
+        if (distance(*c) <= result.Tolerance) candidates.push_back(candidate);
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& A, const auto& B) { return A.Error < B.Error; });

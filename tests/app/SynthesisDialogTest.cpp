@@ -351,11 +351,15 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
         W.StepByHand(+1);
         Path.push_back(positionOf(*W.Linkage, "P"));
     }
+    // The error is measured to the coupler curve, which between two steps bows away from their chord by
+    // a small part of the step's length.
+    extended Longest = 0;
+    for (size_t k = 0; k + 1 < Path.size(); ++k) Longest = std::max(Longest, PointDistance(Path[k], Path[k + 1]));
     for (const TFloatPoint& T : Targets) {
         extended Nearest = std::numeric_limits<extended>::infinity();
         for (size_t k = 0; k + 1 < Path.size(); ++k)
             Nearest = std::min(Nearest, segmentDistance(T, Path[k], Path[k + 1]));
-        QVERIFY(Nearest <= Error * (1 + 1e-9L) + 1e-9L);
+        QVERIFY(Nearest <= Error * (1 + 1e-9L) + 0.05L * Longest);
     }
 
     // Undone: the linkage before, exactly.

@@ -43,7 +43,8 @@ extended segmentDistance(TFloatPoint P, TFloatPoint A, TFloatPoint B) {
     return std::hypot(P.X - A.X - t * dx, P.Y - A.Y - t * dy);
 }
 
-// The largest distance from a point to the polyline the file's linkage traces over 720 turns.
+// The largest distance from a point to the polyline the file's linkage traces over 720 turns, less the
+// chord's allowance.
 extended tracedError(const std::string& File, const std::vector<TFloatPoint>& Points) {
     TLinkage L;
     EXPECT_TRUE(L.LoadFromFile(File));
@@ -54,14 +55,17 @@ extended tracedError(const std::string& File, const std::vector<TFloatPoint>& Po
         options.Direction = StepLinkage(L, options).Direction;
         path.push_back(p->Position);
     }
-    extended worst = 0;
+    // The error is measured to the coupler curve, which between two steps bows away from their chord by
+    // a small part of the step's length: that much is allowed.
+    extended worst = 0, longest = 0;
+    for (size_t k = 0; k + 1 < path.size(); ++k) longest = std::max(longest, PointDistance(path[k], path[k + 1]));
     for (const TFloatPoint& t : Points) {
         extended nearest = std::numeric_limits<extended>::infinity();
         for (size_t k = 0; k + 1 < path.size(); ++k)
             nearest = std::min(nearest, segmentDistance(t, path[k], path[k + 1]));
         worst = std::max(worst, nearest);
     }
-    return worst;
+    return std::max<extended>(0, worst - 0.05L * longest);
 }
 
 const QStringList kQuick{"--evaluations", "200000", "--threads", "4"};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "motion/Motion.h"
 
@@ -13,6 +14,12 @@ TFourBarLengths LengthsOf(const TFourBarDesign& D) {
 TFourBarShapeOf<extended> ShapeOf(const TFourBarDesign& D) {
     return {D.CrankPivot.X, D.CrankPivot.Y, D.RockerPivot.X, D.RockerPivot.Y, D.Crank,
             D.Coupler,      D.Rocker,       D.Along,         D.Across,        D.Branch >= 0 ? 1 : -1};
+}
+
+extended LinkRatio(const TFourBarLengths& L) {
+    const extended g = std::fabs(L.Ground), a = std::fabs(L.Crank), b = std::fabs(L.Coupler), c = std::fabs(L.Rocker);
+    const extended shortest = std::min({g, a, b, c}), longest = std::max({g, a, b, c});
+    return shortest > 0 ? longest / shortest : std::numeric_limits<extended>::infinity();
 }
 
 std::optional<TFourBarPose> PoseAt(const TFourBarDesign& D, extended CrankAngle) {

@@ -100,6 +100,9 @@ TFourBarShapeOf<extended> ShapeOf(const TFourBarDesign& Design);
 /// The four lengths in the order the analysis takes them (ground = |A0 B0|).
 TFourBarLengths LengthsOf(const TFourBarDesign& Design);
 
+/// The longest of the four lengths over the shortest; infinite when one is 0.
+extended LinkRatio(const TFourBarLengths& Lengths);
+
 /// Where the moving joints are at one crank angle.
 struct TFourBarPose {
     TFloatPoint CrankPin;      ///< A

@@ -49,6 +49,10 @@ struct TFunctionSynthesisResult {
     extended MaxPairErrorDeg = 0;
 };
 
+/// A four-bar whose longest link is more than this many times its shortest is hard to build: it is
+/// warned of.
+inline constexpr extended kLinkRatioWarning = 10;
+
 /// Fewest and most precision pairs.
 inline constexpr size_t kMinFunctionPairs = 3;
 inline constexpr size_t kMaxFunctionPairs = 1000;

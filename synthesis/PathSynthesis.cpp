@@ -47,7 +47,7 @@ constexpr size_t kPolished = SearchDim::Across + 1;
 
 void validate(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptions& O) {
     if (Targets.size() < kMinPathTargets || Targets.size() > kMaxPathTargets)
-        throw TSynthesisError("path synthesis takes 3 to 20 target points, not " + std::to_string(Targets.size()));
+        throw TSynthesisError("path synthesis takes 3 to 500 target points, not " + std::to_string(Targets.size()));
     for (size_t i = 0; i < Targets.size(); ++i)
         if (!std::isfinite(Targets[i].X) || !std::isfinite(Targets[i].Y))
             throw TSynthesisError("target point " + std::to_string(i + 1) + " is not a finite point");

@@ -102,11 +102,11 @@ struct TPathSynthesisResult {
 
 /// The most and fewest targets path generation takes.
 inline constexpr size_t kMinPathTargets = 3;
-inline constexpr size_t kMaxPathTargets = 20;
+inline constexpr size_t kMaxPathTargets = 500;
 
 /// Looks for four-bars whose coupler point passes through Targets (model plane). Cancel, when given, is
 /// read often; setting it stops the search soon with the best found so far. Throws TSynthesisError for
-/// fewer than 3 or more than 20 targets, targets that are not finite or all at one place, or options
+/// fewer than 3 or more than 500 targets, targets that are not finite or all at one place, or options
 /// out of range (a transmission angle outside [0, 90), a ratio below 1, a count below 1, an empty box).
 TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptions& Options,
                                     const std::atomic<bool>* Cancel = nullptr,

@@ -1,15 +1,18 @@
 // stmtool synth path --points "x1,y1;x2,y2;..." [...] -o OUT.stm: a four-bar whose coupler point passes
 // through the points; stmtool synth function --pairs "in1,out1;..." -o OUT.stm: one whose rocker angle
 // follows the crank angle at the pairs.
+#include <QFile>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "linkage/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
+#include "synthesis/TargetPoints.h"
 #include "tools/JsonWriter.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
@@ -70,7 +73,12 @@ QString candidateFile(const QString& Out, int Index) {
 }
 
 void addSynthOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 20, model units).", "LIST"});
+    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units).", "LIST"});
+    Parser.addOption({"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
+    Parser.addOption({"objective",
+                      "path: what the search minimises: max (the largest distance from a point to the path, the "
+                      "default) or squares (the sum of the squared distances).",
+                      "max|squares", "max"});
     Parser.addOption({"any-order", "path: the coupler point may meet the points in any order."});
     Parser.addOption({"full-turn", "path: only four-bars whose crank turns fully (crank-rocker or double-crank)."});
     Parser.addOption({"min-transmission", "path: the least transmission angle over the motion, 0 to <90 (default 30).",
@@ -93,30 +101,84 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "degrees (3 or more).",
                       "LIST"});
     Parser.addOption({"ground", "function: the distance between the pivots (default 100).", "LENGTH", "100"});
+    Parser.addOption({"max-ratio",
+                      "function: refuse a four-bar whose longest link is more than R times its shortest (without "
+                      "it, above 10 only warns).",
+                      "R"});
     Parser.addOption(
         {{"o", "output"}, "The linkage file to write (path: also OUT-2.stm ... for --count > 1).", "OUT.stm"});
 }
 
+/// The lengths a user judges a four-bar by: ground, crank, coupler, rocker, and with a coupler point its
+/// place on the coupler (along from the crank pin towards the rocker pin, and across).
+void writeLengths(TJsonWriter& W, const TFourBarDesign& D) {
+    if (D.HasCouplerPoint) {
+        W.Key("across");
+        W.Real(static_cast<long double>(D.Across));
+        W.Key("along");
+        W.Real(static_cast<long double>(D.Along));
+    }
+    W.Key("coupler");
+    W.Real(static_cast<long double>(D.Coupler));
+    W.Key("crank");
+    W.Real(static_cast<long double>(D.Crank));
+}
+
 void writeCandidate(TJsonWriter& W, const TPathCandidate& C, const QString& File) {
     W.BeginObject();
+    writeLengths(W, C.Design);
     W.Key("error");
     W.Real(static_cast<long double>(C.Error));
     W.Key("file");
     W.Utf8String(File.toStdString());
     W.Key("grashof");
     W.Utf8String(GrashofName(C.Grashof));
+    W.Key("ground");
+    W.Real(static_cast<long double>(PointDistance(C.Design.CrankPivot, C.Design.RockerPivot)));
+    W.Key("maxDistance");
+    W.Real(static_cast<long double>(C.MaxDistance));
     W.Key("minTransmissionDeg");
     W.Real(static_cast<long double>(C.MinTransmissionDeg));
+    W.Key("rocker");
+    W.Real(static_cast<long double>(C.Design.Rocker));
+    W.Key("sumOfSquares");
+    W.Real(static_cast<long double>(C.SumOfSquares));
     W.EndObject();
 }
 
+/// The most bytes a points file may have: 500 rows take a few kilobytes.
+constexpr qint64 kMaxPointsFileBytes = 1 << 20;
+
+std::vector<TFloatPoint> readPointsFile(const QString& Path) {
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) throw StmtoolFileError(Path, file.errorString().toStdString());
+    const QByteArray bytes = file.read(kMaxPointsFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) throw StmtoolFileError(Path, file.errorString().toStdString());
+    if (bytes.size() > kMaxPointsFileBytes) throw StmtoolFileError(Path, "more than 1 MiB: not a table of points");
+    try {
+        return ReadTargetPoints(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const TSynthesisError& e) {
+        throw StmtoolFileError(Path, e.what());
+    }
+}
+
 int runPath(const QCommandLineParser& Parser, const QString& Out) {
-    if (!Parser.isSet("points")) throw StmtoolUsageError("synth path needs --points \"x1,y1;x2,y2;...\"");
+    if (Parser.isSet("points") == Parser.isSet("points-file"))
+        throw StmtoolUsageError("synth path needs --points \"x1,y1;x2,y2;...\" or --points-file FILE (one of them)");
+    const QString objective = Parser.value("objective");
+    if (objective != "max" && objective != "squares")
+        throw StmtoolUsageError("--objective takes max or squares, not \"" + objective.toStdString() + "\"");
     std::vector<TFloatPoint> targets;
-    for (const auto& [x, y] : parsePairs(Parser.value("points"), "--points")) targets.push_back({x, y});
+    if (Parser.isSet("points")) {
+        for (const auto& [x, y] : parsePairs(Parser.value("points"), "--points")) targets.push_back({x, y});
+    } else {
+        targets = readPointsFile(Parser.value("points-file"));
+    }
+    const char* what = Parser.isSet("points") ? "--points" : "--points-file";
     if (targets.size() < kMinPathTargets || targets.size() > kMaxPathTargets)
-        throw StmtoolUsageError("--points takes 3 to 20 points, not " + std::to_string(targets.size()));
+        throw StmtoolUsageError(std::string(what) + " takes 3 to 500 points, not " + std::to_string(targets.size()));
     TPathSynthesisOptions options;
+    options.Objective = objective == "squares" ? TErrorMeasure::SumOfSquares : TErrorMeasure::MaxDistance;
     options.Ordered = !Parser.isSet("any-order");
     options.FullTurn = Parser.isSet("full-turn");
     options.MinTransmissionDeg = parseRealOption(Parser, "min-transmission", 0, 89.999999L, true, "from 0 to below 90");
@@ -191,8 +253,18 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
         throw StmtoolUsageError("--pairs takes 3 to 1000 pairs, not " + std::to_string(pairs.size()));
     TFunctionSynthesisOptions options;
     options.Ground = parseRealOption(Parser, "ground", 0, 1e9L, false, "above 0 (and at most 10^9)");
+    std::optional<extended> maxRatio;
+    if (Parser.isSet("max-ratio"))
+        maxRatio = parseRealOption(Parser, "max-ratio", 1, 1e9L, true, "from 1 (and at most 10^9)");
     // Pairs no four-bar meets are a failure of the synthesis, not of the command line.
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
+    const extended ratio = LinkRatio(LengthsOf(r.Design));
+    if (maxRatio && ratio > *maxRatio)
+        throw std::runtime_error("the four-bar through these pairs has a link " + ExactText(ratio) +
+                                 " times another, more than --max-ratio " + ExactText(*maxRatio) + ": nothing written");
+    if (!maxRatio && ratio > kLinkRatioWarning)
+        std::fprintf(stderr, "stmtool: warning: one link is %s times another (more than 10)\n",
+                     ExactText(ratio).c_str());
     SaveLinkageFile(*BuildFourBarLinkage(r.Design), Out);
 
     TJsonWriter w(stdout, false);
@@ -207,6 +279,8 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     w.Utf8String(GrashofName(r.Grashof));
     w.Key("ground");
     w.Real(static_cast<long double>(PointDistance(r.Design.CrankPivot, r.Design.RockerPivot)));
+    w.Key("linkRatio");
+    w.Real(static_cast<long double>(ratio));
     w.Key("maxErrorDeg");
     w.Real(static_cast<long double>(r.MaxPairErrorDeg));
     w.Key("pairs");

@@ -239,7 +239,7 @@ TEST(PathSynthesisTest, RefusesInputItCannotUse) {
         EXPECT_THROW(SynthesizePath(Targets, O), TSynthesisError);
     };
     refused({{0, 0}, {1, 1}});
-    refused(std::vector<TFloatPoint>(21, TFloatPoint{1, 2}));
+    refused(std::vector<TFloatPoint>(501, TFloatPoint{1, 2}));
     refused({{0, 0}, {1, 1}, {std::numeric_limits<extended>::quiet_NaN(), 0}});
     refused({{5, 5}, {5, 5}, {5, 5}});
     TPathSynthesisOptions o;

@@ -74,7 +74,8 @@ QString candidateFile(const QString& Out, int Index) {
 
 void addSynthOptions(QCommandLineParser& Parser) {
     Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units).", "LIST"});
-    Parser.addOption({"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
+    Parser.addOption(
+        {"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
     Parser.addOption({"objective",
                       "path: what the search minimises: max (the largest distance from a point to the path, the "
                       "default) or squares (the sum of the squared distances).",

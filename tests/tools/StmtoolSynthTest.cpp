@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "tests/tools/RunStmtool.h"
 
 namespace {
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
 
 QString q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -138,7 +141,9 @@ TEST(StmtoolSynth, UsageErrors) {
         {{"synth", "path", "--points", five}, "synth needs -o OUT.stm"},
         {{"synth", "path", "-o", out}, "synth path needs --points"},
         {{"synth", "curve", "--points", five, "-o", out}, "synth takes \"path\" or \"function\""},
-        {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 20 points, not 2"},
+        {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 500 points, not 2"},
+        {{"synth", "path", "--points", five, "--points-file", out, "-o", out}, "or --points-file FILE (one of them)"},
+        {{"synth", "path", "--points", five, "--objective", "mean", "-o", out}, "--objective takes max or squares"},
         {{"synth", "path", "--points", "1,2;3;5,6", "-o", out}, "--points: \"3\" is not a pair of numbers"},
         {{"synth", "path", "--points", "1,2;3,x;5,6", "-o", out}, "--points: \"3,x\" is not a pair"},
         // Numbers are read as everywhere a number is typed: one sign at most, no infinity.
@@ -151,6 +156,7 @@ TEST(StmtoolSynth, UsageErrors) {
         {{"synth", "path", "--points", five, "--time-limit", "-1", "-o", out}, "--time-limit must be"},
         {{"synth", "function", "--pairs", "10,20;30,40", "-o", out}, "--pairs takes 3 to 1000 pairs, not 2"},
         {{"synth", "function", "-o", out}, "synth function needs --pairs"},
+        {{"synth", "function", "--pairs", "10,20;30,40;50,60", "--max-ratio", "0.5", "-o", out}, "--max-ratio must be"},
     };
     for (const Case& c : cases) {
         const StmtoolResult r = RunStmtool(c.Arguments);
@@ -189,6 +195,57 @@ TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     const StmtoolResult no = RunStmtool({"synth", "function", "--pairs", q(turned), "-o", q(scratch.Path("g.stm"))});
     EXPECT_EQ(no.Status, 1);
     EXPECT_EQ(no.Err.rfind("stmtool: these pairs need a crank and a rocker that point opposite ways", 0), 0u) << no.Err;
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
+}
+
+TEST(StmtoolSynth, PointsFromAFileByTheSumOfSquares) {
+    FileScratch scratch;
+    const std::vector<TFloatPoint> points = fivePoints();
+    std::string csv = "x,y\r\n";
+    for (const TFloatPoint& p : points) csv += ExactText(p.X) + ", " + ExactText(p.Y) + "\r\n";
+    WriteBytes(scratch.Path("points.csv"), csv);
+    const StmtoolResult r =
+        RunStmtool(QStringList{"synth", "path", "--points-file", q(scratch.Path("points.csv")), "--objective",
+                               "squares", "--count", "1", "-o", q(scratch.Path("found.stm"))} +
+                   kQuick);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject c = r.Json()["candidates"].toArray()[0].toObject();
+    // The error is the sum of squares; the largest distance is given beside it; the points are met.
+    EXPECT_EQ(c["error"].toDouble(), c["sumOfSquares"].toDouble());
+    EXPECT_LE(c["sumOfSquares"].toDouble(), 5 * std::pow(c["maxDistance"].toDouble(), 2) * (1 + 1e-12));
+    EXPECT_LT(c["maxDistance"].toDouble(), 1e-6);
+    // The lengths are the file's linkage's.
+    TLinkage L;
+    ASSERT_TRUE(L.LoadFromFile(scratch.Path("found.stm")));
+    auto distance = [&](const char* A, const char* B) {
+        return static_cast<double>(PointDistance(L.FindConnection(A)->Position, L.FindConnection(B)->Position));
+    };
+    EXPECT_NEAR(distance("A0", "B0"), c["ground"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("A0", "A"), c["crank"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("A", "B"), c["coupler"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("B0", "B"), c["rocker"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("A", "P"), std::hypot(c["along"].toDouble(), c["across"].toDouble()), 1e-9);
+
+    // A row that is not two numbers is refused, its line named; nothing is written.
+    WriteBytes(scratch.Path("bad.csv"), "x,y\n1,2\n3,4,5\n");
+    const StmtoolResult bad =
+        RunStmtool({"synth", "path", "--points-file", q(scratch.Path("bad.csv")), "-o", q(scratch.Path("bad.stm"))});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("bad.csv: line 3: not a row \"x,y\" of two numbers"), std::string::npos) << bad.Err;
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"bad.csv", "found.stm", "points.csv"}));
+}
+
+TEST(StmtoolSynth, FunctionWarnsOfALongLinkOrRefusesIt) {
+    FileScratch scratch;
+    const QString pairs = "45,300;75,345;105,390";  // a crank 16 times the ground
+    const StmtoolResult warned = RunStmtool({"synth", "function", "--pairs", pairs, "-o", q(scratch.Path("f.stm"))});
+    ASSERT_EQ(warned.Status, 0) << warned.Err;
+    EXPECT_GT(warned.Json()["linkRatio"].toDouble(), 10);
+    EXPECT_NE(warned.Err.find("stmtool: warning: one link is 15.94"), std::string::npos) << warned.Err;
+    const StmtoolResult refused =
+        RunStmtool({"synth", "function", "--pairs", pairs, "--max-ratio", "12", "-o", q(scratch.Path("g.stm"))});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("more than --max-ratio 12"), std::string::npos) << refused.Err;
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
 }
 

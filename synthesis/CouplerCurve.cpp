@@ -247,21 +247,6 @@ TFourBarDesign TCouplerCurve::Design(const double* X) {
     return design;
 }
 
-std::vector<double> TCouplerCurve::NearestAngles(const double* X) {
-    Evaluate(X);
-    std::vector<double> angles;
-    for (const TPlanePoint<double>& t : Problem_.Targets) {
-        size_t nearest = 0;
-        double best = std::numeric_limits<double>::infinity();
-        for (size_t i = 0; i < Degrees_.size(); ++i) {
-            const double d2 = (Px_[i] - t.X) * (Px_[i] - t.X) + (Py_[i] - t.Y) * (Py_[i] - t.Y);
-            if (d2 < best) best = d2, nearest = i;
-        }
-        angles.push_back(Degrees_.empty() ? 0 : static_cast<double>(DegreesToRadians(Degrees_[nearest])));
-    }
-    return angles;
-}
-
 TTimedFit::TTimedFit(const TCurveProblem& Problem) : Problem_(Problem), CosMin_(std::cos(Problem.MinTransmission)) {
     const size_t n = Problem.Targets.size();
     Dims_ = TimedDim::Places + (Problem.Ordered ? n + 1 : n);

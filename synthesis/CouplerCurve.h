@@ -68,10 +68,6 @@ public:
     /// caller scales it back. Valid for a feasible X.
     TFourBarDesign Design(const double* X);
 
-    /// For each target, the crank angle (radians, a whole degree) of the sample of X's curve nearest to it.
-    /// Valid for a feasible X.
-    std::vector<double> NearestAngles(const double* X);
-
 private:
     /// Samples the curve into Degrees_ and the coordinate arrays; returns the violation (0 when
     /// feasible) and whether the crank turns fully.

@@ -40,6 +40,9 @@ constexpr long long kDefaultEvaluationsPerTarget = 320000;
 constexpr size_t kMaxChecked = 64;
 /// The best this many of them are also polished exactly.
 constexpr size_t kExactPolished = 16;
+/// The search works on at most this many of the targets, spread evenly through their order (the places of
+/// many more would swamp the timed model); the exact polish and the check take them all.
+constexpr size_t kSearchedTargets = 20;
 /// Designs whose search coordinates all lie this close (a fraction of the targets' extent) are one.
 constexpr double kDistinct = 0.02;
 /// The continuous coordinates the polish moves (all but branch and side).
@@ -76,6 +79,16 @@ TFrame frameOf(const std::vector<TFloatPoint>& Targets) {
     f.Extent = std::max(maxX - minX, maxY - minY);
     if (!(f.Extent > 0) || !std::isfinite(f.Extent)) throw TSynthesisError("the target points all lie at one place");
     return f;
+}
+
+/// The targets the search works on: all of them up to kSearchedTargets, else that many spread evenly
+/// through their order, the first and the last included.
+std::vector<TFloatPoint> searchTargets(const std::vector<TFloatPoint>& Targets) {
+    if (Targets.size() <= kSearchedTargets) return Targets;
+    std::vector<TFloatPoint> some;
+    for (size_t i = 0; i < kSearchedTargets; ++i)
+        some.push_back(Targets[(i * (Targets.size() - 1) + (kSearchedTargets - 1) / 2) / (kSearchedTargets - 1)]);
+    return some;
 }
 
 TCurveProblem problemOf(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptions& O, const TFrame& F) {
@@ -292,13 +305,30 @@ std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatP
 std::optional<TFourBarDesign> polishExactly(TCouplerCurve& Curve, const TSearchPoint& P,
                                             const std::vector<TPlanePoint<extended>>& Targets, const TFrame& F) {
     const TFourBarDesign start = Curve.Design(P.X.data());
-    TFourBarShapeOf<extended> shape = ShapeOf(start);
+    const TFourBarShapeOf<extended> shape = ShapeOf(start);
+    // Each target's crank angle to start from: its nearest whole-degree place on the curve, narrowed down
+    // between the degrees either side.
+    std::vector<TPlanePoint<extended>> samples;
+    std::vector<int> degrees;
+    for (int k = 0; k < 360; ++k) {
+        const extended a = DegreesToRadians(k);
+        const TFourBarPlace<extended> place = FourBarPose<extended>(shape, std::cos(a), std::sin(a));
+        if (!Closes(shape, place)) continue;
+        samples.push_back({place.Px, place.Py});
+        degrees.push_back(k);
+    }
+    if (samples.empty()) return std::nullopt;
     std::vector<extended> angles;
-    const std::vector<double> nearest = Curve.NearestAngles(P.X.data());
     const extended degree = DegreesToRadians(1.0L);
-    for (size_t i = 0; i < Targets.size(); ++i) {
-        extended angle = nearest[i];
-        CurveDistance2(shape, Targets[i], angle - degree, angle + degree, &angle);
+    for (const TPlanePoint<extended>& t : Targets) {
+        size_t nearest = 0;
+        extended best = std::numeric_limits<extended>::infinity();
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const extended dx = samples[k].X - t.X, dy = samples[k].Y - t.Y;
+            if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = k;
+        }
+        extended angle = DegreesToRadians(degrees[nearest]);
+        CurveDistance2(shape, t, angle - degree, angle + degree, &angle);
         angles.push_back(angle);
     }
     const TExactPolishResult r = PolishExactly(shape, angles, Targets);
@@ -332,7 +362,8 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     const auto began = std::chrono::steady_clock::now();
     validate(Targets, Options);
     const TFrame frame = frameOf(Targets);
-    const TCurveProblem problem = problemOf(Targets, Options, frame);
+    const std::vector<TFloatPoint> searched = searchTargets(Targets);
+    const TCurveProblem problem = problemOf(searched, Options, frame);
 
     TPathSynthesisResult result;
     result.Extent = frame.Extent;
@@ -342,7 +373,7 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     const long long total =
         Options.Evaluations > 0
             ? Options.Evaluations
-            : kDefaultEvaluationsPerTarget * static_cast<long long>(Targets.size()) * (Options.Ordered ? 1 : 2);
+            : kDefaultEvaluationsPerTarget * static_cast<long long>(searched.size()) * (Options.Ordered ? 1 : 2);
 
     // A start's global stage stops once its timed fit is well within the tolerance: the polish does the rest.
     // A start's polish is short when its timed fit is well above the tolerance, and ends once the error is a

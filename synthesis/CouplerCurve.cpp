@@ -244,19 +244,26 @@ TFourBarDesign TCouplerCurve::Design(const double* X) {
         if (d2 < best) best = d2, nearest = i;
     }
     design.StartDegrees = Degrees_.empty() ? 0 : Degrees_[nearest];
+    if (!Problem_.Turns.empty()) {
+        // Prescribed timing: the crank starts at the first target's angle and turns its own way.
+        const extended start = RadiansToDegrees(static_cast<extended>(X[SearchDim::Start]));
+        design.StartDegrees = start - 360 * std::floor(start / 360);
+        design.Direction = X[SearchDim::Turn] < 0 ? -1 : 1;
+    }
     return design;
 }
 
 TTimedFit::TTimedFit(const TCurveProblem& Problem) : Problem_(Problem), CosMin_(std::cos(Problem.MinTransmission)) {
     const size_t n = Problem.Targets.size();
-    Dims_ = TimedDim::Places + (Problem.Ordered ? n + 1 : n);
+    const bool timed = !Problem.Turns.empty();
+    Dims_ = TimedDim::Places + (timed ? 1 : Problem.Ordered ? n + 1 : n);
     Low_.assign(Dims_, 0);
     High_.assign(Dims_, 1);
     for (int j = 0; j <= SearchDim::Rocker; ++j) Low_[j] = Problem.Low[j], High_[j] = Problem.High[j];
     for (int j : {TimedDim::Branch, TimedDim::Side, TimedDim::Direction}) Low_[j] = -1, High_[j] = 1;
     if (Problem.FullTurn) Low_[TimedDim::Side] = High_[TimedDim::Side] = 0;
     if (!Problem.Ordered) Low_[TimedDim::Direction] = High_[TimedDim::Direction] = 0;
-    if (Problem.Ordered)
+    if (Problem.Ordered && !timed)
         for (size_t j = TimedDim::Places; j < Dims_; ++j) Low_[j] = kMinGap;
     const size_t m = Problem.Targets.size();
     for (std::vector<double>* v : {&Theta_, &Ax_, &Ay_, &Ux_, &Uy_}) v->resize(m);
@@ -269,8 +276,22 @@ bool TTimedFit::fit(const double* X, double& Violation, double& Along, double& A
     if (Violation > 0) return false;
     const size_t m = Problem_.Targets.size();
     const double* places = X + TimedDim::Places;
-    // The targets' shares of the swing: in order, the running sum of the gaps; in any order, each its own.
-    if (Problem_.Ordered) {
+    const double span = swing.To - swing.From;
+    const double end = swing.Turns ? 0 : kSwingEnd;
+    if (!Problem_.Turns.empty()) {
+        // Prescribed timing: the first target's place, the others their turns on, the way the crank turns.
+        const double way = X[TimedDim::Direction] < 0 ? -1 : 1;
+        const double first = swing.From + span * (end + (1 - 2 * end) * places[0]);
+        double beyond = 0;
+        for (size_t i = 0; i < m; ++i) {
+            Theta_[i] = first + way * Problem_.Turns[i];
+            if (!swing.Turns) beyond = std::max({beyond, Theta_[i] - swing.To, swing.From - Theta_[i]});
+        }
+        if (beyond > 0) {
+            Violation = 1 + beyond;
+            return false;
+        }
+    } else if (Problem_.Ordered) {
         double total = 0;
         for (size_t i = 0; i <= m; ++i) total += places[i];
         double run = 0;
@@ -278,10 +299,8 @@ bool TTimedFit::fit(const double* X, double& Violation, double& Along, double& A
     } else {
         for (size_t i = 0; i < m; ++i) Theta_[i] = places[i];
     }
-    const double span = swing.To - swing.From;
-    const double end = swing.Turns ? 0 : kSwingEnd;
     const bool back = Problem_.Ordered && X[TimedDim::Direction] < 0;
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m && Problem_.Turns.empty(); ++i) {
         const double share = end + (1 - 2 * end) * Theta_[i];
         Theta_[i] = back ? swing.To - span * share : swing.From + span * share;
     }
@@ -325,4 +344,6 @@ void TTimedFit::ToDesignSpace(const double* X, double* Design) {
     Design[SearchDim::Across] = std::clamp(across, Problem_.Low[SearchDim::Across], Problem_.High[SearchDim::Across]);
     Design[SearchDim::Branch] = X[TimedDim::Branch] < 0 ? -1 : 1;
     Design[SearchDim::Side] = X[TimedDim::Side] < 0 ? -1 : 1;
+    Design[SearchDim::Start] = Theta_.empty() ? 0 : Theta_[0];
+    Design[SearchDim::Turn] = X[TimedDim::Direction] < 0 ? -1 : 1;
 }

@@ -158,6 +158,8 @@ TExactPolishResult PolishExactly(const TFourBarShapeOf<extended>& Start, std::ve
             for (size_t j = 0; j < kShapeVariables; ++j) jx[j] = rx.D[j], jy[j] = ry.D[j];
             const extended gx = rx.D[kShapeVariables], gy = ry.D[kShapeVariables];
             if (tied) jx[kShapeVariables] = gx, jy[kShapeVariables] = gy;
+            // A coupler point on the coupler's line stays on it (the linkage makes it the coupler's third joint).
+            if (Start.Across == 0) jx[8] = jy[8] = 0;
             for (size_t a = 0; a < dense; ++a) {
                 for (size_t b = 0; b < dense; ++b) U[a * dense + b] += jx[a] * jx[b] + jy[a] * jy[b];
                 rhs[a] -= jx[a] * rx.V + jy[a] * ry.V;

@@ -32,7 +32,8 @@ struct TExactPolishResult {
 /// Minimises the sum over the targets of |P(Angles[i]) - Targets[i]|^2 over the shape's nine variables and
 /// every angle, from Start and the angles given (one per target), keeping the branch. With Turns (one per
 /// target, radians) the angles are tied: Angles[i] = Angles[0] + Turns[i], and only Angles[0] moves. A
-/// step that would open the loop at any target (the coupler and rocker no longer meeting) is refused.
+/// step that would open the loop at any target (the coupler and rocker no longer meeting) is refused. A
+/// coupler point on the coupler's line (Across 0) stays on it.
 /// The normal equations have one block per target's angle: the Schur complement solves them in O(N).
 TExactPolishResult PolishExactly(const TFourBarShapeOf<extended>& Start, std::vector<extended> Angles,
                                  std::span<const TPlanePoint<extended>> Targets, std::span<const extended> Turns = {},

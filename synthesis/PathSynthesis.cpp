@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,16 @@ void validate(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptio
     for (size_t i = 0; i < Targets.size(); ++i)
         if (!std::isfinite(Targets[i].X) || !std::isfinite(Targets[i].Y))
             throw TSynthesisError("target point " + std::to_string(i + 1) + " is not a finite point");
+    if (!O.TurnsDeg.empty()) {
+        if (O.TurnsDeg.size() != Targets.size())
+            throw TSynthesisError("the crank's turns at the targets must be one per target: " +
+                                  std::to_string(O.TurnsDeg.size()) + " for " + std::to_string(Targets.size()));
+        if (!O.Ordered) throw TSynthesisError("the crank's turns at the targets put them in order: not in any order");
+        for (size_t i = 0; i < O.TurnsDeg.size(); ++i)
+            if (!(O.TurnsDeg[i] - O.TurnsDeg[0] >= 0 && O.TurnsDeg[i] - O.TurnsDeg[0] < 360))
+                throw TSynthesisError("the crank's turn to target " + std::to_string(i + 1) +
+                                      " must be at least the first's and less than a turn more");
+    }
     if (!(O.MinTransmissionDeg >= 0 && O.MinTransmissionDeg < 90))
         throw TSynthesisError("the minimum transmission angle must be at least 0 and below 90 degrees");
     if (!(O.MaxLengthRatio >= 1)) throw TSynthesisError("the link-length ratio bound must be at least 1");
@@ -82,20 +93,24 @@ TFrame frameOf(const std::vector<TFloatPoint>& Targets) {
 }
 
 /// The targets the search works on: all of them up to kSearchedTargets, else that many spread evenly
-/// through their order, the first and the last included.
-std::vector<TFloatPoint> searchTargets(const std::vector<TFloatPoint>& Targets) {
-    if (Targets.size() <= kSearchedTargets) return Targets;
-    std::vector<TFloatPoint> some;
-    for (size_t i = 0; i < kSearchedTargets; ++i)
-        some.push_back(Targets[(i * (Targets.size() - 1) + (kSearchedTargets - 1) / 2) / (kSearchedTargets - 1)]);
+/// through their order, the first and the last included; their indices.
+std::vector<size_t> searchTargets(size_t Count) {
+    std::vector<size_t> some;
+    const size_t n = std::min(Count, kSearchedTargets);
+    for (size_t i = 0; i < n; ++i) some.push_back(n == Count ? i : (i * (Count - 1) + (n - 1) / 2) / (n - 1));
     return some;
 }
 
-TCurveProblem problemOf(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptions& O, const TFrame& F) {
+TCurveProblem problemOf(const std::vector<TFloatPoint>& Targets, const std::vector<size_t>& Searched,
+                        const TPathSynthesisOptions& O, const TFrame& F) {
     TCurveProblem p;
-    for (const TFloatPoint& t : Targets)
+    for (const size_t i : Searched) {
+        const TFloatPoint t = Targets[i];
         p.Targets.push_back(
             {static_cast<double>((t.X - F.Centre.X) / F.Extent), static_cast<double>((t.Y - F.Centre.Y) / F.Extent)});
+        if (!O.TurnsDeg.empty())
+            p.Turns.push_back(static_cast<double>(DegreesToRadians(O.TurnsDeg[i] - O.TurnsDeg[0])));
+    }
     p.Ordered = O.Ordered;
     p.FullTurn = O.FullTurn;
     p.MinTransmission = static_cast<double>(DegreesToRadians(O.MinTransmissionDeg));
@@ -123,6 +138,8 @@ TCurveProblem problemOf(const std::vector<TFloatPoint>& Targets, const TPathSynt
     for (int j : {Along, Across}) p.Low[j] = -reach, p.High[j] = reach;
     p.Low[Branch] = -1, p.High[Branch] = 1;
     p.Low[Side] = O.FullTurn ? 0 : -1, p.High[Side] = O.FullTurn ? 0 : 1;
+    p.Low[Start] = -4 * std::numbers::pi, p.High[Start] = 4 * std::numbers::pi;
+    p.Low[Turn] = -1, p.High[Turn] = 1;
     return p;
 }
 
@@ -194,6 +211,17 @@ void searchThread(const TCurveProblem& Problem, double GoodEnough, double Promis
             timedBox, de, random, global, [&](double* X) { randomStart(random, timed, X); }, stopped, counted);
         Out.Evaluations += counted;
         if (!(start.Value < kPenalty) || Out.Evaluations >= Budget) continue;
+        if (!Problem.Turns.empty()) {
+            // With prescribed timing the timed model is the error itself: its best goes to the exact polish.
+            TSearchPoint best;
+            best.X.resize(SearchDim::Count);
+            timed.ToDesignSpace(start.X.data(), best.X.data());
+            best.Value = start.Value;
+            Out.Found.push_back(best);
+            if (best.Value < Progress.Best.load(std::memory_order_relaxed))
+                Progress.Best.store(best.Value, std::memory_order_relaxed);
+            continue;
+        }
         // The polish works on the curve itself, from the timed model's four-bar and coupler point. It costs
         // far more per evaluation than the timed model, so it goes to the starts worth it: those among the
         // thread's Keep best so far with a timed fit near the tolerance; the thread's best so far, when
@@ -240,9 +268,32 @@ struct TChecked {
 /// How many segments near a target have their distance measured to the curve itself, at most.
 constexpr size_t kRefinedSegments = 6;
 
-std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatPoint>& Targets, bool Ordered) {
-    const TTracedPath path = TraceCouplerPoint(D);
-    if (!path.Consistent) return std::nullopt;
+/// With prescribed timing: the distances from the targets to the coupler point at their crank angles,
+/// the crank turning from the design's start its own way; nothing when the loop opens on the way (a dead
+/// point before the last target).
+std::optional<TChecked> timedDistances(const TFourBarDesign& D, const std::vector<TFloatPoint>& Targets,
+                                       const std::vector<extended>& TurnsDeg) {
+    extended last = 0;
+    for (const extended t : TurnsDeg) last = std::max(last, t - TurnsDeg[0]);
+    const int way = D.Direction < 0 ? -1 : 1;
+    for (int k = 1; k < last; ++k)
+        if (!PoseAt(D, DegreesToRadians(D.StartDegrees + way * k))) return std::nullopt;
+    TChecked c;
+    for (size_t i = 0; i < Targets.size(); ++i) {
+        const std::optional<TFourBarPose> pose =
+            PoseAt(D, DegreesToRadians(D.StartDegrees + way * (TurnsDeg[i] - TurnsDeg[0])));
+        if (!pose) return std::nullopt;
+        const extended d = PointDistance(pose->CouplerPoint, Targets[i]);
+        c.MaxDistance = std::max(c.MaxDistance, d);
+        c.SumOfSquares += d * d;
+    }
+    return c;
+}
+
+/// The distances from the targets to the traced path (the motion's samples, and between two of them the
+/// coupler curve), placed in order or not.
+TChecked pathDistances(const TFourBarDesign& D, const TTracedPath& path, const std::vector<TFloatPoint>& Targets,
+                       bool Ordered) {
     std::vector<TPlanePoint<extended>> points, targets;
     for (const TFloatPoint& p : path.Points) points.push_back({p.X, p.Y});
     for (const TFloatPoint& t : Targets) targets.push_back({t.X, t.Y});
@@ -283,6 +334,18 @@ std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatP
     c.MaxDistance = std::sqrt(error.Place(targets.size(), segments, path.Closed, order));
     error.Measure = TErrorMeasure::SumOfSquares;
     c.SumOfSquares = error.Place(targets.size(), segments, path.Closed, order);
+    return c;
+}
+
+/// A design run by the motion: its distances from the targets and its least transmission angle; nothing
+/// when the motion does not repeat itself (or, with timing, meets a dead point before the last target).
+std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatPoint>& Targets, bool Ordered,
+                              const std::vector<extended>& TurnsDeg = {}) {
+    const TTracedPath path = TraceCouplerPoint(D);
+    if (!path.Consistent) return std::nullopt;
+    std::optional<TChecked> timed;
+    if (!TurnsDeg.empty() && !(timed = timedDistances(D, Targets, TurnsDeg))) return std::nullopt;
+    TChecked c = timed ? *timed : pathDistances(D, path, Targets, Ordered);
     const std::optional<TTransmissionRange> range = TransmissionExtremes(LengthsOf(D));
     if (path.Closed && range && range->FullTurn) {
         c.MinTransmissionDeg = RadiansToDegrees(WorstTransmission(*range));
@@ -303,7 +366,8 @@ std::optional<TChecked> check(const TFourBarDesign& D, const std::vector<TFloatP
 /// The design of the search's point P polished exactly (ExactPolish) in the search's coordinates and
 /// scaled back to the model, or nothing when the polish gains nothing or leaves the bounds.
 std::optional<TFourBarDesign> polishExactly(TCouplerCurve& Curve, const TSearchPoint& P,
-                                            const std::vector<TPlanePoint<extended>>& Targets, const TFrame& F) {
+                                            const std::vector<TPlanePoint<extended>>& Targets, const TFrame& F,
+                                            const std::vector<extended>& TurnsDeg) {
     const TFourBarDesign start = Curve.Design(P.X.data());
     const TFourBarShapeOf<extended> shape = ShapeOf(start);
     // Each target's crank angle to start from: its nearest whole-degree place on the curve, narrowed down
@@ -331,7 +395,15 @@ std::optional<TFourBarDesign> polishExactly(TCouplerCurve& Curve, const TSearchP
         CurveDistance2(shape, t, angle - degree, angle + degree, &angle);
         angles.push_back(angle);
     }
-    const TExactPolishResult r = PolishExactly(shape, angles, Targets);
+    // With timing the angles are the first target's and the turns from it, the way the crank turns.
+    std::vector<extended> turns;
+    if (!TurnsDeg.empty()) {
+        const int way = P.X[SearchDim::Turn] < 0 ? -1 : 1;
+        for (const extended t : TurnsDeg) turns.push_back(way * DegreesToRadians(t - TurnsDeg[0]));
+        angles.assign(Targets.size(), 0);
+        angles[0] = P.X[SearchDim::Start];
+    }
+    const TExactPolishResult r = PolishExactly(shape, angles, Targets, turns);
     // The polished point must still be one the search allows: the same bounds, turn and transmission.
     std::array<double, SearchDim::Count> x{};
     std::copy(P.X.begin(), P.X.end(), x.begin());
@@ -344,7 +416,11 @@ std::optional<TFourBarDesign> polishExactly(TCouplerCurve& Curve, const TSearchP
     polished.RockerPivot = {r.Shape.B0x, r.Shape.B0y};
     polished.Crank = r.Shape.Crank, polished.Coupler = r.Shape.Coupler, polished.Rocker = r.Shape.Rocker;
     polished.Along = r.Shape.Along;
-    polished.Across = start.Across == 0 ? 0 : r.Shape.Across;
+    polished.Across = r.Shape.Across;
+    if (!TurnsDeg.empty()) {
+        const extended first = RadiansToDegrees(r.Angles[0]);
+        polished.StartDegrees = first - 360 * std::floor(first / 360);
+    }
     return toModel(polished, F);
 }
 
@@ -362,8 +438,8 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     const auto began = std::chrono::steady_clock::now();
     validate(Targets, Options);
     const TFrame frame = frameOf(Targets);
-    const std::vector<TFloatPoint> searched = searchTargets(Targets);
-    const TCurveProblem problem = problemOf(searched, Options, frame);
+    const std::vector<size_t> searched = searchTargets(Targets.size());
+    const TCurveProblem problem = problemOf(Targets, searched, Options, frame);
 
     TPathSynthesisResult result;
     result.Extent = frame.Extent;
@@ -474,11 +550,11 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
         if (result.Cancelled) break;
         const TSearchPoint* p = distinct[rank];
         TFourBarDesign design = toModel(curve.Design(p->X.data()), frame);
-        std::optional<TChecked> c = check(design, Targets, Options.Ordered);
+        std::optional<TChecked> c = check(design, Targets, Options.Ordered, Options.TurnsDeg);
         if (rank < kExactPolished) {
             // The exact polish, from the search's design and each target's nearest place on its curve.
-            if (const std::optional<TFourBarDesign> exact = polishExactly(curve, *p, scaled, frame)) {
-                const std::optional<TChecked> e = check(*exact, Targets, Options.Ordered);
+            if (const std::optional<TFourBarDesign> exact = polishExactly(curve, *p, scaled, frame, Options.TurnsDeg)) {
+                const std::optional<TChecked> e = check(*exact, Targets, Options.Ordered, Options.TurnsDeg);
                 if (e && (!c || objective(*e) < objective(*c))) c = e, design = *exact;
             }
         }

@@ -38,6 +38,11 @@ struct TPathSynthesisOptions {
     std::optional<TPlaneBox> PivotBounds;
     /// The longest of ground, crank, coupler and rocker at most this many times the shortest.
     extended MaxLengthRatio = 10;
+    /// Prescribed timing: the crank's turn in degrees, in its own direction, from the first target to each
+    /// (one per target, each from the first's to less than a turn more; the first's is usually 0): the
+    /// coupler point meets target i when the crank has turned TurnsDeg[i] - TurnsDeg[0]. Empty: free.
+    /// Implies Ordered.
+    std::vector<extended> TurnsDeg;
     /// What the search minimises and the candidates are ranked by: the largest distance from a target to
     /// the path, or the sum of the squared distances.
     TErrorMeasure Objective = TErrorMeasure::MaxDistance;

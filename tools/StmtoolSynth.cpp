@@ -76,6 +76,10 @@ void addSynthOptions(QCommandLineParser& Parser) {
     Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units).", "LIST"});
     Parser.addOption(
         {"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
+    Parser.addOption({"angles",
+                      "path: prescribed timing, \"0,15,30,...\": the crank's turn in degrees from the first point to "
+                      "each (one per point, in order).",
+                      "LIST"});
     Parser.addOption({"objective",
                       "path: what the search minimises: max (the largest distance from a point to the path, the "
                       "default) or squares (the sum of the squared distances).",
@@ -179,6 +183,26 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     if (targets.size() < kMinPathTargets || targets.size() > kMaxPathTargets)
         throw StmtoolUsageError(std::string(what) + " takes 3 to 500 points, not " + std::to_string(targets.size()));
     TPathSynthesisOptions options;
+    if (Parser.isSet("angles")) {
+        const std::string all = Parser.value("angles").toStdString();
+        std::string_view rest = all;
+        while (true) {
+            const size_t comma = rest.find(',');
+            bool ok = false;
+            const std::string_view item = rest.substr(0, comma);
+            options.TurnsDeg.push_back(parseReal(item, ok));
+            if (!ok)
+                throw StmtoolUsageError("--angles: \"" + std::string(item) +
+                                        "\" is not a number (the turns are separated by \",\")");
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+        if (options.TurnsDeg.size() != targets.size())
+            throw StmtoolUsageError("--angles gives " + std::to_string(options.TurnsDeg.size()) + " turns for " +
+                                    std::to_string(targets.size()) + " points");
+        if (Parser.isSet("any-order"))
+            throw StmtoolUsageError("--angles puts the points in order: not with --any-order");
+    }
     options.Objective = objective == "squares" ? TErrorMeasure::SumOfSquares : TErrorMeasure::MaxDistance;
     options.Ordered = !Parser.isSet("any-order");
     options.FullTurn = Parser.isSet("full-turn");

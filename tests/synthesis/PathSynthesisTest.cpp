@@ -357,3 +357,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ExactCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
+
+namespace {
+
+TEST(PathSynthesisTest, PrescribedTimingIsMetByTheMotion) {
+    // Six points the known crank-rocker's coupler point passes at whole-degree turns of its crank.
+    const TFourBarDesign known = design({180, 260}, {280, 270}, 50, 90, 80, 70, -60);
+    const std::vector<int> turns{0, 40, 85, 130, 200, 260};
+    std::vector<TFloatPoint> targets;
+    TPathSynthesisOptions options = quickOptions();
+    for (const int t : turns) {
+        targets.push_back(PoseAt(known, DegreesToRadians(23 + t))->CouplerPoint);
+        options.TurnsDeg.push_back(t);
+    }
+    const TPathSynthesisResult r = SynthesizePath(targets, options);
+    ASSERT_FALSE(r.Candidates.empty());
+    for (const TPathCandidate& c : r.Candidates) {
+        EXPECT_LE(c.MaxDistance, 1e-9L * r.Extent);
+        // The linkage's own motion: after turning t degrees from its start the coupler point is at target t.
+        std::unique_ptr<TLinkage> L = BuildFourBarLinkage(c.Design);
+        ASSERT_TRUE(L);
+        const TConnection* p = L->FindConnection(kCouplerPointName);
+        TStepOptions step;
+        int turned = 0;
+        for (size_t i = 0; i < turns.size(); ++i) {
+            for (; turned < turns[i]; ++turned) {
+                const TStepResult s = StepLinkage(*L, step);
+                ASSERT_EQ(s.Outcome, TStepResult::TOutcome::Moved) << "turn " << turned;
+            }
+            EXPECT_LT(PointDistance(p->Position, targets[i]), 1e-9L * r.Extent) << "target " << i;
+        }
+    }
+    // Turns are one per target, from the first's, less than a turn on, and in order.
+    auto refused = [&](std::vector<extended> Turns, bool Ordered = true) {
+        TPathSynthesisOptions o = options;
+        o.TurnsDeg = std::move(Turns);
+        o.Ordered = Ordered;
+        EXPECT_THROW(SynthesizePath(targets, o), TSynthesisError);
+    };
+    refused({0, 40, 85});
+    refused({0, 40, 85, 130, 200, 360});
+    refused({10, 5, 85, 130, 200, 260});
+    refused({0, 40, 85, 130, 200, 260}, false);
+}
+
+}  // namespace

@@ -144,6 +144,8 @@ TEST(StmtoolSynth, UsageErrors) {
         {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 500 points, not 2"},
         {{"synth", "path", "--points", five, "--points-file", out, "-o", out}, "or --points-file FILE (one of them)"},
         {{"synth", "path", "--points", five, "--objective", "mean", "-o", out}, "--objective takes max or squares"},
+        {{"synth", "path", "--points", five, "--angles", "0,10,20", "-o", out}, "--angles gives 3 turns for 5 points"},
+        {{"synth", "path", "--points", five, "--angles", "0,10,x,30,40", "-o", out}, "--angles: \"x\" is not a number"},
         {{"synth", "path", "--points", "1,2;3;5,6", "-o", out}, "--points: \"3\" is not a pair of numbers"},
         {{"synth", "path", "--points", "1,2;3,x;5,6", "-o", out}, "--points: \"3,x\" is not a pair"},
         // Numbers are read as everywhere a number is typed: one sign at most, no infinity.

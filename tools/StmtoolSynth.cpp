@@ -2,6 +2,7 @@
 // through the points; stmtool synth function --pairs "in1,out1;..." -o OUT.stm: one whose rocker angle
 // follows the crank angle at the pairs.
 #include <QFile>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,6 +12,7 @@
 
 #include "linkage/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
+#include "synthesis/MotionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
 #include "synthesis/TargetPoints.h"
 #include "tools/JsonWriter.h"
@@ -90,7 +92,7 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "DEG", "30"});
     Parser.addOption({"tolerance", "path: the largest error that counts, in percent of the points' extent (default 1).",
                       "PCT", "1"});
-    Parser.addOption({"count", "path: how many distinct candidates to write, 1 to 100 (default 5).", "N", "5"});
+    Parser.addOption({"count", "path, motion: how many distinct candidates to write, 1 to 100 (default 5).", "N", "5"});
     Parser.addOption({"seed", "path: the seed of the search (default 1).", "S", "1"});
     Parser.addOption({"threads", "path: threads of the search, 1 to 256 (default: one per core).", "T"});
     Parser.addOption({"evaluations",
@@ -106,6 +108,12 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "degrees (3 or more).",
                       "LIST"});
     Parser.addOption({"ground", "function: the distance between the pivots (default 100).", "LENGTH", "100"});
+    Parser.addOption({"poses",
+                      "motion: the coupler's poses, \"x,y,deg;...\" (3 to 5): the traced point and the coupler's "
+                      "direction in degrees.",
+                      "LIST"});
+    Parser.addOption(
+        {"pivots", "motion, three poses: the crank's and the rocker's fixed pivots, \"x1,y1;x2,y2\".", "LIST"});
     Parser.addOption({"max-ratio",
                       "function: refuse a four-bar whose longest link is more than R times its shortest (without "
                       "it, above 10 only warns).",
@@ -328,11 +336,101 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     return kExitOk;
 }
 
+int runMotion(const QCommandLineParser& Parser, const QString& Out) {
+    if (!Parser.isSet("poses")) throw StmtoolUsageError("synth motion needs --poses \"x,y,deg;...\"");
+    std::vector<TCouplerPose> poses;
+    const std::string all = Parser.value("poses").toStdString();
+    std::string_view rest = all;
+    while (true) {
+        const size_t end = rest.find(';');
+        const std::string_view item = rest.substr(0, end);
+        const size_t first = item.find(','),
+                     second = first == std::string_view::npos ? first : item.find(',', first + 1);
+        bool okX = false, okY = false, okA = false;
+        TCouplerPose pose;
+        if (second != std::string_view::npos) {
+            pose.Point.X = parseReal(item.substr(0, first), okX);
+            pose.Point.Y = parseReal(item.substr(first + 1, second - first - 1), okY);
+            pose.AngleDeg = parseReal(item.substr(second + 1), okA);
+        }
+        if (!okX || !okY || !okA)
+            throw StmtoolUsageError("--poses: \"" + std::string(item) +
+                                    "\" is not a pose \"x,y,deg\" (poses are separated by \";\")");
+        poses.push_back(pose);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    if (poses.size() < kMinMotionPoses || poses.size() > kMaxMotionPoses)
+        throw StmtoolUsageError("--poses takes 3 to 5 poses, not " + std::to_string(poses.size()));
+    TMotionSynthesisOptions options;
+    options.Count = static_cast<int>(ParseInteger(Parser.value("count"), 1, 100, "--count"));
+    if (Parser.isSet("pivots")) {
+        const auto pivots = parsePairs(Parser.value("pivots"), "--pivots");
+        if (pivots.size() != 2) throw StmtoolUsageError("--pivots takes two points, the crank's and the rocker's");
+        if (poses.size() != 3) throw StmtoolUsageError("--pivots goes with three poses only");
+        options.Pivots = {{pivots[0].first, pivots[0].second}, {pivots[1].first, pivots[1].second}};
+    }
+    const auto began = std::chrono::steady_clock::now();
+    TMotionSynthesisResult r;
+    try {
+        r = SynthesizeMotion(poses, options);
+    } catch (const TSynthesisError& e) {
+        throw StmtoolUsageError(e.what());
+    }
+    if (r.Candidates.empty())
+        throw std::runtime_error(
+            "no four-bar within the bounds meets these poses in order on one branch without a dead point between");
+    std::vector<QString> files;
+    for (size_t i = 0; i < r.Candidates.size(); ++i) {
+        files.push_back(candidateFile(Out, static_cast<int>(i)));
+        SaveLinkageFile(*BuildFourBarLinkage(r.Candidates[i].Design), files.back());
+    }
+    TJsonWriter w(stdout, false);
+    w.BeginObject();
+    if (poses.size() == 5) {
+        w.Key("burmesterPoints");
+        w.Integer(r.BurmesterPoints);
+    }
+    w.Key("candidates");
+    w.BeginArray();
+    for (size_t i = 0; i < r.Candidates.size(); ++i) {
+        const TMotionCandidate& c = r.Candidates[i];
+        w.BeginObject();
+        w.Key("angleErrorDeg");
+        w.Real(static_cast<long double>(c.MaxAngleErrorDeg));
+        writeLengths(w, c.Design);
+        w.Key("error");
+        w.Real(static_cast<long double>(c.MaxPointError));
+        w.Key("file");
+        w.Utf8String(files[i].toStdString());
+        w.Key("grashof");
+        w.Utf8String(GrashofName(c.Grashof));
+        w.Key("ground");
+        w.Real(static_cast<long double>(PointDistance(c.Design.CrankPivot, c.Design.RockerPivot)));
+        w.Key("minTransmissionDeg");
+        w.Real(static_cast<long double>(c.MinTransmissionDeg));
+        w.Key("rocker");
+        w.Real(static_cast<long double>(c.Design.Rocker));
+        w.Key("turnsDeg");
+        w.BeginArray();
+        for (const extended t : c.TurnsDeg) w.Real(static_cast<long double>(t));
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("seconds");
+    w.Real(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    w.EndObject();
+    w.Finish();
+    return kExitOk;
+}
+
 int runSynth(const QCommandLineParser& Parser, const QStringList& Arguments) {
-    if (Arguments.size() != 1 || (Arguments[0] != "path" && Arguments[0] != "function"))
-        throw StmtoolUsageError("synth takes \"path\" or \"function\"");
+    if (Arguments.size() != 1 || (Arguments[0] != "path" && Arguments[0] != "function" && Arguments[0] != "motion"))
+        throw StmtoolUsageError("synth takes \"path\", \"function\" or \"motion\"");
     if (!Parser.isSet("output")) throw StmtoolUsageError("synth needs -o OUT.stm");
     const QString out = Parser.value("output");
+    if (Arguments[0] == "motion") return runMotion(Parser, out);
     return Arguments[0] == "path" ? runPath(Parser, out) : runFunction(Parser, out);
 }
 
@@ -340,22 +438,33 @@ int runSynth(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand SynthCommand{
     "synth",
-    "path --points \"x1,y1;x2,y2;...\" [--any-order] [--full-turn] [--min-transmission DEG] [--count N] "
-    "[--seed S] [--threads T] [--time-limit SEC] -o OUT.stm\n"
-    "       stmtool synth function --pairs \"in1,out1;in2,out2;in3,out3\" [--ground LENGTH] -o OUT.stm",
-    "Find a four-bar: its coupler point through given points (path), or its rocker angle a function of its "
-    "crank angle (function).",
-    "path: a four-bar whose traced coupler point passes through the points (3 to 20), in their order as the\n"
-    "crank turns unless --any-order; the pivots within a box three times the points' extent around their\n"
-    "centre, no link more than 10 times another, the transmission angle at least --min-transmission. Writes\n"
-    "the best candidate to OUT.stm and the next ones, distinct, to OUT-2.stm ... (up to --count), each a\n"
-    "general linkage that rocks back at a bind, and prints {\"candidates\": [{\"error\", \"file\", \"grashof\",\n"
-    "\"minTransmissionDeg\"}], \"evaluations\", \"seconds\"}: the error is the largest distance from a point\n"
-    "to the path the linkage's own motion traces. The same --seed and --threads give the same linkages.\n"
-    "No candidate within --tolerance: exit status 1, a line with the best error found, nothing written.\n"
+    "path --points \"x1,y1;x2,y2;...\" | --points-file FILE [--any-order] [--full-turn] [--angles \"0,15,...\"]\n"
+    "       [--objective max|squares] [--min-transmission DEG] [--count N] [--seed S] [--threads T]\n"
+    "       [--time-limit SEC] -o OUT.stm\n"
+    "       stmtool synth function --pairs \"in1,out1;in2,out2;in3,out3\" [--ground LENGTH] [--max-ratio R] -o "
+    "OUT.stm\n"
+    "       stmtool synth motion --poses \"x,y,deg;...\" [--pivots \"x1,y1;x2,y2\"] [--count N] -o OUT.stm",
+    "Find a four-bar: its coupler point through given points (path), its rocker angle a function of its "
+    "crank angle (function), or its coupler through given poses (motion).",
+    "path: a four-bar whose traced coupler point passes through the points (3 to 500), in their order as the\n"
+    "crank turns unless --any-order (with --angles, when the crank has turned each angle from the first\n"
+    "point); the pivots within a box three times the points' extent around their centre, no link more than\n"
+    "10 times another, the transmission angle at least --min-transmission. --objective: the largest distance\n"
+    "from a point to the path (max) or the sum of the squared distances (squares). Writes the best candidate\n"
+    "to OUT.stm and the next ones, distinct, to OUT-2.stm ... (up to --count), each a general linkage that\n"
+    "rocks back at a bind, and prints {\"candidates\": [{\"error\", \"maxDistance\", \"sumOfSquares\", \"file\",\n"
+    "\"grashof\", \"minTransmissionDeg\", \"ground\", \"crank\", \"coupler\", \"rocker\", \"along\", \"across\"}],\n"
+    "\"evaluations\", \"seconds\"}: distances to the path the linkage's own motion traces. The same --seed and\n"
+    "--threads give the same linkages. No candidate within --tolerance: exit status 1, a line with the best\n"
+    "error found, nothing written.\n"
     "function: Freudenstein's equation through the pairs of crank and rocker angles (degrees, the rods'\n"
     "directions, the ground from the rocker's pivot to the crank's along x): exact for three pairs, least\n"
-    "squares for more; prints the lengths, the Grashof class and the error at each pair.\n"
+    "squares for more; prints the lengths, the link ratio, the Grashof class and the error at each pair; a\n"
+    "link more than 10 times another is warned of, or with --max-ratio refused.\n"
+    "motion: Burmester's theory for 3 to 5 poses of the coupler (its traced point and direction): the pivots\n"
+    "free for three (the best least transmission angle in the box, or --pivots), the centre-point curve for\n"
+    "four, the Burmester points for five; the four-bars that meet the poses in order on one branch without a\n"
+    "dead point, best least transmission angle first, written and printed as path does.\n"
     "On a terminal the search shows its progress on stderr; Ctrl-C stops it with exit status 130.",
     addSynthOptions,
     runSynth,

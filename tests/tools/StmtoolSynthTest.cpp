@@ -140,7 +140,12 @@ TEST(StmtoolSynth, UsageErrors) {
     const Case cases[] = {
         {{"synth", "path", "--points", five}, "synth needs -o OUT.stm"},
         {{"synth", "path", "-o", out}, "synth path needs --points"},
-        {{"synth", "curve", "--points", five, "-o", out}, "synth takes \"path\" or \"function\""},
+        {{"synth", "curve", "--points", five, "-o", out}, "synth takes \"path\", \"function\" or \"motion\""},
+        {{"synth", "motion", "-o", out}, "synth motion needs --poses"},
+        {{"synth", "motion", "--poses", "1,2,3;4,5,6", "-o", out}, "--poses takes 3 to 5 poses, not 2"},
+        {{"synth", "motion", "--poses", "1,2,3;4,5;7,8,9", "-o", out}, "--poses: \"4,5\" is not a pose"},
+        {{"synth", "motion", "--poses", "1,2,3;4,5,6;7,8,9;1,5,0", "--pivots", "0,0;1,1", "-o", out},
+         "--pivots goes with three poses only"},
         {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 500 points, not 2"},
         {{"synth", "path", "--points", five, "--points-file", out, "-o", out}, "or --points-file FILE (one of them)"},
         {{"synth", "path", "--points", five, "--objective", "mean", "-o", out}, "--objective takes max or squares"},
@@ -249,6 +254,35 @@ TEST(StmtoolSynth, FunctionWarnsOfALongLinkOrRefusesIt) {
     EXPECT_EQ(refused.Status, 1);
     EXPECT_NE(refused.Err.find("more than --max-ratio 12"), std::string::npos) << refused.Err;
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
+}
+
+TEST(StmtoolSynth, MotionThroughFivePosesOfAFourBar) {
+    FileScratch scratch;
+    TFourBarDesign d;
+    d.CrankPivot = {180, 260}, d.RockerPivot = {280, 270};
+    d.Crank = 50, d.Coupler = 90, d.Rocker = 80, d.Along = 70, d.Across = -60;
+    std::string text;
+    std::vector<TFloatPoint> points;
+    for (const int k : {10, 55, 110, 170, 235}) {
+        const TFourBarPose p = *PoseAt(d, DegreesToRadians(k));
+        const extended angle = RadiansToDegrees(std::atan2(p.RockerPin.Y - p.CrankPin.Y, p.RockerPin.X - p.CrankPin.X));
+        text += (text.empty() ? "" : ";") + ExactText(p.CouplerPoint.X) + "," + ExactText(p.CouplerPoint.Y) + "," +
+                ExactText(angle);
+        points.push_back(p.CouplerPoint);
+    }
+    const StmtoolResult r = RunStmtool({"synth", "motion", "--poses", q(text), "-o", q(scratch.Path("m.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject json = r.Json();
+    EXPECT_GE(json["burmesterPoints"].toInt(), 2);
+    const QJsonObject c = json["candidates"].toArray()[0].toObject();
+    EXPECT_LT(c["error"].toDouble(), 1e-9);
+    EXPECT_EQ(c["turnsDeg"].toArray().size(), 5);
+    // The file's linkage starts with its traced point on the first pose.
+    TLinkage L;
+    ASSERT_TRUE(L.LoadFromFile(scratch.Path("m.stm")));
+    EXPECT_LT(PointDistance(L.FindConnection("P")->Position, points[0]), 1e-9L);
+    EXPECT_NEAR(static_cast<double>(PointDistance(L.FindConnection("A0")->Position, L.FindConnection("A")->Position)),
+                c["crank"].toDouble(), 1e-9);
 }
 
 TEST(StmtoolSynth, CtrlCStopsTheSearchWritingNothing) {

@@ -533,7 +533,6 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
         if (std::none_of(distinct.begin(), distinct.end(), [&](const TSearchPoint* q) { return sameDesign(p, *q); }))
             distinct.push_back(&p);
     }
-    TCouplerCurve curve(problem);
     result.BestError = std::numeric_limits<extended>::infinity();
     std::vector<TPathCandidate> candidates;
     const extended minTransmission = Options.MinTransmissionDeg - 1e-9L;
@@ -545,19 +544,43 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     std::vector<TPlanePoint<extended>> scaled;
     for (const TFloatPoint& t : Targets)
         scaled.push_back({(t.X - frame.Centre.X) / frame.Extent, (t.Y - frame.Centre.Y) / frame.Extent});
-    for (size_t rank = 0; rank < distinct.size(); ++rank) {
-        if (Cancel && Cancel->load(std::memory_order_relaxed)) result.Cancelled = true;
-        if (result.Cancelled) break;
-        const TSearchPoint* p = distinct[rank];
-        TFourBarDesign design = toModel(curve.Design(p->X.data()), frame);
-        std::optional<TChecked> c = check(design, Targets, Options.Ordered, Options.TurnsDeg);
-        if (rank < kExactPolished) {
-            // The exact polish, from the search's design and each target's nearest place on its curve.
-            if (const std::optional<TFourBarDesign> exact = polishExactly(curve, *p, scaled, frame, Options.TurnsDeg)) {
-                const std::optional<TChecked> e = check(*exact, Targets, Options.Ordered, Options.TurnsDeg);
-                if (e && (!c || objective(*e) < objective(*c))) c = e, design = *exact;
+    // Each distinct design checked by the motion (and the best polished exactly) on the search's threads,
+    // each taking the next; every result kept in its design's place, so that the outcome does not depend on
+    // which thread took which.
+    struct TFinal {
+        TFourBarDesign Design;
+        std::optional<TChecked> Checked;
+    };
+    std::vector<TFinal> finals(distinct.size());
+    std::atomic<size_t> next{0};
+    auto finish = [&] {
+        TCouplerCurve curve(problem);
+        for (size_t rank = next++; rank < distinct.size(); rank = next++) {
+            if (Cancel && Cancel->load(std::memory_order_relaxed)) return;
+            const TSearchPoint* p = distinct[rank];
+            TFourBarDesign design = toModel(curve.Design(p->X.data()), frame);
+            std::optional<TChecked> c = check(design, Targets, Options.Ordered, Options.TurnsDeg);
+            if (rank < kExactPolished) {
+                // The exact polish, from the search's design and each target's nearest place on its curve.
+                if (const std::optional<TFourBarDesign> exact =
+                        polishExactly(curve, *p, scaled, frame, Options.TurnsDeg)) {
+                    const std::optional<TChecked> e = check(*exact, Targets, Options.Ordered, Options.TurnsDeg);
+                    if (e && (!c || objective(*e) < objective(*c))) c = e, design = *exact;
+                }
             }
+            finals[rank] = {design, c};
         }
+    };
+    {
+        std::vector<std::thread> finishers;
+        for (size_t t = 1; t < std::min(threads, distinct.size()); ++t) finishers.emplace_back(finish);
+        finish();
+        for (std::thread& f : finishers) f.join();
+    }
+    if (Cancel && Cancel->load(std::memory_order_relaxed)) result.Cancelled = true;
+    for (size_t rank = 0; rank < distinct.size() && !result.Cancelled; ++rank) {
+        const TFourBarDesign& design = finals[rank].Design;
+        const std::optional<TChecked>& c = finals[rank].Checked;
         if (!c || c->MinTransmissionDeg < minTransmission) continue;
         TPathCandidate candidate;
         candidate.Design = design;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 #include <span>
@@ -195,4 +196,112 @@ private:
     std::vector<T> X_, Y_, DX_, DY_, Inv_;
     std::vector<T> D_;
     std::vector<T> F_;
+};
+
+/// The segments of a polyline in a uniform grid of about one cell a segment, so that the segments near a
+/// point are found without measuring them all: building costs O(S), and finding those near a point on or
+/// close to the path a few cells' work, whatever S.
+template <class T>
+class TSegmentGrid {
+public:
+    /// The segments from point k to point k + 1 (Closed: also from the last back to the first).
+    void Build(std::span<const TPlanePoint<T>> Path, bool Closed) {
+        Path_.assign(Path.begin(), Path.end());
+        const size_t n = Path_.size();
+        Segments_ = n < 2 ? 0 : (Closed ? n : n - 1);
+        if (Segments_ == 0) return;
+        Low_ = High_ = Path_[0];
+        for (const TPlanePoint<T>& p : Path_) {
+            Low_.X = std::min(Low_.X, p.X), Low_.Y = std::min(Low_.Y, p.Y);
+            High_.X = std::max(High_.X, p.X), High_.Y = std::max(High_.Y, p.Y);
+        }
+        const T side = std::max({High_.X - Low_.X, High_.Y - Low_.Y, T(1e-30)});
+        const size_t across = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(Segments_))));
+        Cell_ = side / static_cast<T>(across);
+        Nx_ = static_cast<size_t>((High_.X - Low_.X) / Cell_) + 1,
+        Ny_ = static_cast<size_t>((High_.Y - Low_.Y) / Cell_) + 1;
+        // Counting sort of the segments into the cells their boxes cover.
+        Start_.assign(Nx_ * Ny_ + 1, 0);
+        forEachCell([&](size_t Cell, size_t) { ++Start_[Cell + 1]; });
+        for (size_t c = 0; c < Nx_ * Ny_; ++c) Start_[c + 1] += Start_[c];
+        Items_.resize(Start_.back());
+        std::vector<size_t> fill(Start_.begin(), Start_.end() - 1);
+        forEachCell([&](size_t Cell, size_t Segment) { Items_[fill[Cell]++] = Segment; });
+        Seen_.assign(Segments_, 0);
+        Stamp_ = 0;
+    }
+
+    size_t Segments() const { return Segments_; }
+
+    /// The squared distance from P to segment K.
+    T Distance2(TPlanePoint<T> P, size_t K) const {
+        const TPlanePoint<T> a = Path_[K], b = Path_[K + 1 == Path_.size() ? 0 : K + 1];
+        const T dx = b.X - a.X, dy = b.Y - a.Y, length2 = dx * dx + dy * dy;
+        T t = length2 > 0 ? ((P.X - a.X) * dx + (P.Y - a.Y) * dy) / length2 : 0;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        const T fx = P.X - a.X - t * dx, fy = P.Y - a.Y - t * dy;
+        return fx * fx + fy * fy;
+    }
+
+    /// Every segment within Extra of the nearest one's distance from P, as (squared distance, index), and
+    /// the nearest's squared distance.
+    T Near(TPlanePoint<T> P, T Extra, std::vector<std::pair<T, size_t>>& Out) {
+        Out.clear();
+        if (Segments_ == 0) return std::numeric_limits<T>::infinity();
+        if (++Stamp_ == 0) std::fill(Seen_.begin(), Seen_.end(), 0), Stamp_ = 1;
+        const long cx = clampCell((P.X - Low_.X) / Cell_, Nx_), cy = clampCell((P.Y - Low_.Y) / Cell_, Ny_);
+        T best = std::numeric_limits<T>::infinity();
+        const long rings = static_cast<long>(std::max(Nx_, Ny_));
+        for (long r = 0; r <= rings; ++r) {
+            // Cells r rings out are at least (r - 1) cells away: once that passes the reach, nothing is left.
+            if (r > 0 && static_cast<T>(r - 1) * Cell_ > std::sqrt(best) + Extra) break;
+            for (long y = cy - r; y <= cy + r; ++y) {
+                if (y < 0 || y >= static_cast<long>(Ny_)) continue;
+                const bool edge = y == cy - r || y == cy + r;
+                for (long x = cx - r; x <= cx + r; x += edge ? 1 : 2 * r) {
+                    if (x >= 0 && x < static_cast<long>(Nx_)) {
+                        const size_t cell = static_cast<size_t>(y) * Nx_ + static_cast<size_t>(x);
+                        for (size_t i = Start_[cell]; i < Start_[cell + 1]; ++i) {
+                            const size_t k = Items_[i];
+                            if (Seen_[k] == Stamp_) continue;
+                            Seen_[k] = Stamp_;
+                            const T d2 = Distance2(P, k);
+                            best = std::min(best, d2);
+                            Out.push_back({d2, k});
+                        }
+                    }
+                    if (r == 0) break;
+                }
+            }
+        }
+        const T reach = std::sqrt(best) + Extra;
+        std::erase_if(Out, [&](const auto& E) { return E.first > reach * reach; });
+        return best;
+    }
+
+private:
+    static long clampCell(T V, size_t N) {
+        if (!(V > 0)) return 0;
+        return static_cast<long>(std::min(static_cast<T>(N - 1), std::floor(V)));
+    }
+    template <class F>
+    void forEachCell(F&& Visit) const {
+        for (size_t k = 0; k < Segments_; ++k) {
+            const TPlanePoint<T> a = Path_[k], b = Path_[k + 1 == Path_.size() ? 0 : k + 1];
+            const size_t x0 = static_cast<size_t>(clampCell((std::min(a.X, b.X) - Low_.X) / Cell_, Nx_));
+            const size_t x1 = static_cast<size_t>(clampCell((std::max(a.X, b.X) - Low_.X) / Cell_, Nx_));
+            const size_t y0 = static_cast<size_t>(clampCell((std::min(a.Y, b.Y) - Low_.Y) / Cell_, Ny_));
+            const size_t y1 = static_cast<size_t>(clampCell((std::max(a.Y, b.Y) - Low_.Y) / Cell_, Ny_));
+            for (size_t y = y0; y <= y1; ++y)
+                for (size_t x = x0; x <= x1; ++x) Visit(y * Nx_ + x, k);
+        }
+    }
+
+    std::vector<TPlanePoint<T>> Path_;
+    size_t Segments_ = 0, Nx_ = 0, Ny_ = 0;
+    TPlanePoint<T> Low_, High_;
+    T Cell_ = 1;
+    std::vector<size_t> Start_, Items_;
+    std::vector<unsigned> Seen_;
+    unsigned Stamp_ = 0;
 };

@@ -292,6 +292,14 @@ std::optional<TChecked> timedDistances(const TFourBarDesign& D, const std::vecto
 
 /// The distances from the targets to the traced path (the motion's samples, and between two of them the
 /// coupler curve), placed in order or not.
+///
+/// Between two of the motion's samples the coupler point runs along its curve, not the chord: a target's
+/// distance to the segments nearest it is measured to the curve between the segment's crank angles (the
+/// closed form the motion agrees with at every sample), so that a target the curve passes is met exactly.
+/// The segments near each target come from a grid of the path's segments, O(N + S) in all. When every
+/// target's nearest place follows the one before along the path (as for any candidate that passes its
+/// targets closely) that placement is the best one, for both measures: each is then at its lower bound.
+/// Otherwise the ordered placement is worked out over every target and segment, O(N S).
 TChecked pathDistances(const TFourBarDesign& D, const TTracedPath& path, const std::vector<TFloatPoint>& Targets,
                        bool Ordered) {
     std::vector<TPlanePoint<extended>> points, targets;
@@ -300,40 +308,64 @@ TChecked pathDistances(const TFourBarDesign& D, const TTracedPath& path, const s
     const TTargetOrder order =
         !Ordered ? TTargetOrder::Any : (path.Closed ? TTargetOrder::Forward : TTargetOrder::EitherWay);
     TPathError<extended> error;
-    error.Squared(points, path.Closed, targets, order);
-    // Between two of the motion's samples the coupler point runs along its curve, not the chord: a target's
-    // distance to the segments nearest it is measured to the curve between the segment's crank angles
-    // (the closed form the motion agrees with at every sample), so that a target the curve passes is met
-    // exactly.
-    const size_t n = path.Points.size(), segments = n == 1 ? 1 : (path.Closed ? n : n - 1);
-    std::vector<extended>& d = error.Distances();
+    TChecked c;
+    const size_t n = path.Points.size(), m = targets.size();
+    if (n < 2) {
+        c.MaxDistance = std::sqrt(error.Squared(points, path.Closed, targets, order));
+        error.Measure = TErrorMeasure::SumOfSquares;
+        c.SumOfSquares = error.Squared(points, path.Closed, targets, order);
+        return c;
+    }
+    TSegmentGrid<extended> grid;
+    grid.Build(points, path.Closed);
+    const size_t segments = grid.Segments();
     extended longest = 0;
-    for (size_t k = 0; k < segments && n > 1; ++k)
+    for (size_t k = 0; k < segments; ++k)
         longest = std::max(longest, PointDistance(path.Points[k], path.Points[(k + 1) % n]));
     const TFourBarShapeOf<extended> shape = ShapeOf(D);
-    std::vector<size_t> near;
-    for (size_t i = 0; i < targets.size() && n > 1; ++i) {
-        extended* row = &d[i * segments];
-        const extended nearest = std::sqrt(*std::min_element(row, row + segments));
-        const extended reach = (nearest + longest) * (nearest + longest);
-        near.clear();
-        for (size_t k = 0; k < segments; ++k)
-            if (row[k] <= reach) near.push_back(k);
-        if (near.size() > kRefinedSegments) {
-            std::partial_sort(near.begin(), near.begin() + kRefinedSegments, near.end(),
-                              [&](size_t A, size_t B) { return row[A] < row[B]; });
-            near.resize(kRefinedSegments);
+    // Each target's nearest segments (at most kRefinedSegments, the nearest chords) measured to the curve.
+    std::vector<std::vector<std::pair<extended, size_t>>> near(m);
+    std::vector<extended> best(m);
+    std::vector<size_t> place(m);
+    for (size_t i = 0; i < m; ++i) {
+        std::vector<std::pair<extended, size_t>>& list = near[i];
+        grid.Near(targets[i], longest, list);
+        if (list.size() > kRefinedSegments) {
+            std::partial_sort(list.begin(), list.begin() + kRefinedSegments, list.end());
+            list.resize(kRefinedSegments);
         }
-        for (const size_t k : near) {
+        best[i] = std::numeric_limits<extended>::infinity();
+        for (auto& [d2, k] : list) {
             const int from = path.Degrees[k], to = path.Degrees[(k + 1) % n];
             const int step = (to - from + 540) % 360 - 180;
-            row[k] = CurveDistance2(shape, targets[i], DegreesToRadians(from), DegreesToRadians(from + step));
+            d2 = CurveDistance2(shape, targets[i], DegreesToRadians(from), DegreesToRadians(from + step));
+            if (d2 < best[i]) best[i] = d2, place[i] = k;
         }
     }
-    TChecked c;
-    c.MaxDistance = std::sqrt(error.Place(targets.size(), segments, path.Closed, order));
+    // Do the nearest places follow one another as the order asks?
+    bool inOrder = order == TTargetOrder::Any;
+    if (order == TTargetOrder::Forward) {
+        // Within one round from the first target's place.
+        size_t round = 0;
+        for (size_t i = 1; i < m; ++i) round += (place[i] + segments - place[i - 1]) % segments;
+        inOrder = round < segments;
+    } else if (order == TTargetOrder::EitherWay) {
+        bool up = true, down = true;
+        for (size_t i = 1; i < m; ++i) up = up && place[i] >= place[i - 1], down = down && place[i] <= place[i - 1];
+        inOrder = up || down;
+    }
+    if (inOrder) {
+        for (size_t i = 0; i < m; ++i) c.MaxDistance = std::max(c.MaxDistance, best[i]), c.SumOfSquares += best[i];
+        c.MaxDistance = std::sqrt(c.MaxDistance);
+        return c;
+    }
+    error.Squared(points, path.Closed, targets, order);
+    std::vector<extended>& d = error.Distances();
+    for (size_t i = 0; i < m; ++i)
+        for (const auto& [d2, k] : near[i]) d[i * segments + k] = d2;
+    c.MaxDistance = std::sqrt(error.Place(m, segments, path.Closed, order));
     error.Measure = TErrorMeasure::SumOfSquares;
-    c.SumOfSquares = error.Place(targets.size(), segments, path.Closed, order);
+    c.SumOfSquares = error.Place(m, segments, path.Closed, order);
     return c;
 }
 

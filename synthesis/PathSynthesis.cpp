@@ -585,7 +585,8 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
     };
     std::vector<TFinal> finals(distinct.size());
     std::atomic<size_t> next{0};
-    auto finish = [&] {
+    std::vector<std::exception_ptr> finishFailures(threads);
+    auto finish = [&](size_t) {
         TCouplerCurve curve(problem);
         for (size_t rank = next++; rank < distinct.size(); rank = next++) {
             if (Cancel && Cancel->load(std::memory_order_relaxed)) return;
@@ -603,12 +604,21 @@ TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, con
             finals[rank] = {design, c};
         }
     };
+    auto finishOn = [&](size_t Thread) {
+        try {
+            finish(Thread);
+        } catch (...) {
+            finishFailures[Thread] = std::current_exception();
+        }
+    };
     {
         std::vector<std::thread> finishers;
-        for (size_t t = 1; t < std::min(threads, distinct.size()); ++t) finishers.emplace_back(finish);
-        finish();
+        for (size_t t = 1; t < std::min(threads, distinct.size()); ++t) finishers.emplace_back(finishOn, t);
+        finishOn(0);
         for (std::thread& f : finishers) f.join();
     }
+    for (const std::exception_ptr& e : finishFailures)
+        if (e) std::rethrow_exception(e);
     if (Cancel && Cancel->load(std::memory_order_relaxed)) result.Cancelled = true;
     for (size_t rank = 0; rank < distinct.size() && !result.Cancelled; ++rank) {
         const TFourBarDesign& design = finals[rank].Design;

@@ -380,11 +380,16 @@ int runMotion(const QCommandLineParser& Parser, const QString& Out) {
     if (r.Candidates.empty())
         throw std::runtime_error(
             "no four-bar within the bounds meets these poses in order on one branch without a dead point between");
+    // Every linkage is built before any file is written.
     std::vector<QString> files;
+    std::vector<std::unique_ptr<TLinkage>> linkages;
     for (size_t i = 0; i < r.Candidates.size(); ++i) {
         files.push_back(candidateFile(Out, static_cast<int>(i)));
-        SaveLinkageFile(*BuildFourBarLinkage(r.Candidates[i].Design), files.back());
+        linkages.push_back(BuildFourBarLinkage(r.Candidates[i].Design));
+        if (!linkages.back())
+            throw std::runtime_error("candidate " + std::to_string(i + 1) + " cannot be built at its first pose");
     }
+    for (size_t i = 0; i < linkages.size(); ++i) SaveLinkageFile(*linkages[i], files[i]);
     TJsonWriter w(stdout, false);
     w.BeginObject();
     if (poses.size() == 5) {

@@ -349,6 +349,17 @@ TEST_P(ExactRecoveryTest, PointsOnACouplerCurveAreMetExactly) {
     EXPECT_LE(*TracedPathError(best.Design, targets, true), best.MaxDistance * (1 + 1e-9L) + 1e-15L);
 }
 
+TEST(PathSynthesisTest, SixPointsOnAStraightSegmentAreMetExactly) {
+    // A coupler curve meets a line in up to six points: some four-bar passes six of them exactly.
+    const std::vector<TFloatPoint> targets{{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}, {100, 0}};
+    TPathSynthesisOptions options = quickOptions();
+    options.Count = 1;
+    const TPathSynthesisResult r = SynthesizePath(targets, options);
+    ASSERT_FALSE(r.Candidates.empty());
+    EXPECT_LE(r.Candidates.front().MaxDistance, 1e-9L * r.Extent);
+    expectPassesItsTargets(r.Candidates.front(), targets, options);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, ExactRecoveryTest,
     testing::Values(ExactCase{"SixOnACrankRocker", design({180, 260}, {280, 270}, 50, 90, 80, 70, -60), 6},

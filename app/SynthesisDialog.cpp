@@ -33,12 +33,12 @@
 #include <string_view>
 #include <thread>
 
+#include "app/ActionTable.h"
 #include "app/BackgroundJob.h"
+#include "app/Document.h"
 #include "app/FileDialogs.h"
 #include "app/LinkageView.h"
 #include "app/ToolWindowPlace.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/MotionSynthesis.h"
 #include "synthesis/TargetPoints.h"
@@ -159,8 +159,13 @@ struct TSynthesisDialog::TOutcome {
     extended TolerancePercent = 0;   ///< the largest error that counts, in percent of the targets' extent
 };
 
-TSynthesisDialog::TSynthesisDialog(TForm1& Form)
-    : QDialog(&Form), Form_(Form), Window_(&Form), View_(Form.LinkageView), Job_(new TBackgroundJob(this)) {
+TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View, TAskFileName AskOpenName)
+    : QDialog(View.window()),
+      Document_(Document),
+      AskOpenName_(std::move(AskOpenName)),
+      Window_(View.window()),
+      View_(&View),
+      Job_(new TBackgroundJob(this)) {
     setObjectName("SynthesisDialog");
     setWindowTitle("Synthesis");
     setModal(false);
@@ -257,11 +262,6 @@ TSynthesisDialog::TSynthesisDialog(TForm1& Form)
 TSynthesisDialog::~TSynthesisDialog() = default;
 
 bool TSynthesisDialog::searching() const { return Job_->Running(); }
-
-TSynthesisDialog& TSynthesisDialog::Of(TForm1& Form) {
-    if (auto* D = Form.findChild<TSynthesisDialog*>("SynthesisDialog", Qt::FindDirectChildrenOnly)) return *D;
-    return *new TSynthesisDialog(Form);
-}
 
 QWidget* TSynthesisDialog::makePathTab() {
     auto* Tab = new QWidget;
@@ -563,7 +563,13 @@ void TSynthesisDialog::LoadPointsAsked() {
     Dialog.setAcceptMode(QFileDialog::AcceptOpen);
     Dialog.setFileMode(QFileDialog::ExistingFile);
     Dialog.setNameFilters({"Points (*.csv *.txt)", "All files (*)"});
-    if (const std::optional<QString> Path = Form_.ExecFileDialog(Dialog)) LoadPoints(*Path);
+    std::optional<QString> Path;
+    if (AskOpenName_) {
+        Path = AskOpenName_(Dialog);
+    } else if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty()) {
+        Path = Dialog.selectedFiles().front();
+    }
+    if (Path) LoadPoints(*Path);
 }
 
 void TSynthesisDialog::findMotion() {
@@ -967,7 +973,7 @@ void TSynthesisDialog::Use() {
         Status->setText("That candidate does not close where it starts: nothing changed.");
         return;
     }
-    Form_.ReplaceLinkage(*Fresh);
+    Document_.ReplaceContent(*Fresh);
     // The linkage shown is the candidate now: its picture over the view would only hide it once it moves.
     CandidateList->clearSelection();
     Status->setText(
@@ -1020,14 +1026,19 @@ bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
     return QDialog::eventFilter(Watched, Event);
 }
 
-void AddSynthesisItem(TViewMenu& Menu, TForm1& Form) {
-    Menu.Add({"Synthesis...",
-              "SynthesisAction",
-              [&Form] {
-                  TSynthesisDialog& D = TSynthesisDialog::Of(Form);
-                  D.show();
-                  D.raise();
-                  D.activateWindow();
-              },
-              {}});
+void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& View, TAskFileName AskOpenName) {
+    // The dialog is made when first asked for and kept, hidden when closed.
+    auto Dialog = std::make_shared<QPointer<TSynthesisDialog>>();
+    Actions.Add({.Id = "SynthesisAction",
+                 .Text = "Synthesis...",
+                 .Run =
+                     [Dialog, &Document, &View, AskOpenName] {
+                         if (!*Dialog) *Dialog = new TSynthesisDialog(Document, View, AskOpenName);
+                         TSynthesisDialog& D = **Dialog;
+                         D.show();
+                         D.raise();
+                         D.activateWindow();
+                     },
+                 .Group = "windows",
+                 .MenuBar = TMenuBarMenu::Synthesis});
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/FileDialogs.h"
 #include "app/SynthesisOverlay.h"
 #include "synthesis/PathSynthesis.h"
 
@@ -29,21 +30,20 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
+class TActionTable;
 class TBackgroundJob;
-class TForm1;
+class TDocument;
 class TLinkageView;
-class TViewMenu;
 
 class TSynthesisDialog final : public QDialog {
     Q_OBJECT
 public:
-    /// The dialog of Form, a child of it named "SynthesisDialog", hidden until shown.
-    explicit TSynthesisDialog(TForm1& Form);
+    /// The dialog of View's window, a child of it named "SynthesisDialog", hidden until shown; its candidates
+    /// are drawn over View, and "Use" makes one Document's linkage.
+    /// "Load points..." asks for its file through AskOpenName (by default the dialog runs by itself).
+    TSynthesisDialog(TDocument& Document, TLinkageView& View, TAskFileName AskOpenName = {});
     /// Cancels a search still running and waits for its thread.
     ~TSynthesisDialog() override;
-
-    /// The dialog of Form, made at the first call.
-    static TSynthesisDialog& Of(TForm1& Form);
 
     QTabWidget* Tabs;
     // Path generation.
@@ -105,7 +105,7 @@ public:
 
     void Find();
     void Cancel();
-    /// "Load points...": asks for a file (through the form's ExecFileDialog) and reads it.
+    /// "Load points...": asks for a file and reads it.
     void LoadPointsAsked();
     void Use();
     /// Removes the point under the pointer on the view, else the selected one; false when there is none.
@@ -144,7 +144,8 @@ private:
     /// Enables what may be used now.
     void refreshControls();
 
-    TForm1& Form_;
+    TDocument& Document_;
+    TAskFileName AskOpenName_;
     // The window and its view as they were made: the window hides the dialog as it is taken down, when only
     // its QWidget part is left.
     QWidget* const Window_;
@@ -161,5 +162,5 @@ private:
     std::vector<std::optional<extended>> Turns_;
 };
 
-/// The view menu's "Synthesis..." item, which shows Form's dialog.
-void AddSynthesisItem(TViewMenu& Menu, TForm1& Form);
+/// The view menu's "Synthesis..." item, which shows the dialog of Document shown by View.
+void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& View, TAskFileName AskOpenName = {});

@@ -29,10 +29,12 @@
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/MotionSynthesis.h"
 
-class SynthesisDialogTest : public QObject {
+class SynthesisDialogTest : public TWindowTest {
     Q_OBJECT
+public:
+    SynthesisDialogTest() : TWindowTest({"pointsByClicksMovedAndRemoved", "cancelledOrClosedRunChangesNothing"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void pointsByClicksMovedAndRemoved();
     void typedPointsAreExact();
     void cancelledOrClosedRunChangesNothing();
@@ -204,9 +206,7 @@ void SynthesisDialogTest::pointsByClicksMovedAndRemoved() {
 }
 
 void SynthesisDialogTest::typedPointsAreExact() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TSynthesisDialog& D = openDialog(W);
     QTest::mouseClick(D.AddPointBtn, Qt::LeftButton);
     QCOMPARE(D.points().size(), size_t(1));
@@ -293,9 +293,7 @@ void SynthesisDialogTest::cancelledOrClosedRunChangesNothing() {
 }
 
 void SynthesisDialogTest::completedRunUsedRunAndUndone() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     V.SetTransform(CenteredOn({230, 240}, 2, 457, 457));
     const QByteArray Before = savedBytes(*W.Linkage);
@@ -377,9 +375,7 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
 }
 
 void SynthesisDialogTest::functionGeneration() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TSynthesisDialog& D = openDialog(W);
     D.Tabs->setCurrentIndex(1);
     QCOMPARE(D.PairsTable->rowCount(), 3);
@@ -400,9 +396,7 @@ void SynthesisDialogTest::functionGeneration() {
 }
 
 void SynthesisDialogTest::strokeFileTurnsAndTheSumOfSquares() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     TSynthesisDialog& D = openDialog(W);
 
@@ -467,9 +461,7 @@ void SynthesisDialogTest::strokeFileTurnsAndTheSumOfSquares() {
 }
 
 void SynthesisDialogTest::motionPosesPlacedByTheMouse() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     TSynthesisDialog& D = openDialog(W);
     D.Tabs->setCurrentIndex(2);

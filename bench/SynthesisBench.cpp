@@ -170,6 +170,26 @@ BENCHMARK(BM_ManyTargets)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The check of a candidate against N targets on its curve: the motion's path (720 steps at most), then the
+// targets' nearest segments through the grid of its segments and their distances to the curve, O(N + S);
+// beside it the placement over every target and segment that it replaces, O(N S), on the same path.
+void BM_CheckedError(benchmark::State& State) {
+    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
+    for (auto _ : State) benchmark::DoNotOptimize(TracedPathError(knownFourBar(), t, true));
+}
+BENCHMARK(BM_CheckedError)->ArgName("targets")->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_PlacementOverEverySegment(benchmark::State& State) {
+    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
+    const TTracedPath path = TraceCouplerPoint(knownFourBar());
+    std::vector<TPlanePoint<extended>> points, goals;
+    for (const TFloatPoint& p : path.Points) points.push_back({p.X, p.Y});
+    for (const TFloatPoint& p : t) goals.push_back({p.X, p.Y});
+    TPathError<extended> error;
+    for (auto _ : State) benchmark::DoNotOptimize(error.Squared(points, true, goals, TTargetOrder::Forward));
+}
+BENCHMARK(BM_PlacementOverEverySegment)->ArgName("targets")->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
 // Prescribed timing: six points the known four-bar meets at given turns of its crank.
 void BM_PrescribedTiming(benchmark::State& State) {
     std::vector<TFloatPoint> t;

@@ -235,12 +235,14 @@ extended CurveDistance2(const TFourBarShapeOf<extended>& Shape, TPlanePoint<exte
         const extended dx = p.Px - Target.X, dy = p.Py - Target.Y;
         return dx * dx + dy * dy;
     };
-    // Golden-section search: the distance has one minimum over so short an arc; the ends count too.
+    // Golden-section search brackets the nearest place (the distance has one minimum over so short an
+    // arc), then Gauss-Newton steps on the residual P(theta) - Target finish it: quadratically where the
+    // curve passes through the target. The ends count too.
     const extended ratio = (std::sqrt(5.0L) - 1) / 2;
     extended lo = std::min(From, To), hi = std::max(From, To);
     extended c = hi - ratio * (hi - lo), d = lo + ratio * (hi - lo);
     extended fc = at(c), fd = at(d);
-    for (int k = 0; k < 90 && hi - lo > 1e-19L; ++k) {
+    for (int k = 0; k < 24; ++k) {
         if (fc < fd) {
             hi = d, d = c, fd = fc;
             c = hi - ratio * (hi - lo), fc = at(c);
@@ -249,7 +251,22 @@ extended CurveDistance2(const TFourBarShapeOf<extended>& Shape, TPlanePoint<exte
             d = lo + ratio * (hi - lo), fd = at(d);
         }
     }
-    extended best = std::min(fc, fd), where = fc < fd ? c : d;
+    extended where = fc < fd ? c : d, best = std::min(fc, fd);
+    const extended low = std::min(From, To), high = std::max(From, To);
+    using TD = TDual<1>;
+    const TFourBarShapeOf<TD> shape{Shape.A0x,     Shape.A0y,    Shape.B0x,   Shape.B0y,    Shape.Crank,
+                                    Shape.Coupler, Shape.Rocker, Shape.Along, Shape.Across, Shape.Branch};
+    for (int k = 0; k < 12; ++k) {
+        const TD theta = TD::Variable(where, 0);
+        const TFourBarPlace<TD> p = FourBarPose<TD>(shape, cos(theta), sin(theta));
+        const extended rx = p.Px.V - Target.X, ry = p.Py.V - Target.Y, gx = p.Px.D[0], gy = p.Py.D[0];
+        const extended g2 = gx * gx + gy * gy;
+        if (!(g2 > 0)) break;
+        const extended next = std::clamp(where - (rx * gx + ry * gy) / g2, low, high);
+        const extended f = at(next);
+        if (!(f < best)) break;
+        best = f, where = next;
+    }
     for (const extended end : {From, To}) {
         const extended f = at(end);
         if (f < best) best = f, where = end;

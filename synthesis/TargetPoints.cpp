@@ -1,5 +1,6 @@
 #include "synthesis/TargetPoints.h"
 
+#include <cmath>
 #include <string>
 
 #include "linkage/ExactNumber.h"
@@ -35,8 +36,9 @@ std::vector<TFloatPoint> ReadTargetPoints(std::string_view Text) {
         const bool header = first && read == TNumberText::NotANumber;
         first = false;
         if (header) continue;
-        if (read == TNumberText::OutOfRange)
-            throw TSynthesisError("line " + std::to_string(line) + ": a number out of range");
+        if (read == TNumberText::OutOfRange || (read == TNumberText::Read && !(std::fabs(p.X) <= kMaxTargetCoordinate &&
+                                                                               std::fabs(p.Y) <= kMaxTargetCoordinate)))
+            throw TSynthesisError("line " + std::to_string(line) + ": a coordinate beyond -10^9 to 10^9");
         if (read != TNumberText::Read)
             throw TSynthesisError("line " + std::to_string(line) + ": not a row \"x,y\" of two numbers");
         points.push_back(p);

@@ -7,7 +7,11 @@
 
 #include "geometry/Geometry.h"
 
+/// The largest coordinate a target point may have either way, model units.
+inline constexpr extended kMaxTargetCoordinate = 1e9L;
+
 /// The points of Text: one "x,y" row a line (LF or CRLF), blanks around the numbers allowed, blank lines
 /// skipped; a first row that is not two numbers is a header and skipped. Throws TSynthesisError naming
-/// the line of anything else (a row of one number or three, a number out of range).
+/// the line of anything else (a row of one number or three, a number out of range or beyond
+/// kMaxTargetCoordinate either way).
 std::vector<TFloatPoint> ReadTargetPoints(std::string_view Text);

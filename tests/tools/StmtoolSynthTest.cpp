@@ -239,7 +239,12 @@ TEST(StmtoolSynth, PointsFromAFileByTheSumOfSquares) {
         RunStmtool({"synth", "path", "--points-file", q(scratch.Path("bad.csv")), "-o", q(scratch.Path("bad.stm"))});
     EXPECT_EQ(bad.Status, 1);
     EXPECT_NE(bad.Err.find("bad.csv: line 3: not a row \"x,y\" of two numbers"), std::string::npos) << bad.Err;
-    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"bad.csv", "found.stm", "points.csv"}));
+    WriteBytes(scratch.Path("far.csv"), "1,2\n3,4\n5,2e9\n");
+    const StmtoolResult far =
+        RunStmtool({"synth", "path", "--points-file", q(scratch.Path("far.csv")), "-o", q(scratch.Path("bad.stm"))});
+    EXPECT_EQ(far.Status, 1);
+    EXPECT_NE(far.Err.find("far.csv: line 3: a coordinate beyond -10^9 to 10^9"), std::string::npos) << far.Err;
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"bad.csv", "far.csv", "found.stm", "points.csv"}));
 }
 
 TEST(StmtoolSynth, FunctionWarnsOfALongLinkOrRefusesIt) {

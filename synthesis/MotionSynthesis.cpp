@@ -328,8 +328,10 @@ TMotionSynthesisResult SynthesizeMotion(const std::vector<TCouplerPose>& Poses, 
     if (n < kMinMotionPoses || n > kMaxMotionPoses)
         throw TSynthesisError("motion generation takes 3 to 5 poses, not " + std::to_string(n));
     for (size_t i = 0; i < n; ++i)
-        if (!std::isfinite(Poses[i].Point.X) || !std::isfinite(Poses[i].Point.Y) || !std::isfinite(Poses[i].AngleDeg))
-            throw TSynthesisError("pose " + std::to_string(i + 1) + " is not a finite point and angle");
+        if (!(std::fabs(Poses[i].Point.X) <= kMaxPoseCoordinate && std::fabs(Poses[i].Point.Y) <= kMaxPoseCoordinate &&
+              std::fabs(Poses[i].AngleDeg) <= kMaxPoseAngleDeg))
+            throw TSynthesisError("pose " + std::to_string(i + 1) +
+                                  " is not a point within 10^9 either way and an angle within 10^6 degrees");
     if (O.Pivots && n != 3) throw TSynthesisError("the pivots are given only for three poses");
     if (!(O.MaxLengthRatio >= 1)) throw TSynthesisError("the link-length ratio bound must be at least 1");
     if (O.Count < 1) throw TSynthesisError("the candidate count must be at least 1");

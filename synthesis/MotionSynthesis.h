@@ -63,11 +63,15 @@ struct TMotionSynthesisResult {
     int CurvePoints = 0;
 };
 
+/// The largest coordinate of a pose's point and the largest angle, either way.
+inline constexpr extended kMaxPoseCoordinate = 1e9L;
+inline constexpr extended kMaxPoseAngleDeg = 1e6L;
+
 inline constexpr size_t kMinMotionPoses = 3;
 inline constexpr size_t kMaxMotionPoses = 5;
 
-/// The four-bars for Poses (3 to 5). Throws TSynthesisError for another number of poses, poses that are
-/// not finite or whose points all lie at one place, two poses alike, given pivots with other than three
-/// poses, or options out of range.
+/// The four-bars for Poses (3 to 5). Throws TSynthesisError for another number of poses, poses beyond
+/// kMaxPoseCoordinate or kMaxPoseAngleDeg (or not finite) or whose points all lie at one place, two poses alike, given
+/// pivots with other than three poses, or options out of range.
 TMotionSynthesisResult SynthesizeMotion(const std::vector<TCouplerPose>& Poses,
                                         const TMotionSynthesisOptions& Options = {});

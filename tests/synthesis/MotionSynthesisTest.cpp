@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "synthesis/MotionSynthesis.h"
@@ -97,6 +98,8 @@ TEST(MotionSynthesisTest, RefusesPosesItCannotUse) {
     refused(posesOf(knownFourBar(), {10, 40, 70, 100, 130, 160}));
     refused({three[0], three[1], three[0]});
     refused({{{1, 1}, 0}, {{1, 1}, 30}, {{1, 1}, 60}});
+    refused({three[0], three[1], {{5e9L, 0}, 0}});
+    refused({three[0], three[1], {{0, 0}, std::numeric_limits<extended>::quiet_NaN()}});
     TMotionSynthesisOptions o;
     o.Pivots = {{0, 0}, {1, 1}};
     refused(posesOf(knownFourBar(), {10, 40, 70, 100}), o);

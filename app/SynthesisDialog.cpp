@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -452,13 +453,21 @@ QWidget* TSynthesisDialog::makeMotionTab() {
         "least transmission angle is taken), four give the centre-point curve, five the Burmester points.",
         Tab);
     Hint->setWordWrap(true);
+    PivotsEdit = new QLineEdit(Tab);
+    PivotsEdit->setObjectName("PivotsEdit");
+    PivotsEdit->setPlaceholderText("x1,y1; x2,y2 (empty: the best in the box)");
+    PivotsEdit->setToolTip("Three poses: the crank's and the rocker's fixed pivots");
     auto* Edit = new QHBoxLayout;
     Edit->addWidget(RemovePoseBtn);
     Edit->addWidget(ClearPosesBtn);
     Edit->addStretch(1);
+    auto* Pivots = new QHBoxLayout;
+    Pivots->addWidget(new QLabel("Pivots:", Tab));
+    Pivots->addWidget(PivotsEdit, 1);
     auto* Layout = new QVBoxLayout(Tab);
     Layout->addWidget(PosesTable, 1);
     Layout->addLayout(Edit);
+    Layout->addLayout(Pivots);
     Layout->addWidget(Hint);
     connect(PosesTable, &QTableWidget::cellChanged, this, [this](int Row, int Column) { poseEdited(Row, Column); });
     connect(PosesTable, &QTableWidget::itemSelectionChanged, this, [this] { refreshControls(); });
@@ -583,6 +592,26 @@ void TSynthesisDialog::findMotion() {
     }
     TMotionSynthesisOptions Options;
     Options.Count = CountBox->value();
+    // The pivots, when given: two points "x,y" split by ";".
+    if (const QString Text = PivotsEdit->text().trimmed(); !Text.isEmpty()) {
+        const QStringList Points = Text.split(';');
+        std::vector<TFloatPoint> Read;
+        for (const QString& P : Points) {
+            const QStringList XY = P.split(',');
+            const std::optional<extended> X = XY.size() == 2 ? parseNumber(XY[0]) : std::nullopt;
+            const std::optional<extended> Y = XY.size() == 2 ? parseNumber(XY[1]) : std::nullopt;
+            if (X && Y) Read.push_back({*X, *Y});
+        }
+        if (Read.size() != 2 || Points.size() != 2) {
+            Status->setText(QStringLiteral("\"%1\" is not two pivots \"x1,y1; x2,y2\".").arg(Text));
+            return;
+        }
+        if (Poses.size() != 3) {
+            Status->setText("The pivots are given for three poses only: clear them for four or five.");
+            return;
+        }
+        Options.Pivots = {Read[0], Read[1]};
+    }
     Cancelled_ = false;
     SearchStatus_.reset();
     Progress->setValue(0);

@@ -23,6 +23,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -71,6 +72,8 @@ public:
     QTableWidget* PosesTable;  ///< X, Y and the coupler's direction (degrees) of each pose
     QPushButton* RemovePoseBtn;
     QPushButton* ClearPosesBtn;
+    /// Three poses: the crank's and the rocker's fixed pivots, "x1,y1; x2,y2"; empty: the best in the box.
+    QLineEdit* PivotsEdit;
     // All.
     QPushButton* FindBtn;
     QPushButton* CancelBtn;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -497,6 +498,18 @@ void SynthesisDialogTest::motionPosesPlacedByTheMouse() {
     QTest::mouseClick(D.UseBtn, Qt::LeftButton);
     QCOMPARE(W.UndoStack->count(), 1);
     QVERIFY(PointDistance(positionOf(*W.Linkage, "P"), Poses[0].Point) < 1e-9L);
+
+    // Three of them with the known pivots typed: the known four-bar.
+    D.SetPoses({Poses[0], Poses[1], Poses[2]});
+    D.PivotsEdit->setText("180,260; 280,270");
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!D.searching(), 30000);
+    QCOMPARE(D.CandidateList->topLevelItemCount(), 1);
+    QVERIFY(std::fabs(D.CandidateList->topLevelItem(0)->text(6).toDouble() - 50) < 1e-9);
+    D.PivotsEdit->setText("180,260");
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QVERIFY(!D.searching());
+    QVERIFY(D.Status->text().contains("is not two pivots"));
 }
 
 QTEST_MAIN(SynthesisDialogTest)

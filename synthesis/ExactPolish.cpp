@@ -142,7 +142,8 @@ TExactPolishResult PolishExactly(const TFourBarShapeOf<extended>& Start, std::ve
     extended lambda = 1e-3L;
     std::vector<extended> U(dense * dense), rhs(dense), W(n * dense), V(n), e(n), trialAngles(n);
     int iteration = 0;
-    for (; iteration < Options.MaxIterations && std::isfinite(cost) && cost > Options.Done; ++iteration) {
+    bool stalled = false;
+    for (; iteration < Options.MaxIterations && !stalled && std::isfinite(cost) && cost > Options.Done; ++iteration) {
         // The residuals' derivatives: by the shape's variables (0..8) and by the target's angle (9).
         std::array<TD, kShapeVariables> x;
         for (size_t j = 0; j < kShapeVariables; ++j) x[j] = TD::Variable(v[j], j);
@@ -210,11 +211,11 @@ TExactPolishResult PolishExactly(const TFourBarShapeOf<extended>& Start, std::ve
             if (trialCost < cost) {
                 v = trial;
                 Angles = trialAngles;
-                const bool stalled = trialCost > cost * (1 - 1e-12L);
+                // A step that gains almost nothing ends the polish: it has converged.
+                stalled = trialCost > cost * (1 - 1e-12L);
                 cost = trialCost;
                 lambda = std::max(lambda / 3, 1e-12L);
                 improved = true;
-                if (stalled) iteration = Options.MaxIterations;
             } else {
                 lambda *= 4;
             }

@@ -36,6 +36,7 @@
 
 #include "app/ActionTable.h"
 #include "app/BackgroundJob.h"
+#include "app/DisplayPrecision.h"
 #include "app/Document.h"
 #include "app/FileDialogs.h"
 #include "app/LinkageView.h"
@@ -52,6 +53,32 @@ QString exact(T V) {
     char Buffer[64];
     const std::to_chars_result R = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
     return QString::fromLatin1(Buffer, static_cast<qsizetype>(R.ptr - Buffer));
+}
+
+/// V as the window shows numbers (the display precision).
+template <class T>
+QString shown(T V) {
+    return DisplayNumber(static_cast<extended>(V));
+}
+
+/// A candidate's columns to Digits digits: its error (with its unit), class and least transmission angle, both
+/// measures of a path's candidate (blank for others), its lengths (ground, crank, coupler, rocker) and its
+/// coupler point's place on the coupler (along, across; blank without one).
+QStringList candidateColumns(int Digits, extended Error, const char* ErrorUnit, TGrashofClass Class,
+                             extended LeastTransmission, std::optional<std::pair<extended, extended>> Measures,
+                             const TFourBarDesign& D) {
+    const auto n = [Digits](extended V) { return QString::fromStdString(DisplayText(V, Digits)); };
+    return {n(Error) + ErrorUnit,
+            QString::fromLatin1(GrashofName(Class).data()),
+            n(LeastTransmission) + "°",
+            Measures ? n(Measures->first) : QString(),
+            Measures ? n(Measures->second) : QString(),
+            n(PointDistance(D.CrankPivot, D.RockerPivot)),
+            n(D.Crank),
+            n(D.Coupler),
+            n(D.Rocker),
+            D.HasCouplerPoint ? n(D.Along) : QString(),
+            D.HasCouplerPoint ? n(D.Across) : QString()};
 }
 
 /// A number as typed: blanks around it and a leading '+' allowed, the rest read whole by from_chars;
@@ -122,15 +149,6 @@ const QStringList kCandidateHeaders{"Error",
                                     "Along",
                                     "Across"};
 
-/// A design's lengths as the list shows them: ground, crank, coupler, rocker, and its coupler point's
-/// place on the coupler (blank without one).
-QStringList lengthColumns(const TFourBarDesign& D) {
-    QStringList Columns{exact(PointDistance(D.CrankPivot, D.RockerPivot)), exact(D.Crank), exact(D.Coupler),
-                        exact(D.Rocker)};
-    Columns << (D.HasCouplerPoint ? exact(D.Along) : QString()) << (D.HasCouplerPoint ? exact(D.Across) : QString());
-    return Columns;
-}
-
 /// The most bytes "Load points..." reads: 500 rows take a few kilobytes.
 constexpr qint64 kMaxPointsFileBytes = 1 << 20;
 
@@ -147,7 +165,8 @@ struct TSynthesisDialog::TSearchStatus {
 struct TSynthesisDialog::TCandidate {
     std::function<std::unique_ptr<TLinkage>()> Build;
     std::shared_ptr<const TOverlayCandidate> Shown;
-    QStringList Columns;
+    QStringList Columns;  ///< at the display precision
+    QStringList Exact;    ///< the same, every digit: the columns' tips
 };
 
 /// What a search's job hands back.
@@ -835,7 +854,7 @@ void TSynthesisDialog::showProgress() {
     Status->setText(QStringLiteral("Searching: %1 of %2 evaluations; best error so far %3.")
                         .arg(SearchStatus_->Evaluations.load())
                         .arg(SearchStatus_->Budget.load())
-                        .arg(std::isfinite(Best) ? exact(static_cast<extended>(Best)) : QString("none")));
+                        .arg(std::isfinite(Best) ? shown(Best) : QString("none")));
 }
 
 void TSynthesisDialog::searchFinished(const std::shared_ptr<TOutcome>& Outcome) {
@@ -863,10 +882,10 @@ void TSynthesisDialog::searchFinished(const std::shared_ptr<TOutcome>& Outcome) 
                 auto Candidate = std::make_shared<TCandidate>();
                 Candidate->Build = [Design = C.Design] { return BuildFourBarLinkage(Design); };
                 Candidate->Shown = std::move(Shown);
-                Candidate->Columns =
-                    QStringList{exact(C.MaxPointError), QString::fromLatin1(GrashofName(C.Grashof).data()),
-                                exact(C.MinTransmissionDeg) + "°", QString(), QString()} +
-                    lengthColumns(C.Design);
+                Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), C.MaxPointError, "",
+                                                      C.Grashof, C.MinTransmissionDeg, std::nullopt, C.Design);
+                Candidate->Exact = candidateColumns(kExactDigits, C.MaxPointError, "", C.Grashof, C.MinTransmissionDeg,
+                                                    std::nullopt, C.Design);
                 Found.push_back(std::move(Candidate));
             }
             showCandidates(std::move(Found));
@@ -883,7 +902,7 @@ void TSynthesisDialog::searchFinished(const std::shared_ptr<TOutcome>& Outcome) 
                           "ratio and the pivot box.")
                 : QStringLiteral("No four-bar within the bounds passes within %1 of every point (%2% of their "
                                  "extent); the best found misses by %3.")
-                      .arg(exact(R.Tolerance), exact(Outcome->TolerancePercent), exact(R.BestError)));
+                      .arg(shown(R.Tolerance), shown(Outcome->TolerancePercent), shown(R.BestError)));
     } else {
         std::vector<std::shared_ptr<TCandidate>> Found;
         for (size_t i = 0; i < R.Candidates.size(); ++i) {
@@ -896,9 +915,10 @@ void TSynthesisDialog::searchFinished(const std::shared_ptr<TOutcome>& Outcome) 
             Candidate->Build = [Design = C.Design] { return BuildFourBarLinkage(Design); };
             Candidate->Shown = std::move(Shown);
             Candidate->Columns =
-                QStringList{exact(C.Error), QString::fromLatin1(GrashofName(C.Grashof).data()),
-                            exact(C.MinTransmissionDeg) + "°", exact(C.MaxDistance), exact(C.SumOfSquares)} +
-                lengthColumns(C.Design);
+                candidateColumns(TDisplayPrecision::Instance().Digits(), C.Error, "", C.Grashof, C.MinTransmissionDeg,
+                                 std::pair{C.MaxDistance, C.SumOfSquares}, C.Design);
+            Candidate->Exact = candidateColumns(kExactDigits, C.Error, "", C.Grashof, C.MinTransmissionDeg,
+                                                std::pair{C.MaxDistance, C.SumOfSquares}, C.Design);
             Found.push_back(std::move(Candidate));
         }
         showCandidates(std::move(Found));
@@ -906,7 +926,7 @@ void TSynthesisDialog::searchFinished(const std::shared_ptr<TOutcome>& Outcome) 
                                        "motion traces.")
                             .arg(R.Candidates.size() == 1 ? QString("One four-bar")
                                                           : QStringLiteral("%1 four-bars").arg(R.Candidates.size()))
-                            .arg(exact(R.Seconds))
+                            .arg(shown(R.Seconds))
                             .arg(R.Evaluations)
                             .arg(R.TimedOut ? QString(", stopped by the time limit") : QString())
                             .arg(ObjectiveBox->currentIndex() == 1
@@ -948,17 +968,18 @@ void TSynthesisDialog::findFunction() {
     auto Candidate = std::make_shared<TCandidate>();
     Candidate->Build = [D] { return BuildFourBarLinkage(D); };
     Candidate->Shown = std::move(Shown);
-    Candidate->Columns = QStringList{exact(R.MaxPairErrorDeg) + "°", QString::fromLatin1(GrashofName(R.Grashof).data()),
-                                     exact(worstTransmission(D, From, To)) + "°", QString(), QString()} +
-                         lengthColumns(D);
+    const extended Worst = worstTransmission(D, From, To);
+    Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), R.MaxPairErrorDeg, "°", R.Grashof,
+                                          Worst, std::nullopt, D);
+    Candidate->Exact = candidateColumns(kExactDigits, R.MaxPairErrorDeg, "°", R.Grashof, Worst, std::nullopt, D);
     showCandidates({Candidate});
     const extended Ratio = LinkRatio(LengthsOf(D));
     Status->setText(
         QStringLiteral("Crank %1, coupler %2, rocker %3, ground %4. The error is the largest difference "
                        "from a pair's rocker angle.%5")
-            .arg(exact(D.Crank), exact(D.Coupler), exact(D.Rocker), exact(PointDistance(D.CrankPivot, D.RockerPivot)))
+            .arg(shown(D.Crank), shown(D.Coupler), shown(D.Rocker), shown(PointDistance(D.CrankPivot, D.RockerPivot)))
             .arg(Ratio > kLinkRatioWarning
-                     ? QStringLiteral(" One link is %1 times another: hard to build.").arg(exact(Ratio))
+                     ? QStringLiteral(" One link is %1 times another: hard to build.").arg(shown(Ratio))
                      : QString()));
 }
 
@@ -970,7 +991,7 @@ void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> C
         auto* Item = new QTreeWidgetItem(CandidateList, C->Columns);
         for (int Column = 0; Column < Item->columnCount(); ++Column) {
             Item->setTextAlignment(Column, Qt::AlignRight);
-            Item->setToolTip(Column, C->Columns.value(Column));
+            Item->setToolTip(Column, C->Exact.value(Column));
         }
     }
     // The best is shown at once.

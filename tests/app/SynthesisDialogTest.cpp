@@ -454,11 +454,12 @@ void SynthesisDialogTest::strokeFileTurnsAndTheSumOfSquares() {
     QTRY_VERIFY_WITH_TIMEOUT(!D.searching(), 60000);
     QVERIFY2(D.CandidateList->topLevelItemCount() > 0, qPrintable(D.Status->text()));
     const QTreeWidgetItem* Best = D.CandidateList->topLevelItem(0);
-    QCOMPARE(Best->text(0), Best->text(4));
-    QVERIFY(Best->text(0).toDouble() <= 5 * std::pow(Best->text(3).toDouble(), 2) * (1 + 1e-12));
+    // Every digit in the cells' tips.
+    QCOMPARE(Best->toolTip(0), Best->toolTip(4));
+    QVERIFY(Best->toolTip(0).toDouble() <= 5 * std::pow(Best->toolTip(3).toDouble(), 2) * (1 + 1e-12));
     const std::unique_ptr<TLinkage> L = D.CandidateLinkage(0);
     QVERIFY(std::fabs(static_cast<double>(PointDistance(positionOf(*L, "A0"), positionOf(*L, "A"))) -
-                      Best->text(6).toDouble()) < 1e-9);
+                      Best->toolTip(6).toDouble()) < 1e-9);
 }
 
 void SynthesisDialogTest::motionPosesPlacedByTheMouse() {
@@ -505,7 +506,7 @@ void SynthesisDialogTest::motionPosesPlacedByTheMouse() {
     QTest::mouseClick(D.FindBtn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!D.searching(), 30000);
     QCOMPARE(D.CandidateList->topLevelItemCount(), 1);
-    QVERIFY(std::fabs(D.CandidateList->topLevelItem(0)->text(6).toDouble() - 50) < 1e-9);
+    QVERIFY(std::fabs(D.CandidateList->topLevelItem(0)->toolTip(6).toDouble() - 50) < 1e-9);
     D.PivotsEdit->setText("180,260");
     QTest::mouseClick(D.FindBtn, Qt::LeftButton);
     QVERIFY(!D.searching());

@@ -316,7 +316,7 @@ void TForm1::setupViewMenu() {
     addViewItems();
     AddDrawingItems(*Actions_, *LinkageView);
     new TForcesOverlay(Document, *LinkageView, *Actions_);  // "Show forces", with the view's items
-    AddSynthesisItem(*Actions_, Document, *LinkageView);
+    AddSynthesisItem(*Actions_, Document, *LinkageView, [this](QFileDialog& D) { return askSaveName(D); });
     new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
     Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });
     new TExports(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });

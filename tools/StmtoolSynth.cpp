@@ -249,7 +249,8 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     // Pairs no four-bar meets are a failure of the synthesis, not of the command line.
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
     const extended ratio = LinkRatio(LengthsOf(r.Design));
-    if (maxRatio && ratio > *maxRatio) throw std::runtime_error(LinkRatioRefusal(ratio, *maxRatio, "--max-ratio"));
+    if (maxRatio && ratio > *maxRatio)
+        throw std::runtime_error(LinkRatioRefusal(ratio, *maxRatio, "--max-ratio") + ": nothing written");
     if (!maxRatio && ratio > kLinkRatioWarning)
         std::fprintf(stderr, "stmtool: warning: %s\n", LinkRatioWarning(ratio).c_str());
     SaveLinkageFile(*BuildFourBarLinkage(r.Design), Out);

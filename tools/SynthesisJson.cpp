@@ -90,7 +90,7 @@ void WriteMotionCandidate(TJsonWriter& W, const TMotionCandidate& C, const std::
 
 std::string LinkRatioRefusal(extended Ratio, extended Max, const std::string& Option) {
     return "the four-bar through these pairs has a link " + ExactText(Ratio) + " times another, more than " + Option +
-           " " + ExactText(Max) + ": nothing written";
+           " " + ExactText(Max);
 }
 
 std::string LinkRatioWarning(extended Ratio) {

@@ -25,7 +25,7 @@ void WriteFunctionResult(TJsonWriter& W, const TFunctionSynthesisResult& Result,
 void WriteMotionCandidate(TJsonWriter& W, const TMotionCandidate& Candidate, const std::optional<std::string>& File);
 
 /// Why a function design is refused for a link more than Max times another, Option naming the limit:
-/// "the four-bar through these pairs has a link R times another, more than --max-ratio M: nothing written".
+/// "the four-bar through these pairs has a link R times another, more than --max-ratio M".
 std::string LinkRatioRefusal(extended Ratio, extended Max, const std::string& Option);
 /// The warning for a link more than kLinkRatioWarning times another: "one link is R times another (more
 /// than 10)".

@@ -13,6 +13,7 @@ import pathlib
 import subprocess
 import sys
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -84,11 +85,72 @@ def test_analyze_is_stmtools(sample):
     assert ours == [row[1:] for row in rows[1:]]
 
 
+def with_mechanics(sample, folder):
+    """The sample with masses, gravity, a speed and two loads, made in its JSON text and saved as
+    folder/sample: a mass on every rod, a force on the last moving joint, a torque on the last rod."""
+    text = morvane.Linkage.load(SAMPLES / sample).to_json(compact=True)
+    doc = json.loads(text)
+    joint = [j["name"] for j in doc["joints"] if j["kind"] != 0][-1]
+    rod = doc["rods"][-1]["name"]
+    head, rods = text.split('"rods":[', 1)
+    # The rods are the last member: every "name" key there is a rod's.
+    parts = rods.split('"name":')
+    rods = "".join(p + f'"mass":{0.125 * (i + 1)},"name":' for i, p in enumerate(parts[:-1])) + parts[-1]
+    mechanics = {"gravity": [0, 9.81], "lengthUnit": "cm", "modelUnit": 0.1, "rpm": 45,
+                 "loads": [{"joint": joint, "force": [1.5, -2]}, {"rod": rod, "torque": 0.25}]}
+    head = head.replace('"messages":', f'"mechanics":{json.dumps(mechanics)},"messages":', 1)
+    lk = morvane.Linkage.from_json(head + '"rods":[' + rods)
+    lk.save(folder / sample)
+    return folder / sample
+
+
 @needs_stmtool
 @pytest.mark.parametrize("sample", SAMPLE_FILES)
-def test_report_is_stmtools(sample):
-    lk = morvane.Linkage.load(SAMPLES / sample)
-    assert lk.report() == longdouble_json(stmtool("report", SAMPLES / sample, "--json").stdout)
+@pytest.mark.parametrize("mechanics", [False, True], ids=["plain", "mechanics"])
+def test_report_is_stmtools(sample, mechanics, tmp_path):
+    file = with_mechanics(sample, tmp_path) if mechanics else SAMPLES / sample
+    lk = morvane.Linkage.load(file)
+    report = lk.report()
+    assert ("forces" in report) == mechanics
+    assert report == longdouble_json(stmtool("report", file, "--json").stdout)
+
+
+def warning_lines(caught):
+    return [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+
+
+@needs_stmtool
+@pytest.mark.parametrize(
+    "sample, ours, theirs",
+    [(s, {}, []) for s in SAMPLE_FILES]
+    + [
+        ("Wiper.stm", {"steps": 50, "rpm": "90.5", "gravity": (1, -3)}, ["--steps", 50, "--rpm", "90.5", "--gravity", "1,-3"]),
+        ("Wiper.stm", {"steps": 40, "backwards": True}, ["--steps", 40, "--speed", -80]),
+        ("DeadPoint.stm", {"steps": 720}, ["--steps", 720, "--on-bind", "halt"]),
+    ],
+)
+def test_forces_are_stmtools(sample, ours, theirs, tmp_path):
+    file = with_mechanics(sample, tmp_path)
+    lk = morvane.Linkage.load(file)
+    if "--on-bind" in theirs:
+        lk.on_bind = theirs[theirs.index("--on-bind") + 1]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        forces = lk.forces(**ours)
+    r = stmtool("forces", file, *theirs)
+    rows = csv_rows(r.stdout)
+    pins = [name for name in forces if name not in ("step", "angle", "torque")]
+    assert rows[0] == ["step", "angle_deg", "torque"] + [f"{p}_{c}" for p in pins for c in ("fx", "fy")]
+    assert forces["step"].tolist() == list(range(len(rows) - 1))
+    assert forces["torque"].dtype == np.longdouble
+    ours_rows = [
+        [str(forces["step"][k]), text_of(forces["angle"][k]), text_of(forces["torque"][k])]
+        + [text_of(forces[p][c][k]) for p in pins for c in ("fx", "fy")]
+        for k in range(len(forces["step"]))
+    ]
+    assert ours_rows == rows[1:]
+    # What stmtool says on stderr (why forces are missing, where a bind ended the run) comes as warnings.
+    assert warning_lines(caught) == [line.removeprefix("stmtool: ") for line in r.stderr.splitlines()]
 
 
 @needs_stmtool
@@ -203,6 +265,68 @@ def test_ctrl_c_stops_a_long_call(call):
     )
     # Without the interrupt the call would run for hours: the limit only keeps a failure from hanging.
     assert subprocess.run([sys.executable, "-c", script], timeout=300).returncode == 42
+
+
+@needs_stmtool
+def test_mechanics_set_from_python_are_kept(tmp_path):
+    lk = crank_rocker()
+    assert (lk.length_unit, lk.model_unit, lk.gravity, lk.rpm, lk.loads) == ("mm", 1, (0, 0), 0, [])
+    assert lk.rod_mechanics("R1") == {"mass": 0, "centre": None, "inertia": None}
+    lk.length_unit = "in"
+    lk.model_unit = "0.01"
+    lk.gravity = (0, "9.81")
+    lk.rpm = -30
+    lk.loads = [{"joint": "C", "force": ("0.1", -2)}, {"rod": "R2", "torque": 0.5}]
+    lk.set_rod_mechanics("R1", mass="0.3", centre=(180, 300))
+    lk.set_rod_mechanics("R2", mass=1, inertia="0.0007")
+    lk.set_rod_mechanics("R1", centre=None)  # back to the middle of its ends, the mass kept
+    assert lk.model_unit == np.longdouble("0.01") and lk.gravity == (0, np.longdouble("9.81"))
+    assert lk.loads == [{"joint": "C", "force": (np.longdouble("0.1"), -2)}, {"rod": "R2", "torque": 0.5}]
+    assert lk.rod_mechanics("R1") == {"mass": np.longdouble("0.3"), "centre": None, "inertia": None}
+    lk.set_rod_mechanics("R0", centre=("100.5", 330))
+    lk.save(tmp_path / "m.stm")
+    assert (tmp_path / "m.stm").read_bytes()[4:6] == b"V3"
+    # The file and the JSON hold what the object holds, and read back to it.
+    assert stmtool("show", tmp_path / "m.stm").stdout == lk.to_json() + "\n"
+    doc = longdouble_json(lk.to_json())
+    assert doc["mechanics"] == {"gravity": [0, np.longdouble("9.81")], "lengthUnit": "in", "modelUnit": np.longdouble("0.01"),
+                                "rpm": -30, "loads": [{"joint": "C", "force": [np.longdouble("0.1"), -2]},
+                                                      {"rod": "R2", "torque": 0.5}]}
+    for again in (morvane.Linkage.load(tmp_path / "m.stm"), morvane.Linkage.from_json(lk.to_json())):
+        assert again.to_json() == lk.to_json()
+        assert [again.rod_mechanics(r) for r in again.rods] == [lk.rod_mechanics(r) for r in lk.rods]
+        assert again.rod_mechanics("R0")["centre"] == (np.longdouble("100.5"), 330)
+        assert again.rod_mechanics("R2")["inertia"] == np.longdouble("0.0007")
+
+
+def test_mechanics_refusals_carry_the_programs_messages():
+    def loads(value):
+        return lambda lk: setattr(lk, "loads", value)
+
+    cases = [
+        (lambda lk: setattr(lk, "model_unit", 0), ValueError, "A model unit of 0 is not above 0"),
+        (lambda lk: setattr(lk, "gravity", (0, math.inf)), ValueError, "Gravity must be finite"),
+        (lambda lk: setattr(lk, "rpm", math.nan), ValueError, "\"nan\" is not a finite number"),
+        (lambda lk: setattr(lk, "length_unit", "ft"), ValueError, 'length_unit must be "mm", "cm", "m" or "in"'),
+        (loads([{"joint": "Q", "force": (1, 0)}]), ValueError, 'No joint is named "Q"'),
+        (loads([{"rod": "R9", "torque": 1}]), ValueError, 'No rod is named "R9"'),
+        (loads([{"joint": "C", "torque": 1}]), ValueError, "a load is"),
+        (lambda lk: lk.set_rod_mechanics("R1", mass=-0.5), ValueError, "A mass of -0.5 kg is below 0"),
+        (lambda lk: lk.set_rod_mechanics("R1", inertia=-1), ValueError, "below 0"),
+        (lambda lk: lk.set_rod_mechanics("R1", centre=(math.nan, 0)), ValueError, "A centre of mass must be a finite point"),
+        (lambda lk: lk.set_rod_mechanics("R1", weight=1), TypeError, "takes mass, centre and inertia"),
+        (lambda lk: lk.rod_mechanics("R7"), ValueError, 'No rod is named "R7"'),
+        # The mass is taken, then the inertia refused: the rod keeps neither.
+        (lambda lk: lk.set_rod_mechanics("R1", mass=2, inertia=-1), ValueError, "below 0"),
+        (lambda lk: lk.forces(rpm=math.inf), ValueError, "rpm must be a finite number"),
+        (lambda lk: lk.forces(gravity=(1, 2, 3)), ValueError, "gravity must be a pair"),
+    ]
+    for call, kind, message in cases:
+        lk = crank_rocker()
+        before = lk.to_json()
+        with pytest.raises(kind, match=message):
+            call(lk)
+        assert lk.to_json() == before, message
 
 
 def coupler_points():

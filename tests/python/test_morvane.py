@@ -335,23 +335,79 @@ def coupler_points():
     return [(path[k][0], path[k][1]) for k in (17, 77, 137, 197, 257)]
 
 
-@needs_stmtool
-def test_synth_path_is_stmtools(tmp_path):
-    points = coupler_points()
-    found = morvane.synth_path(points, count=2, threads=4, evaluations=200000)
-    text = ";".join(f"{morvane.exact(x)},{morvane.exact(y)}" for x, y in points)
-    theirs = longdouble_json(
-        stmtool("synth", "path", "--points", text, "--count", 2, "--threads", 4, "--evaluations", 200000,
-                "-o", tmp_path / "s.stm").stdout
-    )["candidates"]
-    assert len(found) == len(theirs) >= 1
-    for ours, their in zip(found, theirs):
-        assert {k: ours[k] for k in ("error", "grashof", "minTransmissionDeg")} == {
-            k: their[k] for k in ("error", "grashof", "minTransmissionDeg")
-        }
+def coupler_four_bar():
+    """A crank-rocker with a coupler point P held to its coupler A-B by two rods: the docs' example."""
+    lk = morvane.Linkage()
+    lk.add_joint("A0", 150, 300, fixed=True)
+    lk.add_joint("B0", 280, 300, fixed=True)
+    lk.add_joint("A", 150, 250)
+    lk.add_joint("B", 260, 210)
+    lk.add_joint("P", 230, 150, traced=True)
+    lk.add_rod("R0", ["A0", "A"], crank=True)
+    lk.add_rod("R1", ["A", "B"])
+    lk.add_rod("R2", ["B0", "B"])
+    lk.add_rod("R3", ["A", "P"])
+    lk.add_rod("R4", ["B", "P"])
+    return lk
+
+
+def pairs_text(pairs):
+    return ";".join(f"{morvane.exact(a)},{morvane.exact(b)}" for a, b in pairs)
+
+
+def same_candidates(found, printed, tmp_path):
+    """The module's candidates are stmtool's: every member but the file, and the file's very bytes."""
+    assert len(found) == len(printed) >= 1
+    for ours, theirs in zip(found, printed):
         ours["linkage"].save(tmp_path / "ours.stm")
-        assert (tmp_path / "ours.stm").read_bytes() == pathlib.Path(their["file"]).read_bytes()
-    assert found[0]["error"] < 0.01 * 100
+        assert (tmp_path / "ours.stm").read_bytes() == pathlib.Path(theirs.pop("file")).read_bytes()
+        assert {k: v for k, v in ours.items() if k != "linkage"} == theirs
+
+
+def five_on_the_coupler():
+    path = coupler_four_bar().path(300, ["P"])
+    return [(path[k][0], path[k][1]) for k in (17, 77, 137, 197, 257)]
+
+
+def many_on_the_coupler():
+    """500 points round the coupler curve, between the rows of its path."""
+    path = coupler_four_bar().path(360, ["P"])
+    points = []
+    for k in range(500):
+        i, f = divmod(np.longdouble(k) * 360 / 500, 1)
+        a, b = path[int(i)], path[int(i) + 1]
+        points.append((a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1])))
+    return points
+
+
+@needs_stmtool
+@pytest.mark.parametrize(
+    "points, ours, theirs",
+    [
+        (coupler_points, {"count": 2, "evaluations": 200000}, ["--count", 2, "--evaluations", 200000]),
+        # Prescribed timing, by the sum of squares.
+        (five_on_the_coupler,
+         {"count": 2, "evaluations": 200000, "objective": "squares", "angles": [0, 60, 120, "180", 240],
+          "min_transmission": 10},
+         ["--count", 2, "--evaluations", 200000, "--objective", "squares", "--angles", "0,60,120,180,240",
+          "--min-transmission", 10]),
+        # The most points a search takes, from a file on stmtool's side.
+        (many_on_the_coupler, {"count": 2, "evaluations": 400000, "tolerance": 5, "min_transmission": 10},
+         ["--count", 2, "--evaluations", 400000, "--tolerance", 5, "--min-transmission", 10, "--points-file"]),
+    ],
+    ids=["five", "timed", "500-points"],
+)
+def test_synth_path_is_stmtools(points, ours, theirs, tmp_path):
+    points = points()
+    found = morvane.synth_path(points, threads=4, **ours)
+    if theirs[-1] == "--points-file":
+        (tmp_path / "points.csv").write_text("x,y\n" + "".join(f"{morvane.exact(x)},{morvane.exact(y)}\n" for x, y in points))
+        given = [tmp_path / "points.csv"]
+    else:
+        given = ["--points", pairs_text(points)]
+    printed = longdouble_json(stmtool("synth", "path", *theirs, *given, "--threads", 4, "-o", tmp_path / "s.stm").stdout)
+    same_candidates(found, printed["candidates"], tmp_path)
+    assert found[0]["maxDistance"] < 0.05 * 100
 
 
 @needs_stmtool
@@ -360,13 +416,54 @@ def test_synth_function_is_stmtools(tmp_path):
     xs = [1.5 - 0.5 * math.cos((2 * i + 1) * math.pi / 6) for i in range(3)]
     pairs = [(45 + 60 * (x - 1), 300 + 90 * math.log10(x) / math.log10(2)) for x in xs]
     [found] = morvane.synth_function(pairs)
-    text = ";".join(f"{morvane.exact(a)},{morvane.exact(b)}" for a, b in pairs)
-    theirs = longdouble_json(stmtool("synth", "function", "--pairs", text, "-o", tmp_path / "f.stm").stdout)
-    del theirs["file"]
+    theirs = longdouble_json(stmtool("synth", "function", "--pairs", pairs_text(pairs), "-o", tmp_path / "f.stm").stdout)
     assert found.pop("error") == theirs["maxErrorDeg"] < 1e-12
-    found.pop("linkage").save(tmp_path / "ours.stm")
-    assert found == theirs
-    assert (tmp_path / "ours.stm").read_bytes() == (tmp_path / "f.stm").read_bytes()
+    same_candidates([found], [theirs], tmp_path)
+
+
+@needs_stmtool
+def test_synth_function_warns_of_a_long_link_or_refuses_it(tmp_path):
+    pairs = [(45, 300), (75, 345), (105, 390)]  # a crank 16 times the ground
+    with pytest.warns(RuntimeWarning) as caught:
+        [found] = morvane.synth_function(pairs)
+    warned = stmtool("synth", "function", "--pairs", pairs_text(pairs), "-o", tmp_path / "f.stm")
+    assert [str(w.message) for w in caught] == [warned.stderr.strip().removeprefix("stmtool: warning: ")]
+    assert found["linkRatio"] == longdouble_json(warned.stdout)["linkRatio"] > 10
+    refused = stmtool("synth", "function", "--pairs", pairs_text(pairs), "--max-ratio", 12, "-o", tmp_path / "g.stm",
+                      status=1)
+    with pytest.raises(RuntimeError) as error:
+        morvane.synth_function(pairs, max_ratio=12)
+    assert str(error.value) + ": nothing written" in refused.stderr.replace("--max-ratio", "max_ratio")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        morvane.synth_function(pairs, max_ratio=20)
+
+
+def coupler_poses(rows):
+    """Poses of the coupler four-bar's coupler after the given turns: P and the direction from A to B."""
+    motion = coupler_four_bar().path(max(rows), ["P", "A", "B"])
+    return [(motion[k][0], motion[k][1], np.degrees(np.arctan2(motion[k][5] - motion[k][3], motion[k][4] - motion[k][2])))
+            for k in rows]
+
+
+@needs_stmtool
+@pytest.mark.parametrize(
+    "rows, pivots",
+    [((10, 80, 150), None), ((10, 80, 150), [(150, 300), (280, 300)]), ((10, 60, 120, 200), None),
+     ((10, 55, 110, 170, 235), None)],
+    ids=["three", "three-pivots", "four", "five"],
+)
+def test_synth_motion_is_stmtools(rows, pivots, tmp_path):
+    poses = coupler_poses(rows)
+    found = morvane.synth_motion(poses, pivots=pivots, count=3)
+    options = ["--pivots", pairs_text(pivots)] if pivots else []
+    text = ";".join(",".join(morvane.exact(v) for v in pose) for pose in poses)
+    printed = longdouble_json(stmtool("synth", "motion", "--poses", text, "--count", 3, *options, "-o", tmp_path / "m.stm").stdout)
+    same_candidates(found, printed["candidates"], tmp_path)
+    assert found[0]["error"] < 1e-9
+    # The linkage starts at the first pose.
+    x, y = found[0]["linkage"].position("P")
+    assert math.hypot(x - poses[0][0], y - poses[0][1]) < 1e-9
 
 
 def test_errors_carry_the_programs_messages(tmp_path):
@@ -390,6 +487,17 @@ def test_errors_carry_the_programs_messages(tmp_path):
         (lambda: crank_rocker().path(-1), ValueError, "steps must be a whole number"),
         (lambda: setattr(crank_rocker(), "on_bind", "bounce"), ValueError, 'on_bind must be "stretch", "halt" or "reverse"'),
         (lambda: morvane.synth_path([(0, 0), (1, 1)]), ValueError, "3"),
+        (lambda: morvane.synth_path([(k, k * k) for k in range(501)]), ValueError, "3 to 500 target points, not 501"),
+        (lambda: morvane.synth_path(coupler_points(), objective="mean"), ValueError, 'objective must be "max" or "squares"'),
+        (lambda: morvane.synth_path(coupler_points(), angles=[0, 10, 20]), ValueError, "angles gives 3 turns for 5 points"),
+        (lambda: morvane.synth_path(coupler_points(), angles=[0, 10, 20, 30, 40], any_order=True), ValueError,
+         "not with any_order"),
+        (lambda: morvane.synth_path(coupler_points(), count=0), ValueError, "count must be from 1 to 100"),
+        (lambda: morvane.synth_function([(10, 20), (30, 40), (50, 60)], max_ratio=0.5), ValueError, "max_ratio must be"),
+        (lambda: morvane.synth_motion([(1, 2, 3), (4, 5, 6)]), ValueError, "3 to 5 poses, not 2"),
+        (lambda: morvane.synth_motion([(1, 2, 3), (4, 5), (7, 8, 9)]), ValueError, "poses must be triples"),
+        (lambda: morvane.synth_motion(coupler_poses((10, 60, 120, 200)), pivots=[(0, 0), (1, 1)]), ValueError,
+         "the pivots are given only for three poses"),
         (lambda: morvane.synth_path(coupler_points(), threads=2, evaluations=50, tolerance=1e-9), RuntimeError,
          "no four-bar within the bounds"),
     ]

@@ -1,6 +1,7 @@
 // import morvane: the engine of Morvane from Python, in its own precision. The module links the Qt-free
-// core and the code stmtool's commands share with it (tools/MotionRun, MotionTable, ReportJson, the JSON
-// form); every real crosses as a long double (numpy.longdouble), never through a double.
+// core and the code stmtool's commands share with it (tools/MotionRun, MotionTable, ForcesTable,
+// ReportJson, SynthesisJson, the JSON form); every real crosses as a long double (numpy.longdouble), never
+// through a double.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -201,8 +202,8 @@ PYBIND11_MODULE(morvane, m) {
     m.doc() = R"(Morvane's engine for planar linkages, from Python.
 
 The linkage model, its motion (the four-bar stages and the general motion), the
-velocities and accelerations, the linkage report and path and function
-synthesis: the very code the program and stmtool run, so that every number is
+velocities and accelerations, the forces (masses, loads, gravity and speed),
+the linkage report and path, function and motion synthesis: the very code the program and stmtool run, so that every number is
 the one they give, to the last digit. Every real is a long double
 (numpy.longdouble, the x87 80-bit format); model units are the view's pixels,
 x to the right and y down, and a growing angle turns clockwise on the screen.

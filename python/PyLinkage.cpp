@@ -17,12 +17,12 @@
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
 #include "python/PyNumbers.h"
+#include "tools/ForcesTable.h"
 #include "tools/JsonReader.h"
 #include "tools/JsonWriter.h"
 #include "tools/LinkageFromJson.h"
 #include "tools/MotionRun.h"
 #include "tools/MotionTable.h"
-#include "tools/ForcesTable.h"
 #include "tools/ReportJson.h"
 
 namespace morvane_py {
@@ -294,7 +294,10 @@ morvane.default_linkage() gives the built-in windshield wiper.
 
 Reals given to the engine may be floats, ints, numpy reals (numpy.longdouble
 keeps every bit) or decimal strs ("0.1" is read straight into a long double);
-reals handed back are numpy.longdouble. path, analyze and report work on a copy
+reals handed back are numpy.longdouble. The mechanics (length_unit,
+model_unit, gravity, rpm, loads, each rod's mass, centre and inertia:
+rod_mechanics, set_rod_mechanics) are edited as the window's panels edit
+them, and saving keeps them (a V3 file). path, analyze, forces and report work on a copy
 of the linkage as it stands (what saving it now would keep) and leave it where
 it is; step moves it. Long calls let go of the GIL, and Ctrl-C stops them.)";
 
@@ -461,7 +464,8 @@ turn is refused) or "reverse" (the crank turns back).)");
         },
         [](TPyLinkage& P, const std::string& Word) {
             const TLengthUnit unit = settingOf(kLengthUnitNames, Word, "length_unit");
-            setMechanics(P, [&](TMechanics& M) { M.LengthUnit = unit; }, "Length unit");
+            setMechanics(
+                P, [&](TMechanics& M) { M.LengthUnit = unit; }, "Length unit");
         },
         R"(The length the model's numbers are in, with model_unit: "mm" (a new
 linkage's and every older file's), "cm", "m" or "in".)");
@@ -471,7 +475,8 @@ linkage's and every older file's), "cm", "m" or "in".)");
         [](TPyLinkage& P) { return LongDouble(locked(P, [](TLinkage& L) { return L.Mechanics.ModelUnit; })); },
         [](TPyLinkage& P, const py::object& Value) {
             const extended v = ToExtended(Value, "model_unit");
-            setMechanics(P, [&](TMechanics& M) { M.ModelUnit = v; }, "Model unit");
+            setMechanics(
+                P, [&](TMechanics& M) { M.ModelUnit = v; }, "Model unit");
         },
         "How many length units one model unit (a pixel of the view) is, above 0; 1 by default.");
 
@@ -483,17 +488,18 @@ linkage's and every older file's), "cm", "m" or "in".)");
         },
         [](TPyLinkage& P, const py::object& Value) {
             const TFloatPoint g = realPoint(Value, "gravity");
-            setMechanics(P, [&](TMechanics& M) { M.Gravity = g; }, "Gravity");
+            setMechanics(
+                P, [&](TMechanics& M) { M.Gravity = g; }, "Gravity");
         },
         R"(Gravity (gx, gy) in m/s^2 in the model's axes: (0, 9.81) points down the
 screen; (0, 0), the default, is none.)");
 
     c.def_property(
-        "rpm",
-        [](TPyLinkage& P) { return LongDouble(locked(P, [](TLinkage& L) { return L.Mechanics.Rpm; })); },
+        "rpm", [](TPyLinkage& P) { return LongDouble(locked(P, [](TLinkage& L) { return L.Mechanics.Rpm; })); },
         [](TPyLinkage& P, const py::object& Value) {
             const extended v = ToExtended(Value, "rpm");
-            setMechanics(P, [&](TMechanics& M) { M.Rpm = v; }, "Crank speed");
+            setMechanics(
+                P, [&](TMechanics& M) { M.Rpm = v; }, "Crank speed");
         },
         R"(The first crank's speed in revolutions per minute, turning the way its steps
 go; 0, the default, is statics.)");
@@ -519,7 +525,8 @@ go; 0, the default, is statics.)");
         [](TPyLinkage& P, const py::object& Value) {
             std::vector<TLoad> loads;
             for (const py::handle item : Value) loads.push_back(loadOf(item));
-            setMechanics(P, [&](TMechanics& M) { M.Loads = std::move(loads); }, "Load");
+            setMechanics(
+                P, [&](TMechanics& M) { M.Loads = std::move(loads); }, "Load");
         },
         R"(The loads, as a list of dicts: {"joint": name, "force": (fx, fy)}, a force in
 N on a joint in the model's axes, and {"rod": name, "torque": t}, a torque in
@@ -733,10 +740,12 @@ raised, "???"), "messagesDropped"}, with "reversals" under "reverse" and
             TTableRun run;
             {
                 py::gil_scoped_release nogil;
-                run = runTable(*copy, [&] { table.Read(); }, Steps, Backwards ? -1 : 1, check, [&](long long K) {
-                    const auto values = table.Values();
-                    std::copy(values.begin(), values.end(), out + K * static_cast<long long>(values.size()));
-                });
+                run = runTable(
+                    *copy, [&] { table.Read(); }, Steps, Backwards ? -1 : 1, check,
+                    [&](long long K) {
+                        const auto values = table.Values();
+                        std::copy(values.begin(), values.end(), out + K * static_cast<long long>(values.size()));
+                    });
             }
             finishTable(run, check);
             if (run.Rows == Steps + 1) return rows;
@@ -788,12 +797,14 @@ counted in a RuntimeWarning. The linkage itself does not move.)");
             TTableRun run;
             {
                 py::gil_scoped_release nogil;
-                run = runTable(*copy, [&] { table->Read(); }, steps, Backwards ? -1 : 1, check, [&](long long K) {
-                    const auto values = table->Values();
-                    const auto known = table->Known();
-                    angleOut[K] = table->Angle() ? *table->Angle() : nan;
-                    for (size_t i = 0; i < width; ++i) outs[i][K] = known[i] ? values[i] : nan;
-                });
+                run = runTable(
+                    *copy, [&] { table->Read(); }, steps, Backwards ? -1 : 1, check,
+                    [&](long long K) {
+                        const auto values = table->Values();
+                        const auto known = table->Known();
+                        angleOut[K] = table->Angle() ? *table->Angle() : nan;
+                        for (size_t i = 0; i < width; ++i) outs[i][K] = known[i] ? values[i] : nan;
+                    });
             }
             finishTable(run, check);
             const auto cut = [&](const py::array_t<long double>& A) -> py::object {
@@ -855,18 +866,20 @@ joints, warnings and the linkage as for path.)");
             TTableRun run;
             {
                 py::gil_scoped_release nogil;
-                run = runTable(*copy, [&] { table->Read(); }, steps, Backwards ? -1 : 1, check, [&](long long K) {
-                    const TPoseForces& f = table->Forces();
-                    stepOut[K] = K;
-                    angleOut[K] = table->Angle() ? *table->Angle() : nan;
-                    torqueOut[K] = f.Available ? f.Torque : nan;
-                    for (size_t i = 0; i < pins; ++i) {
-                        outs[2 * i][K] = f.Available ? f.PinForces[i].X : nan;
-                        outs[2 * i + 1][K] = f.Available ? f.PinForces[i].Y : nan;
-                    }
-                    if (std::string note = table->Disagreement(K); !note.empty())
-                        disagreements.push_back(std::move(note));
-                });
+                run = runTable(
+                    *copy, [&] { table->Read(); }, steps, Backwards ? -1 : 1, check,
+                    [&](long long K) {
+                        const TPoseForces& f = table->Forces();
+                        stepOut[K] = K;
+                        angleOut[K] = table->Angle() ? *table->Angle() : nan;
+                        torqueOut[K] = f.Available ? f.Torque : nan;
+                        for (size_t i = 0; i < pins; ++i) {
+                            outs[2 * i][K] = f.Available ? f.PinForces[i].X : nan;
+                            outs[2 * i + 1][K] = f.Available ? f.PinForces[i].Y : nan;
+                        }
+                        if (std::string note = table->Disagreement(K); !note.empty())
+                            disagreements.push_back(std::move(note));
+                    });
             }
             // The warnings come in the order stmtool's lines on stderr do.
             check.RaiseIfAny();
@@ -930,8 +943,11 @@ screen) in place of its own. Warnings and the linkage as for path.)");
 {"dof", "links", "joints", "loops": [{"rods", "grashof"}], "transmission":
 [{"joint", "min_deg", "min_at_deg", "max_deg", "max_at_deg", "worst_deg"}],
 "limits": [{"joint", "angle_deg"}], "swings": [{"rod", "min_deg", "max_deg"}],
-"strokes": [{"joint", "length"}], "timeRatio"}. Reals are numpy.longdouble
-(a whole number reads as an int), None what the sweep could not give.)");
+"strokes": [{"joint", "length"}], "timeRatio"}, and with masses or loads
+"forces": {"notAvailable", "peakTorque", "peakTorqueAt_deg", "rmsTorque",
+"peakPower", "peakPowerAt_deg", "samples", "unavailable", "pins": [{"joint",
+"rod", "peak", "peakAt_deg"}]}. Reals are numpy.longdouble (a whole number
+reads as an int), None what the sweep could not give.)");
 
     c.def("__repr__", [](TPyLinkage& P) {
         const std::string text = locked(P, [](TLinkage& L) {

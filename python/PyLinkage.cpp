@@ -398,7 +398,7 @@ else V2. A failed save leaves the file as it was and raises OSError.)");
         [](TPyLinkage& P) {
             return std::make_unique<TPyLinkage>(locked(P, [](TLinkage& L) { return CopyLinkage(L); }));
         },
-        "A copy of the joints, rods and motion setting (not the traced paths).");
+        "A copy of the joints, rods, motion setting and mechanics (not the traced paths).");
 
     c.def_property_readonly(
         "joints",

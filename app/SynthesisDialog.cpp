@@ -719,6 +719,5 @@ void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& 
                          D.raise();
                          D.activateWindow();
                      },
-                 .Group = "windows",
-                 .MenuBar = TMenuBarMenu::Synthesis});
+                 .Group = "windows"});
 }

@@ -80,6 +80,8 @@ struct TAssemblyCheck {
     std::string AssemblyText() const;
     /// FreedomText() and AssemblyText() as one line.
     std::string StatusLine() const;
+    /// True when Run refuses to start: the general motion has no crank.
+    bool RunRefused() const { return !FourBarStages && !HasCrank; }
 
     /// NeverPlaced sorted by address, for IsNeverPlaced.
     std::vector<const TConnection*> Sorted;
@@ -88,6 +90,9 @@ struct TAssemblyCheck {
 /// Checks the linkage: its count, and the general motion's plan for its shape as it is now (the plan is
 /// kept in the linkage, as a step would keep it, so that checking after each edit costs the step nothing).
 TAssemblyCheck CheckAssembly(TLinkage& Linkage);
+
+/// Why Run does not start a general linkage without a crank.
+inline constexpr char kNoCrankText[] = "No rod is a crank: nothing drives the linkage";
 
 /// The most joints the sentence about joints never placed names.
 inline constexpr size_t kNeverPlacedNamed = 6;

@@ -103,7 +103,7 @@ private:
     TPicked Hovered_;              ///< what the last move found there (only compared)
     std::optional<TBand> Band_;
     QPoint MenuPixel_;
-    bool MenuPlace_ = false;  ///< MenuPixel_ is where the menu now acting was opened
+    bool MenuPlace_ = false;    ///< MenuPixel_ is where the menu now acting was opened
     bool MenuPressed_ = false;  ///< a right press recorded MenuPixel_ since the view's menu last opened
     QMenu* RodMenu_ = nullptr;
     const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)

@@ -96,7 +96,8 @@ private:
 /// oldest first.
 class TEditorGroupCommand final : public THistoryEntry {
 public:
-    TEditorGroupCommand(TEditHistory& History, TLinkageEditor& Editor, std::vector<std::unique_ptr<TEditRecord>> Records)
+    TEditorGroupCommand(TEditHistory& History, TLinkageEditor& Editor,
+                        std::vector<std::unique_ptr<TEditRecord>> Records)
         : THistoryEntry(History), Editor_(Editor), Records_(std::move(Records)) {
         setText(QString::fromStdString(Records_.front()->Text()));
         THistoryEntry::Editor = true;

@@ -170,37 +170,36 @@ void TForm1::addBarItems() {
     // Fit the whole motion: every place the joints take over one turn of the crank (both ways when it may
     // rock), worked out on a copy off the UI thread.
     auto* FitJob = new TBackgroundJob(this);
-    Table.Add({.Id = "FitMotion",
-               .Text = "Fit the whole motion",
-               .Run =
-                   [this, FitJob] {
-                       if (!Linkage || FitJob->Running()) return;
-                       std::shared_ptr<TLinkage> Copy = LinkageCopy(*Linkage);
-                       const int Direction = DirectionOf(Speedbar->value());
-                       TLinkageView* View = LinkageView;
-                       FitJob->Start([Copy, Direction, View](const TSweepControl& Control) -> std::function<void()> {
-                           TModelBox Box = DrawnBox(*Copy);
-                           const long long Turns = turnsOfTheMotion(*Copy);
-                           int Dir = Direction;
-                           for (long long i = 0; i < Turns; ++i) {
-                               if (Control.Cancel && Control.Cancel->load()) throw TSweepCancelled();
-                               const TStepResult R = StepLinkage(*Copy, {.Direction = Dir, .ShowMessage = {}});
-                               if (R.Outcome == TStepResult::TOutcome::Halted ||
-                                   R.Outcome == TStepResult::TOutcome::Locked)
-                                   break;
-                               Dir = R.Direction;
-                               Box.Add(DrawnBox(*Copy));
-                               if (Control.Progress) Control.Progress(static_cast<double>(i + 1) / Turns);
-                           }
-                           return [Box, View] {
-                               View->SetTransform(FitTransform(Box, View->width(), View->height(),
-                                                               View->transform().Scale));
-                           };
-                       });
-                   },
-               .Group = "view",
-               .MenuBar = TMenuBarMenu::View,
-               .Enabled = [this] { return LinkageView->canFit(); }});
+    Table.Add(
+        {.Id = "FitMotion",
+         .Text = "Fit the whole motion",
+         .Run =
+             [this, FitJob] {
+                 if (!Linkage || FitJob->Running()) return;
+                 std::shared_ptr<TLinkage> Copy = LinkageCopy(*Linkage);
+                 const int Direction = DirectionOf(Speedbar->value());
+                 TLinkageView* View = LinkageView;
+                 FitJob->Start([Copy, Direction, View](const TSweepControl& Control) -> std::function<void()> {
+                     TModelBox Box = DrawnBox(*Copy);
+                     const long long Turns = turnsOfTheMotion(*Copy);
+                     int Dir = Direction;
+                     for (long long i = 0; i < Turns; ++i) {
+                         if (Control.Cancel && Control.Cancel->load()) throw TSweepCancelled();
+                         const TStepResult R = StepLinkage(*Copy, {.Direction = Dir, .ShowMessage = {}});
+                         if (R.Outcome == TStepResult::TOutcome::Halted || R.Outcome == TStepResult::TOutcome::Locked)
+                             break;
+                         Dir = R.Direction;
+                         Box.Add(DrawnBox(*Copy));
+                         if (Control.Progress) Control.Progress(static_cast<double>(i + 1) / Turns);
+                     }
+                     return [Box, View] {
+                         View->SetTransform(FitTransform(Box, View->width(), View->height(), View->transform().Scale));
+                     };
+                 });
+             },
+         .Group = "view",
+         .MenuBar = TMenuBarMenu::View,
+         .Enabled = [this] { return LinkageView->canFit(); }});
 
     // The synthesis dialog's tabs, each from the menu bar.
     const auto synthesisTab = [this, &Table](const char* Id, const char* Text, const char* Tab) {
@@ -391,7 +390,9 @@ void TForm1::setupBars() {
     RunBtn->setToolTip("Run the motion, or stop it");
     Speedbar->setToolTip("Speed and direction: the further from the middle the faster, left turns backwards");
 
-    TopBar_ = std::max(MenuBar->sizeHint().height(), ToolBar->sizeHint().height());
+    // The bar's height a multiple of 4, so that at the screen scales 1.25, 1.5 and 2 the form below it starts on
+    // a whole device pixel, as the window does: each of its logical pixels covers the device pixels it did.
+    TopBar_ = (std::max(MenuBar->sizeHint().height(), ToolBar->sizeHint().height()) + 3) / 4 * 4;
     BottomBar_ = StatusBar->sizeHint().height();
     resize(kDesignedOuterWidth - kAssumedFrameWidth, kDesignedOuterHeight - kAssumedFrameHeight + barsHeight());
     layoutBars();

@@ -107,11 +107,7 @@ void selectRows(QTableView& View, std::vector<int> Rows, bool Scroll) {
 }  // namespace
 
 TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
-    : QWidget(View.parentWidget()),
-      Document_(Document),
-      View_(View),
-      Window_(*View.window()),
-      Tick_(new QTimer(this)) {
+    : QWidget(View.parentWidget()), Document_(Document), View_(View), Window_(*View.window()), Tick_(new QTimer(this)) {
     setObjectName("LinkagePanel");
     setAutoFillBackground(true);
     hide();

@@ -61,6 +61,7 @@ void AddMotionSettings(TActionTable& Actions, TDocument& Document, QWidget& Wind
                     return;
                 }
             }
-            guarded(&Window, [&] { showRefusal(Document, Document.ApplyEdit(Document.editor()->SetMotionType(Type))); });
+            guarded(&Window,
+                    [&] { showRefusal(Document, Document.ApplyEdit(Document.editor()->SetMotionType(Type))); });
         });
 }

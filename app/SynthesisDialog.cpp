@@ -719,5 +719,6 @@ void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& 
                          D.raise();
                          D.activateWindow();
                      },
-                 .Group = "windows"});
+                 .Group = "windows",
+                 .MenuBar = TMenuBarMenu::Synthesis});
 }

@@ -26,8 +26,8 @@
 #include <thread>
 
 #include "app/ActionTable.h"
-#include "app/AnimationExport.h"
 #include "app/AnalysisMenu.h"
+#include "app/AnimationExport.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
 #include "app/EditGestures.h"

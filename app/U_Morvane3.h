@@ -190,6 +190,8 @@ public:
     bool fillsWindow() const { return FillWindow_; }
     void SetFillWindow(bool On);
 
+    /// The height the bars above and below the form take together.
+    int barsHeight() const;
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }
     /// Number of motion loops now on the stack (more than one after two clicks in one round).
@@ -206,9 +208,6 @@ protected:
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
-
-    /// The height the bars above and below the form take together.
-    int barsHeight() const;
 
 private:
     /// Adds the window's commands to the table, group by group, and fills the view menu from it.

@@ -20,7 +20,8 @@ struct TToolText {
     const char* Hint;
 };
 const TToolText kTools[] = {
-    {"Select and drag", "Click a joint or a rod to select it, drag a joint to move it; Shift-drag from a joint draws a rod"},
+    {"Select and drag",
+     "Click a joint or a rod to select it, drag a joint to move it; Shift-drag from a joint draws a rod"},
     {"Add fixed joint", "Click the view to put a fixed joint there"},
     {"Add moving joint", "Click the view to put a moving joint there"},
     {"Rod", "Click a joint, then another joint or empty space, for a rod between them"},
@@ -179,8 +180,10 @@ void TViewTools::click(QPoint Pixel, TFloatPoint Model) {
             const TRod& R = rodAt(Rod);
             // A crank turns about its first joint: a rod drawn from a moving joint to a fixed one is turned
             // about first, in the same step.
-            const TConnection* First = R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.front().view());
-            const TConnection* Last = R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.back().view());
+            const TConnection* First =
+                R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.front().view());
+            const TConnection* Last =
+                R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.back().view());
             std::vector<TDocument::TEditStep> Steps;
             if (First && Last && First->Kind != JointKind::Fixed && Last->Kind == JointKind::Fixed)
                 Steps.push_back([Rod](TLinkageEditor& E) { return E.TurnRod(Rod); });
@@ -219,8 +222,10 @@ void TViewTools::click(QPoint Pixel, TFloatPoint Model) {
             const TRod& R = rodAt(Rod);
             if (RodKindOf(R) == TRodKind::Guide)
                 return apply(QStringLiteral("The joints of a guide slide along it: use Slider on a guide"));
-            const TConnection* A = R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.front().view());
-            const TConnection* B = R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.back().view());
+            const TConnection* A =
+                R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.front().view());
+            const TConnection* B =
+                R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.back().view());
             if (!A || !B || R.Connections.size() < 2) return apply(QStringLiteral("The rod has no two joints"));
             // The point goes onto the rod's line, where the click falls on it: a rod is straight.
             const extended DX = B->Position.X - A->Position.X, DY = B->Position.Y - A->Position.Y;

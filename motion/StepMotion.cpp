@@ -20,7 +20,9 @@ bool CrankDriven(const TLinkage& Linkage) {
 
 std::string FourBarStagesRefusal(const TLinkage& Linkage) {
     const auto& rods = Linkage.Rods;
-    const auto why = [](const std::string& Reason) { return "The four-bar stages cannot move this linkage: " + Reason; };
+    const auto why = [](const std::string& Reason) {
+        return "The four-bar stages cannot move this linkage: " + Reason;
+    };
     // The joint rod R names at Index (-1 the last), or null when it names none there or the name resolves to none.
     constexpr int Last = -1;
     const auto at = [&](size_t R, int Index) -> const TConnection* {

@@ -44,6 +44,7 @@ QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Option
 std::unique_ptr<TLinkage> LinkageCopy(const TLinkage& Linkage);
 
 class TAnimationExport final : public QObject {
+    Q_OBJECT
 public:
     /// Adds "Export animation..." to Actions, in the exports' group. Direction gives the crank's direction
     /// now (the speed control's sign).

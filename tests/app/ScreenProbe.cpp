@@ -2,6 +2,9 @@
 //   ScreenProbe grab X Y W H OUT.png   writes the screen's rectangle (X, Y, W, H) as a PNG
 //   ScreenProbe first-black X Y H      prints the first row from Y, within H rows, whose pixel in column X is black
 //                                      (exit status 1 when none is)
+//   ScreenProbe find-color X Y W H RRGGBB
+//                                      prints "X Y", the middle of the first run of pixels of that colour found
+//                                      row by row in the rectangle (exit status 1 when there is none)
 //   ScreenProbe same A.png B.png       exit status 0 when the two pictures are the same size and agree inside
 //                                      their one-pixel edge, else 1 with the first pixel that differs
 // The edge is left out because a view's frame takes the pen its last repaint left.
@@ -38,6 +41,27 @@ int firstBlack(int argc, char** argv) {
     return 1;
 }
 
+int findColor(int argc, char** argv) {
+    if (argc != 7) return 2;
+    QGuiApplication app(argc, argv);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1;
+    const int x = std::atoi(argv[2]), y = std::atoi(argv[3]);
+    const QImage area = screen->grabWindow(0, x, y, std::atoi(argv[4]), std::atoi(argv[5]))
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    const QRgb wanted = static_cast<QRgb>(std::strtoul(argv[6], nullptr, 16)) & 0xFFFFFF;
+    for (int row = 0; row < area.height(); ++row)
+        for (int col = 0; col < area.width(); ++col) {
+            if ((area.pixel(col, row) & 0xFFFFFF) != wanted) continue;
+            int end = col;
+            while (end + 1 < area.width() && (area.pixel(end + 1, row) & 0xFFFFFF) == wanted) ++end;
+            std::printf("%d %d\n", x + (col + end) / 2, y + row);
+            return 0;
+        }
+    return 1;
+}
+
 int same(int argc, char** argv) {
     if (argc != 4) return 2;
     const QImage a = QImage(QString::fromLocal8Bit(argv[2])).convertToFormat(QImage::Format_RGB32);
@@ -60,6 +84,9 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "grab") == 0) return grab(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "same") == 0) return same(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "first-black") == 0) return firstBlack(argc, argv);
-    std::fprintf(stderr, "usage: ScreenProbe grab X Y W H OUT.png | same A.png B.png | first-black X Y H\n");
+    if (argc > 1 && std::strcmp(argv[1], "find-color") == 0) return findColor(argc, argv);
+    std::fprintf(
+        stderr,
+        "usage: ScreenProbe grab X Y W H OUT.png | same A.png B.png | first-black X Y H | find-color X Y W H RRGGBB\n");
     return 2;
 }

@@ -437,11 +437,14 @@ void TForm1::RunBtnClick() {
             Tag = 0;
             return;
         }
-        // A general linkage without a crank has nothing to run: Run says so and does not start.
-        if (Linkage && assembly().RunRefused()) {
-            Tag = 0;
-            ShowMessage(this, kNoCrankText);
-            return;
+        if (Linkage) {
+            // A general linkage says once what will not move: nothing at all without a crank (the run does
+            // not start), else the joints nothing places (the rest runs).
+            const TAssemblyCheck& Check = assembly();
+            const std::string Notice = Check.RunNotice();
+            if (Check.RunRefused()) Tag = 0;
+            if (!Notice.empty()) ShowMessage(this, QString::fromLocal8Bit(Notice.c_str()));
+            if (Tag != 1) return;
         }
         setRunCaption("Stop");
         struct Depth {

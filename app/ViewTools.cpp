@@ -220,32 +220,18 @@ void TViewTools::click(QPoint Pixel, TFloatPoint Model) {
             if (Hit.Rod < 0 || Hit.Joint) return apply(QStringLiteral("Click a rod to put a point on it"));
             const size_t Rod = static_cast<size_t>(Hit.Rod);
             const TRod& R = rodAt(Rod);
-            if (RodKindOf(R) == TRodKind::Guide)
-                return apply(QStringLiteral("The joints of a guide slide along it: use Slider on a guide"));
             const TConnection* A =
                 R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.front().view());
             const TConnection* B =
                 R.Connections.empty() ? nullptr : Linkage.FindConnection(R.Connections.back().view());
             if (!A || !B || R.Connections.size() < 2) return apply(QStringLiteral("The rod has no two joints"));
-            // The point goes onto the rod's line, where the click falls on it: a rod is straight.
+            // The point goes onto the rod's line where the click falls on it: a click lands anywhere on the bar.
             const extended DX = B->Position.X - A->Position.X, DY = B->Position.Y - A->Position.Y;
             const extended Square = DX * DX + DY * DY;
             const extended T =
                 Square > 0 ? ((Model.X - A->Position.X) * DX + (Model.Y - A->Position.Y) * DY) / Square : 0;
             const TFloatPoint At{A->Position.X + T * DX, A->Position.Y + T * DY};
-            auto Made = std::make_shared<std::string>();
-            const TRod* Which = &R;
-            std::vector<TDocument::TEditStep> Steps;
-            Steps.push_back([At, Made](TLinkageEditor& E) {
-                TEditResult Result = E.AddJoint(false, At);
-                *Made = Result.Joint;
-                return Result;
-            });
-            Steps.push_back([Made](TLinkageEditor& E) { return E.SetJointTraced(*Made, true); });
-            Steps.push_back([Rod, Which, Made](TLinkageEditor& E) {
-                return E.SetRodJoints(Rod, jointListWith(*Which, *Made, true));
-            });
-            return apply(Document_.ApplyEdits(Steps));
+            return apply(Document_.ApplyEdit(Document_.editor()->AddPointOnRod(Rod, At)));
         }
         case TTool::Delete:
             if (Hit.Joint) return apply(Document_.ApplyEdit(Document_.editor()->DeleteJoint(Hit.Joint->Name)));

@@ -269,15 +269,22 @@ void TForm1::addHelpItems() {
                            static_cast<QVBoxLayout*>(Page->layout())->insertWidget(0, Keys);
                            Page->resize(460, 520);
                        }
-                       // The table's own list, read each time: it cannot fall behind the commands.
-                       const auto Lines = Actions_->KeyList();
-                       Keys->setRowCount(static_cast<int>(Lines.size()));
-                       for (int Row = 0; Row < static_cast<int>(Lines.size()); ++Row) {
-                           QString Text = Lines[static_cast<size_t>(Row)].Text;
-                           Text.remove('&');
-                           Keys->setItem(Row, 0, new QTableWidgetItem(Text));
-                           Keys->setItem(Row, 1, new QTableWidgetItem(keysText(Lines[static_cast<size_t>(Row)].Keys)));
+                       // The table's own list, read each time: it cannot fall behind the commands. A command
+                       // of a submenu is named with it ("Pan > Left").
+                       std::vector<std::pair<QString, QString>> Rows;
+                       for (const TCommand& C : Actions_->commands()) {
+                           if (C.Keys.isEmpty()) continue;
+                           QString Text = QString::fromUtf8(C.Text);
+                           if (const TCommand* Sub = C.Submenu ? Actions_->Find(C.Submenu) : nullptr)
+                               Text = QString::fromUtf8(Sub->Text) + " > " + Text;
+                           Rows.emplace_back(Text.remove('&'), keysText(C.Keys));
                        }
+                       Keys->setRowCount(static_cast<int>(Rows.size()));
+                       for (int Row = 0; Row < static_cast<int>(Rows.size()); ++Row) {
+                           Keys->setItem(Row, 0, new QTableWidgetItem(Rows[static_cast<size_t>(Row)].first));
+                           Keys->setItem(Row, 1, new QTableWidgetItem(Rows[static_cast<size_t>(Row)].second));
+                       }
+                       Keys->resizeRowsToContents();
                        Keys->resizeColumnToContents(0);
                        Page->show();
                        Page->raise();

@@ -2,8 +2,10 @@
 // tools at its right), the status bar below it (the pointer's position, the zoom, the degrees of freedom,
 // the active tool's hint, the last message), and the help's commands. The form's controls keep their
 // designed places in the client area between the bars; the window is taller by the bars.
+#include <QAbstractButton>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -79,6 +81,55 @@ or rod's quantities against the crank angle.</p>
 <b>Find</b>, and <b>Use</b> the four-bar you like; it becomes a new untitled linkage.</p>
 <p>Every command is in the menus, with its keys beside it (<i>Help &gt; Keyboard shortcuts</i>); a right click
 on empty space opens the same commands by the view, on a joint its colour and tracing, on a rod its kind.</p>)";
+
+/// The tips of the buttons of the window's panels and dialogs, by the window they lie in (its object name) and
+/// their own object name; a button that has a tip of its own keeps it.
+struct TButtonTip {
+    const char* Window;
+    const char* Button;
+    const char* Tip;
+};
+const TButtonTip kButtonTips[] = {
+    {"Form1", "AddJointButton", "Put a moving joint at the middle of the view"},
+    {"Form1", "AddRodButton", "Join the two joints selected by a rod"},
+    {"Form1", "DeleteJointsButton", "Delete the joints selected, and the rods left with fewer than two"},
+    {"Form1", "DeleteRodsButton", "Delete the rods selected"},
+    {"Form1", "LinkagePanelClose", "Close the linkage panel (Ctrl+L)"},
+    {"SynthesisDialog", "FindBtn", "Search for four-bars that do what is asked, on threads of their own"},
+    {"SynthesisDialog", "CancelBtn", "Stop the search: the candidates listed stay as they were"},
+    {"SynthesisDialog", "UseBtn", "Make the candidate selected the linkage shown, a new untitled one"},
+    {"SynthesisDialog", "CloseBtn", "Close the dialog: a search stops, the points stay for the next opening"},
+    {"SynthesisDialog", "AddPointBtn", "Add a target point at the middle of the view, to type over"},
+    {"SynthesisDialog", "RemovePointBtn", "Remove the points selected"},
+    {"SynthesisDialog", "ClearPointsBtn", "Remove every point"},
+    {"SynthesisDialog", "AddPairBtn", "Add a pair of crank and rocker angles"},
+    {"SynthesisDialog", "RemovePairBtn", "Remove the pairs selected"},
+    {"PlotWindow", "PlotExport", "Write the plot as PNG or SVG, or its data as CSV, by the suffix typed"},
+    {"PlotWindow", "PlotCancel", "Stop working out the curves"},
+    {"ReportPanel", "ReportCancel", "Stop working out the report"},
+    {"ConnectDlg", "Button1", "Choose the joint's colour"},
+    {"ConnectDlg", "OKBtn", "Apply the colour and the tracing"},
+    {"ConnectDlg", "CancelBtn", "Close, changing nothing"},
+    {"RodPropertiesDialog", "RodColorButton", "Choose the rod's colour"},
+};
+
+/// Gives a button its tip from kButtonTips the first time one is asked for.
+class TButtonTips final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        if (Event->type() != QEvent::ToolTip) return false;
+        auto* Button = qobject_cast<QAbstractButton*>(Watched);
+        if (!Button || !Button->toolTip().isEmpty()) return false;
+        const QString Window = Button->window()->objectName();
+        for (const TButtonTip& T : kButtonTips)
+            if (Window == QLatin1String(T.Window) && Button->objectName() == QLatin1String(T.Button))
+                Button->setToolTip(T.Tip);
+        return false;
+    }
+};
 
 /// A help window of its own, not modal, made once and shown again.
 QDialog* helpWindow(QWidget& Parent, const char* Name, const char* Title) {
@@ -396,6 +447,7 @@ void TForm1::setupBars() {
     BuildTestBtn->setToolTip("Start again with the built-in windshield wiper");
     RunBtn->setToolTip("Run the motion, or stop it");
     Speedbar->setToolTip("Speed and direction: the further from the middle the faster, left turns backwards");
+    qApp->installEventFilter(new TButtonTips(this));
 
     // The bar's height a multiple of 4, so that at the screen scales 1.25, 1.5 and 2 the form below it starts on
     // a whole device pixel, as the window does: each of its logical pixels covers the device pixels it did.

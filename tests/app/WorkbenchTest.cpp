@@ -6,11 +6,13 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
@@ -114,6 +116,12 @@ void WorkbenchTest::menuBarAboveTheForm() {
         if (!A->isSeparator()) QVERIFY2(!A->toolTip().isEmpty(), qPrintable(A->objectName()));
     for (QWidget* B : std::initializer_list<QWidget*>{W.LoadBtn, W.Savebtn, W.BuildTestBtn, W.RunBtn, W.Speedbar})
         QVERIFY2(!B->toolTip().isEmpty(), qPrintable(B->objectName()));
+    // The panels' buttons get theirs when one is first asked for.
+    ToggleLinkagePanel(W);
+    QPushButton* Add = LinkagePanelOf(W)->AddJointButton;
+    QHelpEvent Ask(QEvent::ToolTip, QPoint(2, 2), Add->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(Add, &Ask);
+    QCOMPARE(Add->toolTip(), QString("Put a moving joint at the middle of the view"));
 }
 
 // New, two fixed joints, the crank, the coupler and the rocker by the rod tool, the crank made so by the

@@ -117,7 +117,16 @@ TAnimationExport::TAnimationExport(TDocument& Document, TLinkageView& View, TAct
       AskSaveName_(std::move(AskSaveName)),
       Direction_(std::move(Direction)),
       Job_(new TBackgroundJob(this)) {
-    QWidget& Window = *View.window();
+    Actions.Add({.Id = "ExportAnimationAction",
+                 .Text = "Export animation...",
+                 .Run = [this] { Export(); },
+                 .Group = "exports",
+                 .MenuBar = TMenuBarMenu::File});
+}
+
+void TAnimationExport::makeDialogs() {
+    // Made when first asked for: a file dialog takes milliseconds to make, which the start need not spend.
+    QWidget& Window = *View_.window();
     Options_ = new QDialog(&Window);
     Options_->setObjectName("AnimationDialog");
     Options_->setWindowTitle("Export animation");
@@ -156,18 +165,13 @@ TAnimationExport::TAnimationExport(TDocument& Document, TLinkageView& View, TAct
     Save_->setAcceptMode(QFileDialog::AcceptSave);
     Save_->setNameFilters({"GIF animation (*.gif)"});
     Save_->setDefaultSuffix("gif");
-
-    Actions.Add({.Id = "ExportAnimationAction",
-                 .Text = "Export animation...",
-                 .Run = [this] { Export(); },
-                 .Group = "exports",
-                 .MenuBar = TMenuBarMenu::File});
 }
 
 void TAnimationExport::Export() {
     guarded(View_.window(), [&] {
         const TLinkage* Current = Document_.linkage();
         if (!Current || Job_->Running()) return;
+        if (!Options_) makeDialogs();
         if (Options_->exec() != QDialog::Accepted) return;
         const std::optional<QString> Chosen = AskSaveName_(*Save_);
         if (!Chosen) return;

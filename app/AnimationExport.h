@@ -53,18 +53,21 @@ public:
 
     /// What the item runs: the options' dialog, the save dialog, then the job.
     void Export();
-    /// The options dialog (object name "AnimationDialog") and the save dialog ("ExportAnimationDialog").
+    /// The options dialog (object name "AnimationDialog") and the save dialog ("ExportAnimationDialog"), children
+    /// of the view's window made at the first export; null before.
     QDialog* optionsDialog() const { return Options_; }
     /// The job drawing the frames (for tests to wait on).
     TBackgroundJob& job() const { return *Job_; }
 
 private:
+    void makeDialogs();
+
     TDocument& Document_;
     TLinkageView& View_;
     TAskFileName AskSaveName_;
     std::function<int()> Direction_;
-    QDialog* Options_;
-    QFileDialog* Save_;
+    QDialog* Options_ = nullptr;
+    QFileDialog* Save_ = nullptr;
     TBackgroundJob* Job_;
     QProgressDialog* Progress_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "app/ToolIcons.h"
 
 #include <QByteArray>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -53,25 +54,34 @@ const TIconSource kIcons[] = {
 };
 #undef MORVANE_SVG
 
-/// Ours, drawn at the sizes a toolbar and a menu ask for (device pixels included).
-QIcon drawn(const char* Svg) {
-    QSvgRenderer Renderer{QByteArray(Svg)};
-    QIcon Icon;
-    for (int Side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap Pixmap(Side, Side);
+/// Ours: the drawing, made at the size asked for when it is first shown (a toolbar's, a menu's, device pixels
+/// included), so that making the icons costs the start nothing.
+class TSvgIconEngine final : public QIconEngine {
+public:
+    explicit TSvgIconEngine(const char* Svg) : Svg_(Svg) {}
+    void paint(QPainter* Painter, const QRect& Rect, QIcon::Mode Mode, QIcon::State State) override {
+        (void)State;
+        QSvgRenderer Renderer{QByteArray(Svg_)};
+        if (Mode == QIcon::Disabled) Painter->setOpacity(0.4);
+        Renderer.render(Painter, Rect);
+    }
+    QPixmap pixmap(const QSize& Size, QIcon::Mode Mode, QIcon::State State) override {
+        QPixmap Pixmap(Size);
         Pixmap.fill(Qt::transparent);
         QPainter Painter(&Pixmap);
-        Renderer.render(&Painter);
-        Painter.end();
-        Icon.addPixmap(Pixmap);
+        paint(&Painter, QRect(QPoint(0, 0), Size), Mode, State);
+        return Pixmap;
     }
-    return Icon;
-}
+    QIconEngine* clone() const override { return new TSvgIconEngine(Svg_); }
+
+private:
+    const char* Svg_;
+};
 }  // namespace
 
 QIcon ToolIcon(TToolIcon Which) {
     const TIconSource& Source = kIcons[static_cast<int>(Which)];
     if (Source.Theme && QIcon::hasThemeIcon(QString::fromLatin1(Source.Theme)))
         return QIcon::fromTheme(QString::fromLatin1(Source.Theme));
-    return drawn(Source.Svg);
+    return QIcon(new TSvgIconEngine(Source.Svg));
 }

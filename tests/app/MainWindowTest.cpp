@@ -318,8 +318,7 @@ void MainWindowTest::fileDialogsTypeFilesByName() {
         QCOMPARE(D->iconProvider(), FileTypesByName());
     }
     Dialogs.sort();
-    QCOMPARE(Dialogs, QStringList({"ExportAnimationDialog", "ExportPathsDialog", "ExportPictureDialog", "OpenDialog1",
-                                   "SaveDialog1"}));
+    QCOMPARE(Dialogs, QStringList({"ExportPathsDialog", "ExportPictureDialog", "OpenDialog1", "SaveDialog1"}));
 
     // Where the desktop has an icon theme, Qt's own provider reads each listed file to type it; for the
     // superuser, as CI runs, reading /proc/kmsg waits for the kernel's next message, for good. The load

@@ -40,6 +40,15 @@ button() {  # WHAT RRGGBB
   sleep 0.2
 }
 click_view() { xdotool mousemove $((vx + $1)) $((vy + $2)) click 1; sleep 0.15; }
+# Ctrl+S on the window, then waits until the file FILE has changed (the linkage shown differs from it).
+save_now() {
+  local before
+  before=$(cksum <"$1")
+  focus
+  xdotool key ctrl+s
+  for _ in $(seq 100); do [ "$(cksum <"$1")" != "$before" ] && return 0; sleep 0.1; done
+  fail "Ctrl+S did not write $1"
+}
 joints_of() { "$stmtool" show "$1" --compact | grep -o '"name": *"J[0-9]*"' | grep -o 'J[0-9]*' | sort | tr '\n' ' '; }
 
 # Alt+F opens the File menu, its first item chosen: New linkage, an empty view.
@@ -92,11 +101,7 @@ for _ in $(seq 30); do xdotool search --onlyvisible --name 'Save linkage definit
 button "Run" 008000
 sleep 1
 button "Stop" b00000
-focus
-before=$(stat -c %Y.%s "$file")
-sleep 1.1
-xdotool key ctrl+s
-for _ in $(seq 30); do [ "$(stat -c %Y.%s "$file")" != "$before" ] && break; sleep 0.1; done
+save_now "$file"
 pin=$("$stmtool" path "$file" --steps 0 --joints J3 | tr -d '\r' | sed -n 2p | cut -d, -f3,4)
 [ "$pin" != "100,250" ] || fail "the crank pin did not move"
 echo "ran from the toolbar: the crank pin at ($pin)"
@@ -122,11 +127,10 @@ click_view 100 300
 xdotool mousemove $((vx + 310)) $((vy + 300)); sleep 0.2
 xdotool key Delete; sleep 0.2
 xdotool mousemove $((vx - 100)) $((vy + 100)); sleep 0.2
-focus
-xdotool key ctrl+s; sleep 0.5
+save_now "$file"
 [ "$(joints_of "$file")" = "J1 J3 J4 " ] || fail "Delete over J2 left $(joints_of "$file")"
 xdotool key Delete; sleep 0.2
-xdotool key ctrl+s; sleep 0.5
+save_now "$file"
 [ "$(joints_of "$file")" = "J3 J4 " ] || fail "Delete off the view left $(joints_of "$file")"
 echo "Delete took the joint under the pointer, then the selection"
 

@@ -30,6 +30,7 @@
 #include "app/AnimationExport.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
+#include "app/CrankControl.h"
 #include "app/EditGestures.h"
 #include "app/EditHistory.h"
 #include "app/Exports.h"
@@ -41,6 +42,7 @@
 #include "app/MotionRun.h"
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
+#include "app/ViewDrawings.h"
 #include "linkage/LinkageEditor.h"
 #include "motion/Motion.h"
 
@@ -316,8 +318,10 @@ void TForm1::setupViewMenu() {
     addDocumentItems();
     AddStepItems(
         *Actions_, [this] { return Tag == 0; }, [this](int Direction) { StepByHand(Direction); });
+    AddCrankAngleItem(*Actions_, *new TCrankControl(Document, *this, [this] { return Tag == 0; }), *this);
     AddMotionSettings(*Actions_, Document, *this);
     addViewItems();
+    AddDrawingItems(*Actions_, *LinkageView);
     AddSynthesisItem(*Actions_, Document, *LinkageView);
     new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
     Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });

@@ -204,5 +204,7 @@ private:
     mutable std::vector<int32_t> DrawnIndices_;  ///< by lookup: the joint's index last found, or -1
     /// Draws the joints of a general linkage that no rod names (DrawnNamed_ 0), as markers outlined in black.
     void drawLoneJoints(TCanvas& Canvas, const TViewTransform& View) const;
+    /// The drawings that explain the linkage, over it (LinkageNotes.cpp).
+    void drawNotes(TCanvas& Canvas, const TViewState& View) const;
     mutable std::vector<uint8_t> DrawnNamed_;  ///< by joint index, during a drawing: a rod names it
 };

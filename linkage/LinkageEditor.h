@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "linkage/ExactNumber.h"
 #include "linkage/Linkage.h"
 #include "linkage/LinkageUndo.h"
 
@@ -168,16 +169,16 @@ enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
 enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width };
 
 /// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
-/// the same value); "fixed" or "moving"; "yes" or "no" (traced; always "no" for a fixed joint); the colour
-/// as "#RRGGBB".
-std::string JointCellText(const TConnection& Joint, TJointColumn Column);
+/// the same value), or to Digits significant digits (DisplayText); "fixed" or "moving"; "yes" or "no"
+/// (traced; always "no" for a fixed joint); the colour as "#RRGGBB".
+std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits = kExactDigits);
 /// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
 /// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
-/// (HasLength; else empty); the colour as "#RRGGBB"; the width.
-std::string RodCellText(const TRod& Rod, TRodColumn Column);
+/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width.
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits);
 /// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
-/// of two joints.
-bool HasLength(const TRod& Rod);
+/// of two joints. (Inline: the drawing's dimensions use it without the editor.)
+inline bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
 /// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
 std::string ColorText(TColor Color);
 bool ReadColor(std::string_view Text, TColor& Color);

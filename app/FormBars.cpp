@@ -29,6 +29,7 @@
 #include "app/ActionTable.h"
 #include "app/AnimationExport.h"
 #include "app/BackgroundJob.h"
+#include "app/DisplayPrecision.h"
 #include "app/EditGestures.h"
 #include "app/LinkageView.h"
 #include "app/ToolIcons.h"
@@ -438,6 +439,7 @@ void TForm1::setupBars() {
     connect(LinkageView, &TLinkageView::pointerMoved, this, [this] { updateStatusBar(); });
     connect(LinkageView, &TLinkageView::transformChanged, this, [this] { updateStatusBar(); });
     connect(Document_, &TDocument::shapeChanged, this, [this] { updateStatusBar(); });
+    connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, [this] { updateStatusBar(); });
     connect(Document_, &TDocument::statusShown, this, [this](const QString& Text) {
         if (!Text.isEmpty()) StatusBar->showMessage(Text, kMessageMs);
     });
@@ -465,9 +467,7 @@ void TForm1::updateStatusBar() {
         QString Text;
         if (const std::optional<QPoint> P = LinkageView->pointer()) {
             const TFloatPoint M = LinkageView->transform().ToModel(MakeFloatPoint(P->x(), P->y()));
-            Text = QStringLiteral("x %1, y %2")
-                       .arg(QString::number(static_cast<double>(M.X), 'g', 6),
-                            QString::number(static_cast<double>(M.Y), 'g', 6));
+            Text = QStringLiteral("x %1, y %2").arg(DisplayNumber(M.X), DisplayNumber(M.Y));
         }
         Position->setText(Text);
     }

@@ -29,6 +29,20 @@ wait_windows() {  # N WHAT
   fail "$2: $(windows) windows, not $1"
 }
 focus() { xdotool windowfocus "$form" 2>/dev/null || true; sleep 0.2; }
+# KEY WHAT: presses KEY in the program's window beside the main one (a message box, a menu) until it has gone;
+# a key that reaches the box before the program made it active is lost, so it is tried again.
+answer() {
+  local other
+  for _ in $(seq 20); do
+    other=$(xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -vx "$form" | head -1 || true)
+    [ -z "$other" ] && return 0
+    xdotool windowfocus "$other" 2>/dev/null || true
+    sleep 0.2
+    xdotool key "$1"
+    for _ in $(seq 10); do [ "$(windows)" -eq 1 ] && return 0; sleep 0.1; done
+  done
+  fail "$2: $(windows) windows stay"
+}
 # Clicks the toolbar's button whose icon holds the colour RRGGBB (each of the program's icons has one of its own).
 button() {  # WHAT RRGGBB
   local at
@@ -70,9 +84,8 @@ done
 
 # Run with no crank: a message box says why, and the toolbar still offers Run.
 button "Run" 008000
-box=$(find_window '^Morvane3$' 50) || fail "Run with nothing to run said nothing"
-xdotool windowfocus "$box"; sleep 0.2; xdotool key Return
-wait_windows 1 "the message box answered"
+find_window '^Morvane3$' 50 >/dev/null || fail "Run with nothing to run said nothing"
+answer Return "the message box answered"
 "$probe" find-color "$X" "$Y" "$WIDTH" "$bar" 008000 >/dev/null || fail "the toolbar's Run turned into Stop"
 echo "Run with nothing to run said why"
 
@@ -112,14 +125,12 @@ drag 300 300 310 300
 focus
 xdotool key ctrl+q
 wait_windows 2 "closing after a drag"
-xdotool key Escape
-wait_windows 1 "closing cancelled"
+answer Escape "closing cancelled"
 xdotool search --onlyvisible --name 'q-four.stm\* - Morvane - Version 3' >/dev/null || fail "the window closed"
 focus
 xdotool key ctrl+o
 wait_windows 2 "loading after a drag"
-xdotool key Escape
-wait_windows 1 "loading cancelled"
+answer Escape "loading cancelled"
 echo "closing and loading asked after the drag"
 
 # Delete with J1 selected and the pointer over J2 takes J2; with the pointer off the view, the selection.

@@ -433,7 +433,7 @@ void TForm1::setupBars() {
         return L;
     };
     label("StatusHint", "What a click on the view does with the active tool", false);
-    label("StatusPosition", "The pointer's place in the linkage's units (the view's pixels at actual size)", true);
+    label("StatusPosition", "The pointer's place in the linkage's length unit", true);
     label("StatusZoom", "The view's zoom", true);
     label("StatusFreedom", "Degrees of freedom by Gruebler's count", true);
     connect(LinkageView, &TLinkageView::pointerMoved, this, [this] { updateStatusBar(); });
@@ -466,8 +466,13 @@ void TForm1::updateStatusBar() {
     if (auto* Position = StatusBar->findChild<QLabel*>("StatusPosition")) {
         QString Text;
         if (const std::optional<QPoint> P = LinkageView->pointer()) {
+            // In the linkage's length unit: ModelUnit of it to a model unit.
             const TFloatPoint M = LinkageView->transform().ToModel(MakeFloatPoint(P->x(), P->y()));
-            Text = QStringLiteral("x %1, y %2").arg(DisplayNumber(M.X), DisplayNumber(M.Y));
+            const TMechanics& Units = Linkage ? Linkage->Mechanics : TMechanics{};
+            const QString Unit = QString::fromLatin1(LengthUnitName(Units.LengthUnit).data(),
+                                                     static_cast<qsizetype>(LengthUnitName(Units.LengthUnit).size()));
+            Text = QStringLiteral("x %1 %3, y %2 %3")
+                       .arg(DisplayNumber(M.X * Units.ModelUnit), DisplayNumber(M.Y * Units.ModelUnit), Unit);
         }
         Position->setText(Text);
     }

@@ -250,11 +250,16 @@ void WorkbenchTest::statusBarFollows() {
     QCOMPARE(statusText(W, "StatusZoom"), QString("Zoom 100%"));
     QCOMPARE(statusText(W, "StatusFreedom"), QString("1 degree of freedom (4 links, 4 pins and sliders)"));
     QTest::mouseMove(W.LinkageView, {120, 45});
-    QCOMPARE(statusText(W, "StatusPosition"), QString("x 120, y 45"));
+    QCOMPARE(statusText(W, "StatusPosition"), QString("x 120 mm, y 45 mm"));
     W.LinkageView->ZoomBy(4, QPointF(0, 0));
     QCOMPARE(statusText(W, "StatusZoom"), QString("Zoom 200%"));
     QTest::mouseMove(W.LinkageView, {121, 45});
-    QCOMPARE(statusText(W, "StatusPosition"), QString("x 60.5, y 22.5"));
+    QCOMPARE(statusText(W, "StatusPosition"), QString("x 60.5 mm, y 22.5 mm"));
+    // In the linkage's unit: 2 cm to a model unit.
+    W.Linkage->Mechanics.LengthUnit = TLengthUnit::Centimetre;
+    W.Linkage->Mechanics.ModelUnit = 2;
+    QTest::mouseMove(W.LinkageView, {120, 45});
+    QCOMPARE(statusText(W, "StatusPosition"), QString("x 120 cm, y 45 cm"));
     // A refusal shows there as well.
     W.ShowStatus("Nothing to do");
     QCOMPARE(W.StatusBar->currentMessage(), QString("Nothing to do"));

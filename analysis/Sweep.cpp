@@ -598,8 +598,9 @@ public:
         }
     }
 
-    void Run(const TSweepControl& Control, std::vector<TTrack>& Tracks) {
-        if (!R_.Swept || A_.empty()) return;
+    /// False when StopAtBind and a sample bound: the tracks are then left as they were.
+    bool Run(const TSweepControl& Control, std::vector<TTrack>& Tracks, bool StopAtBind = false) {
+        if (!R_.Swept || A_.empty()) return true;
         const TTicker tick(Control, 0, 1);
         const size_t n = M_.PointCount();
         cur_ = R_.Start;
@@ -621,6 +622,7 @@ public:
                 curPlaced_ = walk.PlaceWithVelocities(M_, A_[i], cur_, velocities_,
                                                       i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind,
                                                       singular(i)) == kNoBind;
+                if (!curPlaced_ && StopAtBind) return false;
                 // The derivatives worked out at the sample before serve as the ones there.
                 if (haveFull_) full_.swap(fullPrev_);
                 haveFullPrev_ = haveFull_;
@@ -639,6 +641,7 @@ public:
             Tracks[q].Min = t.Min.Candidate(t.Kind, from_[2 * q]);
             Tracks[q].Max = t.Max.Candidate(t.Kind, from_[2 * q + 1]);
         }
+        return true;
     }
 
 private:
@@ -1064,12 +1067,21 @@ private:
 
 }  // namespace
 
+namespace {
+/// Where a sweep starts: false when there is nothing to sweep (no driven crank, or the linkage binds where it
+/// stands); otherwise Here gets every point's position at the present angle.
+bool sweepStart(const TKinematicModel& Model, std::vector<TFloatPoint>& Here) {
+    if (!Model.Driven() || Model.Cranks().empty()) return false;
+    Here = Model.Positions();
+    return Model.Place(Model.Angle(), Here) == kNoBind;
+}
+}  // namespace
+
 TSweepRange FindSweepRange(const TKinematicModel& Model, extended StepDegrees, const TSweepControl& Control) {
     TSweepRange range;
-    if (!Model.Driven() || Model.Cranks().empty()) return range;
+    std::vector<TFloatPoint> here;
+    if (!sweepStart(Model, here)) return range;
     const extended theta0 = Model.Angle();
-    std::vector<TFloatPoint> here = Model.Positions();
-    if (Model.Place(theta0, here) != kNoBind) return range;
     const int steps = std::max(1, static_cast<int>(std::ceil(360 / StepDegrees)));
     const extended step = DegreesToRadians(StepDegrees);
     range.Swept = true;
@@ -1269,53 +1281,65 @@ TSweepSample TPresentSample::Sample() const {
     return s;
 }
 
-std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
-                                             std::span<const extended> Angles, std::span<const TQuantity> Quantities,
-                                             const TSweepControl& Control) {
+namespace {
+/// Thrown from a walk's visit to stop it at a sample that bound.
+struct TBoundAtSample {};
+
+/// SweepExtremes; with StopAtBind nothing once a sample binds.
+std::optional<std::vector<TQuantityExtremes>> sweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
+                                                            std::span<const extended> Angles,
+                                                            std::span<const TQuantity> Quantities,
+                                                            const TSweepControl& Control, bool StopAtBind) {
     std::vector<TTrack> tracks(Quantities.size());
     // First pass: every sample's values, every interval whose slope changes sign read from its quintic.
     TSweepControl first = Control;
     if (Control.Progress) first.Progress = [&Control](double F) { Control.Progress(0.8 * F); };
     TKeptPositions kept;
-    if (lazyKinds(Quantities, Model))
-        TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks);
-    else
-        walkSweep(
-            Model, Range, Angles,
-            [&](const TSweepSample& Sample) {
-                for (size_t q = 0; q < Quantities.size(); ++q) {
-                    TTrack& t = tracks[q];
-                    TQuantityValue v;
-                    if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
-                        t.HasLast = false;
-                        continue;
+    if (lazyKinds(Quantities, Model)) {
+        if (!TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks, StopAtBind)) return std::nullopt;
+    } else {
+        try {
+            walkSweep(
+                Model, Range, Angles,
+                [&](const TSweepSample& Sample) {
+                    if (StopAtBind && !Sample.Placed) throw TBoundAtSample();
+                    for (size_t q = 0; q < Quantities.size(); ++q) {
+                        TTrack& t = tracks[q];
+                        TQuantityValue v;
+                        if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
+                            t.HasLast = false;
+                            continue;
+                        }
+                        const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
+                        t.Min.Offer(false, v.Value, Sample.Theta);
+                        t.Max.Offer(true, v.Value, Sample.Theta);
+                        if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
+                            // The dyad went through in line between the samples (a change point folding flat): the
+                            // angle reached 0 or 180 there.
+                            const bool flat = t.Last.F + v.Value < 180;
+                            const extended theta =
+                                t.Last.Theta +
+                                (Sample.Theta - t.Last.Theta) * (flat ? t.Last.F / (t.Last.F + v.Value)
+                                                                      : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
+                            if (flat)
+                                t.Min.Offer(false, 0, theta);
+                            else
+                                t.Max.Offer(true, 180, theta);
+                        } else if (t.HasLast && t.LastSmooth && v.Smooth) {
+                            if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
+                            if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
+                        }
+                        t.HasLast = true;
+                        t.LastSmooth = v.Smooth;
+                        t.LastSide = v.Side;
+                        t.Last = here;
                     }
-                    const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
-                    t.Min.Offer(false, v.Value, Sample.Theta);
-                    t.Max.Offer(true, v.Value, Sample.Theta);
-                    if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
-                        // The dyad went through in line between the samples (a change point folding flat): the
-                        // angle reached 0 or 180 there.
-                        const bool flat = t.Last.F + v.Value < 180;
-                        const extended theta =
-                            t.Last.Theta +
-                            (Sample.Theta - t.Last.Theta) * (flat ? t.Last.F / (t.Last.F + v.Value)
-                                                                  : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
-                        if (flat)
-                            t.Min.Offer(false, 0, theta);
-                        else
-                            t.Max.Offer(true, 180, theta);
-                    } else if (t.HasLast && t.LastSmooth && v.Smooth) {
-                        if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
-                        if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
-                    }
-                    t.HasLast = true;
-                    t.LastSmooth = v.Smooth;
-                    t.LastSide = v.Side;
-                    t.Last = here;
-                }
-            },
-            first, &Quantities);
+                },
+                first, &Quantities);
+        } catch (const TBoundAtSample&) {
+            return std::nullopt;
+        }
+    }
 
     // Second pass: each interval an extreme was read from is halved, its middle placed and differentiated,
     // until the quintic meets the middle's value within the tolerance. Intervals are shared: one middle
@@ -1408,6 +1432,32 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         out[q].Min = {tracks[q].Min.Found, tracks[q].Min.Value, tracks[q].Min.Theta};
         out[q].Max = {tracks[q].Max.Found, tracks[q].Max.Value, tracks[q].Max.Theta};
     }
+    return out;
+}
+}  // namespace
+
+std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
+                                             std::span<const extended> Angles, std::span<const TQuantity> Quantities,
+                                             const TSweepControl& Control) {
+    return *sweepExtremes(Model, Range, Angles, Quantities, Control, false);
+}
+
+std::optional<std::vector<TQuantityExtremes>> FullTurnExtremes(const TKinematicModel& Model,
+                                                               std::span<const TQuantity> Quantities,
+                                                               TSweepRange& Range, const TSweepControl& Control) {
+    // The range FindSweepRange gives a linkage that turns round; its samples are placed by the same walk from
+    // the same start, so the extremes are those of the sweep found first, bit for bit.
+    Range = {};
+    std::vector<TFloatPoint> here;
+    if (!sweepStart(Model, here)) return std::vector<TQuantityExtremes>{};
+    Range.Swept = true;
+    Range.FullTurn = true;
+    Range.From = Model.Angle();
+    Range.To = Range.From + 2 * Pi;
+    Range.Start = std::move(here);
+    const std::vector<extended> angles = SweepAngles(Range, 1, true);
+    std::optional<std::vector<TQuantityExtremes>> out = sweepExtremes(Model, Range, angles, Quantities, Control, true);
+    if (!out) Range = {};
     return out;
 }
 

@@ -233,6 +233,7 @@ struct TQuintic {
               10 * y - 6 * d0 - 4 * d1 - 1.5L * s0 + 0.5L * s1,
               -15 * y + 8 * d0 + 7 * d1 + 1.5L * s0 - s1,
               6 * y - 3 * d0 - 3 * d1 - 0.5L * s0 + 0.5L * s1};
+        for (size_t i = 1; i < C_.size(); ++i) D_[i] = static_cast<extended>(i) * C_[i];
     }
     extended At(extended T) const {
         extended v = C_[5];
@@ -240,8 +241,8 @@ struct TQuintic {
         return A_.F + v;
     }
     extended Slope(extended T) const {
-        extended v = 5 * C_[5];
-        for (int i = 4; i >= 1; --i) v = v * T + i * C_[static_cast<size_t>(i)];
+        extended v = D_[5];
+        for (size_t i = 4; i >= 1; --i) v = v * T + D_[i];
         return v;
     }
     extended Theta(extended T) const { return A_.Theta + T * H_; }
@@ -254,7 +255,8 @@ struct TQuintic {
         extended lo = 0, slo = Slope(0);
         for (int i = 1; i <= kPieces; ++i) {
             const extended hi = static_cast<extended>(i) / kPieces, shi = Slope(hi);
-            if ((slo < 0 && shi >= 0) || (slo > 0 && shi <= 0)) {
+            // A slope from - to + is a minimum, from + to - a maximum: only the kind asked for is looked at.
+            if (Max ? slo > 0 && shi <= 0 : slo < 0 && shi >= 0) {
                 // Bisection to the last bit: the slope's sign at lo is kept.
                 extended a = lo, b = hi;
                 const bool rising = slo < 0;
@@ -264,8 +266,7 @@ struct TQuintic {
                     ((Slope(m) < 0) == rising ? a : b) = m;
                 }
                 const extended t = (a + b) / 2, v = At(t);
-                // A slope from - to + is a minimum, from + to - a maximum.
-                if (rising != Max && (!found || (Max ? v > Value : v < Value))) {
+                if (!found || (Max ? v > Value : v < Value)) {
                     found = true;
                     T = t;
                     Value = v;
@@ -281,6 +282,7 @@ private:
     TEnd A_;
     extended H_;
     std::array<extended, 6> C_;
+    std::array<extended, 6> D_{};  ///< the slope's coefficients, i C_[i] at i
 };
 
 /// The best extreme so far of one kind (smallest or largest) for a quantity.

@@ -45,27 +45,34 @@ public:
     /// Places Positions, the configuration where the walk stands, at Theta; as TKinematicModel::Place.
     size_t Place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
                  size_t TouchAt = kNoBind) {
-        return place(Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
+        return place(Model, Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
             return Model.Place(Theta, Positions, TouchAt, Previous);
         });
     }
     /// The same, the velocities worked out as it places (TKinematicModel::PlaceWithVelocities).
     size_t PlaceWithVelocities(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
                                std::span<TJointMotion> Motions, size_t TouchAt, std::optional<size_t> Singular) {
-        return place(Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
+        return place(Model, Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
             return Model.PlaceWithVelocities(Theta, Positions, Motions, TouchAt, Previous, Singular);
         });
     }
+    /// The configuration the last placement started from.
+    std::span<const TFloatPoint> Before() const { return Before_; }
 
 private:
     template <class TPlaceAt>
-    size_t place(extended Theta, std::vector<TFloatPoint>& Positions, const TPlaceAt& PlaceAt) {
+    size_t place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
+                 const TPlaceAt& PlaceAt) {
         const extended rate = HasBefore_ ? (Theta - Last_) / (Last_ - BeforeAngle_) : 0;
         const bool predict = HasBefore_ && rate > 0 && std::isfinite(rate) && Before_.size() == Positions.size();
         if (predict) {
-            // The configuration one step of this size back along the line through the last two.
-            Scaled_.resize(Positions.size());
-            for (size_t j = 0; j < Positions.size(); ++j)
+            // The configuration one step of this size back along the line through the last two, at the joints
+            // whose placement reads it.
+            if (Scaled_.size() != Positions.size()) {
+                Scaled_.resize(Positions.size());
+                predicted_ = predictedJoints(Model, Positions.size());
+            }
+            for (const TJointIndex j : predicted_)
                 Scaled_[j] = {Positions[j].X - rate * (Positions[j].X - Before_[j].X),
                               Positions[j].Y - rate * (Positions[j].Y - Before_[j].Y)};
         }
@@ -78,9 +85,28 @@ private:
         return bound;
     }
 
+    /// The joints whose placement reads the configuration before: the general motion's dyads, which choose
+    /// a crossing by it, and its Newton groups, which start from it (the four-bar stages read none).
+    static std::vector<TJointIndex> predictedJoints(const TKinematicModel& Model, size_t Count) {
+        std::vector<TJointIndex> out;
+        if (Model.MotionType() != TMotionType::General) return out;
+        const TMotionPlan& plan = Model.Plan();
+        for (const TPlacement& p : plan.Placements) {
+            if (const auto* g = std::get_if<TGroupJoint>(&p)) {
+                if (g->Member == 0 && g->Group < plan.Groups.size())
+                    for (const TJointIndex j : plan.Groups[g->Group].Joints) out.push_back(j);
+            } else if (std::holds_alternative<TRRRDyad>(p) || std::holds_alternative<TRRPDyad>(p)) {
+                out.push_back(PlacedJoint(p));
+            }
+        }
+        std::erase_if(out, [Count](TJointIndex J) { return J >= Count; });
+        return out;
+    }
+
     extended Last_ = 0, BeforeAngle_ = 0;
     bool HasBefore_ = false;
     std::vector<TFloatPoint> Before_, Here_, Scaled_;
+    std::vector<TJointIndex> predicted_;
 };
 
 TJointIndex stepJoint(const TKinematicStep& S) {
@@ -606,7 +632,6 @@ public:
         const TTicker tick(Control, 0, 1);
         const size_t n = M_.PointCount();
         cur_ = R_.Start;
-        prev_.resize(n);
         velocities_.resize(n);
         posD_.resize(n);
         velD_.resize(n);
@@ -619,11 +644,12 @@ public:
             tick.At(i, A_.size());
             i_ = i;
             if (i > 0) {
-                std::copy(cur_.begin(), cur_.end(), prev_.begin());
                 prevPlaced_ = curPlaced_;
                 curPlaced_ = walk.PlaceWithVelocities(M_, A_[i], cur_, velocities_,
                                                       i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind,
                                                       singular(i)) == kNoBind;
+                // The sample before, as the walk keeps it.
+                prev_ = walk.Before();
                 if (!curPlaced_ && StopAtBind) return false;
                 // The derivatives worked out at the sample before serve as the ones there.
                 if (haveFull_) full_.swap(fullPrev_);
@@ -670,7 +696,7 @@ private:
         s.Index = Before ? i_ - 1 : i_;
         s.Theta = A_[s.Index];
         s.Placed = Before ? prevPlaced_ : curPlaced_;
-        s.Positions = Before ? std::span<const TFloatPoint>(prev_) : std::span<const TFloatPoint>(cur_);
+        s.Positions = Before ? prev_ : std::span<const TFloatPoint>(cur_);
         s.Joints = Before ? fullBefore() : fullHere();
         return s;
     }
@@ -1056,7 +1082,8 @@ private:
     std::vector<TLazyTrack> T_;
     std::vector<TQuinticFrom> from_;  ///< per quantity, its smallest's and its largest's
     std::vector<size_t> transmissions_, rods_, others_;
-    std::vector<TFloatPoint> cur_, prev_;
+    std::vector<TFloatPoint> cur_;
+    std::span<const TFloatPoint> prev_;  ///< the sample before's positions, in the walk
     std::vector<TJointMotion> velocities_, full_, fullPrev_;
     std::vector<TPointD> posD_, velD_;
     std::vector<uint8_t> known_;

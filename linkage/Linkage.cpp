@@ -4,10 +4,44 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <type_traits>
+#include <utility>
 
 TShortName::TShortName(std::string_view Text) {
     Len_ = static_cast<uint8_t>(std::min<size_t>(Text.size(), sizeof Chars_));
     std::copy_n(Text.data(), Len_, Chars_);
+}
+
+// A joint's value part by part: every function below names each part once, so that a field added to a part
+// is copied, exchanged and compared with it.
+template <class F>
+static bool eachPart(TJointParts Parts, F f) {
+    return (!(Parts & PartsOf(TJointPart::Place)) || f(static_cast<TJointPlace*>(nullptr))) &&
+           (!(Parts & PartsOf(TJointPart::Props)) || f(static_cast<TJointProps*>(nullptr))) &&
+           (!(Parts & PartsOf(TJointPart::Path)) || f(static_cast<TJointPath*>(nullptr)));
+}
+
+void TJointValue::AssignParts(const TJointValue& From, TJointParts Parts) {
+    eachPart(Parts, [&](auto* Part) {
+        using T = std::remove_pointer_t<decltype(Part)>;
+        static_cast<T&>(*this) = static_cast<const T&>(From);
+        return true;
+    });
+}
+
+void TJointValue::SwapParts(TJointValue& Other, TJointParts Parts) {
+    eachPart(Parts, [&](auto* Part) {
+        using T = std::remove_pointer_t<decltype(Part)>;
+        std::swap(static_cast<T&>(*this), static_cast<T&>(Other));
+        return true;
+    });
+}
+
+bool TJointValue::SameParts(const TJointValue& Other, TJointParts Parts) const {
+    return eachPart(Parts, [&](auto* Part) {
+        using T = std::remove_pointer_t<decltype(Part)>;
+        return static_cast<const T&>(*this) == static_cast<const T&>(Other);
+    });
 }
 
 void TConnection::ClearTrace() {

@@ -261,9 +261,8 @@ bool TEditRecord::MergeWith(TEditRecord& Later) {
         for (const TStep& t : Steps_) {
             if (t.index() != S.index()) continue;
             if (const auto* j = std::get_if<TJointState>(&S)) {
-                if (std::get<TJointState>(t).Name == j->Name) return true;
-            } else if (const auto* p = std::get_if<TJointTrace>(&S)) {
-                if (std::get<TJointTrace>(t).Name == p->Name) return true;
+                const TJointState& k = std::get<TJointState>(t);
+                if (k.Name == j->Name && k.Parts == j->Parts) return true;
             } else if (const auto* r = std::get_if<TRodState>(&S)) {
                 if (std::get<TRodState>(t).Rod == r->Rod) return true;
             } else if (std::holds_alternative<TMotionState>(S)) {
@@ -284,8 +283,8 @@ size_t TEditRecord::MemoryBytes() const {
     for (const TStep& s : Steps_) {
         if (const auto* p = std::get_if<TJointPresence>(&s)) {
             if (p->Held) bytes += sizeof(TConnection) + p->Held->Trace.capacity() * sizeof(TPoint);
-        } else if (const auto* t = std::get_if<TJointTrace>(&s)) {
-            bytes += t->Trace.capacity() * sizeof(TPoint);
+        } else if (const auto* t = std::get_if<TJointState>(&s)) {
+            bytes += t->Value.Trace.capacity() * sizeof(TPoint);
         } else if (const auto* r = std::get_if<TRodPresence>(&s)) {
             if (r->Held) bytes += sizeof(TRod) + sizeof(TForce) + r->Held->Connections.capacity() * sizeof(TShortName);
         } else if (const auto* v = std::get_if<TRodState>(&s)) {
@@ -461,18 +460,7 @@ void TLinkageEditor::apply(TStep& Step) {
                 if (const auto n = jointOrdinal(S.Other)) JointNumbers_.Take(*n);
                 std::swap(S.Name, S.Other);
             } else if constexpr (std::is_same_v<T, TEditRecord::TJointState>) {
-                TConnection* c = L_.FindConnection(S.Name);
-                if (!c) return;
-                std::swap(c->Position, S.Position);
-                std::swap(c->Kind, S.Kind);
-                std::swap(c->Color, S.Color);
-            } else if constexpr (std::is_same_v<T, TEditRecord::TJointTrace>) {
-                TConnection* c = L_.FindConnection(S.Name);
-                if (!c) return;
-                std::swap(c->Trace, S.Trace);
-                std::swap(c->LastPixel, S.LastPixel);
-                std::swap(c->PrevPixel, S.PrevPixel);
-                std::swap(c->TraceClosed, S.TraceClosed);
+                if (TConnection* c = L_.FindConnection(S.Name)) c->SwapParts(S.Value, S.Parts);
             } else if constexpr (std::is_same_v<T, TEditRecord::TRodPresence>) {
                 if (S.Held) {
                     TRod* rod = S.Held.get();
@@ -498,17 +486,7 @@ void TLinkageEditor::apply(TStep& Step) {
                 const bool name = !sameName(rod.Name, v.Name);
                 if (joints) removeRodNames(rod);
                 if (name) countRodName(rod.Name, -1);
-                std::swap(rod.Name, v.Name);
-                std::swap(rod.P1, v.P1);
-                std::swap(rod.P2, v.P2);
-                std::swap(rod.Angle, v.Angle);
-                std::swap(rod.Length, v.Length);
-                std::swap(rod.Color, v.Color);
-                std::swap(rod.Connections, v.Connections);
-                std::swap(rod.Force->Kind, v.DriveKind);
-                std::swap(rod.Force->StepDegrees, v.StepDegrees);
-                std::swap(rod.Force->Magnitude, v.Magnitude);
-                std::swap(rod.Width, v.Width);
+                rod.SwapValue(v);
                 if (joints) addRodNames(rod);
                 if (name) countRodName(rod.Name, 1);
                 if (joints) NamesChanged_ = true;
@@ -576,42 +554,33 @@ public:
     }
     void clearTrace(const TConnection& C) {
         if (C.Trace.empty() && !C.TraceClosed) return;
-        step(TEditRecord::TJointTrace{C.Name, {}, C.LastPixel, C.PrevPixel, false});
+        TEditRecord::TJointState s{C.Name, PartsOf(TJointPart::Path), {}};
+        s.Value.LastPixel = C.LastPixel;
+        s.Value.PrevPixel = C.PrevPixel;
+        step(std::move(s));
     }
 
     void setJoint(const TConnection& C, TFloatPoint Position, uint8_t Kind, TColor Color) {
         if (C.Position == Position && C.Kind == Kind && C.Color == Color) return;
-        step(TEditRecord::TJointState{C.Name, Position, Kind, Color});
+        TEditRecord::TJointState s{C.Name, PartsOf(TJointPart::Place) | PartsOf(TJointPart::Props), {}};
+        s.Value.Position = Position;
+        s.Value.Kind = Kind;
+        s.Value.Color = Color;
+        step(std::move(s));
     }
 
-    static TRodValue valueOf(const TRod& Rod) {
-        return {Rod.Name,
-                Rod.P1,
-                Rod.P2,
-                Rod.Angle,
-                Rod.Length,
-                Rod.Color,
-                Rod.Connections,
-                Rod.Force->Kind,
-                Rod.Force->StepDegrees,
-                Rod.Force->Magnitude,
-                Rod.Width};
-    }
+    static TRodValue valueOf(const TRod& Rod) { return Rod.Value(); }
     /// V's drawn ends on its first and last (a guide's: second) joints, its angle and length from them.
     void follow(TRodValue& V) const {
         if (V.Connections.empty()) return;
         if (const TConnection* first = L_.FindConnection(V.Connections.front().view())) V.P1 = first->Position;
-        if (const TConnection* last = L_.FindConnection(V.Connections[lastEnd(V.Connections, V.DriveKind)].view()))
+        if (const TConnection* last = L_.FindConnection(V.Connections[lastEnd(V.Connections, V.Drive.Kind)].view()))
             V.P2 = last->Position;
         V.Angle = SegmentAngle(V.P1, V.P2);
         V.Length = PointDistance(V.P1, V.P2);
     }
     void setRod(TRod& Rod, TRodValue V) {
-        const TRodValue now = valueOf(Rod);
-        if (now.Name == V.Name && now.P1 == V.P1 && now.P2 == V.P2 && now.Angle == V.Angle && now.Length == V.Length &&
-            now.Color == V.Color && now.Connections == V.Connections && now.DriveKind == V.DriveKind &&
-            now.StepDegrees == V.StepDegrees && now.Magnitude == V.Magnitude && now.Width == V.Width)
-            return;
+        if (Rod.Value() == V) return;
         step(TEditRecord::TRodState{&Rod, std::move(V)});
     }
 
@@ -793,11 +762,11 @@ TEditResult TLinkageEditor::SetRodKind(size_t Rod, TRodKind Kind) {
     build.clearTraces();
     TRodValue v = TBuild::valueOf(rod);
     // A rod made a crank turns a degree a step until its properties say otherwise.
-    v.DriveKind = Kind == TRodKind::Crank   ? DriveKind::Crank
-                  : Kind == TRodKind::Guide ? DriveKind::Guide
-                                            : DriveKind::None;
-    v.StepDegrees = Kind == TRodKind::Crank ? 1 : 0;
-    v.Magnitude = Kind == TRodKind::Crank ? 1 : 0;
+    v.Drive.Kind = Kind == TRodKind::Crank   ? DriveKind::Crank
+                   : Kind == TRodKind::Guide ? DriveKind::Guide
+                                             : DriveKind::None;
+    v.Drive.StepDegrees = Kind == TRodKind::Crank ? 1 : 0;
+    v.Drive.Magnitude = Kind == TRodKind::Crank ? 1 : 0;
     build.follow(v);
     build.setRod(rod, std::move(v));
     return build.done();
@@ -837,8 +806,8 @@ TEditResult TLinkageEditor::SetRodProperties(size_t Rod, const TRodProperties& P
     v.Name = Properties.Name;
     v.Color = Properties.Color;
     v.Width = Properties.Width;
-    const bool step = crank && v.StepDegrees != Properties.StepDegrees;
-    if (step) v.StepDegrees = Properties.StepDegrees;
+    const bool step = crank && v.Drive.StepDegrees != Properties.StepDegrees;
+    if (step) v.Drive.StepDegrees = Properties.StepDegrees;
     TBuild build(*this, "Properties of " + rod.Name);
     if (step) {
         build.shape();
@@ -1017,7 +986,7 @@ TEditResult TLinkageEditor::SetRodStep(size_t Rod, int32_t StepDegrees) {
     build.shape();
     build.clearTraces();
     TRodValue v = TBuild::valueOf(rod);
-    v.StepDegrees = StepDegrees;
+    v.Drive.StepDegrees = StepDegrees;
     build.setRod(rod, std::move(v));
     return build.done();
 }

@@ -85,18 +85,6 @@ public:
 private:
     friend class TLinkageEditor;
 
-    /// A rod's fields, without its drive's object.
-    struct TRodValue {
-        std::string Name;
-        TFloatPoint P1, P2;
-        extended Angle = 0, Length = 0;
-        TColor Color = 0;
-        std::vector<TShortName> Connections;
-        uint8_t DriveKind = 0;
-        int32_t StepDegrees = 0;
-        extended Magnitude = 0;
-        int32_t Width = 0;
-    };
     /// The joint goes into the list from Held, or out of it into Held when Held is empty.
     struct TJointPresence {
         std::string Name;
@@ -106,19 +94,11 @@ private:
     struct TJointRename {
         std::string Name, Other;
     };
-    /// The joint's place, kind and colour.
+    /// The parts of the joint named Name that Parts names (its place, properties, recorded path).
     struct TJointState {
         std::string Name;
-        TFloatPoint Position;
-        uint8_t Kind = 0;
-        TColor Color = 0;
-    };
-    /// The joint's recorded path.
-    struct TJointTrace {
-        std::string Name;
-        std::vector<TPoint> Trace;
-        TPoint LastPixel, PrevPixel;
-        bool TraceClosed = false;
+        TJointParts Parts = 0;
+        TJointValue Value;
     };
     /// The rod goes in at Index from Held, or the rod there (Rod) out into Held when Held is empty.
     struct TRodPresence {
@@ -136,8 +116,7 @@ private:
         TMotionType Type = TMotionType::FourBarStages;
         TBindPolicy Policy = TBindPolicy::Stretch;
     };
-    using TStep =
-        std::variant<TJointPresence, TJointRename, TJointState, TJointTrace, TRodPresence, TRodState, TMotionState>;
+    using TStep = std::variant<TJointPresence, TJointRename, TJointState, TRodPresence, TRodState, TMotionState>;
 
     std::vector<TStep> Steps_;
     std::string Text_;
@@ -277,7 +256,6 @@ public:
 
 private:
     using TStep = TEditRecord::TStep;
-    using TRodValue = TEditRecord::TRodValue;
 
     /// A set of whole numbers, kept as the intervals of the numbers not in it, so that the least number
     /// not in it is found, and a number put in or taken out, in logarithmic time.

@@ -47,47 +47,25 @@ public:
     size_t MemoryBytes() const;
 
 private:
-    enum class TPart : uint8_t { Position, Trace, Props };
-    struct TJointValue {
-        TFloatPoint Position;
-        std::vector<TPoint> Trace;
-        TPoint LastPixel, PrevPixel;
-        bool TraceClosed = false;
-        uint8_t Kind = 0;
-        TColor Color = 0;
-    };
+    /// One part of one joint: its value before and after the edit (only that part of each is read).
     struct TJointChange {
         std::string Name;
         const TConnection* Joint;  ///< while recording only: the joint noted
-        TPart Part;
+        TJointPart Part;
         TJointValue Before, After;
-    };
-    struct TRodValue {
-        TFloatPoint P1, P2;
-        extended Angle = 0, Length = 0;
-        friend bool operator==(const TRodValue&, const TRodValue&) = default;
     };
     struct TRodChange {
         int Index;
-        TRodValue Before, After;
+        TRodPlace Before, After;
     };
 
-    void note(const TConnection& C, TPart Part);
-    /// Calls F on each pair of the joint's field and Value's field that Part covers, in turn while F returns
-    /// true; true when every call did.
-    template <class TJoint, class TValue, class F>
-    static bool eachField(TJoint& C, TPart Part, TValue& Value, F f);
-    static void take(const TConnection& C, TPart Part, TJointValue& Value);
-    static void put(TConnection& C, TPart Part, const TJointValue& Value);
-    static bool same(const TConnection& C, TPart Part, const TJointValue& Value);
-    static bool same(TPart Part, const TJointValue& A, const TJointValue& B);
-    static TRodValue take(const TRod& Rod);
+    void note(const TConnection& C, TJointPart Part);
     static void apply(TLinkage& Linkage, const std::vector<TJointChange>& Joints, const std::vector<TRodChange>& Rods,
                       bool Back);
 
     std::vector<TJointChange> Joints_;
     std::vector<TRodChange> Rods_;
-    // While recording: which joint parts and rods are noted already.
+    // While recording: which joints are noted already, by part (place, properties, path), and which rods.
     std::unordered_set<const void*> Noted_[3];
     std::unordered_set<int> NotedRods_;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/Geometry.h"
@@ -26,22 +27,63 @@ public:
     uint8_t Kind = 0;  ///< a DriveKind value
     int32_t StepDegrees = 0;
     extended Magnitude = 0;
+    friend bool operator==(const TForce&, const TForce&) = default;
 };
 
-/// A rigid bar. P1 lies at the first named joint, P2 at the last.
-class TRod {
-public:
-    TRod() : Force(std::make_unique<TForce>()) {}
-
-    std::string Name;
+/// Where a rod lies: its ends, and the angle and length last computed from them. P1 lies at the first
+/// named joint, P2 at the last.
+struct TRodPlace {
     TFloatPoint P1;
     TFloatPoint P2;
     extended Angle = 0;   ///< SegmentAngle(P1, P2) as last computed
     extended Length = 0;  ///< PointDistance(P1, P2) as last computed
+    friend bool operator==(const TRodPlace&, const TRodPlace&) = default;
+};
+
+/// A rod's own properties: its name, looks and the joints it names.
+struct TRodProps {
+    std::string Name;
     TColor Color = 0;
     std::vector<TShortName> Connections;
-    std::unique_ptr<TForce> Force;  ///< never null
     int32_t Width = 0;
+    friend bool operator==(const TRodProps&, const TRodProps&) = default;
+};
+
+/// Everything a rod is, its drive included, as a value: what the undo records and the editor keep of a
+/// rod. A field added to a rod goes into its place, its properties or its drive, and so into every
+/// record at once; only the file codec and the JSON form list the fields one by one.
+struct TRodValue : TRodPlace, TRodProps {
+    TForce Drive;
+    friend bool operator==(const TRodValue&, const TRodValue&) = default;
+};
+
+/// A rigid bar, owning its drive.
+class TRod : public TRodPlace, public TRodProps {
+public:
+    TRod() : Force(std::make_unique<TForce>()) {}
+    TRod(const TRod&) = delete;
+    TRod& operator=(const TRod&) = delete;
+    TRod(TRod&&) = default;
+    TRod& operator=(TRod&&) = default;
+
+    std::unique_ptr<TForce> Force;  ///< never null
+
+    /// The rod's value, its drive's fields included.
+    TRodValue Value() const {
+        return {static_cast<const TRodPlace&>(*this), static_cast<const TRodProps&>(*this), *Force};
+    }
+    /// Takes every field, the drive's too, from V.
+    void SetValue(TRodValue V) {
+        static_cast<TRodPlace&>(*this) = V;
+        static_cast<TRodProps&>(*this) = std::move(static_cast<TRodProps&>(V));
+        *Force = V.Drive;
+    }
+    /// Exchanges every field, the drive's too, with V's.
+    void SwapValue(TRodValue& V) {
+        std::swap(static_cast<TRodPlace&>(*this), static_cast<TRodPlace&>(V));
+        std::swap(static_cast<TRodProps&>(*this), static_cast<TRodProps&>(V));
+        std::swap(*Force, V.Drive);
+    }
 
     void WriteToStream(TStream& Stream) const;
     void ReadFromStream(TStream& Stream);

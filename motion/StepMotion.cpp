@@ -43,58 +43,37 @@ class TStepUndo {
 public:
     explicit TStepUndo(const TLinkage& Linkage) {
         const size_t n = std::min(Linkage.Rods.size(), Rods_.size());
-        for (size_t i = 0; i < n; ++i) {
-            const TRod& r = *Linkage.Rods[i];
-            Rods_[i] = {r.P1.X, r.P1.Y, r.P2.X, r.P2.Y, r.Angle};
-        }
+        for (size_t i = 0; i < n; ++i) Rods_[i] = *Linkage.Rods[i];
         RodCount_ = n;
     }
 
     /// Keeps C's state as it is before the next placement (a step places at most four joints).
-    void Keep(TConnection* C) {
-        Joints_[JointCount_++] = {C,
-                                  C->Position.X,
-                                  C->Position.Y,
-                                  C->LastPixel.X,
-                                  C->LastPixel.Y,
-                                  C->PrevPixel.X,
-                                  C->PrevPixel.Y,
-                                  C->Trace.size(),
-                                  C->TraceClosed};
-    }
+    void Keep(TConnection* C) { Joints_[JointCount_++] = {C, *C, C->Mark()}; }
 
     void Restore(TLinkage& Linkage) const {
         for (size_t i = 0; i < RodCount_; ++i) {
             TRod& r = *Linkage.Rods[i];
-            r.P1 = {Rods_[i].P1X, Rods_[i].P1Y};
-            r.P2 = {Rods_[i].P2X, Rods_[i].P2Y};
+            r.P1 = Rods_[i].P1;
+            r.P2 = Rods_[i].P2;
             r.Angle = Rods_[i].Angle;
         }
         // Latest first, so that a joint placed twice ends in the state it had before its first placement.
         for (size_t i = JointCount_; i-- > 0;) {
             const Joint& j = Joints_[i];
-            j.C->Position = {j.X, j.Y};
-            j.C->LastPixel = {j.LastX, j.LastY};
-            j.C->PrevPixel = {j.PrevX, j.PrevY};
-            j.C->TraceClosed = j.TraceClosed;
-            j.C->Trace.resize(j.TraceSize);
+            static_cast<TJointPlace&>(*j.C) = j.Place;
+            j.C->Rewind(j.Path);
         }
     }
 
 private:
-    // Plain members without initialisers: a step makes one record, and only the entries counted are read.
-    struct Rod {
-        extended P1X, P1Y, P2X, P2Y, Angle;
-    };
+    // Plain members: a step makes one record, and only the entries counted are read.
     struct Joint {
         TConnection* C;
-        extended X, Y;
-        int32_t LastX, LastY, PrevX, PrevY;
-        size_t TraceSize;
-        bool TraceClosed;
+        TJointPlace Place;
+        TJointPath::TMark Path;
     };
 
-    std::array<Rod, 5> Rods_;
+    std::array<TRodPlace, 5> Rods_;
     size_t RodCount_ = 0;
     std::array<Joint, 4> Joints_;
     size_t JointCount_ = 0;

@@ -56,13 +56,7 @@ void TForm1::SetLinkagePanelShown(bool Shown) {
 }
 
 const TAssemblyCheck& TForm1::assembly() const {
-    if (!AssemblyChecked_ || Assembly_.ShapeVersion != Linkage->ShapeVersion() ||
-        AssemblyNames_ != Linkage->NamesVersion()) {
-        Assembly_ = CheckAssembly(*Linkage);
-        AssemblyNames_ = Linkage->NamesVersion();
-        AssemblyChecked_ = true;
-    }
-    return Assembly_;
+    return Assembly_.Get(*Linkage, [&] { return CheckAssembly(*Linkage); });
 }
 
 bool TForm1::editorLook() const { return PanelShown_ || (Linkage && Linkage->MotionType == TMotionType::General); }

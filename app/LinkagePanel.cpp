@@ -394,10 +394,9 @@ void TLinkagePanel::refreshStatus() {
         StatusOf_ = nullptr;
         return;
     }
-    if (StatusOf_ == L && StatusShape_ == L->ShapeVersion() && StatusNames_ == L->NamesVersion()) return;
+    if (StatusOf_ == L && Status_.Fresh(*L)) return;
     StatusOf_ = L;
-    StatusShape_ = L->ShapeVersion();
-    StatusNames_ = L->NamesVersion();
+    Status_.Made(*L);
     Status->setText(QString::fromStdString(Form_.assembly().StatusLine()));
 }
 

@@ -80,12 +80,15 @@ TLinkageTableModel::TRowChange TLinkageTableModel::SyncRows() {
     if (Syncing_) return TRowChange::None;
     const TLinkage* const L = linkage();
     const size_t n = L ? count(*L) : 0;
-    if (L == Synced_ && (!L || L->NamesVersion() == Names_) && n == Rows_.size()) return TRowChange::None;
+    if (L == Synced_ && (!L || Names_.Fresh(*L)) && n == Rows_.size()) return TRowChange::None;
     std::vector<const void*> now(n);
     for (size_t i = 0; i < n; ++i) now[i] = item(*L, i);
     const bool sameLinkage = L == Synced_;
     Synced_ = L;
-    Names_ = L ? L->NamesVersion() : 0;
+    if (L)
+        Names_.Made(*L);
+    else
+        Names_.Forget();
     Syncing_ = true;
     const struct TDone {
         bool& Flag;

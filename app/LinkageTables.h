@@ -74,7 +74,7 @@ private:
     /// What each row showed when the rows were last taken.
     std::vector<const void*> Rows_;
     const TLinkage* Synced_ = nullptr;
-    uint64_t Names_ = 0;
+    TFreshness Names_{TDependsOn::Names};
     bool Syncing_ = false;
 };
 

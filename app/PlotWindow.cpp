@@ -350,14 +350,14 @@ void TPlotWindow::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
-    if (!Built_ || linkage->ShapeVersion() != Shape_) rebuild();
+    if (!Built_ || !Shape_.Fresh(*linkage)) rebuild();
     Follow();
 }
 
 void TPlotWindow::rebuild() {
     TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
-    Shape_ = linkage->ShapeVersion();
+    Shape_.Made(*linkage);
     // The curves of the old shape go: their points and names no longer fit.
     Curves_.reset();
     Plotted_.clear();
@@ -489,8 +489,7 @@ std::optional<double> TPlotWindow::cursorX() const { return CursorX_; }
 void TPlotWindow::Follow() {
     const TLinkage* const linkage = Form_.Linkage.get();
     CursorX_.reset();
-    if (linkage && Curves_ && Kinematics_ && !Kinematics_->Cranks().empty() && Built_ &&
-        linkage->ShapeVersion() == Shape_) {
+    if (linkage && Curves_ && Kinematics_ && !Kinematics_->Cranks().empty() && Built_ && Shape_.Fresh(*linkage)) {
         const uint32_t rod = Kinematics_->Cranks().front().Rod;
         if (rod < linkage->Rods.size())
             if (const std::optional<extended> x = CurveX(*Curves_, linkage->Rods[rod]->Angle))
@@ -541,8 +540,7 @@ QString TPlotWindow::readoutText() {
     if (!linkage->Connections.Find(Selected_, index)) return out + ". The joint followed is gone.";
     const TConnection& joint = *linkage->Connections.Objects(index);
     out += " \u2014 " + Latin1Text(joint.Name) + ": x " + text(joint.Position.X) + ", y " + text(joint.Position.Y);
-    if (linkage->ShapeVersion() != Shape_ ||
-        static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
+    if (!Shape_.Fresh(*linkage) || static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
         return out;
     std::vector<TFloatPoint> positions = Kinematics_->Positions();
     for (size_t j = 0; j < Kinematics_->JointCount(); ++j)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "analysis/Sweep.h"
+#include "linkage/Cached.h"
 
 class QChartView;
 class QGraphicsLineItem;
@@ -110,7 +111,7 @@ private:
     std::shared_ptr<const TKinematicModel> Kinematics_;
     std::optional<TSweepCurves> Curves_;
     std::vector<size_t> Plotted_;  ///< the quantities the curves are of
-    uint64_t Shape_ = 0;
+    TFreshness Shape_{TDependsOn::Shape};
     bool Built_ = false;
     std::string Selected_;
     std::optional<double> CursorX_;

@@ -72,15 +72,14 @@ void TReportPanel::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
-    if (!Asked_ || linkage->ShapeVersion() != Shape_) return Refresh();
+    if (!Shape_.Fresh(*linkage)) return Refresh();
     updateNow();
 }
 
 void TReportPanel::Refresh() {
     TLinkage* const linkage = Form_.Linkage.get();
     if (!linkage) return;
-    Asked_ = true;
-    Shape_ = linkage->ShapeVersion();
+    Shape_.Made(*linkage);
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");

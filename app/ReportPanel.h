@@ -51,6 +51,6 @@ private:
     QTimer* Watch_;
     std::optional<TLinkageReport> Report_;
     std::shared_ptr<const TReportInput> Input_;
-    uint64_t Shape_ = 0;  ///< the shape version the report (or the one being worked out) is of
-    bool Asked_ = false;  ///< a report was asked for since the panel was made
+    /// The shape the report (or the one being worked out) is of; none before a report was asked for.
+    TFreshness Shape_{TDependsOn::Shape};
 };

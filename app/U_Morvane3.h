@@ -245,9 +245,7 @@ private:
     bool ClosePending_ = false;
     bool CloseConfirmed_ = false;
     TEditSelection Selection_;
-    mutable TAssemblyCheck Assembly_;
-    mutable uint64_t AssemblyNames_ = 0;
-    mutable bool AssemblyChecked_ = false;
+    mutable TCached<TAssemblyCheck> Assembly_{TDependsOn::Shape};
     bool PanelShown_ = false;
     int RunDepth_ = 0;
     bool FillWindow_ = false;

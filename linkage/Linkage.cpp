@@ -215,7 +215,7 @@ int TLinkage::AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind
 }
 
 TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names,
-                       TColor Color, int32_t Width) {
+                       TColor Color, int32_t Width, TForce Drive) {
     auto rod = std::make_unique<TRod>();
     rod->Name = Name;
     rod->P1 = P1;
@@ -224,11 +224,34 @@ TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, 
     rod->Length = PointDistance(P1, P2);
     rod->Color = Color;
     rod->Connections = std::move(Names);
-    rod->Force->Kind = DriveKind::None;
+    *rod->Force = Drive;
     rod->Width = Width;
     Rods.push_back(std::move(rod));
     ShapeChanged();
     return *Rods.back();
+}
+
+uint64_t TRod::newGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TRodId TLinkage::RodId(size_t Index) const {
+    assert(Index < Rods.size());
+    return {static_cast<uint32_t>(Index), Rods[Index]->Generation()};
+}
+
+int TLinkage::RodIndex(TRodId Id) const {
+    if (Id.Generation == 0) return -1;
+    if (Id.Index < Rods.size() && Rods[Id.Index]->Generation() == Id.Generation) return static_cast<int>(Id.Index);
+    for (size_t i = 0; i < Rods.size(); ++i)
+        if (Rods[i]->Generation() == Id.Generation) return static_cast<int>(i);
+    return -1;
+}
+
+TRod* TLinkage::FindRod(TRodId Id) const {
+    const int i = RodIndex(Id);
+    return i < 0 ? nullptr : Rods[static_cast<size_t>(i)].get();
 }
 
 bool TLinkage::RemoveConnection(std::string_view Name) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "linkage/Cached.h"
 #include "linkage/Connection.h"
 #include "linkage/Connections.h"
 #include "linkage/MotionSetting.h"
@@ -90,6 +91,13 @@ public:
     /// part of it). Every ShapeChanged gives a new one; ShapeChangedKeepingNames does not. What keeps an
     /// index of names (the linkage editor's) knows by it whether the index still holds.
     uint64_t NamesVersion() const { return NamesVersion_; }
+    /// One value that changes with every change of the shape or of the names (and of the lists' sizes,
+    /// whoever changed them): what a cache of anything worked out from the linkage compares, through
+    /// TCached or TFreshness (linkage/Cached.h), saying which of the two it depends on.
+    TLinkageStamp Stamp() const {
+        return {ShapeVersion_, NamesVersion_, Connections.Generation(), static_cast<size_t>(Connections.Count()),
+                Rods.size()};
+    }
     /// ShapeChanged for a change that leaves every name as it was, and every joint and rod where it was in
     /// its list: a move, a joint's kind, a rod's drive, its ends, the motion type.
     void ShapeChangedKeepingNames();
@@ -98,9 +106,16 @@ public:
     /// A name already present keeps the old joint; the new one is released.
     int AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind, TColor Color);
     /// Appends a rod through Names with ends P1 and P2, Angle and Length computed from them, Width, Color,
-    /// and its drive off (Kind 2, no step, magnitude 0); returns it.
+    /// and its drive (off unless given: Kind 2, no step, magnitude 0); returns it.
     TRod& AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names, TColor Color,
-                 int32_t Width = 8);
+                 int32_t Width = 8, TForce Drive = NoDrive());
+    /// The id of rod Index (0 <= Index < Rods.size()).
+    TRodId RodId(size_t Index) const;
+    /// Where the rod Id names is now among Rods; -1 when it is no rod of this linkage (removed, or none).
+    /// At once when the rod is still at the place the id was taken at, else by a walk over the rods.
+    int RodIndex(TRodId Id) const;
+    /// The rod Id names, or null.
+    TRod* FindRod(TRodId Id) const;
     /// Releases the joint named Name (case-insensitive) and ends a drag in progress; rods keep the name,
     /// which then names no joint. False when there is no such joint. Not during a mouse edit (Edit set):
     /// its record points at the joints it noted.

@@ -344,17 +344,10 @@ bool TLinkageEditor::TNumberPool::First(uint64_t& N) const {
 TLinkageEditor::TLinkageEditor(TLinkage& Linkage) : L_(Linkage) { rebuild(); }
 TLinkageEditor::~TLinkageEditor() = default;
 
-void TLinkageEditor::stamp() {
-    NamesVersion_ = L_.NamesVersion();
-    JointsGeneration_ = L_.Connections.Generation();
-    JointCount_ = static_cast<size_t>(L_.Connections.Count());
-    RodCount_ = L_.Rods.size();
-}
+void TLinkageEditor::stamp() { Index_.Made(L_); }
 
 void TLinkageEditor::sync() {
-    if (NamesVersion_ != L_.NamesVersion() || JointsGeneration_ != L_.Connections.Generation() ||
-        JointCount_ != static_cast<size_t>(L_.Connections.Count()) || RodCount_ != L_.Rods.size())
-        rebuild();
+    if (!Index_.Fresh(L_)) rebuild();
 }
 
 void TLinkageEditor::rebuild() {

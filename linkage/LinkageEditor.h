@@ -15,7 +15,7 @@
 //
 // The editor keeps an index of the names the linkage gives (which rods name each joint, the rods' names,
 // which J<n> and R<n> are free), so that an edit costs a few lookups, not a walk over the linkage. It is
-// kept up to date by the editor's own edits and made afresh when the linkage's TLinkage::NamesVersion()
+// kept up to date by the editor's own edits and made afresh when the linkage's TLinkage::Stamp()
 // says that something else changed the names (a load, an undo of a load).
 #pragma once
 
@@ -297,9 +297,8 @@ private:
     bool rodNameUsed(std::string_view Name, const TRod* Except) const;
 
     TLinkage& L_;
-    uint64_t NamesVersion_ = 0;
-    uint64_t JointsGeneration_ = 0;
-    size_t JointCount_ = SIZE_MAX, RodCount_ = SIZE_MAX;
+    /// The index below holds for the linkage's names as they stood when it was made or last kept.
+    TFreshness Index_{TDependsOn::Names};
     /// Every rod under the key of each name it gives (once for each time it gives it).
     std::unordered_map<uint32_t, std::vector<TRod*>> RodsNaming_;
     /// How many rods have each name, by its case-folded bytes.

@@ -30,6 +30,22 @@ public:
     friend bool operator==(const TForce&, const TForce&) = default;
 };
 
+/// A crank's drive: StepDegrees whole degrees a step, of magnitude Magnitude.
+inline TForce CrankDrive(int32_t StepDegrees = 1, extended Magnitude = 1) {
+    return {DriveKind::Crank, StepDegrees, Magnitude};
+}
+/// The drive of a plain rod.
+inline TForce NoDrive() { return {DriveKind::None, 0, 0}; }
+
+/// A rod's identity, as a handle: its place among the linkage's rods when the id was taken and the rod's
+/// generation, a number no other rod ever had. An id names its rod for as long as the rod lives, wherever
+/// it moves in the list (TLinkage::RodIndex finds it), and tells when the rod has gone.
+struct TRodId {
+    uint32_t Index = UINT32_MAX;
+    uint64_t Generation = 0;  ///< 0: no rod
+    friend bool operator==(const TRodId&, const TRodId&) = default;
+};
+
 /// Where a rod lies: its ends, and the angle and length last computed from them. P1 lies at the first
 /// named joint, P2 at the last.
 struct TRodPlace {
@@ -60,13 +76,16 @@ struct TRodValue : TRodPlace, TRodProps {
 /// A rigid bar, owning its drive.
 class TRod : public TRodPlace, public TRodProps {
 public:
-    TRod() : Force(std::make_unique<TForce>()) {}
+    TRod() : Force(std::make_unique<TForce>()), Generation_(newGeneration()) {}
     TRod(const TRod&) = delete;
     TRod& operator=(const TRod&) = delete;
     TRod(TRod&&) = default;
     TRod& operator=(TRod&&) = default;
 
     std::unique_ptr<TForce> Force;  ///< never null
+
+    /// The number that tells this rod from every other rod, removed ones included (TRodId).
+    uint64_t Generation() const { return Generation_; }
 
     /// The rod's value, its drive's fields included.
     TRodValue Value() const {
@@ -87,4 +106,8 @@ public:
 
     void WriteToStream(TStream& Stream) const;
     void ReadFromStream(TStream& Stream);
+
+private:
+    static uint64_t newGeneration();
+    uint64_t Generation_;
 };

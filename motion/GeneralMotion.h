@@ -15,9 +15,11 @@
 /// TLinkage::GeneralMotion.
 struct TGeneralMotion {
     TMotionPlan Plan;
-    /// The joints by index, while the joint list's Generation() is JointsGeneration.
+    /// The linkage's shape the plan and the joints below were taken from: while it holds, the plan's
+    /// indices stay within the linkage and the joints pointed at are its list's.
+    TFreshness Made{TDependsOn::Shape};
+    /// The joints by index.
     std::vector<TConnection*> Joints;
-    uint64_t JointsGeneration = 0;
     /// Per placement: the joint it places, and its index.
     struct TMove {
         TConnection* Joint = nullptr;

@@ -174,10 +174,7 @@ std::unique_ptr<TLinkage> BuildFunctionLinkage(const TFunctionDesign& D) {
     L->AddConnection(kFunctionRockerPivot, D.RockerPivot, JointKind::Fixed, clMaroon);
     L->AddConnection(kFunctionCrankPin, pose->CrankPin, JointKind::Moving, clLime);
     L->AddConnection(kFunctionRockerPin, pose->RockerPin, JointKind::Traced, clPurple);
-    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kFunctionCrankPivot, kFunctionCrankPin}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
-    crank.Force->Magnitude = 1;
+    L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kFunctionCrankPivot, kFunctionCrankPin}, clRed, 8, CrankDrive(1));
     L->AddRod("Coupler", pose->CrankPin, pose->RockerPin, {kFunctionCrankPin, kFunctionRockerPin}, clBlue);
     L->AddRod("Rocker", D.RockerPivot, pose->RockerPin, {kFunctionRockerPivot, kFunctionRockerPin}, clGreen);
     return L;

@@ -56,8 +56,7 @@ std::unique_ptr<TLinkageEdit> drag(TLinkage& L, std::string_view Name, extended 
 /// linkage as it now stands: no edit leaves a stale one behind.
 void expectPlanCurrent(TLinkage& L) {
     const std::shared_ptr<TGeneralMotion>& kept = L.GeneralMotion;
-    if (!kept || kept->Plan.ShapeVersion != L.ShapeVersion() || kept->JointsGeneration != L.Connections.Generation())
-        return;  // the next step plans afresh
+    if (!kept || !kept->Made.Fresh(L)) return;  // the next step plans afresh
     const TMotionPlan fresh = MakeMotionPlan(L);
     ASSERT_EQ(kept->Plan.Cranks.size(), fresh.Cranks.size());
     ASSERT_EQ(kept->Plan.Placements.size(), fresh.Placements.size());

@@ -11,8 +11,8 @@
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
-#include "render/LocalFileName.h"
-#include "render/TextFields.h"
+#include "qtshared/LocalFileName.h"
+#include "qtshared/TextFields.h"
 
 namespace {
 // The picture filters, in TPictureFormat's order, and the suffix each adds to a bare name.

@@ -14,7 +14,7 @@
 #include "app/U_Morvane3.h"
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkageUndo.h"
-#include "render/LocalFileName.h"
+#include "qtshared/LocalFileName.h"
 
 namespace {
 /// The caption of the window, as designed.

@@ -33,8 +33,8 @@
 #include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
-#include "render/LocalFileName.h"
-#include "render/TextFields.h"
+#include "qtshared/LocalFileName.h"
+#include "qtshared/TextFields.h"
 
 namespace {
 constexpr qint64 kShowProgressAfterMs = 250;

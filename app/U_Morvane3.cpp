@@ -42,7 +42,7 @@
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
-#include "render/LocalFileName.h"
+#include "qtshared/LocalFileName.h"
 
 #ifndef MORVANE_HOMEPAGE
 #define MORVANE_HOMEPAGE "https://morvane.example.org/"

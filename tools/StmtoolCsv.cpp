@@ -5,8 +5,8 @@
 
 #include "linkage/ExactNumber.h"
 #include "linkage/Stream.h"
-#include "render/LocalFileName.h"
-#include "render/TextFields.h"
+#include "qtshared/LocalFileName.h"
+#include "qtshared/TextFields.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"

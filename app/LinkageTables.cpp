@@ -182,7 +182,7 @@ std::string TJointTableModel::text(const TLinkage& L, size_t Row, int Column) co
 TEditResult TJointTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {
     // The joint by its name, as the editor's records name it (a copy: the edit may rename it).
     const std::string name = E.Linkage().Connections.Strings(static_cast<int>(Row));
-    return E.SetJointCell(name, static_cast<TJointColumn>(Column), Text);
+    return SetJointCell(E, name, static_cast<TJointColumn>(Column), Text);
 }
 
 // The rods.
@@ -206,7 +206,7 @@ std::string TRodTableModel::text(const TLinkage& L, size_t Row, int Column) cons
 }
 
 TEditResult TRodTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {
-    return E.SetRodCell(Row, static_cast<TRodColumn>(Column), Text);
+    return SetRodCell(E, Row, static_cast<TRodColumn>(Column), Text);
 }
 
 // The cell editors.

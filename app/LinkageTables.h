@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/LinkageCells.h"
 #include "linkage/LinkageEditor.h"
 
 /// Where the tables find the linkage's editor and where they send the edits made in their cells.

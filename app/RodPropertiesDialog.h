@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "app/LinkageCells.h"
 #include "linkage/LinkageEditor.h"
 
 class QLabel;

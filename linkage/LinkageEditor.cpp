@@ -32,15 +32,18 @@ bool sameName(std::string_view A, std::string_view B) { return CompareText(A, B)
 
 bool controlCharacter(unsigned char C) { return C < 0x20 || C == 0x7F || (C >= 0x80 && C < 0xA0); }
 
-/// Text as a message quotes it: in double quotes, at most 40 characters and then "...", control
-/// characters shown as "?" so that the message stays one line.
-std::string quoted(std::string_view Text) {
+}  // namespace
+
+std::string QuotedText(std::string_view Text) {
     std::string s = "\"";
     const size_t n = std::min<size_t>(Text.size(), 40);
     for (size_t i = 0; i < n; ++i) s += controlCharacter(static_cast<unsigned char>(Text[i])) ? '?' : Text[i];
     if (Text.size() > n) s += "...";
     return s + "\"";
 }
+
+namespace {
+std::string quoted(std::string_view Text) { return QuotedText(Text); }
 
 std::string_view trimmed(std::string_view Text) {
     while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
@@ -108,32 +111,6 @@ constexpr const char* kNoJointName = "Every joint name from J1 to Z99 and from A
 
 bool finitePoint(TFloatPoint P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
-/// Reads a whole number typed by the user (spaces around it and a leading "+" allowed).
-bool readWhole(std::string_view Text, int32_t& Value) {
-    Text = trimmed(Text);
-    if (!Text.empty() && Text.front() == '+') {
-        Text.remove_prefix(1);
-        if (!Text.empty() && Text.front() == '-') return false;
-    }
-    const std::from_chars_result r = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    return !Text.empty() && r.ec == std::errc() && r.ptr == Text.data() + Text.size();
-}
-
-std::string numberProblem(std::string_view Text, TNumberText Read) {
-    return quoted(trimmed(Text)) + (Read == TNumberText::OutOfRange ? " is out of range" : " is not a number");
-}
-
-/// One of Words, typed in any letter case with spaces around; its index or -1.
-int readWord(std::string_view Text, std::initializer_list<std::string_view> Words) {
-    Text = trimmed(Text);
-    int i = 0;
-    for (std::string_view w : Words) {
-        if (w.size() == Text.size() && folded(w) == folded(Text)) return i;
-        ++i;
-    }
-    return -1;
-}
-
 /// The joint a rod's drawn end follows: its first joint, and its last (a guide's: its second), as the
 /// motion's plan has them.
 size_t lastEnd(const std::vector<TShortName>& Names, uint8_t DriveKind) {
@@ -172,80 +149,7 @@ TLinkageContent NewLinkageContent() {
     return content;
 }
 
-std::string ColorText(TColor Color) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s = "#";
-    for (const int shift : {0, 8, 16}) {
-        const unsigned byte = (Color >> shift) & 0xFF;
-        s += digits[byte >> 4];
-        s += digits[byte & 0xF];
-    }
-    return s;
-}
-
-bool ReadColor(std::string_view Text, TColor& Color) {
-    Text = trimmed(Text);
-    if (Text.size() != 7 || Text[0] != '#') return false;
-    uint32_t rgb = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        const char c = Text[i];
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0) return false;
-        rgb = rgb << 4 | static_cast<uint32_t>(d);
-    }
-    // #RRGGBB to 0x00BBGGRR.
-    Color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
-    return true;
-}
-
 bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
-
-std::string JointCellText(const TConnection& Joint, TJointColumn Column) {
-    switch (Column) {
-        case TJointColumn::Name:
-            return Joint.Name;
-        case TJointColumn::X:
-            return ExactText(Joint.Position.X);
-        case TJointColumn::Y:
-            return ExactText(Joint.Position.Y);
-        case TJointColumn::Fixed:
-            return Joint.Kind == JointKind::Fixed ? "fixed" : "moving";
-        case TJointColumn::Traced:
-            return Joint.Kind == JointKind::Traced ? "yes" : "no";
-        case TJointColumn::Color:
-            return ColorText(Joint.Color);
-    }
-    return {};
-}
-
-std::string RodCellText(const TRod& Rod, TRodColumn Column) {
-    switch (Column) {
-        case TRodColumn::Name:
-            return Rod.Name;
-        case TRodColumn::Joints: {
-            std::string s;
-            for (const TShortName& n : Rod.Connections) {
-                if (!s.empty()) s += ", ";
-                s += n.view();
-            }
-            return s;
-        }
-        case TRodColumn::Kind:
-            return std::string(RodKindName(RodKindOf(Rod)));
-        case TRodColumn::Step:
-            return RodKindOf(Rod) == TRodKind::Crank ? std::to_string(Rod.Force->StepDegrees) : std::string();
-        case TRodColumn::Length:
-            return HasLength(Rod) ? ExactText(Rod.Length) : std::string();
-        case TRodColumn::Color:
-            return ColorText(Rod.Color);
-        case TRodColumn::Width:
-            return std::to_string(Rod.Width);
-    }
-    return {};
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The record.
@@ -1058,75 +962,4 @@ TEditResult TLinkageEditor::SetBindPolicy(TBindPolicy Policy) {
     TBuild build(*this, "When rods bind: " + std::string(BindPolicyName(Policy)));
     build.step(TEditRecord::TMotionState{L_.MotionType, Policy});
     return build.done();
-}
-
-TEditResult TLinkageEditor::SetJointCell(std::string_view Name, TJointColumn Column, std::string_view Text) {
-    const TConnection* c = L_.FindConnection(Name);
-    if (!c) return refused(noJoint(Name));
-    switch (Column) {
-        case TJointColumn::Name:
-            return RenameJoint(Name, Text);
-        case TJointColumn::X:
-        case TJointColumn::Y: {
-            extended v = 0;
-            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
-                return refused(numberProblem(Text, read));
-            TFloatPoint p = c->Position;
-            (Column == TJointColumn::X ? p.X : p.Y) = v;
-            return MoveJoint(Name, p);
-        }
-        case TJointColumn::Fixed: {
-            const int w = readWord(Text, {"fixed", "moving"});
-            if (w < 0) return refused("Type \"fixed\" or \"moving\"");
-            return SetJointFixed(Name, w == 0);
-        }
-        case TJointColumn::Traced: {
-            const int w = readWord(Text, {"yes", "no"});
-            if (w < 0) return refused("Type \"yes\" or \"no\"");
-            return SetJointTraced(Name, w == 0);
-        }
-        case TJointColumn::Color: {
-            TColor color;
-            if (!ReadColor(Text, color)) return refused("Type a colour as #RRGGBB");
-            return SetJointColor(Name, color);
-        }
-    }
-    return refused("No such column");
-}
-
-TEditResult TLinkageEditor::SetRodCell(size_t Rod, TRodColumn Column, std::string_view Text) {
-    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
-    switch (Column) {
-        case TRodColumn::Name:
-            return RenameRod(Rod, Text);
-        case TRodColumn::Joints:
-            return SetRodJoints(Rod, Text);
-        case TRodColumn::Kind: {
-            const int w = readWord(Text, {"plain", "crank", "guide"});
-            if (w < 0) return refused("Type \"plain\", \"crank\" or \"guide\"");
-            return SetRodKind(Rod, static_cast<TRodKind>(w));
-        }
-        case TRodColumn::Step: {
-            int32_t step = 0;
-            if (!readWhole(Text, step)) return refused(quoted(trimmed(Text)) + " is not a whole number of degrees");
-            return SetRodStep(Rod, step);
-        }
-        case TRodColumn::Length: {
-            extended v = 0;
-            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
-                return refused(numberProblem(Text, read));
-            return SetRodLength(Rod, v);
-        }
-        case TRodColumn::Color: {
-            TColor color;
-            if (!ReadColor(Text, color)) return refused("Type a colour as #RRGGBB");
-            return SetRodColor(Rod, color);
-        }
-        case TRodColumn::Width: {
-            int32_t width = 0;
-            if (!readWhole(Text, width)) return refused(quoted(trimmed(Text)) + " is not a whole number of pixels");
-            return SetRodWidth(Rod, width);
-        }
-    }
-    return refused("No such column");
 }

@@ -1,5 +1,6 @@
 // Editing a linkage by hand: adding and deleting joints and rods, retyping rods, and every value of the
-// linkage panel's cells, each edit one record that undo and redo take back and put back exactly.
+// linkage panel's cells (whose texts app/LinkageCells.h reads and writes), each edit one record that undo and redo take
+// back and put back exactly.
 //
 // An edit either is refused, with a one-line reason and nothing changed, or is done at once and handed
 // back as a TEditRecord: the window's history keeps it and calls TLinkageEditor::Undo and Redo with it.
@@ -141,25 +142,12 @@ struct TEditResult {
     bool Refused() const { return !Refusal.empty(); }
 };
 
-/// The columns of the linkage panel's joint table, in order.
-enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
-/// The columns of the linkage panel's rod table, in order.
-enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width };
-
-/// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
-/// the same value); "fixed" or "moving"; "yes" or "no" (traced; always "no" for a fixed joint); the colour
-/// as "#RRGGBB".
-std::string JointCellText(const TConnection& Joint, TJointColumn Column);
-/// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
-/// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
-/// (HasLength; else empty); the colour as "#RRGGBB"; the width.
-std::string RodCellText(const TRod& Rod, TRodColumn Column);
 /// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
 /// of two joints.
 bool HasLength(const TRod& Rod);
-/// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
-std::string ColorText(TColor Color);
-bool ReadColor(std::string_view Text, TColor& Color);
+/// Text as the editor's refusals quote it: in double quotes, at most 40 characters and then "...", control
+/// characters shown as "?" so that the message stays one line.
+std::string QuotedText(std::string_view Text);
 
 /// A rod's properties dialog: its name, colour and width, and for a crank its step in degrees per turn of
 /// the loop (the drive's magnitude is kept).
@@ -239,11 +227,6 @@ public:
     TEditResult SetRodWidth(size_t Rod, int32_t Width);
     TEditResult SetMotionType(TMotionType Type);
     TEditResult SetBindPolicy(TBindPolicy Policy);
-
-    /// The panel's cells as typed: Text read for Column (numbers exactly, as long double; "fixed" or
-    /// "moving"; "yes" or "no"; "plain", "crank" or "guide"; "#RRGGBB") and set as above.
-    TEditResult SetJointCell(std::string_view Name, TJointColumn Column, std::string_view Text);
-    TEditResult SetRodCell(size_t Rod, TRodColumn Column, std::string_view Text);
 
     /// Takes back the edit Record did, or puts it back; Record must be the newest done, or the newest
     /// taken back, of this linkage's history.

@@ -16,6 +16,7 @@
 #include "app/EditGestures.h"
 #include "app/RodPropertiesDialog.h"
 #include "linkage/ExactNumber.h"
+#include "app/LinkageCells.h"
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkagePick.h"
 #include "motion/Motion.h"

@@ -23,6 +23,7 @@
 #include "app/LinkageTables.h"
 #include "bench/Ladder.h"
 #include "linkage/ExactNumber.h"
+#include "app/LinkageCells.h"
 #include "linkage/LinkageEditor.h"
 #include "motion/AssemblyCheck.h"
 #include "motion/Motion.h"

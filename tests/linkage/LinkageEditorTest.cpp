@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "linkage/ExactNumber.h"
+#include "app/LinkageCells.h"
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/GeneralMotion.h"
@@ -135,31 +136,31 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
          })},
         {"rename joint", edit([](TLinkageEditor& E) { return E.RenameJoint("B", "Q"); })},
         {"rename joint: letter case only", edit([](TLinkageEditor& E) { return E.RenameJoint("g", "g"); })},
-        {"joint name cell", edit([](TLinkageEditor& E) { return E.SetJointCell("M", TJointColumn::Name, "A1"); })},
-        {"joint x cell", edit([](TLinkageEditor& E) { return E.SetJointCell("B", TJointColumn::X, " 12.5 "); })},
+        {"joint name cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "M", TJointColumn::Name, "A1"); })},
+        {"joint x cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "B", TJointColumn::X, " 12.5 "); })},
         {"joint y cell: a fixed joint",
-         edit([](TLinkageEditor& E) { return E.SetJointCell("Z", TJointColumn::Y, "-1e-3"); })},
-        {"joint fixed cell", edit([](TLinkageEditor& E) { return E.SetJointCell("M", TJointColumn::Fixed, "fixed"); })},
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "Z", TJointColumn::Y, "-1e-3"); })},
+        {"joint fixed cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "M", TJointColumn::Fixed, "fixed"); })},
         {"joint moving cell",
-         edit([](TLinkageEditor& E) { return E.SetJointCell("O", TJointColumn::Fixed, "Moving"); })},
-        {"joint traced cell", edit([](TLinkageEditor& E) { return E.SetJointCell("G", TJointColumn::Traced, "no"); })},
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "O", TJointColumn::Fixed, "Moving"); })},
+        {"joint traced cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "G", TJointColumn::Traced, "no"); })},
         {"joint colour cell",
-         edit([](TLinkageEditor& E) { return E.SetJointCell("B", TJointColumn::Color, "#00ff80"); })},
-        {"rod name cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Name, "Jay"); })},
-        {"rod joints cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Joints, "m, b,d"); })},
-        {"rod kind cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Kind, "guide"); })},
-        {"rod step cell", edit([](TLinkageEditor& E) { return E.SetRodCell(0, TRodColumn::Step, "-2"); })},
-        {"rod length cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Length, "50.25"); })},
-        {"crank length cell", edit([](TLinkageEditor& E) { return E.SetRodCell(0, TRodColumn::Length, "1e1"); })},
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "B", TJointColumn::Color, "#00ff80"); })},
+        {"rod name cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Name, "Jay"); })},
+        {"rod joints cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Joints, "m, b,d"); })},
+        {"rod kind cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Kind, "guide"); })},
+        {"rod step cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 0, TRodColumn::Step, "-2"); })},
+        {"rod length cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Length, "50.25"); })},
+        {"crank length cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 0, TRodColumn::Length, "1e1"); })},
         {"length of a rod whose last joint is fixed: its first moves",
-         edit([](TLinkageEditor& E) { return E.SetRodCell(3, TRodColumn::Length, "33"); }),
+         edit([](TLinkageEditor& E) { return SetRodCell(E, 3, TRodColumn::Length, "33"); }),
          [] {
              auto L = jansen();
              TLinkageEditor(*L).TurnRod(3);  // b from B to Z
              return L;
          }},
-        {"rod colour cell", edit([](TLinkageEditor& E) { return E.SetRodCell(2, TRodColumn::Color, "#123456"); })},
-        {"rod width cell", edit([](TLinkageEditor& E) { return E.SetRodCell(2, TRodColumn::Width, "12"); })},
+        {"rod colour cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 2, TRodColumn::Color, "#123456"); })},
+        {"rod width cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 2, TRodColumn::Width, "12"); })},
         {"motion type", edit([](TLinkageEditor& E) { return E.SetMotionType(TMotionType::FourBarStages); })},
         {"bind policy", edit([](TLinkageEditor& E) { return E.SetBindPolicy(TBindPolicy::Halt); })},
         {"moves of one joint merged",
@@ -245,7 +246,7 @@ TEST(LinkageEditor, EditsDoWhatTheySay) {
     // A length moves the last joint along the rod, the length away; the rod shows what was typed.
     for (const char* length : {"40.1", "33.3", "41.7", "0.001", "123.456"}) {
         SCOPED_TRACE(length);
-        ASSERT_TRUE(E.SetRodCell(3, TRodColumn::Length, length).Record);  // b: Z to B
+        ASSERT_TRUE(SetRodCell(E, 3, TRodColumn::Length, length).Record);  // b: Z to B
         EXPECT_EQ(RodCellText(*L->Rods[3], TRodColumn::Length), length);
         EXPECT_NEAR(PointDistance(L->FindConnection("Z")->Position, L->FindConnection("B")->Position),
                     std::strtold(length, nullptr), 1e-12L);
@@ -287,7 +288,7 @@ TEST(LinkageEditor, StructuralEditsOfTheStagesSwitchToGeneral) {
         {"delete rod", [](TLinkageEditor& E) { return E.DeleteRod(1); }, true},
         {"retype rod", [](TLinkageEditor& E) { return E.SetRodKind(1, TRodKind::Guide); }, true},
         {"rename joint", [](TLinkageEditor& E) { return E.RenameJoint("Sw5", "Tip"); }, false},
-        {"move joint", [](TLinkageEditor& E) { return E.SetJointCell("Sw4", TJointColumn::X, "251"); }, false},
+        {"move joint", [](TLinkageEditor& E) { return SetJointCell(E, "Sw4", TJointColumn::X, "251"); }, false},
         {"rod length", [](TLinkageEditor& E) { return E.SetRodLength(0, 30); }, false},
         {"rod colour", [](TLinkageEditor& E) { return E.SetRodColor(0, clBlack); }, false},
         {"turn about the other end", [](TLinkageEditor& E) { return E.TurnRod(1); }, false},
@@ -334,46 +335,46 @@ TEST(LinkageEditor, RefusedValuesChangeNothing) {
         {"\"c\" is already the name of a joint", [](E& e, Lk&) { return e.RenameJoint("B", "c"); }},
         {"too long: a rod can name joints of at most 3 characters",
          [](E& e, Lk&) { return e.RenameJoint("B", "Bolt"); }},
-        {"needs a name", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Name, ""); }},
+        {"needs a name", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Name, ""); }},
         {"comma", [](E& e, Lk&) { return e.RenameJoint("B", "B,1"); }},
         {"space", [](E& e, Lk&) { return e.RenameJoint("B", "B "); }},
         {"control", [](E& e, Lk&) { return e.RenameJoint("B", "B\n"); }},
-        {"\"abc\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "abc"); }},
-        {"is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, ""); }},
-        {"\"inf\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "inf"); }},
-        {"\"nan\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "nan"); }},
-        {"\"1,5\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "1,5"); }},
-        {"\"0x10\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "0x10"); }},
-        {"\"+-1\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "+-1"); }},
-        {"\"1 2\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "1 2"); }},
-        {"\"1e5000\" is out of range", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "1e5000"); }},
-        {"\"1e-5000\" is out of range", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "1e-5000"); }},
-        {"\"fixed\" or \"moving\"", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Fixed, "loose"); }},
-        {"\"yes\" or \"no\"", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Traced, "1"); }},
-        {"A fixed joint is not traced", [](E& e, Lk&) { return e.SetJointCell("O", TJointColumn::Traced, "yes"); }},
-        {"#RRGGBB", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Color, "red"); }},
+        {"\"abc\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "abc"); }},
+        {"is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, ""); }},
+        {"\"inf\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "inf"); }},
+        {"\"nan\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "nan"); }},
+        {"\"1,5\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "1,5"); }},
+        {"\"0x10\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "0x10"); }},
+        {"\"+-1\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "+-1"); }},
+        {"\"1 2\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "1 2"); }},
+        {"\"1e5000\" is out of range", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "1e5000"); }},
+        {"\"1e-5000\" is out of range", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "1e-5000"); }},
+        {"\"fixed\" or \"moving\"", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Fixed, "loose"); }},
+        {"\"yes\" or \"no\"", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Traced, "1"); }},
+        {"A fixed joint is not traced", [](E& e, Lk&) { return SetJointCell(e, "O", TJointColumn::Traced, "yes"); }},
+        {"#RRGGBB", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Color, "red"); }},
         {"#000000 to #FFFFFF", [](E& e, Lk&) { return e.SetJointColor("B", 0x1000000); }},
-        {"No joint is named \"Q\"", [](E& e, Lk&) { return e.SetJointCell("Q", TJointColumn::X, "1"); }},
-        {"\"M\" is already the name of a rod", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Name, "M"); }},
+        {"No joint is named \"Q\"", [](E& e, Lk&) { return SetJointCell(e, "Q", TJointColumn::X, "1"); }},
+        {"\"M\" is already the name of a rod", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Name, "M"); }},
         {"A rod needs a name", [](E& e, Lk&) { return e.RenameRod(1, ""); }},
-        {"at least two joints", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M"); }},
-        {"at least two joints", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, " "); }},
-        {"No joint is named \"Q\"", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M, Q"); }},
-        {"missing", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M,,B"); }},
-        {"missing", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M, B,"); }},
-        {"\"M\" is named twice", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M, B, m"); }},
-        {"\"plain\", \"crank\" or \"guide\"", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Kind, "slider"); }},
-        {"Only a crank has a step", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Step, "1"); }},
-        {"not a whole number", [](E& e, Lk&) { return e.SetRodCell(0, TRodColumn::Step, "1.5"); }},
-        {"-360 to 360", [](E& e, Lk&) { return e.SetRodCell(0, TRodColumn::Step, "361"); }},
-        {"more than 0", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Length, "0"); }},
-        {"more than 0", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Length, "-3"); }},
-        {"is not a number", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Length, "long"); }},
+        {"at least two joints", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M"); }},
+        {"at least two joints", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, " "); }},
+        {"No joint is named \"Q\"", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M, Q"); }},
+        {"missing", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M,,B"); }},
+        {"missing", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M, B,"); }},
+        {"\"M\" is named twice", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M, B, m"); }},
+        {"\"plain\", \"crank\" or \"guide\"", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Kind, "slider"); }},
+        {"Only a crank has a step", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Step, "1"); }},
+        {"not a whole number", [](E& e, Lk&) { return SetRodCell(e, 0, TRodColumn::Step, "1.5"); }},
+        {"-360 to 360", [](E& e, Lk&) { return SetRodCell(e, 0, TRodColumn::Step, "361"); }},
+        {"more than 0", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Length, "0"); }},
+        {"more than 0", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Length, "-3"); }},
+        {"is not a number", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Length, "long"); }},
         {"has no length",
          [](E& e, Lk& l) {
              TEditResult made = e.SetRodJoints(1, "M, B, D");
              const std::string before = LinkageSnapshot(l);
-             TEditResult r = e.SetRodCell(1, TRodColumn::Length, "3");
+             TEditResult r = SetRodCell(e, 1, TRodColumn::Length, "3");
              EXPECT_EQ(LinkageSnapshot(l), before);
              e.Undo(*made.Record);
              return r;
@@ -387,10 +388,10 @@ TEST(LinkageEditor, RefusedValuesChangeNothing) {
              e.Undo(*made.Record);
              return r;
          }},
-        {"1 to 100", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Width, "0"); }},
-        {"1 to 100", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Width, "101"); }},
-        {"not a whole number", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Width, "8.5"); }},
-        {"There is no rod 99", [](E& e, Lk&) { return e.SetRodCell(99, TRodColumn::Name, "x"); }},
+        {"1 to 100", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Width, "0"); }},
+        {"1 to 100", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Width, "101"); }},
+        {"not a whole number", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Width, "8.5"); }},
+        {"There is no rod 99", [](E& e, Lk&) { return SetRodCell(e, 99, TRodColumn::Name, "x"); }},
         {"1 to 100",
          [](E& e, Lk&) {
              return e.SetRodProperties(0, {"m", clRed, 0, 1});
@@ -626,31 +627,31 @@ TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
                 r = E.RenameRod(rod(), names[pick(11)]);
                 break;
             case 12:
-                r = E.SetJointCell(joint(), TJointColumn::X, number());
+                r = SetJointCell(E, joint(), TJointColumn::X, number());
                 break;
             case 13:
-                r = E.SetJointCell(joint(), TJointColumn::Y, number());
+                r = SetJointCell(E, joint(), TJointColumn::Y, number());
                 break;
             case 14:
-                r = E.SetJointCell(joint(), TJointColumn::Fixed, pick(2) ? "fixed" : "moving");
+                r = SetJointCell(E, joint(), TJointColumn::Fixed, pick(2) ? "fixed" : "moving");
                 break;
             case 15:
-                r = E.SetJointCell(joint(), TJointColumn::Traced, pick(2) ? "yes" : "no");
+                r = SetJointCell(E, joint(), TJointColumn::Traced, pick(2) ? "yes" : "no");
                 break;
             case 16:
                 r = E.SetJointColor(joint(), static_cast<TColor>(random() & 0xFFFFFF));
                 break;
             case 17:
-                r = E.SetRodCell(rod(), TRodColumn::Joints, joint() + ", " + joint() + (pick(2) ? ", " + joint() : ""));
+                r = SetRodCell(E, rod(), TRodColumn::Joints, joint() + ", " + joint() + (pick(2) ? ", " + joint() : ""));
                 break;
             case 18:
-                r = E.SetRodCell(rod(), TRodColumn::Step, std::to_string(pick(9) - 4));
+                r = SetRodCell(E, rod(), TRodColumn::Step, std::to_string(pick(9) - 4));
                 break;
             case 19:
-                r = E.SetRodCell(rod(), TRodColumn::Length, number());
+                r = SetRodCell(E, rod(), TRodColumn::Length, number());
                 break;
             case 20:
-                r = E.SetRodCell(rod(), TRodColumn::Width, std::to_string(pick(20)));
+                r = SetRodCell(E, rod(), TRodColumn::Width, std::to_string(pick(20)));
                 break;
             case 21:
                 r = E.SetRodColor(rod(), static_cast<TColor>(random() & 0xFFFFFF));

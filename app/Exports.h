@@ -14,8 +14,8 @@ class QFileDialog;
 class TForm1;
 
 /// The picture of Linkage exactly as its view shows it after a repaint (the pen a repaint leaves on the
-/// view's canvas outlines the next background), in the view's size (Linkage.Width x Linkage.Height),
-/// through the view's transform and with its grid when the view shows it.
+/// view's canvas outlines the next background), in the view's size (View.Width x View.Height), through
+/// the view's transform and with its grid when the view shows it.
 QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format, const TViewState& View = {});
 /// "joint,index,x,y" then one row per recorded sample of every traced joint, joints in list order.
 QByteArray TracedPathsCsv(const TLinkage& Linkage);

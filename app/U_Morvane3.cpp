@@ -310,11 +310,6 @@ void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
 
 void TForm1::makeLinkage() {
     Linkage = std::make_unique<TLinkage>();
-    Linkage->Left = PaintBox1->x();
-    Linkage->Top = PaintBox1->y();
-    // The client area is the view's, which is the template's unless the view fills the window.
-    Linkage->Width = LinkageView->width();
-    Linkage->Height = LinkageView->height();
     TLinkageView* View = LinkageView;
     Linkage->OnInvalidate = [this, View] {
         View->update();

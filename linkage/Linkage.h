@@ -23,6 +23,7 @@
 class TCanvas;
 class TConnectionDialog;
 class TLinkageEdit;
+class TDrawCache;
 struct TGeneralMotion;
 struct TViewTransform;
 struct TViewState;
@@ -67,8 +68,6 @@ public:
     /// Null when none was made since the last change of shape.
     std::shared_ptr<TGeneralMotion> GeneralMotion;
 
-    /// The view's place and size in its parent's client pixels, copied from the template it covers.
-    int Left = 0, Top = 0, Width = 0, Height = 0;
     /// Called when the view should repaint; empty when nothing shows the linkage.
     std::function<void()> OnInvalidate;
     /// The connection properties dialog the right click opens; none means right clicks change nothing.
@@ -161,16 +160,21 @@ public:
     /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.
     bool LoadFromFile(const std::string& FileName);
 
-    /// Paints the whole client area: white background, then DrawLinkage.
-    void PaintLinkage(TCanvas& Canvas) const;
+    /// The drawing (linkage/LinkageDraw.cpp, the view's): the linkage keeps nothing of it, so that any
+    /// number of views, on any threads, draw it at once, each with a TDrawCache of its own (or none: a
+    /// drawing without one looks every name up).
+    ///
+    /// Paints the whole client area of Width x Height pixels: white background, then DrawLinkage.
+    void PaintLinkage(TCanvas& Canvas, int Width, int Height) const;
     /// The same through View's transform, the grid drawn over the background when View asks for it. The
-    /// client area is Width x Height screen pixels whatever the transform.
-    void PaintLinkage(TCanvas& Canvas, const TViewState& View) const;
+    /// client area is View.Width x View.Height screen pixels whatever the transform.
+    void PaintLinkage(TCanvas& Canvas, const TViewState& View, TDrawCache* Cache = nullptr) const;
     /// Draws rods, joint markers and traces over what is on the canvas.
     void DrawLinkage(TCanvas& Canvas) const;
-    /// The same through View: positions, rod widths and traces scale, markers and pens keep their screen
-    /// size. At the identity exactly DrawLinkage(Canvas); otherwise what lies outside the client area is left out.
-    void DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const;
+    /// The same through View's transform: positions, rod widths and traces scale, markers and pens keep
+    /// their screen size. At the identity exactly DrawLinkage(Canvas); otherwise what lies outside the client
+    /// area is left out.
+    void DrawLinkage(TCanvas& Canvas, const TViewState& View, TDrawCache* Cache = nullptr) const;
 
     /// The first joint in list order within reach of the whole-pixel mouse position (X, Y), or nullptr:
     /// ConnectionAt((X, Y), kJointReach).
@@ -211,13 +215,6 @@ private:
     /// Ends a drag in a general linkage that moved its joint: the rods that followed it take their new
     /// lengths and angles, every recorded path starts again.
     void endGeneralDrag();
-    /// FindConnection(Name) for the K-th name a drawing looks up. The drawing keeps where in Connections each
-    /// of its names was found last and looks there first: the name there must still be Name, so no change
-    /// of the joint list can make it answer wrongly, and a frame of a large linkage spends no binary searches.
-    /// Being kept by a const drawing, it is why one linkage is never drawn from two threads at once.
-    const TConnection* drawnConnection(std::string_view Name, size_t K) const;
-    mutable std::vector<int32_t> DrawnIndices_;  ///< by lookup: the joint's index last found, or -1
-    /// Draws the joints of a general linkage that no rod names (DrawnNamed_ 0), as markers outlined in black.
-    void drawLoneJoints(TCanvas& Canvas, const TViewTransform& View) const;
-    mutable std::vector<uint8_t> DrawnNamed_;  ///< by joint index, during a drawing: a rod names it
+    /// Draws the joints of a general linkage that no rod names (Cache.Named 0), as markers outlined in black.
+    void drawLoneJoints(TCanvas& Canvas, const TViewState& View, const TDrawCache& Cache) const;
 };

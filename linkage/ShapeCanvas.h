@@ -69,6 +69,6 @@ private:
     bool Grid_ = false;
 };
 
-/// The labelled shapes of Linkage.PaintLinkage drawn on Canvas (which keeps its pen and brush for the
-/// next paint, as the view's canvas does).
-std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas);
+/// The labelled shapes of Linkage.PaintLinkage of a client area of Width x Height drawn on Canvas (which
+/// keeps its pen and brush for the next paint, as the view's canvas does).
+std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas, int Width, int Height);

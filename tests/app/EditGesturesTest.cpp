@@ -14,9 +14,9 @@
 
 #include "AppFixture.h"
 #include "app/EditGestures.h"
+#include "app/LinkageCells.h"
 #include "app/RodPropertiesDialog.h"
 #include "linkage/ExactNumber.h"
-#include "app/LinkageCells.h"
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkagePick.h"
 #include "motion/Motion.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
 #include "app/LinkageCells.h"
+#include "linkage/ExactNumber.h"
 #include "linkage/LinkageEditor.h"
 #include "motion/Motion.h"
 #include "tests/linkage/LinkageSnapshot.h"
@@ -111,7 +111,8 @@ TEST(LinkageBuild, JansensLegTypedInIsTheSample) {
     }
     // The lengths, typed: each is what the places give already, so none moves a joint.
     for (size_t r = 0; r < sample.Rods.size(); ++r) {
-        const TEditResult typed = SetRodCell(E, r, TRodColumn::Length, RodCellText(*sample.Rods[r], TRodColumn::Length));
+        const TEditResult typed =
+            SetRodCell(E, r, TRodColumn::Length, RodCellText(*sample.Rods[r], TRodColumn::Length));
         ASSERT_EQ(typed.Refusal, "");
         EXPECT_EQ(RodCellText(*built.Rods[r], TRodColumn::Length), RodCellText(*sample.Rods[r], TRodColumn::Length));
     }

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
 #include "app/LinkageCells.h"
+#include "linkage/ExactNumber.h"
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkageUndo.h"
 #include "motion/GeneralMotion.h"
@@ -140,7 +140,8 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
         {"joint x cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "B", TJointColumn::X, " 12.5 "); })},
         {"joint y cell: a fixed joint",
          edit([](TLinkageEditor& E) { return SetJointCell(E, "Z", TJointColumn::Y, "-1e-3"); })},
-        {"joint fixed cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "M", TJointColumn::Fixed, "fixed"); })},
+        {"joint fixed cell",
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "M", TJointColumn::Fixed, "fixed"); })},
         {"joint moving cell",
          edit([](TLinkageEditor& E) { return SetJointCell(E, "O", TJointColumn::Fixed, "Moving"); })},
         {"joint traced cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "G", TJointColumn::Traced, "no"); })},
@@ -642,7 +643,8 @@ TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
                 r = E.SetJointColor(joint(), static_cast<TColor>(random() & 0xFFFFFF));
                 break;
             case 17:
-                r = SetRodCell(E, rod(), TRodColumn::Joints, joint() + ", " + joint() + (pick(2) ? ", " + joint() : ""));
+                r = SetRodCell(E, rod(), TRodColumn::Joints,
+                               joint() + ", " + joint() + (pick(2) ? ", " + joint() : ""));
                 break;
             case 18:
                 r = SetRodCell(E, rod(), TRodColumn::Step, std::to_string(pick(9) - 4));

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <utility>
 
-#include "bench/Ladder.h"
 #include "app/LinkageCells.h"
+#include "bench/Ladder.h"
 #include "linkage/LinkageEditor.h"
 #include "motion/AssemblyCheck.h"
 #include "motion/GeneralMotion.h"

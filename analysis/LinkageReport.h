@@ -14,7 +14,7 @@
 
 #include "analysis/FourBarAnalysis.h"
 #include "analysis/Sweep.h"
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
 
 class TLinkage;

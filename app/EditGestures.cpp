@@ -18,7 +18,7 @@
 #include "app/RodPropertiesDialog.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 // The outlines: what a click would take (thin), what is selected (strong), joints never placed (dashed).

@@ -4,7 +4,7 @@
 #include <QUndoStack>
 
 #include "app/LinkageView.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "render/QPainterCanvas.h"
 
 /// An entry of the history, already done when it is pushed: the push's own redo does nothing, every later

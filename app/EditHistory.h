@@ -18,7 +18,7 @@
 #include <functional>
 #include <memory>
 
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 
 class QUndoStack;
 class TEditRecord;

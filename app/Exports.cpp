@@ -10,7 +10,7 @@
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
 #include "qtshared/LocalFileName.h"
 #include "qtshared/TextFields.h"
 

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QSize>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "render/LinkagePicture.h"
 
 class QFileDialog;

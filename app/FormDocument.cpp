@@ -12,8 +12,8 @@
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "qtshared/LocalFileName.h"
 
 namespace {

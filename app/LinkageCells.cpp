@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 std::string_view trimmed(std::string_view Text) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 /// The columns of the linkage panel's joint table, in order.
 enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };

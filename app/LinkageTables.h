@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/LinkageCells.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 /// Where the tables find the linkage's editor and where they send the edits made in their cells.
 struct TTableLink {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/ViewOverlay.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "render/QPainterCanvas.h"
 
 class TLinkageView : public QWidget {

@@ -3,7 +3,7 @@
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 namespace {
 void showRefusal(TForm1& Form, const QString& Refusal) {

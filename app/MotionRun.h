@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 class TForm1;

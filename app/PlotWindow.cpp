@@ -31,7 +31,7 @@
 #include "app/BackgroundJob.h"
 #include "app/Guarded.h"
 #include "app/U_Morvane3.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
 #include "motion/Motion.h"
 #include "qtshared/LocalFileName.h"
 #include "qtshared/TextFields.h"

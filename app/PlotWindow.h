@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "analysis/Sweep.h"
-#include "linkage/Cached.h"
+#include "linkage/model/Cached.h"
 
 class QChartView;
 class QGraphicsLineItem;

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/LinkageCells.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 class QLabel;
 class QLineEdit;

@@ -39,8 +39,8 @@
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
 #include "app/ViewMenu.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "qtshared/LocalFileName.h"
 

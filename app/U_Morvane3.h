@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/AssemblyCheck.h"
 
 class QAction;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 // Three-byte joint names from 106 symbols that no letter case folding touches, in ascending order:
 // the joint list stays sorted as they are added, so building a large ladder costs no reshuffling.

@@ -16,7 +16,7 @@
 
 #include "app/LinkageCells.h"
 #include "bench/Ladder.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/AssemblyCheck.h"
 #include "motion/GeneralMotion.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 #include "motion/MotionPlan.h"
 

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <vector>
 
-#include "linkage/ShapeCanvas.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ShapeCanvas.h"
+#include "linkage/view/ViewTransform.h"
 
 /// The forms of a picture, in the order the window's export dialog offers them.
 enum class TPictureFormat { Png, PixelSvg, VectorSvg, Dxf };

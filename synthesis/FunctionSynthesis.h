@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/FourBarAnalysis.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "synthesis/SynthesisError.h"
 
 /// One precision point: the crank's angle and the rocker's angle wanted there, degrees.

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "linkage/ExactNumber.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/ExactNumber.h"
 #include "qtshared/LocalFileName.h"
 #include "qtshared/TextFields.h"
 #include "tools/StmtoolCommand.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 class TReplacingFile;
 

@@ -1,6 +1,6 @@
 #include "tools/StmtoolFiles.h"
 
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
 #include "qtshared/LocalFileName.h"
 
 StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)

@@ -36,7 +36,7 @@
 #include "app/U_ConnectDlg.h"
 #include "app/U_Morvane3.h"
 #include "bench/Ladder.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 

@@ -7,7 +7,7 @@
 #include <QPainter>
 
 #include "bench/Ladder.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 

@@ -10,7 +10,7 @@
 
 #include "AppFixture.h"
 #include "app/EditHistory.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 namespace {
 

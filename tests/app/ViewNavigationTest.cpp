@@ -14,7 +14,7 @@
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
 #include "app/Exports.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 
 class ViewNavigationTest : public QObject {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/LinkageCells.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/Motion.h"
 #include "tests/linkage/LinkageSnapshot.h"
 #include "tools/JsonReader.h"

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "tests/linkage/RecordingCanvas.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/LinkageCells.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 #include "samples/GeneralSamples.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 TEST(TShortName, KeepsTheFirstThreeCharacters) {
     EXPECT_EQ(TShortName("Sw12").str(), "Sw1");

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Canvas.h"
+#include "linkage/view/Canvas.h"
 
 class TRecordingCanvas : public TCanvas {
 public:

@@ -2,7 +2,7 @@
 // shape is labelled with the rod and joint that drew it.
 #include <gtest/gtest.h>
 
-#include "linkage/ShapeCanvas.h"
+#include "linkage/view/ShapeCanvas.h"
 #include "motion/Motion.h"
 #include "tests/linkage/RecordingCanvas.h"
 

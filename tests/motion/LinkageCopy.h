@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 inline std::unique_ptr<TLinkage> CopyOf(const TLinkage& L) {
     auto copy = std::make_unique<TLinkage>();

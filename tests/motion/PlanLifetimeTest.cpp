@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/GeneralMotion.h"
 #include "samples/GeneralSamples.h"
 #include "tests/linkage/FileTestSupport.h"

@@ -18,8 +18,8 @@
 #include <map>
 #include <sstream>
 
-#include "linkage/ShapeCanvas.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ShapeCanvas.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"

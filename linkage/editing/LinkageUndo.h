@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// The record of one mouse edit (a drag from press to release, or OK in the connection dialog).
 ///

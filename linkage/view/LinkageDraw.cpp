@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "linkage/Canvas.h"
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/Canvas.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 // Pixel sums wrap around in 32 bits, as the platform's integers do: a joint a file puts at the edge of

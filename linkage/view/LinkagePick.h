@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 
 /// A rod's bar is within reach this many screen pixels beyond its half width.
 inline constexpr int kRodReachSlack = 3;

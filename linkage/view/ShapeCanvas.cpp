@@ -1,4 +1,4 @@
-#include "linkage/ShapeCanvas.h"
+#include "linkage/view/ShapeCanvas.h"
 
 #include <utility>
 

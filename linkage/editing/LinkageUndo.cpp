@@ -1,4 +1,4 @@
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/Names.h"
+#include "linkage/model/Names.h"
 
 class TStream;
 

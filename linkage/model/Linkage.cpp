@@ -1,4 +1,4 @@
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 #include <algorithm>
 #include <array>

@@ -30,8 +30,8 @@
 #include <variant>
 #include <vector>
 
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/Linkage.h"
 
 /// The kinds of rod the editor offers, as the panel names them.
 enum class TRodKind : uint8_t { Plain, Crank, Guide };

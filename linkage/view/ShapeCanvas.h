@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Canvas.h"
+#include "linkage/view/Canvas.h"
 
 struct TShape {
     enum class TKind { Polyline, Rectangle, Ellipse };

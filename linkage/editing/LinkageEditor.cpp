@@ -1,4 +1,4 @@
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 

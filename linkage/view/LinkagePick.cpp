@@ -1,4 +1,4 @@
-#include "linkage/LinkagePick.h"
+#include "linkage/view/LinkagePick.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/Cached.h"
-#include "linkage/Connection.h"
-#include "linkage/Connections.h"
-#include "linkage/MotionSetting.h"
-#include "linkage/Names.h"
-#include "linkage/Rod.h"
+#include "linkage/model/Cached.h"
+#include "linkage/model/Connection.h"
+#include "linkage/model/Connections.h"
+#include "linkage/model/MotionSetting.h"
+#include "linkage/model/Names.h"
+#include "linkage/model/Rod.h"
 
 class TCanvas;
 class TConnectionDialog;

@@ -52,26 +52,13 @@ private:
 
 namespace {
 
-/// A mouse edit: the record of what it changed.
-class TMouseEditCommand final : public THistoryEntry {
-public:
-    TMouseEditCommand(TEditHistory& History, TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit)
-        : THistoryEntry(History), Linkage_(Linkage), Edit_(std::move(Edit)) {}
-
-private:
-    void Undo() override { Edit_->Undo(Linkage_); }
-    void Redo() override { Edit_->Redo(Linkage_); }
-    TLinkage& Linkage_;
-    std::unique_ptr<TLinkageEdit> Edit_;
-};
-
 /// An edit of the linkage editor: its record, which the editor takes back and puts back.
 class TEditorCommand final : public THistoryEntry {
 public:
     TEditorCommand(TEditHistory& History, TLinkageEditor& Editor, std::unique_ptr<TEditRecord> Record)
         : THistoryEntry(History), Editor_(Editor), Record_(std::move(Record)) {
         setText(QString::fromStdString(Record_->Text()));
-        THistoryEntry::Editor = true;
+        THistoryEntry::Editor = Record_->AsksToSave();
     }
 
     /// Every editor entry may merge with the next: the records say whether they do (moves of one joint).
@@ -153,10 +140,6 @@ void TEditHistory::push(THistoryEntry* Entry) {
 
 void TEditHistory::changed() {
     if (OnDocumentChanged) OnDocumentChanged();
-}
-
-void TEditHistory::PushMouseEdit(TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit) {
-    push(new TMouseEditCommand(*this, Linkage, std::move(Edit)));
 }
 
 void TEditHistory::PushLoad(TLinkage& Linkage, TLinkageContent Replaced) {

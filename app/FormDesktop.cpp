@@ -23,6 +23,7 @@
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewMenu.h"
+#include "linkage/editing/LinkageEditor.h"
 
 #ifndef MORVANE_SAMPLES_RELATIVE
 #define MORVANE_SAMPLES_RELATIVE "../share/morvane3/samples"
@@ -32,7 +33,7 @@ void TForm1::setupUndo() {
     History_ = new TEditHistory(this, *LinkageView);
     UndoStack = History_->stack();
     LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
-        if (Linkage) History_->PushMouseEdit(*Linkage, std::move(Edit));
+        if (Linkage && Editor) ApplyEdit(Editor->RecordGesture(std::move(Edit)));
     };
     History_->OnDocumentChanged = [this] { historyChanged(); };
 }

@@ -193,6 +193,8 @@ size_t TEditRecord::MemoryBytes() const {
             if (r->Held) bytes += sizeof(TRod) + sizeof(TForce) + r->Held->Connections.capacity() * sizeof(TShortName);
         } else if (const auto* v = std::get_if<TRodState>(&s)) {
             bytes += v->Value.Connections.capacity() * sizeof(TShortName) + v->Value.Name.capacity();
+        } else if (const auto* g = std::get_if<TGesture>(&s)) {
+            bytes += g->Edit->MemoryBytes();
         }
     }
     return bytes;
@@ -390,6 +392,12 @@ void TLinkageEditor::apply(TStep& Step) {
             } else if constexpr (std::is_same_v<T, TEditRecord::TMotionState>) {
                 std::swap(L_.MotionType, S.Type);
                 std::swap(L_.BindPolicy, S.Policy);
+            } else if constexpr (std::is_same_v<T, TEditRecord::TGesture>) {
+                if (S.Undone)
+                    S.Edit->Redo(L_);
+                else
+                    S.Edit->Undo(L_);
+                S.Undone = !S.Undone;
             }
         },
         Step);
@@ -757,6 +765,19 @@ TEditResult TLinkageEditor::MoveJoint(std::string_view Name, TFloatPoint To) {
     build.mergeKey("move " + c->Name);
     build.moveJoint(*c, To);
     return build.done();
+}
+
+TEditResult TLinkageEditor::RecordGesture(std::unique_ptr<TLinkageEdit> Edit) {
+    if (!Edit || Edit->Empty()) return unchanged();
+    // The gesture is done already: the record starts as done, and the index stays as it is (a gesture moves
+    // joints and rods and sets a joint's looks, never a name).
+    auto record = std::make_unique<TEditRecord>();
+    record->Text_ = Edit->ChangesProps() ? "Connection properties" : "Drag";
+    record->AsksToSave_ = false;
+    record->Steps_.push_back(TEditRecord::TGesture{std::move(Edit), false});
+    TEditResult result;
+    result.Record = std::move(record);
+    return result;
 }
 
 TEditResult TLinkageEditor::RenameJoint(std::string_view Name, std::string_view NewName) {

@@ -76,6 +76,9 @@ public:
     const std::string& Text() const { return Text_; }
     /// True when the edit took a four-bar-stages linkage over to the general motion.
     bool SwitchedToGeneral() const { return Switched_; }
+    /// True for the editor's edits (joints and rods added, deleted, renamed, retyped, the panel's cells):
+    /// what closing the window asks about. False for a drag and the connection dialog's OK.
+    bool AsksToSave() const { return AsksToSave_; }
     /// Takes Later, the next record made, into this one when both move the same joint (MoveJoint): this
     /// record then takes the linkage from before the first move to after the second, and Later is left
     /// empty. False, and nothing changed, for any other pair. (QUndoCommand::mergeWith calls this.)
@@ -117,7 +120,15 @@ private:
         TMotionType Type = TMotionType::FourBarStages;
         TBindPolicy Policy = TBindPolicy::Stretch;
     };
-    using TStep = std::variant<TJointPresence, TJointRename, TJointState, TRodPresence, TRodState, TMotionState>;
+    /// What a gesture of the view changed (a drag, the connection dialog's OK), recorded by the view as it
+    /// went: taken back and put back part by part, each only where the part still holds the value the gesture
+    /// left (or found), so that what the motion moved since stays where the motion put it.
+    struct TGesture {
+        std::unique_ptr<TLinkageEdit> Edit;
+        bool Undone = false;
+    };
+    using TStep =
+        std::variant<TJointPresence, TJointRename, TJointState, TRodPresence, TRodState, TMotionState, TGesture>;
 
     std::vector<TStep> Steps_;
     std::string Text_;
@@ -126,6 +137,7 @@ private:
     bool Switched_ = false;
     /// The steps change the linkage's shape (what the motion plans from), not only its looks.
     bool Shape_ = false;
+    bool AsksToSave_ = true;
 };
 
 /// What an edit gives back.
@@ -204,6 +216,10 @@ public:
     /// Moves the joint to To, alone; the rods that name it take their new lengths and angles. Records of
     /// moves of one joint made one after the other merge (TEditRecord::MergeWith).
     TEditResult MoveJoint(std::string_view Name, TFloatPoint To);
+    /// The record of a gesture the view has made and finished (TLinkageEdit::Finish): a drag, by the
+    /// joints and rods it moved, or the connection dialog's OK. Never refused; no record when the gesture
+    /// changed nothing. Its undo and redo are the gesture's (TLinkageEdit::Undo, Redo).
+    TEditResult RecordGesture(std::unique_ptr<TLinkageEdit> Edit);
 
     /// The panel's cells, by value.
     ///

@@ -111,6 +111,11 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
     Linkage.Invalidate();
 }
 
+bool TLinkageEdit::ChangesProps() const {
+    return std::any_of(Joints_.begin(), Joints_.end(),
+                       [](const TJointChange& c) { return c.Part == TJointPart::Props; });
+}
+
 void TLinkageEdit::Undo(TLinkage& Linkage) const { apply(Linkage, Joints_, Rods_, true); }
 void TLinkageEdit::Redo(TLinkage& Linkage) const { apply(Linkage, Joints_, Rods_, false); }
 

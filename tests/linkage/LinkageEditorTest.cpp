@@ -90,11 +90,17 @@ Doer edit(std::function<TEditResult(TLinkageEditor&)> F) {
     };
 }
 
+/// A drag handed to the editor at its release, as the window does: a record of the editor's, which closing
+/// the window does not ask about.
 Doer dragging(std::string Name, extended Dx, extended Dy) {
-    return [=](TLinkageEditor&, TLinkage& L) {
-        std::shared_ptr<TLinkageEdit> record = drag(L, Name, Dx, Dy);
-        EXPECT_FALSE(record->Empty());
-        return Done{[&L, record] { record->Undo(L); }, [&L, record] { record->Redo(L); }};
+    return [=](TLinkageEditor& E, TLinkage& L) {
+        TEditResult r = E.RecordGesture(drag(L, Name, Dx, Dy));
+        EXPECT_TRUE(r.Record);
+        if (!r.Record) return Done{[] {}, [] {}};
+        EXPECT_EQ(r.Record->Text(), "Drag");
+        EXPECT_FALSE(r.Record->AsksToSave());
+        std::shared_ptr<TEditRecord> record = std::move(r.Record);
+        return Done{[&E, record] { E.Undo(*record); }, [&E, record] { E.Redo(*record); }};
     };
 }
 
@@ -521,11 +527,11 @@ TEST(LinkageEditor, DragInAGeneralLinkageMovesOnlyTheJoint) {
 }
 
 namespace {
-/// The history of the window in miniature: editor records and mouse edits, undone and redone in order.
+/// The history of the window in miniature: editor records (drags among them), undone and redone in order.
 class History {
 public:
-    using Entry = std::variant<std::shared_ptr<TEditRecord>, std::shared_ptr<TLinkageEdit>>;
-    History(TLinkageEditor& E, TLinkage& L) : E_(E), L_(L) {}
+    using Entry = std::shared_ptr<TEditRecord>;
+    explicit History(TLinkageEditor& E) : E_(E) {}
     void push(Entry E) {
         Done_.push_back(std::move(E));
         Undone_.clear();
@@ -546,14 +552,8 @@ public:
     }
 
 private:
-    void apply(Entry& E, bool Back) {
-        if (auto* r = std::get_if<std::shared_ptr<TEditRecord>>(&E))
-            Back ? E_.Undo(**r) : E_.Redo(**r);
-        else
-            Back ? std::get<1>(E)->Undo(L_) : std::get<1>(E)->Redo(L_);
-    }
+    void apply(Entry& E, bool Back) { Back ? E_.Undo(*E) : E_.Redo(*E); }
     TLinkageEditor& E_;
-    TLinkage& L_;
     std::vector<Entry> Done_, Undone_;
 };
 }  // namespace
@@ -564,7 +564,7 @@ private:
 TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
     auto L = jansen();
     TLinkageEditor E(*L);
-    History history(E, *L);
+    History history(E);
     const std::string start = LinkageSnapshot(*L), startBytes = SavedBytes(*L);
     std::mt19937 random(20240517);
     auto pick = [&](int N) { return static_cast<int>(random() % static_cast<unsigned>(N)); };
@@ -591,9 +591,9 @@ TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
         }
         if (op == 2 && L->MotionType == TMotionType::General && L->Connections.Count() > 0) {
             const std::string name = L->Connections.Strings(pick(L->Connections.Count()));
-            std::shared_ptr<TLinkageEdit> record =
-                drag(*L, name, static_cast<extended>(pick(21) - 10), static_cast<extended>(pick(21) - 10));
-            if (!record->Empty()) history.push(record);
+            TEditResult r = E.RecordGesture(
+                drag(*L, name, static_cast<extended>(pick(21) - 10), static_cast<extended>(pick(21) - 10)));
+            if (r.Record) history.push(std::move(r.Record));
             expectPlanCurrent(*L);
             continue;
         }

@@ -4,9 +4,9 @@
 
 namespace {
 TGeneralMotion& motionOf(TLinkage& Linkage) {
-    std::shared_ptr<TGeneralMotion>& motion = Linkage.GeneralMotion;
+    TGeneralMotion* motion = Linkage.Kept.Find<TGeneralMotion>();
     if (!motion || !motion->Made.Fresh(Linkage)) {
-        motion = std::make_shared<TGeneralMotion>();
+        motion = &Linkage.Kept.Keep(std::make_shared<TGeneralMotion>());
         motion->Made.Made(Linkage);
         motion->Plan = MakeMotionPlan(Linkage);
         motion->Joints.resize(motion->Plan.JointCount);
@@ -75,6 +75,8 @@ bool HasCrank(const TLinkage& Linkage) {
 }
 
 const TMotionPlan& GeneralPlan(TLinkage& Linkage) { return motionOf(Linkage).Plan; }
+
+const TGeneralMotion* KeptGeneralMotion(const TLinkage& Linkage) { return Linkage.Kept.Find<TGeneralMotion>(); }
 
 TStepResult StepGeneral(TLinkage& Linkage, const TStepOptions& Options) {
     TStepResult result;

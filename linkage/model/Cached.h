@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 /// What a cached value is worked out from.
 enum class TDependsOn : uint8_t {
@@ -62,6 +64,44 @@ private:
     TDependsOn On_;
     TLinkageStamp Stamp_;
     bool Made_ = false;
+};
+
+/// What the layers above work out from a linkage and keep with it, so that it lives no longer than the
+/// linkage (the general motion's plan and working space, motion/GeneralMotion.h): at most one value of each
+/// type, found by its type. The model knows none of the types and lets them all go at every change of its
+/// shape, to give their memory back; a value kept still says by its own stamp whether it holds.
+class TKeptValues {
+public:
+    /// The value of type T kept, or null.
+    template <class T>
+    T* Find() const {
+        for (const auto& [key, value] : Items_)
+            if (key == keyOf<T>()) return static_cast<T*>(value.get());
+        return nullptr;
+    }
+    /// Keeps Value as the value of type T, in place of the one kept; returns it.
+    template <class T>
+    T& Keep(std::shared_ptr<T> Value) {
+        T* const kept = Value.get();
+        for (auto& [key, value] : Items_)
+            if (key == keyOf<T>()) {
+                value = std::move(Value);
+                return *kept;
+            }
+        Items_.emplace_back(keyOf<T>(), std::move(Value));
+        return *kept;
+    }
+    /// Lets every value go.
+    void Clear() { Items_.clear(); }
+
+private:
+    /// One address per type, the same in every unit of the program.
+    template <class T>
+    static const void* keyOf() {
+        static const char key = 0;
+        return &key;
+    }
+    std::vector<std::pair<const void*, std::shared_ptr<void>>> Items_;
 };
 
 /// A value worked out from a linkage, with what it depends on.

@@ -193,7 +193,7 @@ void TLinkage::ShapeChanged() {
 
 void TLinkage::ShapeChangedKeepingNames() {
     ShapeVersion_ = newShapeVersion();
-    GeneralMotion.reset();
+    Kept.Clear();
 }
 
 void TLinkage::endDrag() {

@@ -24,7 +24,6 @@ class TCanvas;
 class TConnectionDialog;
 class TLinkageEdit;
 class TDrawCache;
-struct TGeneralMotion;
 struct TViewTransform;
 struct TViewState;
 
@@ -63,10 +62,9 @@ public:
     /// Change the motion type of a linkage in use with SetMotionType.
     TMotionType MotionType = TMotionType::FourBarStages;
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
-    /// The general motion's plan (motion/MotionPlan.h) and working space, kept here by the general
-    /// motion for the shape version it was made for; a step on any other version makes a new one.
-    /// Null when none was made since the last change of shape.
-    std::shared_ptr<TGeneralMotion> GeneralMotion;
+    /// What the layers above keep with the linkage (the general motion's plan): let go at every change of
+    /// shape.
+    TKeptValues Kept;
 
     /// Called when the view should repaint; empty when nothing shows the linkage.
     std::function<void()> OnInvalidate;
@@ -82,7 +80,7 @@ public:
     /// moves keep the shape). A number no other shape of any linkage had: every function of the core
     /// that changes the shape gives the linkage a new one, through ShapeChanged.
     uint64_t ShapeVersion() const { return ShapeVersion_; }
-    /// Gives the linkage a new shape version and releases the general motion's plan of the old shape.
+    /// Gives the linkage a new shape version and lets go what the layers above kept for the old shape.
     /// Called by the core's functions that change the shape, where they change it.
     void ShapeChanged();
     /// The version of the linkage's names: which joints there are under which names, which rods there

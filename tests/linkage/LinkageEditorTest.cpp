@@ -56,7 +56,7 @@ std::unique_ptr<TLinkageEdit> drag(TLinkage& L, std::string_view Name, extended 
 /// The plan the linkage keeps for the general motion, where a step would use it, is the plan of the
 /// linkage as it now stands: no edit leaves a stale one behind.
 void expectPlanCurrent(TLinkage& L) {
-    const std::shared_ptr<TGeneralMotion>& kept = L.GeneralMotion;
+    const TGeneralMotion* kept = KeptGeneralMotion(L);
     if (!kept || !kept->Made.Fresh(L)) return;  // the next step plans afresh
     const TMotionPlan fresh = MakeMotionPlan(L);
     ASSERT_EQ(kept->Plan.Cranks.size(), fresh.Cranks.size());

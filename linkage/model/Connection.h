@@ -62,7 +62,6 @@ struct TJointPath {
 enum class TJointPart : uint8_t { Place = 1, Props = 2, Path = 4 };
 /// A set of TJointPart values.
 using TJointParts = uint8_t;
-inline constexpr TJointParts kAllJointParts = 7;
 inline constexpr TJointParts PartsOf(TJointPart Part) { return static_cast<TJointParts>(Part); }
 
 /// Everything a joint is but its name, as a value: what the undo records, the editor and the motion's

@@ -1,8 +1,12 @@
 // The linkage: its rods (rod 0 the crank) and its joint list, the motion setting, the drag in
-// progress, and the view side (place, repaint, connection dialog). Rods refer to joints by name only;
-// every operation resolves a name through TLinkage::FindConnection. The parts have headers of their
-// own, included here: linkage/Names.h, linkage/Connection.h, linkage/Rod.h, linkage/Connections.h,
-// linkage/MotionSetting.h.
+// progress, its stamp, and the hooks its view plugs in (repaint, connection dialog, the record of a
+// gesture). Rods refer to joints by name only; every operation resolves a name through
+// TLinkage::FindConnection. The parts have headers of their own, included here: linkage/model/Names.h,
+// Connection.h, Rod.h, Connections.h, MotionSetting.h, Cached.h.
+//
+// The members the file, the drawing and the mouse need are defined in their rooms, each a library of its
+// own: SaveToFile and LoadFromFile in linkage/files, PaintLinkage, DrawLinkage, ConnectionAt, the mouse
+// handlers and MoveConnection in linkage/view. This room, the model, uses neither.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +94,7 @@ public:
     uint64_t NamesVersion() const { return NamesVersion_; }
     /// One value that changes with every change of the shape or of the names (and of the lists' sizes,
     /// whoever changed them): what a cache of anything worked out from the linkage compares, through
-    /// TCached or TFreshness (linkage/Cached.h), saying which of the two it depends on.
+    /// TCached or TFreshness (linkage/model/Cached.h), saying which of the two it depends on.
     TLinkageStamp Stamp() const {
         return {ShapeVersion_, NamesVersion_, Connections.Generation(), static_cast<size_t>(Connections.Count()),
                 Rods.size()};
@@ -158,7 +162,7 @@ public:
     /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.
     bool LoadFromFile(const std::string& FileName);
 
-    /// The drawing (linkage/LinkageDraw.cpp, the view's): the linkage keeps nothing of it, so that any
+    /// The drawing (linkage/view/LinkageDraw.cpp): the linkage keeps nothing of it, so that any
     /// number of views, on any threads, draw it at once, each with a TDrawCache of its own (or none: a
     /// drawing without one looks every name up).
     ///

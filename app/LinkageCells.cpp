@@ -3,6 +3,7 @@
 #include <charconv>
 #include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "linkage/model/ExactNumber.h"
 

@@ -15,6 +15,7 @@
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"
 #include "tools/StmtoolTerminal.h"
+#include "tools/SynthesisText.h"
 
 namespace {
 
@@ -148,16 +149,7 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
         }
     }
     if (result.Cancelled) throw StmtoolInterrupted();
-    if (result.Candidates.empty()) {
-        const std::string bound = ExactText(result.Tolerance) + " (" + ExactText(options.Tolerance * 100) +
-                                  "% of the points' extent, " + ExactText(result.Extent) + ")";
-        if (!std::isfinite(result.BestError))
-            throw std::runtime_error(
-                "no four-bar within the bounds found: none met the transmission angle, the "
-                "link-length ratio and the pivot box");
-        throw std::runtime_error("no four-bar within the bounds passes within " + bound +
-                                 " of every point; the best found misses by " + ExactText(result.BestError));
-    }
+    if (result.Candidates.empty()) throw std::runtime_error(NoCandidateMessage(result, options));
 
     std::vector<QString> files;
     for (size_t i = 0; i < result.Candidates.size(); ++i) {

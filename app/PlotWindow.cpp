@@ -29,8 +29,8 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
+#include "app/Document.h"
 #include "app/Guarded.h"
-#include "app/U_Morvane3.h"
 #include "linkage/files/Stream.h"
 #include "motion/Motion.h"
 #include "qtshared/LocalFileName.h"
@@ -212,9 +212,10 @@ QString PlotAxis(TQuantityKind Kind) {
     return {};
 }
 
-TPlotWindow::TPlotWindow(TForm1& Form)
-    : QWidget(&Form, Qt::Window),
-      Form_(Form),
+TPlotWindow::TPlotWindow(TDocument& Document, QWidget& Window, TAskFileName AskSaveName)
+    : QWidget(&Window, Qt::Window),
+      Document_(Document),
+      AskSaveName_(std::move(AskSaveName)),
       Job_(new TBackgroundJob(this)),
       Watch_(new QTimer(this)),
       Filtering_(new QTimer(this)),
@@ -286,7 +287,7 @@ TPlotWindow::TPlotWindow(TForm1& Form)
     Progress->hide();
     CancelButton->hide();
 
-    auto* dialog = new QFileDialog(this, "Export plot");
+    auto* dialog = ExportDialog_ = new QFileDialog(this, "Export plot");
     dialog->setObjectName("PlotExportDialog");
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -348,14 +349,14 @@ void TPlotWindow::showEvent(QShowEvent* Event) {
 
 void TPlotWindow::watch() {
     if (!isVisible()) return;
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     if (!Built_ || !Shape_.Fresh(*linkage)) rebuild();
     Follow();
 }
 
 void TPlotWindow::rebuild() {
-    TLinkage* const linkage = Form_.Linkage.get();
+    TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Shape_.Made(*linkage);
     // The curves of the old shape go: their points and names no longer fit.
@@ -487,7 +488,7 @@ void TPlotWindow::plot() {
 std::optional<double> TPlotWindow::cursorX() const { return CursorX_; }
 
 void TPlotWindow::Follow() {
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     CursorX_.reset();
     if (linkage && Curves_ && Kinematics_ && !Kinematics_->Cranks().empty() && Built_ && Shape_.Fresh(*linkage)) {
         const uint32_t rod = Kinematics_->Cranks().front().Rod;
@@ -524,7 +525,7 @@ void TPlotWindow::updateReadout() {
 }
 
 QString TPlotWindow::readoutText() {
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!linkage || !Kinematics_) return {};
     QString out;
     if (!Kinematics_->Cranks().empty() && Kinematics_->Cranks().front().Rod < linkage->Rods.size()) {
@@ -605,9 +606,8 @@ QByteArray TPlotWindow::CurvesCsv() const {
 
 void TPlotWindow::Export() {
     guarded(this, [&] {
-        auto* dialog = findChild<QFileDialog*>("PlotExportDialog");
-        dialog->setDirectory(Form_.SaveDialog1->directory());
-        const std::optional<QString> chosen = Form_.ExecFileDialog(*dialog);
+        QFileDialog* const dialog = ExportDialog_;
+        const std::optional<QString> chosen = AskSaveName_(*dialog);
         if (!chosen) return;
         const qsizetype filter = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
         // A plot just made is laid out by the next round of events: the picture shows it laid out.

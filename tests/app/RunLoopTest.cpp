@@ -38,10 +38,12 @@ struct TBoxAnswers {
 
 }  // namespace
 
-class RunLoopTest : public QObject {
+class RunLoopTest : public TWindowTest {
     Q_OBJECT
+public:
+    RunLoopTest() : TWindowTest({"loadWhileRunning"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void runsUntilStopClick();
     void pauseAndDirectionFromSpeedbar_data();
     void pauseAndDirectionFromSpeedbar();
@@ -55,9 +57,7 @@ private slots:
 };
 
 void RunLoopTest::runsUntilStopClick() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QStringList Captions;
     int Turns = 0;
     W.Sleep = [&](int) {
@@ -105,9 +105,7 @@ void RunLoopTest::pauseAndDirectionFromSpeedbar() {
     QFETCH(int, Position);
     QFETCH(int, Pause);
     QFETCH(int, Direction);
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Speedbar->setValue(Position);
     std::vector<int> Pauses;
     W.Sleep = [&](int Ms) {
@@ -122,9 +120,7 @@ void RunLoopTest::pauseAndDirectionFromSpeedbar() {
 }
 
 void RunLoopTest::idleDriveStillRepaints() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->Rods[0]->Force->Kind = 2;
     QTRY_VERIFY(W.LinkageView->paintCount() > 0);
     const long long Before = W.LinkageView->paintCount();
@@ -141,9 +137,7 @@ void RunLoopTest::idleDriveStillRepaints() {
 }
 
 void RunLoopTest::questionMarksShownOncePerRun() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->Rods[2]->Connections.pop_back();  // a rocker with two names only: "???" at every step
     TBoxAnswers Boxes;
     int Turns = 0;
@@ -165,9 +159,7 @@ void RunLoopTest::questionMarksShownOncePerRun() {
 }
 
 void RunLoopTest::twoClicksInOneRoundNest() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     std::vector<int> Depths;
     W.Sleep = [&](int) {
         Depths.push_back(W.runDepth());
@@ -188,9 +180,7 @@ void RunLoopTest::twoClicksInOneRoundNest() {
 }
 
 void RunLoopTest::closingWhileRunningEndsLoop() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     int Turns = 0;
     int DepthAtClose = -1;
     W.Speedbar->setValue(0);  // the longest pause: closing must not wait for another step
@@ -212,9 +202,7 @@ void RunLoopTest::closingWhileRunningEndsLoop() {
 }
 
 void RunLoopTest::rebuildWhileRunning() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const TLinkage* const Shown = W.Linkage.get();
     const TConnection* const OldSw5 = W.Linkage->FindConnection("Sw5");
     int Turns = 0;
@@ -261,9 +249,7 @@ void RunLoopTest::loadWhileRunning() {
 }
 
 void RunLoopTest::dragWhileRunning() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->Rods[0]->Force->Kind = 2;  // hold the crank so the joint stays where it is dragged
     int Turns = 0;
     W.Sleep = [&](int) {

@@ -8,7 +8,10 @@
 // a joint or a rod going in or out (the very object moves between the linkage and the record, trace and
 // all), a joint's new name, a joint's place, kind and colour, its recorded path, a rod's every field, the
 // motion setting. Doing a step again exchanges back, so undo runs the steps backwards and redo forwards,
-// and both give the linkage back field for field.
+// and both give the linkage back field for field. The view's gestures (a drag, the connection dialog's OK)
+// are records too, of one step that holds what the gesture noted as it went (TLinkageEdit) and puts each
+// part back only where it still holds the value the gesture left (RecordGesture): the window's history
+// keeps one kind of record.
 //
 // Records name joints by name and rods by their place or their object, which stay what they were for as
 // long as the history takes records back newest first (every change of the linkage's content is in the

@@ -1,7 +1,9 @@
-// What an edit changed, so that it can be taken back and put back: the model's side of the window's
-// undo history. A mouse edit notes each part of a joint or rod just before it first changes it; at the
-// end the record keeps, for each noted part, its value before and after the edit, and drops the parts
-// the edit left as they were. A load or a rebuild keeps the whole replaced content instead, moved.
+// What a gesture of the view changed, so that it can be taken back and put back: a mouse edit notes each
+// part of a joint or rod just before it first changes it; at the end the record keeps, for each noted
+// part, its value before and after the edit (the parts of TJointValue and TRodValue), and drops the parts
+// the edit left as they were. The view hands the finished record to the editor, whose record of it the
+// window's history keeps (TLinkageEditor::RecordGesture). A load or a rebuild keeps the whole replaced
+// content instead, moved.
 #pragma once
 
 #include <memory>

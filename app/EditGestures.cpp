@@ -140,6 +140,16 @@ TEditGestures::TEditGestures(TDocument& Document, TLinkageView& View, TActionTab
                      if (Rod >= 0 && Document_.editor()) apply(Document_.editor()->TurnRod(static_cast<size_t>(Rod)));
                  },
              .Group = "turn"});
+    rodItem({.Id = "RodAddPoint",
+             .Text = "Add a point on this rod here",
+             .Run =
+                 [this] {
+                     const int Rod = targetRod();
+                     if (Rod < 0 || !Document_.editor()) return;
+                     const TFloatPoint At = View_.transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
+                     apply(Document_.editor()->AddPointOnRod(static_cast<size_t>(Rod), placed(At)));
+                 },
+             .Group = "turn"});
     rodItem(
         {.Id = "RodProperties", .Text = "Rod properties...", .Run = [this] { editRodProperties(); }, .Group = "turn"});
     rodItem({.Id = "RodDelete",

@@ -163,8 +163,10 @@ std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model) {
              {TQuantityKind::RodAngle, TQuantityKind::RodAngularVelocity, TQuantityKind::RodAngularAcceleration})
             out.push_back({k, static_cast<uint32_t>(r)});
     for (size_t i = 0; i < Model.Steps().size(); ++i) {
+        // An RRR dyad's angle between its rods, an RRP dyad's between its rod and its guide's normal.
         const auto* dyad = std::get_if<TRRRDyad>(&Model.Steps()[i]);
-        if (dyad && dyad->Joint < Model.JointCount())
+        const auto* slider = std::get_if<TRRPDyad>(&Model.Steps()[i]);
+        if ((dyad && dyad->Joint < Model.JointCount()) || (slider && slider->Joint < Model.JointCount()))
             out.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
     }
     return out;

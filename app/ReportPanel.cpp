@@ -139,9 +139,10 @@ void TReportPanel::updateNow() {
     bool changed = false;
     for (TTransmission& t : Report_->Transmission) {
         const size_t step = model.StepOf(t.Joint);
-        const auto* dyad = step == SIZE_MAX ? nullptr : std::get_if<TRRRDyad>(&model.Steps()[step]);
-        if (!dyad) continue;
-        const extended now = DyadAngle(*dyad, positions);
+        const std::optional<extended> angle =
+            step == SIZE_MAX ? std::nullopt : TransmissionAngle(model.Steps()[step], positions);
+        if (!angle) continue;
+        const extended now = *angle;
         changed = changed || now != t.Now;
         t.Now = now;
     }

@@ -419,6 +419,15 @@ void TForm1::RunBtnClick() {
             Tag = 0;
             return;
         }
+        if (Linkage) {
+            // A general linkage says once what will not move: nothing at all without a crank (the run does
+            // not start), else the joints nothing places (the rest runs).
+            const TAssemblyCheck& Check = assembly();
+            const std::string Notice = Check.RunNotice();
+            if (Check.RunRefused()) Tag = 0;
+            if (!Notice.empty()) ShowMessage(this, QString::fromLocal8Bit(Notice.c_str()));
+            if (Tag != 1) return;
+        }
         RunBtn->setText("Stop");
         struct Depth {
             int& Count;

@@ -294,6 +294,7 @@ void EditGesturesTest::undoRedoOfEveryGesture() {
         {"crank", [=](TForm1& W) { rightClickChoose(W, OnR2, "RodCrank", true); }},
         {"guide", [=](TForm1& W) { rightClickChoose(W, OnR2, "RodGuide", true); }},
         {"turn about the other end", [=](TForm1& W) { rightClickChoose(W, OnR1, "RodTurn", true); }},
+        {"a point on the rod", [=](TForm1& W) { rightClickChoose(W, OnR1, "RodAddPoint", true); }},
         {"delete rod", [=](TForm1& W) { rightClickChoose(W, OnR2, "RodDelete", true); }},
         {"rod properties",
          [=](TForm1& W) {

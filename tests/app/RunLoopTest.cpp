@@ -49,6 +49,7 @@ private slots:
     void pauseAndDirectionFromSpeedbar();
     void idleDriveStillRepaints();
     void questionMarksShownOncePerRun();
+    void generalRunSaysWhatWillNotMove();
     void twoClicksInOneRoundNest();
     void closingWhileRunningEndsLoop();
     void rebuildWhileRunning();
@@ -156,6 +157,35 @@ void RunLoopTest::questionMarksShownOncePerRun() {
     W.StepByHand(+1);
     W.StepByHand(+1);
     QCOMPARE(Boxes.Texts, QStringList({"???", "???", "???", "???"}));
+}
+
+void RunLoopTest::generalRunSaysWhatWillNotMove() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.Linkage->SetMotionType(TMotionType::General);
+    W.Linkage->SetDrive(0, DriveKind::None, 1);
+    TBoxAnswers Boxes;
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        if (++Turns == 3) postClick(W.RunBtn);
+    };
+    // No crank: the run does not start.
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 0);
+    QCOMPARE(W.Tag, 0);
+    QCOMPARE(W.RunBtn->text(), QString("Run"));
+    QCOMPARE(Boxes.Texts, QStringList({"No rod is a crank: nothing drives the linkage"}));
+    // A crank, and two joints nothing places: said once, and the rest runs.
+    W.Linkage->SetDrive(0, DriveKind::Crank, 1);
+    W.Linkage->AddConnection("J7", {300, 100}, 1, 0);
+    W.Linkage->AddConnection("J8", {320, 120}, 1, 0);
+    const TFloatPoint Pin = positionOf(*W.Linkage, "Sw2");
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 3);
+    QVERIFY(!(positionOf(*W.Linkage, "Sw2") == Pin));
+    QCOMPARE(Boxes.Texts.size(), 2);
+    QVERIFY(Boxes.Texts[1].startsWith("J7 and J8 are never placed"));
 }
 
 void RunLoopTest::twoClicksInOneRoundNest() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "linkage/model/Linkage.h"
@@ -290,4 +291,24 @@ TEST(LinkageRodIds, AnIdFollowsItsRodAndTellsWhenItIsGone) {
     EXPECT_EQ(lk.Rods[1]->Name, "R1");
     EXPECT_EQ(lk.RodIndex(r1), -1);
     EXPECT_EQ(lk.RodIndex(TRodId{}), -1);
+}
+
+// What the layers above keep with a linkage is found by its type, one value of each, and goes at a change
+// of shape (not at a motion's move).
+TEST(LinkageKeptValues, OneValueOfEachTypeUntilTheShapeChanges) {
+    TLinkage lk;
+    lk.AddConnection("A", {0, 0}, JointKind::Fixed, clRed);
+    EXPECT_EQ(lk.Kept.Find<int>(), nullptr);
+    lk.Kept.Keep(std::make_shared<int>(7));
+    lk.Kept.Keep(std::make_shared<std::string>("plan"));
+    ASSERT_NE(lk.Kept.Find<int>(), nullptr);
+    EXPECT_EQ(*lk.Kept.Find<int>(), 7);
+    EXPECT_EQ(*lk.Kept.Find<std::string>(), "plan");
+    lk.Kept.Keep(std::make_shared<int>(8));  // in place of the one kept
+    EXPECT_EQ(*lk.Kept.Find<int>(), 8);
+    lk.FindConnection("A")->SetPosition({1, 1});
+    EXPECT_NE(lk.Kept.Find<int>(), nullptr);
+    lk.ShapeChangedKeepingNames();
+    EXPECT_EQ(lk.Kept.Find<int>(), nullptr);
+    EXPECT_EQ(lk.Kept.Find<std::string>(), nullptr);
 }

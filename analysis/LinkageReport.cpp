@@ -15,8 +15,6 @@ constexpr extended kFullTurnDegrees = 360 - 1e-6L;
 
 const char kDegreeSign[] = "\u00b0";
 
-std::string degrees(extended V) { return ExactText(V) + kDegreeSign; }
-
 /// The crank that carries point P about a still pivot, or -1.
 int crankCarrying(const TKinematicModel& M, TJointIndex P) {
     const size_t step = M.StepOf(P);
@@ -256,7 +254,12 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     return report;
 }
 
-std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries) {
+std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries, int Digits) {
+    const auto number = [Digits](extended V) { return DisplayText(V, Digits); };
+    const auto degrees = [&number](extended V) { return number(V) + kDegreeSign; };
+    // Crank angles read in the sweep's frame: through 0 when the crank rocks across it.
+    const TDegreeRange sweep = R.Swept && !R.FullTurn ? ReadableDegreeRange(R.From, R.To) : TDegreeRange{R.From, R.To};
+    const auto crank = [&](extended V) { return degrees(ShiftedDegrees(V, sweep)); };
     const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? Latin1ToUtf8(R.JointNames[J]) : "?"; };
     const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? Latin1ToUtf8(R.RodNames[I]) : "?"; };
     const auto rods = [&](const TFourBarLoop& L) {
@@ -280,16 +283,17 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     else if (R.FullTurn)
         linkage.push_back({"Swept: one full turn of the crank from " + degrees(R.From), {}});
     else
-        linkage.push_back({"Swept: the crank rocks between its limit positions",
-                           {"from " + degrees(R.From), "to " + degrees(R.To), "range " + degrees(R.To - R.From)}});
+        linkage.push_back(
+            {"Swept: the crank rocks between its limit positions",
+             {"from " + degrees(sweep.From), "to " + degrees(sweep.To), "range " + degrees(R.To - R.From)}});
     add("Linkage", std::move(linkage), 0);
 
     std::vector<TReportEntry> loops;
     for (size_t i = 0; i < shown(R.Loops.size()); ++i) {
         const TFourBarLoop& l = R.Loops[i];
         loops.push_back({rods(l) + ": " + std::string(GrashofName(l.Class)),
-                         {"ground " + ExactText(l.Lengths.Ground), "crank " + ExactText(l.Lengths.Crank),
-                          "coupler " + ExactText(l.Lengths.Coupler), "rocker " + ExactText(l.Lengths.Rocker)}});
+                         {"ground " + number(l.Lengths.Ground), "crank " + number(l.Lengths.Crank),
+                          "coupler " + number(l.Lengths.Coupler), "rocker " + number(l.Lengths.Rocker)}});
     }
     add("Four-bar loops", std::move(loops), R.Loops.size());
 
@@ -298,8 +302,8 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
         const TTransmission& t = R.Transmission[i];
         TReportEntry e{joint(t.Joint), {"now " + degrees(t.Now)}};
         if (t.Swept) {
-            e.Details.push_back("min " + degrees(t.Min) + " at crank " + degrees(t.MinAt));
-            e.Details.push_back("max " + degrees(t.Max) + " at crank " + degrees(t.MaxAt));
+            e.Details.push_back("min " + degrees(t.Min) + " at crank " + crank(t.MinAt));
+            e.Details.push_back("max " + degrees(t.Max) + " at crank " + crank(t.MaxAt));
             e.Details.push_back("worst deviation from 90" + std::string(kDegreeSign) + ": " + degrees(t.Worst));
         }
         if (t.Warning)
@@ -310,27 +314,29 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     add("Transmission angles", std::move(transmission), R.Transmission.size());
 
     std::vector<TReportEntry> limits;
-    for (const TLimitReport& l : R.Limits) limits.push_back({joint(l.Joint) + " at crank " + degrees(l.Angle), {}});
+    for (const TLimitReport& l : R.Limits) limits.push_back({joint(l.Joint) + " at crank " + crank(l.Angle), {}});
     add("Limit positions", std::move(limits), 0);
 
     std::vector<TReportEntry> swings;
     for (size_t i = 0; i < shown(R.Swings.size()); ++i) {
         const TSwing& s = R.Swings[i];
+        const TDegreeRange swing = ReadableDegreeRange(s.Min, s.Max);
         swings.push_back(
-            {rod(s.Rod), {"from " + degrees(s.Min), "to " + degrees(s.Max), "swing " + degrees(s.Max - s.Min)}});
+            {rod(s.Rod),
+             {"from " + degrees(swing.From), "to " + degrees(swing.To), "swing " + degrees(s.Max - s.Min)}});
     }
     add("Rocker swings", std::move(swings), R.Swings.size());
 
     std::vector<TReportEntry> strokes;
     for (size_t i = 0; i < shown(R.Strokes.size()); ++i)
-        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactText(R.Strokes[i].Length), {}});
+        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + number(R.Strokes[i].Length), {}});
     add("Slider strokes", std::move(strokes), R.Strokes.size());
 
     std::vector<TReportEntry> ratio;
     if (R.TimeRatio && R.TimeRatioLoop)
-        ratio.push_back({ExactText(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+        ratio.push_back({number(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
     else if (R.TimeRatio && R.TimeRatioSlider && R.TimeRatioCrank)
-        ratio.push_back({ExactText(*R.TimeRatio) + " (slider-crank " + rod(*R.TimeRatioCrank) + ", slider " +
+        ratio.push_back({number(*R.TimeRatio) + " (slider-crank " + rod(*R.TimeRatioCrank) + ", slider " +
                              joint(*R.TimeRatioSlider) + ")",
                          {}});
     add("Time ratio", std::move(ratio), 0);

@@ -131,10 +131,13 @@ struct TReportSection {
     std::string Title;
     std::vector<TReportEntry> Entries;
 };
-/// The report as readable text in UTF-8, part by part (names' Latin-1 bytes as their characters, numbers
-/// exact). The window lists them, stmtool prints them. A part of more than MaxEntries entries gives its first
-/// MaxEntries and then "... and N more".
-std::vector<TReportSection> ReportSections(const TLinkageReport& Report, size_t MaxEntries = SIZE_MAX);
+/// The report as readable text in UTF-8, part by part (names' Latin-1 bytes as their characters, numbers to
+/// Digits significant digits, every digit with kExactDigits: DisplayText). Angles read as ranges do
+/// (ReadableDegreeRange): a crank rocking across 0 from -58.41 to 58.41 degrees, its crank angles in that
+/// frame; a rocker's swing alike. The window lists them, stmtool prints them. A part of more than MaxEntries
+/// entries gives its first MaxEntries and then "... and N more".
+std::vector<TReportSection> ReportSections(const TLinkageReport& Report, size_t MaxEntries = SIZE_MAX,
+                                           int Digits = kExactDigits);
 
 /// The shortest decimal that reads back as V: ExactText, under the name the report's users know.
 inline std::string ExactNumber(extended V) { return ExactText(V); }

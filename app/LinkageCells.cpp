@@ -84,14 +84,14 @@ bool ReadColor(std::string_view Text, TColor& Color) {
     return true;
 }
 
-std::string JointCellText(const TConnection& Joint, TJointColumn Column) {
+std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits) {
     switch (Column) {
         case TJointColumn::Name:
             return Joint.Name;
         case TJointColumn::X:
-            return ExactText(Joint.Position.X);
+            return DisplayText(Joint.Position.X, Digits);
         case TJointColumn::Y:
-            return ExactText(Joint.Position.Y);
+            return DisplayText(Joint.Position.Y, Digits);
         case TJointColumn::Fixed:
             return Joint.Kind == JointKind::Fixed ? "fixed" : "moving";
         case TJointColumn::Traced:
@@ -102,7 +102,7 @@ std::string JointCellText(const TConnection& Joint, TJointColumn Column) {
     return {};
 }
 
-std::string RodCellText(const TRod& Rod, TRodColumn Column) {
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits) {
     switch (Column) {
         case TRodColumn::Name:
             return Rod.Name;
@@ -119,7 +119,7 @@ std::string RodCellText(const TRod& Rod, TRodColumn Column) {
         case TRodColumn::Step:
             return RodKindOf(Rod) == TRodKind::Crank ? std::to_string(Rod.Force->StepDegrees) : std::string();
         case TRodColumn::Length:
-            return HasLength(Rod) ? ExactText(Rod.Length) : std::string();
+            return HasLength(Rod) ? DisplayText(Rod.Length, Digits) : std::string();
         case TRodColumn::Color:
             return ColorText(Rod.Color);
         case TRodColumn::Width:

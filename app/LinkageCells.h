@@ -16,13 +16,13 @@ enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
 enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width };
 
 /// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
-/// the same value); "fixed" or "moving"; "yes" or "no" (traced; always "no" for a fixed joint); the colour
-/// as "#RRGGBB".
-std::string JointCellText(const TConnection& Joint, TJointColumn Column);
+/// the same value), or to Digits significant digits (DisplayText); "fixed" or "moving"; "yes" or "no"
+/// (traced; always "no" for a fixed joint); the colour as "#RRGGBB".
+std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits = kExactDigits);
 /// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
 /// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
-/// (HasLength; else empty); the colour as "#RRGGBB"; the width.
-std::string RodCellText(const TRod& Rod, TRodColumn Column);
+/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width.
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits);
 /// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
 std::string ColorText(TColor Color);
 bool ReadColor(std::string_view Text, TColor& Color);

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "app/ActionTable.h"
+#include "app/CrankControl.h"
+#include "app/DisplayPrecision.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
 #include "app/ToolWindowPlace.h"
@@ -190,6 +192,7 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     for (const char* word : kBindWords) BindBox->addItem(word);
     settings->addRow("Motion", MotionBox);
     settings->addRow("When rods bind", BindBox);
+    if (TCrankControl* const crank = CrankControlOf(Document)) settings->addRow(new TCrankScrubber(*crank, this));
     layout->addLayout(settings);
 
     const auto makeLine = [this, layout](const char* Name) {
@@ -265,6 +268,8 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     Tick_->setInterval(kTickMs);
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&Document, &TDocument::positionsChanged, this, [this] { linkageChanged(); });
+    // The rows on screen read again at the new precision.
+    connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, [this] { linkageChanged(); });
     connect(&Document, &TDocument::selectionChanged, this, [this] { pullSelection(true); });
     connect(&Document, &TDocument::statusShown, this, [this](const QString& Text) {
         Notice->setText(Text);

@@ -29,6 +29,8 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
+#include "app/CrankControl.h"
+#include "app/DisplayPrecision.h"
 #include "app/Document.h"
 #include "app/Guarded.h"
 #include "linkage/files/Stream.h"
@@ -44,9 +46,10 @@ constexpr qint64 kReadoutShare = 10;
 const char* const kExportFilters[] = {"PNG picture (*.png)", "SVG picture (*.svg)", "CSV table (*.csv)"};
 const char* const kExportSuffixes[] = {"png", "svg", "csv"};
 
-QString text(extended V) { return QString::fromStdString(ExactNumber(V)); }
+// The readouts show the display precision; the CSV export every digit.
+QString text(extended V) { return DisplayNumber(V); }
 
-QString degreesText(extended V) { return text(V) + QStringLiteral("\u00b0"); }
+QString degreesText(extended V) { return DisplayDegrees(V); }
 }  // namespace
 
 /// The list of quantities, each with its check box, narrowed by the filter. The names are made when shown:
@@ -270,6 +273,8 @@ TPlotWindow::TPlotWindow(TDocument& Document, QWidget& Window, TAskFileName AskS
     Readout->setWordWrap(true);
     Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(Readout);
+    // The scrubber turns the crank through the motion; the cursor follows the linkage.
+    if (TCrankControl* const crank = CrankControlOf(Document)) layout->addWidget(new TCrankScrubber(*crank, this));
 
     auto* bottom = new QHBoxLayout;
     Status = new QLabel(this);
@@ -521,39 +526,62 @@ void TPlotWindow::updateReadout() {
     if (!Since_.isValid()) Since_.start();
     const qint64 now = Since_.elapsed();
     if (now < ReadoutDue_) return;
-    Readout->setText(readoutText());
+    // The line at the display precision; its tip with every digit.
+    const auto [shown, exact] = readoutText();
+    Readout->setText(shown);
+    Readout->setToolTip(exact == shown ? QString() : exact);
     ReadoutCost_ = clock.nsecsElapsed() / 1000;
     ReadoutDue_ = now + ReadoutCost_ * kReadoutShare / 1000;
 }
 
-QString TPlotWindow::readoutText() {
+namespace {
+/// A text built twice at once: to the display precision, and with every digit (its tip).
+struct TReadout {
+    QString Shown, Exact;
+    TReadout& operator+=(const QString& Words) {
+        Shown += Words;
+        Exact += Words;
+        return *this;
+    }
+    TReadout& number(extended V) {
+        Shown += DisplayNumber(V);
+        Exact += QString::fromStdString(ExactText(V));
+        return *this;
+    }
+};
+}  // namespace
+
+std::pair<QString, QString> TPlotWindow::readoutText() {
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage || !Kinematics_) return {};
-    QString out;
+    TReadout out;
+    const auto done = [&out] { return std::pair(out.Shown, out.Exact); };
     if (!Kinematics_->Cranks().empty() && Kinematics_->Cranks().front().Rod < linkage->Rods.size()) {
         // As the plot's axis counts it, where the plot shows it: a rocking range through 0 runs from below 0.
         const extended angle = linkage->Rods[Kinematics_->Cranks().front().Rod]->Angle;
         const std::optional<extended> x = Curves_ ? CurveX(*Curves_, angle) : std::nullopt;
-        out = "Crank angle " + degreesText(x ? *x : CrankDegrees(angle));
+        (out += "Crank angle ").number(x ? *x : CrankDegrees(angle)) += QStringLiteral("\u00b0");
     } else {
-        out = "No crank";
+        out += "No crank";
     }
-    if (Selected_.empty()) return out + ". Right-click a joint in the view to follow it here.";
+    if (Selected_.empty()) return (out += ". Right-click a joint in the view to follow it here."), done();
     int index = 0;
-    if (!linkage->Connections.Find(Selected_, index)) return out + ". The joint followed is gone.";
+    if (!linkage->Connections.Find(Selected_, index)) return (out += ". The joint followed is gone."), done();
     const TConnection& joint = *linkage->Connections.Objects(index);
-    out += " \u2014 " + Latin1Text(joint.Name) + ": x " + text(joint.Position.X) + ", y " + text(joint.Position.Y);
+    (out += " \u2014 " + Latin1Text(joint.Name) + ": x ").number(joint.Position.X) += ", y ";
+    out.number(joint.Position.Y);
     if (!Shape_.Fresh(*linkage) || static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
-        return out;
+        return done();
     std::vector<TFloatPoint> positions = Kinematics_->Positions();
     for (size_t j = 0; j < Kinematics_->JointCount(); ++j)
         positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
     std::vector<TJointMotion> motions(Kinematics_->PointCount());
     Kinematics_->Differentiate(positions, motions);
     const TJointMotion& m = motions[static_cast<size_t>(index)];
-    if (!m.Known) return out + "; speed and acceleration not available here";
-    return out + ", speed " + text(std::hypot(m.Velocity.X, m.Velocity.Y)) + " px/rad, acceleration " +
-           text(std::hypot(m.Acceleration.X, m.Acceleration.Y)) + QStringLiteral(" px/rad\u00b2");
+    if (!m.Known) return (out += "; speed and acceleration not available here"), done();
+    (out += ", speed ").number(std::hypot(m.Velocity.X, m.Velocity.Y)) += " px/rad, acceleration ";
+    out.number(std::hypot(m.Acceleration.X, m.Acceleration.Y)) += QStringLiteral(" px/rad\u00b2");
+    return done();
 }
 
 QString TPlotWindow::HoverText(double X) const {

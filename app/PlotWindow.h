@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/Sweep.h"
@@ -103,7 +104,8 @@ private:
     void showProgress();
     void placeCursor();
     void updateReadout();
-    QString readoutText();
+    /// The readout's line at the display precision, and with every digit.
+    std::pair<QString, QString> readoutText();
 
     TDocument& Document_;
     TAskFileName AskSaveName_;

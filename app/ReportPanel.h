@@ -45,6 +45,8 @@ private:
     void showReport(const TLinkageReport& Report);
     void showProgress();
     void updateNow();
+    /// The report's texts made again in place: the present values, or the display precision, changed.
+    void showTexts();
 
     TDocument& Document_;
     TBackgroundJob* Job_;

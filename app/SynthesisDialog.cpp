@@ -30,6 +30,7 @@
 #include <thread>
 
 #include "app/ActionTable.h"
+#include "app/DisplayPrecision.h"
 #include "app/Document.h"
 #include "app/LinkageView.h"
 #include "app/ToolWindowPlace.h"
@@ -43,6 +44,21 @@ QString exact(T V) {
     char Buffer[64];
     const std::to_chars_result R = std::to_chars(Buffer, Buffer + sizeof Buffer, V);
     return QString::fromLatin1(Buffer, static_cast<qsizetype>(R.ptr - Buffer));
+}
+
+/// V as the window shows numbers (the display precision).
+template <class T>
+QString shown(T V) {
+    return DisplayNumber(static_cast<extended>(V));
+}
+
+/// A candidate's columns: its error, class, least transmission angle and lengths, to Digits digits.
+QStringList candidateColumns(int Digits, extended Error, const char* ErrorUnit, TGrashofClass Class,
+                             extended LeastTransmission, const TFourBarLengths& L) {
+    const auto n = [Digits](extended V) { return QString::fromStdString(DisplayText(V, Digits)); };
+    return {
+        n(Error) + ErrorUnit, QString::fromLatin1(GrashofName(Class).data()), n(LeastTransmission) + "°",
+        "ground " + n(L.Ground) + ", crank " + n(L.Crank) + ", coupler " + n(L.Coupler) + ", rocker " + n(L.Rocker)};
 }
 
 /// A number as typed: blanks around it and a leading '+' allowed, the rest read whole by from_chars;
@@ -113,7 +129,8 @@ struct TSynthesisDialog::TRun {
 struct TSynthesisDialog::TCandidate {
     std::function<std::unique_ptr<TLinkage>()> Build;
     std::shared_ptr<const TOverlayCandidate> Shown;
-    QStringList Columns;
+    QStringList Columns;  ///< at the display precision
+    QStringList Exact;    ///< the same, every digit: the columns' tips
 };
 
 /// What a search's thread hands back.
@@ -155,7 +172,7 @@ TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
     CandidateList = new QTreeWidget(this);
     CandidateList->setObjectName("CandidateList");
     CandidateList->setRootIsDecorated(false);
-    CandidateList->setHeaderLabels({"Error", "Class", "Least transmission"});
+    CandidateList->setHeaderLabels({"Error", "Class", "Least transmission", "Lengths"});
     CandidateList->setMinimumHeight(90);
     // Each column as wide as its exact numbers; the list scrolls sideways when they are wider than it.
     CandidateList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -510,7 +527,7 @@ void TSynthesisDialog::findPath() {
                                 QStringLiteral("Searching: %1 of %2 evaluations; best error so far %3.")
                                     .arg(P.Evaluations)
                                     .arg(P.Budget)
-                                    .arg(std::isfinite(P.BestError) ? exact(P.BestError) : QString("none")));
+                                    .arg(std::isfinite(P.BestError) ? shown(P.BestError) : QString("none")));
                         },
                         Qt::QueuedConnection);
                 });
@@ -543,7 +560,7 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
                           "ratio and the pivot box.")
                 : QStringLiteral("No four-bar within the bounds passes within %1 of every point (%2% of their "
                                  "extent); the best found misses by %3.")
-                      .arg(exact(R.Tolerance), exact(Outcome->TolerancePercent), exact(R.BestError)));
+                      .arg(shown(R.Tolerance), shown(Outcome->TolerancePercent), shown(R.BestError)));
     } else {
         std::vector<std::shared_ptr<TCandidate>> Found;
         for (size_t i = 0; i < R.Candidates.size(); ++i) {
@@ -555,8 +572,10 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
             auto Candidate = std::make_shared<TCandidate>();
             Candidate->Build = [Design = C.Design] { return BuildFourBarLinkage(Design); };
             Candidate->Shown = std::move(Shown);
-            Candidate->Columns = {exact(C.Error), QString::fromLatin1(GrashofName(C.Grashof).data()),
-                                  exact(C.MinTransmissionDeg) + "°"};
+            const TFourBarLengths Lengths = LengthsOf(C.Design);
+            Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), C.Error, "", C.Grashof,
+                                                  C.MinTransmissionDeg, Lengths);
+            Candidate->Exact = candidateColumns(kExactDigits, C.Error, "", C.Grashof, C.MinTransmissionDeg, Lengths);
             Found.push_back(std::move(Candidate));
         }
         showCandidates(std::move(Found));
@@ -564,7 +583,7 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
                                        "point to the path the linkage's own motion traces.")
                             .arg(R.Candidates.size() == 1 ? QString("One four-bar")
                                                           : QStringLiteral("%1 four-bars").arg(R.Candidates.size()))
-                            .arg(exact(R.Seconds))
+                            .arg(shown(R.Seconds))
                             .arg(R.Evaluations)
                             .arg(R.TimedOut ? QString(", stopped by the time limit") : QString()));
     }
@@ -603,13 +622,16 @@ void TSynthesisDialog::findFunction() {
     auto Candidate = std::make_shared<TCandidate>();
     Candidate->Build = [D] { return BuildFunctionLinkage(D); };
     Candidate->Shown = std::move(Shown);
-    Candidate->Columns = {exact(R.MaxPairErrorDeg) + "°", QString::fromLatin1(GrashofName(R.Grashof).data()),
-                          exact(worstTransmission(D, From, To)) + "°"};
+    const TFourBarLengths Lengths{PointDistance(D.CrankPivot, D.RockerPivot), D.Crank, D.Coupler, D.Rocker};
+    const extended Worst = worstTransmission(D, From, To);
+    Candidate->Columns =
+        candidateColumns(TDisplayPrecision::Instance().Digits(), R.MaxPairErrorDeg, "°", R.Grashof, Worst, Lengths);
+    Candidate->Exact = candidateColumns(kExactDigits, R.MaxPairErrorDeg, "°", R.Grashof, Worst, Lengths);
     showCandidates({Candidate});
     Status->setText(
         QStringLiteral("Crank %1, coupler %2, rocker %3, ground %4. The error is the largest difference "
                        "from a pair's rocker angle.")
-            .arg(exact(D.Crank), exact(D.Coupler), exact(D.Rocker), exact(PointDistance(D.CrankPivot, D.RockerPivot))));
+            .arg(shown(D.Crank), shown(D.Coupler), shown(D.Rocker), shown(PointDistance(D.CrankPivot, D.RockerPivot))));
 }
 
 void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> Candidates) {
@@ -620,7 +642,7 @@ void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> C
         auto* Item = new QTreeWidgetItem(CandidateList, C->Columns);
         for (int Column = 0; Column < Item->columnCount(); ++Column) {
             Item->setTextAlignment(Column, Qt::AlignRight);
-            Item->setToolTip(Column, C->Columns.value(Column));
+            Item->setToolTip(Column, C->Exact.value(Column));
         }
     }
     // The best is shown at once.

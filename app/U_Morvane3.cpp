@@ -29,6 +29,7 @@
 #include "app/AnalysisMenu.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
+#include "app/CrankControl.h"
 #include "app/EditGestures.h"
 #include "app/EditHistory.h"
 #include "app/Exports.h"
@@ -40,6 +41,7 @@
 #include "app/MotionRun.h"
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
+#include "app/ViewDrawings.h"
 #include "linkage/editing/LinkageEditor.h"
 #include "motion/Motion.h"
 
@@ -308,8 +310,10 @@ void TForm1::setupViewMenu() {
     addDocumentItems();
     AddStepItems(
         *Actions_, [this] { return Tag == 0; }, [this](int Direction) { StepByHand(Direction); });
+    AddCrankAngleItem(*Actions_, *new TCrankControl(Document, *this, [this] { return Tag == 0; }), *this);
     AddMotionSettings(*Actions_, Document, *this);
     addViewItems();
+    AddDrawingItems(*Actions_, *LinkageView);
     AddSynthesisItem(*Actions_, Document, *LinkageView);
     new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
     Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });

@@ -149,8 +149,6 @@ TLinkageContent NewLinkageContent() {
     return content;
 }
 
-bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
-
 // ---------------------------------------------------------------------------------------------------------
 // The record.
 
@@ -788,12 +786,12 @@ TEditResult TLinkageEditor::MoveJoint(std::string_view Name, TFloatPoint To) {
     return build.done();
 }
 
-TEditResult TLinkageEditor::RecordGesture(std::unique_ptr<TLinkageEdit> Edit) {
+TEditResult TLinkageEditor::RecordGesture(std::unique_ptr<TLinkageEdit> Edit, std::string Text) {
     if (!Edit || Edit->Empty()) return unchanged();
     // The gesture is done already: the record starts as done, and the index stays as it is (a gesture moves
     // joints and rods and sets a joint's looks, never a name).
     auto record = std::make_unique<TEditRecord>();
-    record->Text_ = Edit->ChangesProps() ? "Connection properties" : "Drag";
+    record->Text_ = !Text.empty() ? std::move(Text) : Edit->ChangesProps() ? "Connection properties" : "Drag";
     record->AsksToSave_ = false;
     record->Steps_.push_back(TEditRecord::TGesture{std::move(Edit), false});
     TEditResult result;

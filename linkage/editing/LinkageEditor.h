@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/ExactNumber.h"
 #include "linkage/model/Linkage.h"
 
 /// The kinds of rod the editor offers, as the panel names them.
@@ -158,8 +159,8 @@ struct TEditResult {
 };
 
 /// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
-/// of two joints.
-bool HasLength(const TRod& Rod);
+/// of two joints. (Inline: the drawing's dimensions use it without the editor.)
+inline bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
 /// Text as the editor's refusals quote it: in double quotes, at most 40 characters and then "...", control
 /// characters shown as "?" so that the message stays one line.
 std::string QuotedText(std::string_view Text);
@@ -223,9 +224,10 @@ public:
     /// moves of one joint made one after the other merge (TEditRecord::MergeWith).
     TEditResult MoveJoint(std::string_view Name, TFloatPoint To);
     /// The record of a gesture the view has made and finished (TLinkageEdit::Finish): a drag, by the
-    /// joints and rods it moved, or the connection dialog's OK. Never refused; no record when the gesture
-    /// changed nothing. Its undo and redo are the gesture's (TLinkageEdit::Undo, Redo).
-    TEditResult RecordGesture(std::unique_ptr<TLinkageEdit> Edit);
+    /// joints and rods it moved, the connection dialog's OK, a walk of the crank to an angle. Never
+    /// refused; no record when the gesture changed nothing. Its undo and redo are the gesture's
+    /// (TLinkageEdit::Undo, Redo); Text names it ("Drag" or "Connection properties" when empty).
+    TEditResult RecordGesture(std::unique_ptr<TLinkageEdit> Edit, std::string Text = {});
 
     /// The panel's cells, by value.
     ///

@@ -58,6 +58,8 @@ public:
     }
     /// The cache holds for no linkage.
     void Forget() { Made_ = false; }
+    /// The stamp of the linkage as it stood when the cache was made.
+    const TLinkageStamp& MadeAt() const { return Stamp_; }
     TDependsOn DependsOn() const { return On_; }
 
 private:

@@ -219,4 +219,6 @@ private:
     void endGeneralDrag();
     /// Draws the joints of a general linkage that no rod names (Cache.Named 0), as markers outlined in black.
     void drawLoneJoints(TCanvas& Canvas, const TViewState& View, const TDrawCache& Cache) const;
+    /// The drawings that explain the linkage, over it (linkage/view/LinkageNotes.cpp).
+    void drawNotes(TCanvas& Canvas, const TViewState& View) const;
 };

@@ -212,6 +212,7 @@ void TLinkage::PaintLinkage(TCanvas& Canvas, const TViewState& View, TDrawCache*
         drawGridLines(Canvas, screen, spacing, true);
     }
     DrawLinkage(Canvas, View, Cache);
+    if (View.Drawings.Any()) drawNotes(Canvas, View);
 }
 
 void TLinkage::DrawLinkage(TCanvas& Canvas) const { DrawLinkage(Canvas, TViewState{}); }

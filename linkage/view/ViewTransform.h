@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "linkage/model/ExactNumber.h"
 
 class TConnection;
 class TLinkage;
@@ -78,12 +79,32 @@ TFloatPoint SnapToGrid(TFloatPoint P, extended Spacing);
 TFloatPoint SnapPosition(const TLinkage& Linkage, TFloatPoint P, const TViewTransform& View,
                          const TConnection* Moving = nullptr);
 
-/// What a picture of the linkage shows besides the linkage: the transform, whether the grid is drawn, and
-/// the client area the picture fills, Width x Height screen pixels.
+/// The drawings that explain a linkage, over it, each off unless chosen: with all off the drawing is
+/// exactly the linkage's. Their marks keep their size in screen pixels at every zoom, as the markers do.
+struct TDrawings {
+    bool SliderBlocks = false;           ///< a block on its guide at every joint that slides along one
+    bool GroundHatching = false;         ///< the ground under every fixed joint, hatched
+    bool CrankArrows = false;            ///< an arc arrow about each crank's pivot, the way its step turns it
+    bool Labels = false;                 ///< joints' names beside them, rods' names by their middles
+    bool Dimensions = false;             ///< each rod's length (a crank's, a two-joint rod's) at its middle
+    int Digits = kDefaultDisplayDigits;  ///< the lengths' significant digits (DisplayText)
+
+    bool Any() const { return SliderBlocks || GroundHatching || CrankArrows || Labels || Dimensions; }
+    friend bool operator==(const TDrawings&, const TDrawings&) = default;
+};
+
+/// What a picture of the linkage shows besides the linkage: the transform, whether the grid is drawn, the
+/// drawings that explain it, and the client area the picture fills, Width x Height screen pixels.
 struct TViewState {
     TViewTransform Transform;
     bool Grid = false;
+    TDrawings Drawings;
     int Width = 0, Height = 0;
+
+    // Made as {Transform, Grid} too, the drawings then all off, or with the client area's size.
+    TViewState(TViewTransform T = {}, bool G = false, TDrawings D = {}) : Transform(T), Grid(G), Drawings(D) {}
+    TViewState(TViewTransform T, bool G, int W, int H, TDrawings D = {})
+        : Transform(T), Grid(G), Drawings(D), Width(W), Height(H) {}
 };
 
 /// What one view keeps from a drawing of a linkage for the next: where in the joint list each name the

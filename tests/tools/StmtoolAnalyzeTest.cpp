@@ -192,6 +192,12 @@ TEST(StmtoolReport, EverySampleAsJsonAndText) {
     EXPECT_EQ(rocking["limits"].toArray().size(), 2);
     EXPECT_EQ(rocking["limits"].toArray()[0].toObject()["joint"].toString(), "C");
     EXPECT_TRUE(rocking["timeRatio"].isNull());
+    // The text shows 6 significant digits, every digit with --exact; a rocking range reads through 0.
+    const std::string shown = RunStmtool({"report", sample("Rocking")}).Out;
+    EXPECT_NE(shown.find("    from -58.4119\u00b0\n    to 58.4119\u00b0\n"), std::string::npos) << shown;
+    const std::string exact = RunStmtool({"report", sample("Wiper"), "--exact"}).Out;
+    EXPECT_NE(exact.find("  1.0439240725667575411 (crank-rocker R0, R1, R2)\n"), std::string::npos) << exact;
+    EXPECT_NE(RunStmtool({"report", sample("Wiper")}).Out.find("  1.04392 (crank-rocker"), std::string::npos);
     EXPECT_EQ(RunStmtool({"report"}).Status, 2);
     EXPECT_EQ(RunStmtool({"report", QDir::tempPath() + "/no such file.stm"}).Status, 1);
 }

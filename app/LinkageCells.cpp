@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -102,7 +103,7 @@ std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Dig
     return {};
 }
 
-std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits) {
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits, const TMechanics& Mechanics) {
     switch (Column) {
         case TRodColumn::Name:
             return Rod.Name;
@@ -124,6 +125,15 @@ std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits) {
             return ColorText(Rod.Color);
         case TRodColumn::Width:
             return std::to_string(Rod.Width);
+        case TRodColumn::Mass:
+            return DisplayText(Rod.Mechanics.Mass, Digits);
+        case TRodColumn::Centre: {
+            const TFloatPoint c = Rod.Mechanics.CentreAt(Rod.P1, Rod.P2);
+            return DisplayText(c.X, Digits) + ", " + DisplayText(c.Y, Digits);
+        }
+        case TRodColumn::Inertia:
+            return DisplayText(Rod.Mechanics.InertiaFor(PointDistance(Rod.P1, Rod.P2) * Mechanics.MetresPerModelUnit()),
+                               Digits);
     }
     return {};
 }
@@ -194,6 +204,31 @@ TEditResult SetRodCell(TLinkageEditor& Editor, size_t Rod, TRodColumn Column, st
             int32_t width = 0;
             if (!readWhole(Text, width)) return refused(quoted(trimmed(Text)) + " is not a whole number of pixels");
             return Editor.SetRodWidth(Rod, width);
+        }
+        case TRodColumn::Mass: {
+            extended v = 0;
+            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
+                return refused(numberProblem(Text, read));
+            return Editor.SetRodMass(Rod, v);
+        }
+        case TRodColumn::Centre: {
+            // "x, y", or nothing for the middle of the rod's ends.
+            if (trimmed(Text).empty()) return Editor.SetRodCentre(Rod, std::nullopt);
+            const size_t comma = Text.find(',');
+            if (comma == std::string_view::npos) return refused("Type a centre as x, y");
+            TFloatPoint c;
+            for (const auto& [part, v] : {std::pair{Text.substr(0, comma), &c.X}, {Text.substr(comma + 1), &c.Y}})
+                if (const TNumberText read = ReadNumber(part, *v); read != TNumberText::Read)
+                    return refused(numberProblem(part, read));
+            return Editor.SetRodCentre(Rod, c);
+        }
+        case TRodColumn::Inertia: {
+            // A number, or nothing for a slender bar's.
+            if (trimmed(Text).empty()) return Editor.SetRodInertia(Rod, std::nullopt);
+            extended v = 0;
+            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
+                return refused(numberProblem(Text, read));
+            return Editor.SetRodInertia(Rod, v);
         }
     }
     return refused("No such column");

@@ -13,7 +13,7 @@
 /// The columns of the linkage panel's joint table, in order.
 enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
 /// The columns of the linkage panel's rod table, in order.
-enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width };
+enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width, Mass, Centre, Inertia };
 
 /// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
 /// the same value), or to Digits significant digits (DisplayText); "fixed" or "moving"; "yes" or "no"
@@ -21,8 +21,12 @@ enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width
 std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits = kExactDigits);
 /// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
 /// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
-/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width.
-std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits);
+/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width; the mass in
+/// kg; the centre of mass where it stands as "x, y" (model coordinates); the inertia about it in kg m^2 (the
+/// numbers exactly, or to Digits). The centre and the inertia show what holds, given or by default (the
+/// middle of the rod's ends; a slender bar's, m L^2 / 12, L in metres by the linkage's units, Mechanics).
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits,
+                        const TMechanics& Mechanics = {});
 /// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
 std::string ColorText(TColor Color);
 bool ReadColor(std::string_view Text, TColor& Color);

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
 #include "app/DisplayPrecision.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 
 namespace {
 /// How long a job runs before its progress shows: a short one finishes without a flicker.
@@ -74,7 +76,8 @@ void TReportPanel::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    if (!Shape_.Fresh(*linkage)) return Refresh();
+    const int edits = Document_.history().stack()->index();
+    if (!Shape_.Fresh(*linkage) || Mechanics_.Changed(*linkage, edits)) return Refresh();
     updateNow();
 }
 
@@ -82,6 +85,7 @@ void TReportPanel::Refresh() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Shape_.Made(*linkage);
+    Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");

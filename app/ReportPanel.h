@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "analysis/LinkageReport.h"
+#include "app/MechanicsPanel.h"
 
 class QLabel;
 class QProgressBar;
@@ -55,4 +56,5 @@ private:
     std::shared_ptr<const TReportInput> Input_;
     /// The shape the report (or the one being worked out) is of; none before a report was asked for.
     TFreshness Shape_{TDependsOn::Shape};
+    TMechanicsSeen Mechanics_;  ///< and the mechanics, which an edit changes without changing the shape
 };

@@ -396,6 +396,10 @@ void TLinkageEditor::apply(TStep& Step) {
                 else
                     S.Edit->Undo(L_);
                 S.Undone = !S.Undone;
+            } else if constexpr (std::is_same_v<T, TEditRecord::TRodMassState>) {
+                std::swap(S.Rod->Mechanics, S.Value);
+            } else if constexpr (std::is_same_v<T, TEditRecord::TMechanicsState>) {
+                std::swap(L_.Mechanics, S.Value);
             }
         },
         Step);
@@ -566,6 +570,31 @@ public:
         }
         deleteRods(gone);
         step(TEditRecord::TJointPresence{Name, nullptr});
+    }
+
+    /// The loads on the joint (Force) or rod (Torque) named Old name New: they follow a rename.
+    void retargetLoads(TLoadKind Kind, std::string_view Old, std::string_view New) {
+        TMechanics m = L_.Mechanics;
+        bool changed = false;
+        for (TLoad& load : m.Loads)
+            if (load.Kind == Kind && CompareText(load.Target, Old) == 0) {
+                load.Target = New;
+                changed = true;
+            }
+        if (changed) step(TEditRecord::TMechanicsState{std::move(m)});
+    }
+    /// The loads on joints and rods that are no more go with them.
+    void dropLoadsOnMissing() {
+        TMechanics m = L_.Mechanics;
+        const auto missing = [&](const TLoad& Load) {
+            if (Load.Kind == TLoadKind::Force) return L_.FindConnection(Load.Target) == nullptr;
+            return std::none_of(L_.Rods.begin(), L_.Rods.end(),
+                                [&](const auto& R) { return CompareText(R->Name, Load.Target) == 0; });
+        };
+        const auto end = std::remove_if(m.Loads.begin(), m.Loads.end(), missing);
+        if (end == m.Loads.end()) return;
+        m.Loads.erase(end, m.Loads.end());
+        step(TEditRecord::TMechanicsState{std::move(m)});
     }
 
     TEditResult done() {
@@ -771,6 +800,7 @@ TEditResult TLinkageEditor::Delete(const std::vector<std::string>& Joints, const
     build.clearTraces();
     for (TRod* rod : rods) build.deleteRods({rod});
     for (const std::string& name : joints) build.deleteJoint(name);
+    build.dropLoadsOnMissing();
     return build.done();
 }
 
@@ -821,6 +851,7 @@ TEditResult TLinkageEditor::RenameJoint(std::string_view Name, std::string_view 
             if (sameName(n.view(), old)) n = name;
         build.setRod(*rod, std::move(v));
     }
+    build.retargetLoads(TLoadKind::Force, old, name);
     return build.done();
 }
 
@@ -869,10 +900,12 @@ TEditResult TLinkageEditor::RenameRod(size_t Rod, std::string_view NewName) {
     if (rod.Name == NewName) return unchanged();
     if (std::string why = nameProblem(NewName, "rod"); !why.empty()) return refused(why);
     if (rodNameUsed(NewName, &rod)) return refused(quoted(NewName) + " is already the name of a rod");
+    const std::string old = rod.Name;
     TBuild build(*this, "Rename rod " + rod.Name + " to " + std::string(NewName));
     TRodValue v = TBuild::valueOf(rod);
     v.Name = NewName;
     build.setRod(rod, std::move(v));
+    build.retargetLoads(TLoadKind::Torque, old, NewName);
     return build.done();
 }
 
@@ -1001,5 +1034,85 @@ TEditResult TLinkageEditor::SetBindPolicy(TBindPolicy Policy) {
     if (L_.BindPolicy == Policy) return unchanged();
     TBuild build(*this, "When rods bind: " + std::string(BindPolicyName(Policy)));
     build.step(TEditRecord::TMotionState{L_.MotionType, Policy});
+    return build.done();
+}
+
+namespace {
+// A problem of the mechanics' words ("a mass of -1 kg is below 0") as a refusal.
+std::string sentence(std::string Problem) {
+    if (!Problem.empty() && Problem[0] >= 'a' && Problem[0] <= 'z') Problem[0] = static_cast<char>(Problem[0] - 32);
+    return Problem;
+}
+}  // namespace
+
+TEditResult TLinkageEditor::SetRodMass(size_t Rod, extended Mass) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (std::string why = MassProblem(Mass); !why.empty()) return refused(sentence(why));
+    TRod& rod = *L_.Rods[Rod];
+    if (rod.Mechanics.Mass == Mass) return unchanged();
+    TBuild build(*this, "Mass of " + rod.Name);
+    TRodMechanics v = rod.Mechanics;
+    v.Mass = Mass;
+    build.step(TEditRecord::TRodMassState{&rod, v});
+    return build.done();
+}
+
+TEditResult TLinkageEditor::SetRodCentre(size_t Rod, std::optional<TFloatPoint> Centre) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (Centre && !finitePoint(*Centre)) return refused("A centre of mass must be a finite point");
+    TRod& rod = *L_.Rods[Rod];
+    TRodMechanics v = rod.Mechanics;
+    if (Centre) {
+        if (v.HasCentre && v.CentreAt(rod.P1, rod.P2) == *Centre) return unchanged();
+        v.SetCentre(*Centre, rod.P1, rod.P2);
+    } else {
+        if (!v.HasCentre) return unchanged();
+        v.HasCentre = false;
+    }
+    TBuild build(*this, "Centre of mass of " + rod.Name);
+    build.step(TEditRecord::TRodMassState{&rod, v});
+    return build.done();
+}
+
+TEditResult TLinkageEditor::SetRodInertia(size_t Rod, std::optional<extended> Inertia) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (Inertia)
+        if (std::string why = InertiaProblem(*Inertia); !why.empty()) return refused(sentence(why));
+    TRod& rod = *L_.Rods[Rod];
+    TRodMechanics v = rod.Mechanics;
+    if (Inertia ? v.HasInertia && v.Inertia == *Inertia : !v.HasInertia) return unchanged();
+    v.HasInertia = Inertia.has_value();
+    v.Inertia = Inertia.value_or(0);
+    TBuild build(*this, "Inertia of " + rod.Name);
+    build.step(TEditRecord::TRodMassState{&rod, v});
+    return build.done();
+}
+
+TEditResult TLinkageEditor::SetMechanics(const TMechanics& Mechanics, std::string Text) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (static_cast<size_t>(Mechanics.LengthUnit) >= kLengthUnitNames.size()) return refused("No such length unit");
+    if (std::string why = ModelUnitProblem(Mechanics.ModelUnit); !why.empty()) return refused(sentence(why));
+    if (!finitePoint(Mechanics.Gravity)) return refused("Gravity must be finite");
+    if (std::string why = FiniteProblem(Mechanics.Rpm); !why.empty()) return refused(sentence(why));
+    for (const TLoad& load : Mechanics.Loads) {
+        if (load.Kind == TLoadKind::Force) {
+            if (!L_.FindConnection(load.Target)) return refused(noJoint(load.Target));
+            if (!finitePoint(load.Force)) return refused("A load's force must be finite");
+        } else {
+            if (std::none_of(L_.Rods.begin(), L_.Rods.end(),
+                             [&](const auto& R) { return CompareText(R->Name, load.Target) == 0; }))
+                return refused("No rod is named " + quoted(load.Target));
+            if (std::string why = FiniteProblem(load.Torque); !why.empty()) return refused(sentence(why));
+        }
+    }
+    const TMechanics& now = L_.Mechanics;
+    if (now.LengthUnit == Mechanics.LengthUnit && now.ModelUnit == Mechanics.ModelUnit &&
+        now.Gravity == Mechanics.Gravity && now.Rpm == Mechanics.Rpm && now.Loads == Mechanics.Loads)
+        return unchanged();
+    TBuild build(*this, std::move(Text));
+    build.step(TEditRecord::TMechanicsState{Mechanics});
     return build.done();
 }

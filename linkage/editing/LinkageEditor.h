@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -131,8 +132,17 @@ private:
         std::unique_ptr<TLinkageEdit> Edit;
         bool Undone = false;
     };
-    using TStep =
-        std::variant<TJointPresence, TJointRename, TJointState, TRodPresence, TRodState, TMotionState, TGesture>;
+    /// The rod's mass, centre and inertia.
+    struct TRodMassState {
+        TRod* Rod = nullptr;
+        TRodMechanics Value;
+    };
+    /// The linkage's units, gravity, speed and loads.
+    struct TMechanicsState {
+        TMechanics Value;
+    };
+    using TStep = std::variant<TJointPresence, TJointRename, TJointState, TRodPresence, TRodState, TMotionState,
+                               TRodMassState, TMechanicsState, TGesture>;
 
     std::vector<TStep> Steps_;
     std::string Text_;
@@ -251,6 +261,16 @@ public:
     TEditResult SetRodWidth(size_t Rod, int32_t Width);
     TEditResult SetMotionType(TMotionType Type);
     TEditResult SetBindPolicy(TBindPolicy Policy);
+    /// A rod's mass in kg, 0 or more.
+    TEditResult SetRodMass(size_t Rod, extended Mass);
+    /// A rod's centre of mass, a model point where the rod stands now (it moves with the rod); none: the
+    /// middle of its ends.
+    TEditResult SetRodCentre(size_t Rod, std::optional<TFloatPoint> Centre);
+    /// A rod's moment of inertia about its centre in kg m^2, 0 or more; none: a slender bar's.
+    TEditResult SetRodInertia(size_t Rod, std::optional<extended> Inertia);
+    /// The linkage's units, gravity, speed and loads at once, as Text in the history (refused: a model unit
+    /// of 0 or less, a number that is not finite, a load on a joint or rod there is not).
+    TEditResult SetMechanics(const TMechanics& Mechanics, std::string Text);
 
     /// Takes back the edit Record did, or puts it back; Record must be the newest done, or the newest
     /// taken back, of this linkage's history.

@@ -20,6 +20,7 @@
 #include "linkage/model/Cached.h"
 #include "linkage/model/Connection.h"
 #include "linkage/model/Connections.h"
+#include "linkage/model/Mechanics.h"
 #include "linkage/model/MotionSetting.h"
 #include "linkage/model/Names.h"
 #include "linkage/model/Rod.h"
@@ -66,6 +67,11 @@ public:
     /// Change the motion type of a linkage in use with SetMotionType.
     TMotionType MotionType = TMotionType::FourBarStages;
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
+    /// The units, gravity, speed and loads; the rods' masses are theirs (TRod::Mechanics).
+    TMechanics Mechanics;
+    /// True when anything mechanical is set: a unit, gravity, speed or load, or a rod's mass, centre or
+    /// inertia. A linkage without is saved as before (V1 or V2), byte for byte.
+    bool HasMechanics() const;
     /// What the layers above keep with the linkage (the general motion's plan): let go at every change of
     /// shape.
     TKeptValues Kept;
@@ -155,11 +161,13 @@ public:
     void Invalidate() const;
 
     /// Writes the linkage definition file: V1 for the four-bar stages with stretching, else V2 with the
-    /// motion setting. Throws std::runtime_error with the user's message.
+    /// motion setting; V3, the motion setting and the mechanics, when HasMechanics. Throws std::runtime_error
+    /// with the user's message.
     void SaveToFile(const std::string& FileName) const;
-    /// Replaces joints, rods and the motion setting with the file's (a V1 file: four-bar stages, stretch),
-    /// all or nothing. False, and nothing changed, when the file is not a linkage definition file.
-    /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.
+    /// Replaces joints, rods, the motion setting and the mechanics with the file's (a V1 file: four-bar stages,
+    /// stretch, no mechanics), all or nothing. False, and nothing changed, when the file is not a linkage
+    /// definition file. Throws std::runtime_error with the user's message, also for a V2 setting or a V3
+    /// mechanical value the program does not know or cannot take.
     bool LoadFromFile(const std::string& FileName);
 
     /// The drawing (linkage/view/LinkageDraw.cpp): the linkage keeps nothing of it, so that any

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "linkage/model/Mechanics.h"
 #include "linkage/model/Names.h"
 
 class TStream;
@@ -56,12 +57,13 @@ struct TRodPlace {
     friend bool operator==(const TRodPlace&, const TRodPlace&) = default;
 };
 
-/// A rod's own properties: its name, looks and the joints it names.
+/// A rod's own properties: its name, looks, the joints it names and its mass.
 struct TRodProps {
     std::string Name;
     TColor Color = 0;
     std::vector<TShortName> Connections;
     int32_t Width = 0;
+    TRodMechanics Mechanics;  ///< its mass, centre of mass and inertia (none in an older file)
     friend bool operator==(const TRodProps&, const TRodProps&) = default;
 };
 

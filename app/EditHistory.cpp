@@ -79,6 +79,28 @@ private:
     std::unique_ptr<TEditRecord> Record_;
 };
 
+/// Edits of the linkage editor made one after the other as one gesture: taken back newest first, put back
+/// oldest first.
+class TEditorGroupCommand final : public THistoryEntry {
+public:
+    TEditorGroupCommand(TEditHistory& History, TLinkageEditor& Editor,
+                        std::vector<std::unique_ptr<TEditRecord>> Records)
+        : THistoryEntry(History), Editor_(Editor), Records_(std::move(Records)) {
+        setText(QString::fromStdString(Records_.front()->Text()));
+        THistoryEntry::Editor = true;
+    }
+
+private:
+    void Undo() override {
+        for (auto R = Records_.rbegin(); R != Records_.rend(); ++R) Editor_.Undo(**R);
+    }
+    void Redo() override {
+        for (auto& R : Records_) Editor_.Redo(*R);
+    }
+    TLinkageEditor& Editor_;
+    std::vector<std::unique_ptr<TEditRecord>> Records_;
+};
+
 /// A load or a rebuild: the content it replaced, exchanged with the linkage's at each undo and redo; a
 /// rebuild exchanges the view's canvas too.
 class TContentCommand final : public THistoryEntry {
@@ -175,6 +197,12 @@ void TEditHistory::PushNew(TLinkage& Linkage, TLinkageContent Replaced) { PushLo
 
 void TEditHistory::PushEditorEdit(TLinkageEditor& Editor, std::unique_ptr<TEditRecord> Record) {
     push(new TEditorCommand(*this, Editor, std::move(Record)));
+}
+
+void TEditHistory::PushEditorEdits(TLinkageEditor& Editor, std::vector<std::unique_ptr<TEditRecord>> Records) {
+    if (Records.empty()) return;
+    if (Records.size() == 1) return PushEditorEdit(Editor, std::move(Records.front()));
+    push(new TEditorGroupCommand(*this, Editor, std::move(Records)));
 }
 
 void TEditHistory::Undo() {

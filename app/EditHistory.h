@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "linkage/editing/LinkageUndo.h"
 
@@ -56,6 +57,8 @@ public:
     void PushNew(TLinkage& Linkage, TLinkageContent Replaced);
     /// An edit of Editor, whose linkage it changed; the editor must outlive the history.
     void PushEditorEdit(TLinkageEditor& Editor, std::unique_ptr<TEditRecord> Record);
+    /// Edits of Editor made one after the other as one gesture, oldest first: one entry.
+    void PushEditorEdits(TLinkageEditor& Editor, std::vector<std::unique_ptr<TEditRecord>> Records);
 
     /// Takes back the newest entry, or puts back the newest one taken back; nothing while the view records
     /// a mouse edit (the history waits for the drag to end).
@@ -70,8 +73,8 @@ public:
     /// it began with).
     bool modified() const;
     /// True when it differs from there by an edit of the linkage editor (joints or rods added, deleted,
-    /// renamed, retyped; the panel's cells): what closing the window asks about. Drags and the connection
-    /// dialog alone never count.
+    /// renamed, retyped; the panel's cells) or a drag of a general linkage's joint: what closing, loading and
+    /// "New linkage" ask about. The four-bar stages' drags and the connection dialog alone never count.
     bool editorModified() const;
     /// Called whenever the document or its state changes: an entry pushed, undone or redone, a save.
     std::function<void()> OnDocumentChanged;

@@ -822,7 +822,10 @@ TEditResult TLinkageEditor::RecordGesture(std::unique_ptr<TLinkageEdit> Edit, st
     // joints and rods and sets a joint's looks, never a name).
     auto record = std::make_unique<TEditRecord>();
     record->Text_ = !Text.empty() ? std::move(Text) : Edit->ChangesProps() ? "Connection properties" : "Drag";
-    record->AsksToSave_ = false;
+    // A general linkage's gesture gives the rods on a dragged joint their new lengths: its shape changes as
+    // an edit of the editor changes it, and closing asks about it as about those. The four-bar stages'
+    // gestures change only where the joints stand and how they look.
+    record->AsksToSave_ = L_.MotionType == TMotionType::General;
     record->Steps_.push_back(TEditRecord::TGesture{std::move(Edit), false});
     TEditResult result;
     result.Record = std::move(record);

@@ -81,8 +81,9 @@ public:
     const std::string& Text() const { return Text_; }
     /// True when the edit took a four-bar-stages linkage over to the general motion.
     bool SwitchedToGeneral() const { return Switched_; }
-    /// True for the editor's edits (joints and rods added, deleted, renamed, retyped, the panel's cells):
-    /// what closing the window asks about. False for a drag and the connection dialog's OK.
+    /// True for the editor's edits (joints and rods added, deleted, renamed, retyped, the panel's cells) and
+    /// a general linkage's gestures: what closing the window asks about. False for the four-bar stages'
+    /// drags and the connection dialog's OK there.
     bool AsksToSave() const { return AsksToSave_; }
     /// Takes Later, the next record made, into this one when both move the same joint (MoveJoint): this
     /// record then takes the linkage from before the first move to after the second, and Later is left

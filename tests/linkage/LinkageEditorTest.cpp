@@ -91,14 +91,14 @@ Doer edit(std::function<TEditResult(TLinkageEditor&)> F) {
 }
 
 /// A drag handed to the editor at its release, as the window does: a record of the editor's, which closing
-/// the window does not ask about.
+/// the window asks about for a general linkage only.
 Doer dragging(std::string Name, extended Dx, extended Dy) {
     return [=](TLinkageEditor& E, TLinkage& L) {
         TEditResult r = E.RecordGesture(drag(L, Name, Dx, Dy));
         EXPECT_TRUE(r.Record);
         if (!r.Record) return Done{[] {}, [] {}};
         EXPECT_EQ(r.Record->Text(), "Drag");
-        EXPECT_FALSE(r.Record->AsksToSave());
+        EXPECT_EQ(r.Record->AsksToSave(), L.MotionType == TMotionType::General);
         std::shared_ptr<TEditRecord> record = std::move(r.Record);
         return Done{[&E, record] { E.Undo(*record); }, [&E, record] { E.Redo(*record); }};
     };

@@ -68,6 +68,8 @@ struct TKinetostatics::TImpl {
         bool HasInertia = false;  // else a slender bar's
         extended Inertia = 0;
         extended Torque = 0;  // the loads' torque on it, N m
+        int32_t Crank = -1;   // the crank (of the model) the rod is, or -1
+        extended Rate = 0;    // that crank's rate
     };
     struct TBody {
         TJointIndex Reference = kNoJoint;  // the model point its coordinates are taken at
@@ -107,6 +109,7 @@ struct TKinetostatics::TImpl {
     std::vector<TSlide> Slides;
     std::vector<TDriver> Drivers;
     std::vector<TPinRead> Reads;
+    std::vector<int> SliderSlides;  // by reported slider: its slide
     int Coordinates = 0, Constraints = 0;
 
     // The general motion's own order of placement, solved backwards (see solvePlan).
@@ -116,6 +119,8 @@ struct TKinetostatics::TImpl {
     std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
     std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
     std::vector<extended> CrankTorque;                           // by crank of the model
+    std::vector<int> StepSlide;                                  // by step: an RRP dyad's slide, or -1
+    std::vector<extended> SlideNormal;  // by slide: the guide's force on the joint along the guide's normal, N
     // Where in Acc a rod's force on point P (any point of the model) is collected, or -1.
     int slotOf(uint32_t Rod, TJointIndex P) const {
         if (P >= SlotsAt.size() || Rod >= Rods.size()) return kNone;
@@ -292,6 +297,7 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     ok = ok && split(Q[x], n, e2, m1, m2);
                     if (!ok) return;
                     const extended along = dot(u, P[x] - P[Way.GuideA]) * inverse;
+                    if (const int k = StepSlide[i]; k != kNone) SlideNormal[static_cast<size_t>(k)] = 0 - m1;
                     note(*Slot++, (0 - m1) * n);
                     pass(*Slot++, Way.GuideB, (m1 * along) * n);
                     pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
@@ -385,6 +391,8 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
         if (r < Model.RodCount()) {
             part.First = Model.RodEnds()[r].First;
             part.Last = Model.RodEnds()[r].Last;
+            part.Crank = Model.RodEnds()[r].Crank;
+            if (part.Crank >= 0) part.Rate = Model.Cranks()[static_cast<size_t>(part.Crank)].Rate;
         }
         const TRod& rod = *Linkage.Rods[r];
         part.Mass = rod.Mechanics.Mass;
@@ -505,6 +513,14 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
         }
     }
 
+    // The sliders reported: every slide, by joint, then by guide in rod order (the order the slides were made).
+    for (size_t k = 0; k < m.Slides.size(); ++k) m.SliderSlides.push_back(static_cast<int>(k));
+    std::stable_sort(m.SliderSlides.begin(), m.SliderSlides.end(), [&](int A, int B) {
+        return m.Slides[static_cast<size_t>(A)].Joint < m.Slides[static_cast<size_t>(B)].Joint;
+    });
+    for (const int k : m.SliderSlides)
+        Sliders_.push_back({m.Slides[static_cast<size_t>(k)].Joint, m.Slides[static_cast<size_t>(k)].Rod});
+
     const bool driven = Model.Driven() && !Model.Cranks().empty() && Model.Cranks().front().Rod < rodCount &&
                         m.Rods[Model.Cranks().front().Rod].Body < m.Bodies.size();
     if (!driven) {
@@ -541,6 +557,13 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
             const auto terms = m.termsOf(i);
             for (size_t k = 0; k < terms.size(); ++k) m.StepSlots[i][k] = m.slotOf(terms[k].first, terms[k].second);
         }
+        m.StepSlide.assign(Model.Steps().size(), kNone);
+        for (size_t i = 0; i < Model.Steps().size(); ++i)
+            if (const auto* dyad = std::get_if<TRRPDyad>(&Model.Steps()[i]))
+                for (size_t k = 0; k < m.Slides.size(); ++k)
+                    if (m.Slides[k].Joint == dyad->Joint && m.Slides[k].Rod == Model.StepRods(i)[0])
+                        m.StepSlide[i] = static_cast<int>(k);
+        m.SlideNormal.resize(m.Slides.size());
         m.RodSlots.resize(rodCount);
         for (size_t r = 0; r < rodCount; ++r)
             m.RodSlots[r] = {m.slotOf(static_cast<uint32_t>(r), m.Rods[r].First),
@@ -563,14 +586,30 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
 
 TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
                                   std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods) {
+    TPoseForces out;
+    Solve(Theta, Positions, Motions, Rods, out);
+    return out;
+}
+
+void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
+                           std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods, TPoseForces& Out) {
     (void)Theta;
     TImpl& m = *Impl_;
-    TPoseForces out;
+    TPoseForces& out = Out;
+    out.Available = false;
+    out.Torque = out.Power = out.VirtualWorkTorque = out.Disagreement = 0;
     m.Solved = false;
+    // No numbers, only the reason.
+    auto fail = [&out](const char* Reason) {
+        out.Reason = Reason;
+        out.PinForces.clear();
+        out.SliderNormals.clear();
+    };
     if (!Reason_.empty()) {
-        out.Reason = Reason_;
-        return out;
+        fail(Reason_.c_str());
+        return;
     }
+    out.Reason.clear();
     const extended s = m.Scale, w2 = m.Omega * m.Omega;
 
     // Q - M q'': gravity and the loads less the inertia forces, at each body's reference point; and the
@@ -579,12 +618,13 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
     for (size_t j = 0; j < m.PointColumn.size(); ++j)
         if (m.PointColumn[j] != kNone && !Motions[j].Known) {
-            out.Reason = kNotKnown;
-            return out;
+            fail(kNotKnown);
+            return;
         }
     if (m.Planned) {
         zero(m.Q);
         zero(m.Acc);
+        zero(m.SlideNormal);
     } else {
         m.Rhs.setZero();
     }
@@ -614,22 +654,47 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     for (size_t r = 0; r < m.Rods.size(); ++r) {
         const TImpl::TRodPart& part = m.Rods[r];
         if (part.Body >= m.Bodies.size()) continue;
-        const TRodMotion& turn = Rods[r];
         if (part.Mass == 0 && part.Torque == 0) continue;
-        if (!turn.Known || part.First == kNoJoint || !Motions[part.First].Known) {
-            out.Reason = kNotKnown;
-            return out;
+        if (part.First == kNoJoint || !Motions[part.First].Known) {
+            fail(kNotKnown);
+            return;
         }
-        const extended torque = part.Torque;
-        work -= torque * turn.AngularVelocity;
-        size += std::fabs(torque * turn.AngularVelocity);
         const TFloatPoint a = Positions[part.First];
         const TFloatPoint d = Positions[part.Last] - a;
-        const extended l = length(d), inverseL = l > 0 ? 1 / l : 0;
+        const extended ll = dot(d, d);
+        // The rod's turning: the caller's, or worked out as RodMotions works it out.
+        extended wv = 0, wa = 0;
+        if (!Rods.empty()) {
+            const TRodMotion& turn = Rods[r];
+            if (!turn.Known) {
+                fail(kNotKnown);
+                return;
+            }
+            wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
+        } else if (part.Crank >= 0) {
+            wv = part.Rate;
+        } else {
+            const TJointMotion &am = Motions[part.First], &bm = Motions[part.Last];
+            if (!(bm.Known && ll > 0)) {
+                fail(kNotKnown);
+                return;
+            }
+            const TFloatPoint dd = bm.Velocity - am.Velocity, ddd = bm.Acceleration - am.Acceleration;
+            const extended c = cross(d, dd);
+            wv = c / ll;
+            wa = (cross(d, ddd) * ll - 2 * c * dot(d, dd)) / (ll * ll);
+            if (!std::isfinite(wv) || !std::isfinite(wa)) {
+                fail(kNotKnown);
+                return;
+            }
+        }
+        const extended torque = part.Torque;
+        work -= torque * wv;
+        size += std::fabs(torque * wv);
+        const extended l = std::sqrt(ll), inverseL = l > 0 ? 1 / l : 0;
         const TFloatPoint u = l > 0 ? inverseL * d : TFloatPoint{1, 0};
         const TFloatPoint rc = part.Local.X * u + part.Local.Y * perp(u);  // centre from First, model units
         const TJointMotion& am = Motions[part.First];
-        const extended wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
         const TFloatPoint cv = am.Velocity + wv * perp(rc);
         const TFloatPoint ca = am.Acceleration + wa * perp(rc) - (wv * wv) * rc;
         const extended inertia = part.HasInertia ? part.Inertia : part.Mass * (l * s) * (l * s) * (1 / 12.0L);
@@ -637,8 +702,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
         const TFloatPoint f = part.Mass * (m.Gravity - (w2 * s) * ca);
         const extended spin = -inertia * w2 * wa;
         if (!apply(r, a + rc, f, spin + torque, u, l, inverseL)) {
-            out.Reason = kSingular;
-            return out;
+            fail(kSingular);
+            return;
         }
         const extended fw = s * dot(f, cv), sw = spin * wv;
         work -= fw + sw;
@@ -659,8 +724,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     }
     if (m.Planned) {
         if (!m.solvePlan(Positions)) {
-            out.Reason = kSingular;
-            return out;
+            fail(kSingular);
+            return;
         }
         out.Available = true;
         out.Torque = m.CrankTorque[0] + 0;
@@ -679,8 +744,11 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
             out.PinForces[i] = 0 - m.Acc[read.Pin != kNone ? static_cast<size_t>(read.Pin)
                                                            : m.Pins.size() + static_cast<size_t>(read.Slide)];
         }
+        out.SliderNormals.resize(m.SliderSlides.size());
+        for (size_t i = 0; i < m.SliderSlides.size(); ++i)
+            out.SliderNormals[i] = m.SlideNormal[static_cast<size_t>(m.SliderSlides[i])] + 0;
         m.Solved = true;
-        return out;
+        return;
     }
     // Phi_q^T at the pose, factorised and solved.
     extended* values = m.K.valuePtr();
@@ -688,8 +756,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     m.fill(Positions, [&](int, int, extended V) { values[m.Slots[slot++]] = V; });
     m.Lu.factorize(m.K);
     if (m.Lu.info() != Eigen::Success) {
-        out.Reason = "a singular pose: the constraints' Jacobian is singular";
-        return out;
+        fail(kSingular);
+        return;
     }
     m.Lambda = m.Lu.solve(m.Rhs);
     const extended residual = (m.K * m.Lambda - m.Rhs).cwiseAbs().maxCoeff();
@@ -697,8 +765,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     const extended rhs = m.Rhs.cwiseAbs().maxCoeff();
     if (m.Lu.info() != Eigen::Success || !std::isfinite(big) || !std::isfinite(residual) ||
         residual > 1e-9L * (rhs + big)) {
-        out.Reason = "a singular pose: the constraints' Jacobian is singular";
-        return out;
+        fail(kSingular);
+        return;
     }
 
     out.Available = true;
@@ -727,7 +795,10 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
             out.PinForces[i] = {f.X + 0, f.Y + 0};
         }
     }
-    return out;
+    // The guide's force on the slider is minus its multiplier along the normal.
+    out.SliderNormals.resize(m.SliderSlides.size());
+    for (size_t i = 0; i < m.SliderSlides.size(); ++i)
+        out.SliderNormals[i] = 0 - m.Lambda[m.Slides[static_cast<size_t>(m.SliderSlides[i])].Row];
 }
 
 std::vector<TBodyForce> TKinetostatics::BodyForces() const {

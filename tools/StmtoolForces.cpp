@@ -77,10 +77,19 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
     }
     std::vector<const TConnection*> pins;
     for (const TForcePin& p : forces.Pins()) pins.push_back(linkage->Connections.Objects(static_cast<int>(p.Joint)));
+    // A slider's normal force: NAME_n, NAME_n2, ... for a joint that slides on more than one guide.
+    std::vector<std::string> sliderColumns;
+    for (size_t i = 0; i < forces.Sliders().size(); ++i) {
+        const TJointIndex j = forces.Sliders()[i].Joint;
+        size_t nth = 1;
+        while (nth <= i && forces.Sliders()[i - nth].Joint == j) ++nth;
+        sliderColumns.push_back(Latin1ToUtf8(linkage->Connections.Strings(static_cast<int>(j))) + "_n" +
+                                (nth > 1 ? std::to_string(nth) : std::string()));
+    }
 
     std::vector<TFloatPoint> positions = model.Positions();
     std::vector<TJointMotion> motions(model.PointCount());
-    std::vector<TRodMotion> rods(model.RodCount());
+    TPoseForces f;                             // reused row after row
     std::map<std::string, long long> missing;  // why not available, and at how many rows
 
     TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
@@ -90,6 +99,7 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
         const std::string name = Latin1ToUtf8(c->Name);
         for (const char* column : {"_fx", "_fy"}) out += ',' + CsvField(name + column);
     }
+    for (const std::string& column : sliderColumns) out += ',' + CsvField(column);
     out += "\r\n";
     TMessageCounts messages;
     TRunLoop loop(*linkage, speed, steps, messages.Sink());
@@ -102,9 +112,9 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
             positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
         const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
         const extended theta = angle ? angle->Angle : 0;
+        // The forces work out the rods' turning they need themselves.
         model.Differentiate(positions, motions);
-        model.RodMotions(theta, positions, motions, rods);
-        const TPoseForces f = forces.Solve(theta, positions, motions, rods);
+        forces.Solve(theta, positions, motions, {}, f);
         if (angle) putNumber(out, RadiansToDegrees(angle->Angle));
         out += ',';
         if (f.Available) {
@@ -122,6 +132,10 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
                 out += ',';
                 if (f.Available) putNumber(out, v);
             }
+        for (size_t i = 0; i < sliderColumns.size(); ++i) {
+            out += ',';
+            if (f.Available) putNumber(out, f.SliderNormals[i]);
+        }
         out += "\r\n";
         sink.Flush();
     }
@@ -141,7 +155,10 @@ extern const StmtoolCommand ForcesCommand{
     "Run the motion loop and write the driver torque and the pins' forces at each step as CSV.",
     "Columns: step,angle_deg,torque, then NAME_fx,NAME_fy for every joint that joins two or more links (every\n"
     "fixed joint a link turns on among them): the force on the joint's first rod, in rod order, from the rest\n"
-    "of the linkage, in N. torque is the first crank's driving torque in N m, positive the way its angle\n"
+    "of the linkage, in N; then NAME_n for every joint that slides on a guide (NAME_n2, ... for its further\n"
+    "guides): the guide's force on it normal to the guide, in N, positive along the guide's direction (first\n"
+    "joint to second) turned a quarter turn the way the model's angles grow. torque is the first crank's driving "
+    "torque in N m, positive the way its angle\n"
     "grows. Masses, gravity, speed and loads are the file's; --rpm and --gravity (m/s^2, model axes: 0,9.81\n"
     "points down the screen) override its own. Row 0 is the linkage as it stands, row k after k turns\n"
     "(default: one turn of the crank). A value not available is an empty field, and why is said on stderr;\n"

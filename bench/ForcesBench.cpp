@@ -46,11 +46,10 @@ void forcesOfAPose(benchmark::State& State, bool Sparse) {
     TKinetostatics forces(*L, model, {std::nullopt, std::nullopt, Sparse});
     const std::vector<TFloatPoint>& positions = model.Positions();
     std::vector<TJointMotion> motions(model.PointCount());
-    std::vector<TRodMotion> rods(model.RodCount());
+    TPoseForces f;
     for (auto _ : State) {
         model.Differentiate(positions, motions);
-        model.RodMotions(model.Angle(), positions, motions, rods);
-        const TPoseForces f = forces.Solve(model.Angle(), positions, motions, rods);
+        forces.Solve(model.Angle(), positions, motions, {}, f);
         if (!f.Available) State.SkipWithError(f.Reason.c_str());
         benchmark::DoNotOptimize(f.Torque);
     }

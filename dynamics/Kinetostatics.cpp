@@ -629,28 +629,12 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         m.Rhs.setZero();
     }
     extended work = 0, size = 0;
-    // Hands a rod's force F at its centre C and its torque M to the problem: to its body's coordinates, or to
-    // the two points its angle is measured between, as forces statically equivalent on the rigid rod.
-    // U is the unit vector from the rod's first point to its last, L their distance (model units).
-    const extended InverseScale = 1 / s;
-    auto apply = [&](size_t R, TFloatPoint C, TFloatPoint F, extended M, TFloatPoint U, extended L, extended InverseL) {
-        const TImpl::TRodPart& part = m.Rods[R];
-        if (!m.Planned) {
-            const TImpl::TBody& body = m.Bodies[part.Body];
-            const TFloatPoint arm = s * (C - Positions[body.Reference]);
-            m.Rhs[body.Column] += F.X;
-            m.Rhs[body.Column + 1] += F.Y;
-            m.Rhs[body.Column + 2] += cross(arm, F) + M;
-            return true;
-        }
-        if (!(L > 0)) return false;
-        const TFloatPoint n = perp(U);
-        const extended k = (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U) + M * InverseScale) * InverseL;
-        const TFloatPoint last = k * n, first = F - last;
-        m.pass(m.RodSlots[R][0], part.First, first);
-        m.pass(m.RodSlots[R][1], part.Last, last);
-        return true;
-    };
+    // Each rod's gravity, inertia and torque, handed to the problem: to its body's coordinates, or to the two
+    // points its angle is measured between, as forces statically equivalent on the rigid rod. Written out in
+    // x and y, every product and sum in the order the vector forms give them: the numbers stay in registers
+    // rather than in the vectors' temporaries, whose long doubles cost far more to store and load than to
+    // multiply.
+    const extended InverseScale = 1 / s, w2s = w2 * s, gx = m.Gravity.X, gy = m.Gravity.Y;
     for (size_t r = 0; r < m.Rods.size(); ++r) {
         const TImpl::TRodPart& part = m.Rods[r];
         if (part.Body >= m.Bodies.size()) continue;
@@ -659,9 +643,10 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
             fail(kNotKnown);
             return;
         }
-        const TFloatPoint a = Positions[part.First];
-        const TFloatPoint d = Positions[part.Last] - a;
-        const extended ll = dot(d, d);
+        const TJointMotion& am = Motions[part.First];
+        const extended ax = Positions[part.First].X, ay = Positions[part.First].Y;
+        const extended dx = Positions[part.Last].X - ax, dy = Positions[part.Last].Y - ay;
+        const extended ll = dx * dx + dy * dy;
         // The rod's turning: the caller's, or worked out as RodMotions works it out.
         extended wv = 0, wa = 0;
         if (!Rods.empty()) {
@@ -674,38 +659,60 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         } else if (part.Crank >= 0) {
             wv = part.Rate;
         } else {
-            const TJointMotion &am = Motions[part.First], &bm = Motions[part.Last];
+            const TJointMotion& bm = Motions[part.Last];
             if (!(bm.Known && ll > 0)) {
                 fail(kNotKnown);
                 return;
             }
-            const TFloatPoint dd = bm.Velocity - am.Velocity, ddd = bm.Acceleration - am.Acceleration;
-            const extended c = cross(d, dd);
+            const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
+            const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
+            const extended c = dx * vy - dy * vx;
             wv = c / ll;
-            wa = (cross(d, ddd) * ll - 2 * c * dot(d, dd)) / (ll * ll);
+            wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
             if (!std::isfinite(wv) || !std::isfinite(wa)) {
                 fail(kNotKnown);
                 return;
             }
         }
         const extended torque = part.Torque;
-        work -= torque * wv;
-        size += std::fabs(torque * wv);
-        const extended l = std::sqrt(ll), inverseL = l > 0 ? 1 / l : 0;
-        const TFloatPoint u = l > 0 ? inverseL * d : TFloatPoint{1, 0};
-        const TFloatPoint rc = part.Local.X * u + part.Local.Y * perp(u);  // centre from First, model units
-        const TJointMotion& am = Motions[part.First];
-        const TFloatPoint cv = am.Velocity + wv * perp(rc);
-        const TFloatPoint ca = am.Acceleration + wa * perp(rc) - (wv * wv) * rc;
-        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * (l * s) * (l * s) * (1 / 12.0L);
-        // The applied force less the inertia force at the centre, N; the inertia torque, N m.
-        const TFloatPoint f = part.Mass * (m.Gravity - (w2 * s) * ca);
-        const extended spin = -inertia * w2 * wa;
-        if (!apply(r, a + rc, f, spin + torque, u, l, inverseL)) {
-            fail(kSingular);
-            return;
+        if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
+            work -= torque * wv;
+            size += std::fabs(torque * wv);
         }
-        const extended fw = s * dot(f, cv), sw = spin * wv;
+        const extended l = std::sqrt(ll), inverseL = l > 0 ? 1 / l : 0;
+        const extended ux = l > 0 ? inverseL * dx : 1, uy = l > 0 ? inverseL * dy : 0;
+        // The centre from First (model units), and its velocity and acceleration.
+        const extended lx = part.Local.X, ly = part.Local.Y;
+        const extended rx = lx * ux + ly * -uy, ry = lx * uy + ly * ux;
+        const extended cvx = am.Velocity.X + wv * -ry, cvy = am.Velocity.Y + wv * rx;
+        const extended ww = wv * wv;
+        const extended cax = am.Acceleration.X + wa * -ry - ww * rx, cay = am.Acceleration.Y + wa * rx - ww * ry;
+        const extended ls = l * s;
+        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
+        // The applied force less the inertia force at the centre, N; the inertia torque, N m.
+        const extended fx = part.Mass * (gx - w2s * cax), fy = part.Mass * (gy - w2s * cay);
+        const extended spin = -inertia * w2 * wa;
+        const extended moment = spin + torque;
+        if (m.Planned) {
+            if (!(l > 0)) {
+                fail(kSingular);
+                return;
+            }
+            // To First and Last: the part across the rod at Last that balances the moment about First.
+            const extended k =
+                (lx * (fx * -uy + fy * ux) - ly * (fx * ux + fy * uy) + moment * InverseScale) * inverseL;
+            const extended lastX = k * -uy, lastY = k * ux;
+            m.pass(m.RodSlots[r][0], part.First, {fx - lastX, fy - lastY});
+            m.pass(m.RodSlots[r][1], part.Last, {lastX, lastY});
+        } else {
+            const TImpl::TBody& body = m.Bodies[part.Body];
+            const TFloatPoint& ref = Positions[body.Reference];
+            const extended armX = s * ((ax + rx) - ref.X), armY = s * ((ay + ry) - ref.Y);
+            m.Rhs[body.Column] += fx;
+            m.Rhs[body.Column + 1] += fy;
+            m.Rhs[body.Column + 2] += (armX * fy - armY * fx) + moment;
+        }
+        const extended fw = s * (fx * cvx + fy * cvy), sw = spin * wv;
         work -= fw + sw;
         size += std::fabs(fw) + std::fabs(sw);
     }

@@ -133,15 +133,23 @@ struct TKinetostatics::TImpl {
     std::vector<std::array<int, 6>> StepSlots;
     std::vector<std::array<int, 2>> RodSlots;
     const int* Slot = nullptr;  // the next step's slots, while solvePlan walks
-    // A force W on a point, collected at Slot (-1: nowhere).
-    void note(int Slot, TFloatPoint W) {
-        if (Slot != kNone) Acc[static_cast<size_t>(Slot)] = Acc[static_cast<size_t>(Slot)] + W;
+    // A force (Wx, Wy) on a point, collected at Slot (-1: nowhere). In x and y, and the sums in place, so that
+    // no vector is made in memory on the way.
+    void note(int Slot, extended Wx, extended Wy) {
+        if (Slot == kNone) return;
+        TFloatPoint& a = Acc[static_cast<size_t>(Slot)];
+        a.X += Wx;
+        a.Y += Wy;
     }
-    // A rod's force W on point P, noted, and passed on to P.
-    void pass(int Slot, TJointIndex P, TFloatPoint W) {
-        Q[P] = Q[P] + W;
-        note(Slot, W);
+    void note(int Slot, TFloatPoint W) { note(Slot, W.X, W.Y); }
+    // A rod's force (Wx, Wy) on point P, noted, and passed on to P.
+    void pass(int Slot, TJointIndex P, extended Wx, extended Wy) {
+        TFloatPoint& q = Q[P];
+        q.X += Wx;
+        q.Y += Wy;
+        note(Slot, Wx, Wy);
     }
+    void pass(int Slot, TJointIndex P, TFloatPoint W) { pass(Slot, P, W.X, W.Y); }
     /// The rods and points of step I's forces, in the order solvePlan makes them.
     std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
@@ -631,90 +639,90 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
     extended work = 0, size = 0;
     // Each rod's gravity, inertia and torque, handed to the problem: to its body's coordinates, or to the two
     // points its angle is measured between, as forces statically equivalent on the rigid rod. Written out in
-    // x and y, every product and sum in the order the vector forms give them: the numbers stay in registers
-    // rather than in the vectors' temporaries, whose long doubles cost far more to store and load than to
-    // multiply.
+    // x and y, every product and sum in the order the vector forms give them, each number worked out where it
+    // is last needed: the long doubles stay on the FPU's eight registers rather than in temporaries, which
+    // cost far more to store and load than to multiply. Made once for each way (the multipliers solved along
+    // the placements or at once; the rods' turning given or worked out here), so that the loop tests neither.
     const extended InverseScale = 1 / s, w2s = w2 * s, gx = m.Gravity.X, gy = m.Gravity.Y;
-    for (size_t r = 0; r < m.Rods.size(); ++r) {
-        const TImpl::TRodPart& part = m.Rods[r];
-        if (part.Body >= m.Bodies.size()) continue;
-        if (part.Mass == 0 && part.Torque == 0) continue;
-        if (part.First == kNoJoint || !Motions[part.First].Known) {
-            fail(kNotKnown);
-            return;
-        }
-        const TJointMotion& am = Motions[part.First];
-        const extended ax = Positions[part.First].X, ay = Positions[part.First].Y;
-        const extended dx = Positions[part.Last].X - ax, dy = Positions[part.Last].Y - ay;
-        const extended ll = dx * dx + dy * dy;
-        // The rod's turning: the caller's, or worked out as RodMotions works it out.
-        extended wv = 0, wa = 0;
-        if (!Rods.empty()) {
-            const TRodMotion& turn = Rods[r];
-            if (!turn.Known) {
-                fail(kNotKnown);
-                return;
+    auto rodLoads = [&]<bool Planned, bool Given>() -> const char* {
+        for (size_t r = 0; r < m.Rods.size(); ++r) {
+            const TImpl::TRodPart& part = m.Rods[r];
+            if (part.Body >= m.Bodies.size()) continue;
+            if (part.Mass == 0 && part.Torque == 0) continue;
+            if (part.First == kNoJoint || !Motions[part.First].Known) return kNotKnown;
+            const TJointMotion& am = Motions[part.First];
+            const TFloatPoint& pa = Positions[part.First];
+            const extended dx = Positions[part.Last].X - pa.X, dy = Positions[part.Last].Y - pa.Y;
+            const extended ll = dx * dx + dy * dy;
+            // The rod's turning: the caller's, or worked out as RodMotions works it out.
+            extended wv = 0, wa = 0;
+            if constexpr (Given) {
+                const TRodMotion& turn = Rods[r];
+                if (!turn.Known) return kNotKnown;
+                wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
+            } else if (part.Crank >= 0) {
+                wv = part.Rate;
+            } else {
+                const TJointMotion& bm = Motions[part.Last];
+                if (!(bm.Known && ll > 0)) return kNotKnown;
+                const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
+                const extended c = dx * vy - dy * vx;
+                wv = c / ll;
+                const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
+                wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
+                if (!std::isfinite(wv) || !std::isfinite(wa)) return kNotKnown;
             }
-            wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
-        } else if (part.Crank >= 0) {
-            wv = part.Rate;
-        } else {
-            const TJointMotion& bm = Motions[part.Last];
-            if (!(bm.Known && ll > 0)) {
-                fail(kNotKnown);
-                return;
+            const extended torque = part.Torque;
+            if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
+                work -= torque * wv;
+                size += std::fabs(torque * wv);
             }
-            const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
-            const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
-            const extended c = dx * vy - dy * vx;
-            wv = c / ll;
-            wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
-            if (!std::isfinite(wv) || !std::isfinite(wa)) {
-                fail(kNotKnown);
-                return;
+            const extended l = std::sqrt(ll);
+            const bool along = l > 0;
+            if (Planned && !along) return kSingular;
+            const extended inverseL = along ? 1 / l : 0;
+            const extended ux = along ? inverseL * dx : 1, uy = along ? inverseL * dy : 0;
+            // The inertia torque, N m.
+            const extended ls = l * s;
+            const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
+            const extended spin = -inertia * w2 * wa;
+            const extended moment = spin + torque, sw = spin * wv;
+            // The centre from First (model units), its acceleration and velocity; the applied force less the
+            // inertia force at the centre, N, and its power.
+            const extended lx = part.Local.X, ly = part.Local.Y;
+            const extended rx = lx * ux + ly * -uy, ry = lx * uy + ly * ux;
+            const extended ww = wv * wv;
+            const extended fx = part.Mass * (gx - w2s * (am.Acceleration.X + wa * -ry - ww * rx));
+            const extended fy = part.Mass * (gy - w2s * (am.Acceleration.Y + wa * rx - ww * ry));
+            const extended fw = s * (fx * (am.Velocity.X + wv * -ry) + fy * (am.Velocity.Y + wv * rx));
+            work -= fw + sw;
+            size += std::fabs(fw) + std::fabs(sw);
+            if constexpr (Planned) {
+                // To First and Last: the part across the rod at Last that balances the moment about First.
+                const extended k =
+                    (lx * (fx * -uy + fy * ux) - ly * (fx * ux + fy * uy) + moment * InverseScale) * inverseL;
+                const extended lastX = k * -uy, lastY = k * ux;
+                m.pass(m.RodSlots[r][0], part.First, fx - lastX, fy - lastY);
+                m.pass(m.RodSlots[r][1], part.Last, lastX, lastY);
+            } else {
+                const TImpl::TBody& body = m.Bodies[part.Body];
+                const TFloatPoint& ref = Positions[body.Reference];
+                const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
+                m.Rhs[body.Column] += fx;
+                m.Rhs[body.Column + 1] += fy;
+                m.Rhs[body.Column + 2] += (armX * fy - armY * fx) + moment;
             }
         }
-        const extended torque = part.Torque;
-        if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
-            work -= torque * wv;
-            size += std::fabs(torque * wv);
-        }
-        const extended l = std::sqrt(ll), inverseL = l > 0 ? 1 / l : 0;
-        const extended ux = l > 0 ? inverseL * dx : 1, uy = l > 0 ? inverseL * dy : 0;
-        // The centre from First (model units), and its velocity and acceleration.
-        const extended lx = part.Local.X, ly = part.Local.Y;
-        const extended rx = lx * ux + ly * -uy, ry = lx * uy + ly * ux;
-        const extended cvx = am.Velocity.X + wv * -ry, cvy = am.Velocity.Y + wv * rx;
-        const extended ww = wv * wv;
-        const extended cax = am.Acceleration.X + wa * -ry - ww * rx, cay = am.Acceleration.Y + wa * rx - ww * ry;
-        const extended ls = l * s;
-        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
-        // The applied force less the inertia force at the centre, N; the inertia torque, N m.
-        const extended fx = part.Mass * (gx - w2s * cax), fy = part.Mass * (gy - w2s * cay);
-        const extended spin = -inertia * w2 * wa;
-        const extended moment = spin + torque;
-        if (m.Planned) {
-            if (!(l > 0)) {
-                fail(kSingular);
-                return;
-            }
-            // To First and Last: the part across the rod at Last that balances the moment about First.
-            const extended k =
-                (lx * (fx * -uy + fy * ux) - ly * (fx * ux + fy * uy) + moment * InverseScale) * inverseL;
-            const extended lastX = k * -uy, lastY = k * ux;
-            m.pass(m.RodSlots[r][0], part.First, {fx - lastX, fy - lastY});
-            m.pass(m.RodSlots[r][1], part.Last, {lastX, lastY});
-        } else {
-            const TImpl::TBody& body = m.Bodies[part.Body];
-            const TFloatPoint& ref = Positions[body.Reference];
-            const extended armX = s * ((ax + rx) - ref.X), armY = s * ((ay + ry) - ref.Y);
-            m.Rhs[body.Column] += fx;
-            m.Rhs[body.Column + 1] += fy;
-            m.Rhs[body.Column + 2] += (armX * fy - armY * fx) + moment;
-        }
-        const extended fw = s * (fx * cvx + fy * cvy), sw = spin * wv;
-        work -= fw + sw;
-        size += std::fabs(fw) + std::fabs(sw);
+        return nullptr;
+    };
+    const bool given = !Rods.empty();
+    const char* stop =
+        m.Planned
+            ? (given ? rodLoads.template operator()<true, true>() : rodLoads.template operator()<true, false>())
+            : (given ? rodLoads.template operator()<false, true>() : rodLoads.template operator()<false, false>());
+    if (stop) {
+        fail(stop);
+        return;
     }
     for (const TJointIndex j : m.Loaded) {
         const int c = m.PointColumn[j];

@@ -2,7 +2,14 @@
 // and the ladder of rhombus cells (10^2 to 10^4 cells, each with a mass on every rod). A pose's forces are
 // the derivatives and one solve of the multipliers: backwards along the general motion's placements, or
 // (the four-bar stages, and BM_ForcesOfAPoseSparse) one sparse LU of them all; the problem's bodies,
-// constraints and the sparse pattern are worked out once per shape (BM_ForcesSetUp).
+// constraints and the sparse pattern are worked out once per shape (BM_ForcesSetUp). BM_ForcesOfAPose is what
+// stmtool forces and the plots pay a sample: the joints' derivatives, and a solve that works out the rods'
+// turning it needs (no angles) into the row before's vectors.
+//
+// Release, medians of 7, on the shared VM (load 15 to 30), against BM_StepOfTheSame: the wiper / Jansen /
+// ladder 204 / 2,004 / 10,004 joints 2.9 / 1.5 / 28 us / 0.27 / 1.37 ms, 3.5x / 3.4x / 4.6x / 4.6x / 4.4x a
+// step. Before (every rod's motion apart, its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 /
+// 2.2 ms, 3.6x / 5.4x / 7.2x / 7.6x / 6.9x.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -260,14 +260,19 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     for (size_t i = steps.size(); i-- > 0;) {
         Slot = StepSlots[i].data();
         bool ok = true;
-        // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
-        auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
+        // A point rigid with the line From -> To, at Off along it from Base and Across it (a plate's corner
+        // off the line; Plate false: on the line, Across 0): X - Base - Off u - Across perp(u) = 0, u = u(From,
+        // To). The force at X goes to Base, and its moment about Base, Off (n . mu) - Across (u . mu), to a
+        // pair of forces across the line at From and To.
+        auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To, bool Plate) {
             TFloatPoint u;
             extended inverse = 0;
             if (!unit(P[To] - P[From], u, inverse)) return false;
-            const extended off = dot(P[X] - P[Base], u);
+            const TFloatPoint r = P[X] - P[Base];
+            const extended off = dot(r, u);
             const TFloatPoint mu = Q[X], n = perp(u);
-            const TFloatPoint kn = (off * dot(n, mu) * inverse) * n;
+            const extended moment = Plate ? off * dot(n, mu) - dot(r, n) * dot(u, mu) : off * dot(n, mu);
+            const TFloatPoint kn = (moment * inverse) * n;
             note(*Slot++, 0 - mu);
             pass(*Slot++, Base, mu);
             pass(*Slot++, From, 0 - kn);
@@ -285,9 +290,9 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     pass(*Slot++, crank.Pivot, mu);
                     CrankTorque[Way.Crank] -= s * cross(P[x] - P[crank.Pivot], mu);
                 } else if constexpr (std::is_same_v<T, TRigidPoint>) {
-                    ok = rigid(x, Way.A, Way.A, Way.B);
+                    ok = rigid(x, Way.A, Way.A, Way.B, Way.Across != 0);
                 } else if constexpr (std::is_same_v<T, TRockerTip>) {
-                    ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle);
+                    ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle, false);
                 } else if constexpr (std::is_same_v<T, TRRRDyad>) {
                     TFloatPoint e1, e2;
                     extended m1 = 0, m2 = 0, i1 = 0, i2 = 0;

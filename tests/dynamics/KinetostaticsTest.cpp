@@ -369,12 +369,23 @@ TEST(Kinetostatics, SamplesAgreeWithVirtualWork) {
         const char* Name;
         std::unique_ptr<TLinkage> (*Make)();
     };
-    // The four-bar stages and the general motion; rods drawn along others (Watt's) are one body with them.
+    // The four-bar stages and the general motion; rods drawn along others (Watt's) are one body with them;
+    // plates, their corners off their rods' lines placed as rigid points (Stephenson's) or by Newton groups.
     const Sample samples[] = {
-        {"Wiper", MakeDefaultLinkage},    {"CrankRocker", MakeCrankRocker}, {"ClosingChain", MakeClosingChain},
-        {"Jansen", MakeJansenLeg},        {"Klann", MakeKlannLeg},          {"ChebyshevLambda", MakeChebyshevLambda},
-        {"Peaucellier", MakePeaucellier}, {"WattLinkage", MakeWattLinkage}, {"Hoekens", MakeHoekens},
-        {"SixBar", MakeSixBar},           {"CrankSlider", MakeCrankSlider},
+        {"Wiper", MakeDefaultLinkage},
+        {"CrankRocker", MakeCrankRocker},
+        {"ClosingChain", MakeClosingChain},
+        {"Jansen", MakeJansenLeg},
+        {"Klann", MakeKlannLeg},
+        {"ChebyshevLambda", MakeChebyshevLambda},
+        {"Peaucellier", MakePeaucellier},
+        {"WattLinkage", MakeWattLinkage},
+        {"Hoekens", MakeHoekens},
+        {"SixBar", MakeSixBar},
+        {"CrankSlider", MakeCrankSlider},
+        {"Stephenson", MakeStephensonSixBar},
+        {"Triad", MakeTriad},
+        {"DoubleButterfly", MakeDoubleButterfly},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.Name);
@@ -407,7 +418,8 @@ namespace {
 TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
     // A general linkage is solved backwards along its placements; the sparse solve of every multiplier at once
     // gives the same torque and forces, to rounding, on every body at every joint.
-    for (auto make : {MakeJansenLeg, MakeKlannLeg, MakePeaucellier, MakeWattLinkage, MakeSixBar, MakeCrankSlider}) {
+    for (auto make : {MakeJansenLeg, MakeKlannLeg, MakePeaucellier, MakeWattLinkage, MakeSixBar, MakeCrankSlider,
+                      MakeStephensonSixBar}) {
         const std::unique_ptr<TLinkage> L = make();
         SCOPED_TRACE(L->Rods[0]->Name);
         for (size_t r = 0; r < L->Rods.size(); ++r) L->Rods[r]->Mechanics.Mass = 0.25L * static_cast<extended>(r + 1);

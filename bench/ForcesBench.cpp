@@ -6,10 +6,10 @@
 // stmtool forces and the plots pay a sample: the joints' derivatives, and a solve that works out the rods'
 // turning it needs (no angles) into the row before's vectors.
 //
-// Release, medians of 7, on the shared VM (load 15 to 30), against BM_StepOfTheSame: the wiper / Jansen /
-// ladder 204 / 2,004 / 10,004 joints 2.9 / 1.5 / 28 us / 0.27 / 1.37 ms, 3.5x / 3.4x / 4.6x / 4.6x / 4.4x a
+// Release, medians of 7, on the shared VM (load 25 to 30), against BM_StepOfTheSame: the wiper / Jansen /
+// ladder 204 / 2,004 / 10,004 joints 2.8 / 1.45 / 27 us / 0.26 / 1.32 ms, 2.9x / 3.0x / 5.7x / 6.0x / 5.9x a
 // step. Before (every rod's motion apart, its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 /
-// 2.2 ms, 3.6x / 5.4x / 7.2x / 7.6x / 6.9x.
+// 2.2 ms, 3.2x / 5.0x / 9.5x / 10.5x / 9.9x the same step.
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -275,6 +275,9 @@ TSweepRange FindSweepRange(const TKinematicModel& Model, extended StepDegrees, c
     TSweepRange range;
     if (!Model.Driven() || Model.Cranks().empty()) return range;
     const extended theta0 = Model.Angle();
+    // Files and edits keep angles within kMaxKeptAngle; a crank beyond it (or not a number) has no turn of
+    // whole degrees to sample.
+    if (!(std::fabs(theta0) <= kMaxKeptAngle)) return range;
     std::vector<TFloatPoint> here = Model.Positions();
     if (Model.Place(theta0, here) != kNoBind) return range;
     const int steps = std::max(1, static_cast<int>(std::ceil(360 / StepDegrees)));
@@ -302,7 +305,14 @@ std::vector<extended> SweepAngles(const TSweepRange& Range, extended SpacingDegr
     std::vector<extended> grid;
     if (!Range.Swept) return grid;
     grid.push_back(Range.From);
-    const auto first = static_cast<long long>(std::floor(Range.From * kDegrees / SpacingDegrees)) - 1;
+    // A range FindSweepRange gives lies within a turn of kMaxKeptAngle: its whole multiples of the spacing fit
+    // in 64 bits, and one more than the last is a different number.
+    const extended from = Range.From * kDegrees / SpacingDegrees;
+    if (!(std::fabs(from) < 0x1p62L) || !(std::fabs(Range.To * kDegrees / SpacingDegrees) < 0x1p62L)) {
+        if (Range.To > Range.From) grid.push_back(Range.To);
+        return grid;
+    }
+    const auto first = static_cast<long long>(std::floor(from)) - 1;
     for (long long k = first;; ++k) {
         const extended a = DegreesToRadians(static_cast<extended>(k) * SpacingDegrees);
         if (a >= Range.To) break;

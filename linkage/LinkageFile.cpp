@@ -112,7 +112,7 @@ void TRod::ReadFromStream(TStream& Stream) {
     Name = ReadString(Stream);
     P1 = Stream.ReadPoint();
     P2 = Stream.ReadPoint();
-    Angle = Stream.ReadExtended();
+    Angle = KeptAngle(Stream.ReadExtended());
     Length = Stream.ReadExtended();
     Color = static_cast<TColor>(Stream.ReadInt32());
     const int32_t names = Stream.ReadInt32();

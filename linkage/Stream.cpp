@@ -19,6 +19,9 @@
 EFCreateError::EFCreateError(const std::string& FullPath, const std::string& Reason)
     : EStreamError("Cannot create file \"" + FullPath + "\". " + Reason) {}
 
+EWriteError::EWriteError(const std::string& FullPath, const std::string& Reason)
+    : EStreamError("Cannot write file \"" + FullPath + "\". " + Reason) {}
+
 EFOpenError::EFOpenError(const std::string& FullPath, const std::string& Reason)
     : EStreamError("Cannot open file \"" + FullPath + "\". " + Reason) {}
 
@@ -165,6 +168,7 @@ bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
     while (Size > 0) {
         const ssize_t put = ::write(Fd, Data, Size);
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = ENOSPC;  // took nothing, and said no more
         if (put <= 0) return false;
         Data += put;
         Size -= static_cast<size_t>(put);
@@ -297,11 +301,11 @@ void TReplacingFile::Write(const void* Data, size_t Size) {
             Held_.insert(Held_.end(), bytes, bytes + Size);
             return;
         case TMode::Temporary:
-            if (!writeAll(Fd_, bytes, Size)) throw EWriteError();
+            if (!writeAll(Fd_, bytes, Size)) throw EWriteError(Shown_, reason(errno));
             return;
         case TMode::Node: {
             const TPipeSignalHeld held;
-            if (!writeAll(Fd_, bytes, Size)) throw EWriteError();
+            if (!writeAll(Fd_, bytes, Size)) throw EWriteError(Shown_, reason(errno));
             return;
         }
     }
@@ -317,13 +321,13 @@ void TReplacingFile::Commit() {
             // Flushed to the disk once cut to size, so that the new length lasts along with the bytes.
             if (!writeAll(Fd_, Held_.data(), Held_.size()) || ::ftruncate(Fd_, static_cast<off_t>(Held_.size())) != 0 ||
                 ::fsync(Fd_) != 0)
-                throw EWriteError();
-            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+                throw EWriteError(Shown_, reason(errno));
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError(Shown_, reason(errno));
             return;
         }
         case TMode::Temporary:
-            if (::fsync(Fd_) != 0) throw EWriteError();
-            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            if (::fsync(Fd_) != 0) throw EWriteError(Shown_, reason(errno));
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError(Shown_, reason(errno));
             if (::rename(Temp_.c_str(), Target_.c_str()) != 0) throw EFCreateError(Shown_, reason(errno));
             Temp_.clear();
             // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes
@@ -331,7 +335,7 @@ void TReplacingFile::Commit() {
             syncFolderOf(Target_);
             return;
         case TMode::Node:
-            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError(Shown_, reason(errno));
             return;
     }
 }

@@ -24,10 +24,12 @@ class EReadError : public EStreamError {
 public:
     EReadError() : EStreamError("Stream read error") {}
 };
-/// "Stream write error": the file took fewer bytes than were written.
+/// "Stream write error": a stream took fewer bytes than were written; for a file, its name and the reason.
 class EWriteError : public EStreamError {
 public:
     EWriteError() : EStreamError("Stream write error") {}
+    /// "Cannot write file "<full path>". <reason>": a file that took fewer bytes, and the system's reason.
+    EWriteError(const std::string& FullPath, const std::string& Reason);
 };
 /// "Cannot create file "<full path>". <reason>"
 class EFCreateError : public EStreamError {

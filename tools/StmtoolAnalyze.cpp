@@ -37,7 +37,9 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (asked) {
         steps = *asked;
     } else if (crank && crank->Force->StepDegrees != 0) {
-        steps = (360 + std::abs(crank->Force->StepDegrees) - 1) / std::abs(crank->Force->StepDegrees);
+        // In 64 bits: the file's step may be any 32-bit number, INT32_MIN too.
+        const long long step = std::llabs(static_cast<long long>(crank->Force->StepDegrees));
+        steps = (360 + step - 1) / step;
     }
     std::vector<TJointIndex> indices;
     for (const TConnection* c : joints) {

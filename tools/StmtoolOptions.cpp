@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "linkage/ExactNumber.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 
@@ -69,6 +70,20 @@ long long ParseInteger(const QString& Text, long long Min, long long Max, const 
                                     .arg(Text)
                                     .toStdString());
     return v;
+}
+
+extended ParseReal(const QString& Text, const TRealRange& Range, const QString& What) {
+    const std::string text = Text.toStdString();
+    extended v = 0;
+    if (ReadNumber(text, v) != TNumberText::Read || !Range.Holds(v))
+        throw StmtoolUsageError(QStringLiteral("%1 must be a number %2, not \"%3\"")
+                                    .arg(What, QLatin1String(Range.Shown), Text)
+                                    .toStdString());
+    return v;
+}
+
+extended RealOptionOf(const QCommandLineParser& Parser, const QString& Name, const TRealRange& Range) {
+    return ParseReal(Parser.value(Name), Range, "--" + Name);
 }
 
 TBindPolicy ParseBindPolicy(const QString& Text) { return settingOption("--on-bind", kBindPolicyNames, Text); }

@@ -6,6 +6,7 @@
 #include "tools/JsonWriter.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
+#include "tools/StmtoolTerminal.h"
 
 namespace {
 void addReportOptions(QCommandLineParser& Parser) { Parser.addOption({"json", "Print the report as JSON."}); }
@@ -107,7 +108,17 @@ void writeText(const TLinkageReport& R) {
 int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("report takes one file name");
     const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
-    const TLinkageReport report = MakeLinkageReport(TReportInput(*linkage));
+    // Ctrl-C stops the sweeps, or, once they are done, the report before its first byte.
+    const TInterruptGuard guard;
+    TSweepControl control;
+    control.Cancel = &TInterruptGuard::Interrupted();
+    TLinkageReport report;
+    try {
+        report = MakeLinkageReport(TReportInput(*linkage), control);
+    } catch (const TSweepCancelled&) {
+        throw StmtoolInterrupted();
+    }
+    if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
     if (Parser.isSet("json"))
         writeJson(report);
     else

@@ -50,15 +50,9 @@ std::vector<std::pair<extended, extended>> parsePairs(const QString& Text, const
     return pairs;
 }
 
-extended parseRealOption(const QCommandLineParser& Parser, const QString& Name, extended Low, extended High,
-                         bool LowIncluded, const char* Range) {
-    bool ok = false;
-    const std::string text = Parser.value(Name).toStdString();
-    const extended v = parseReal(text, ok);
-    if (!ok || v > High || v < Low || (!LowIncluded && v == Low))
-        throw StmtoolUsageError("--" + Name.toStdString() + " must be a number " + Range + ", not \"" + text + "\"");
-    return v;
-}
+/// The shortest ground function synthesis takes: below it the lengths are lost in the rounding of the pivots'
+/// places.
+constexpr TRealRange kGroundRange{1e-3L, 1e9L, true, true, "from 0.001 to 10^9"};
 
 /// OUT.stm for the first candidate, OUT-2.stm, OUT-3.stm ... for the others: the number goes before a
 /// ".stm" suffix, or at the end of a name without one.
@@ -92,7 +86,8 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "function: the precision pairs, \"in1,out1;in2,out2;...\": crank and rocker angles in "
                       "degrees (3 or more).",
                       "LIST"});
-    Parser.addOption({"ground", "function: the distance between the pivots (default 100).", "LENGTH", "100"});
+    Parser.addOption(
+        {"ground", "function: the distance between the pivots, 0.001 to 10^9 (default 100).", "LENGTH", "100"});
     Parser.addOption(
         {{"o", "output"}, "The linkage file to write (path: also OUT-2.stm ... for --count > 1).", "OUT.stm"});
 }
@@ -119,9 +114,9 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     TPathSynthesisOptions options;
     options.Ordered = !Parser.isSet("any-order");
     options.FullTurn = Parser.isSet("full-turn");
-    options.MinTransmissionDeg = parseRealOption(Parser, "min-transmission", 0, 89.999999L, true, "from 0 to below 90");
-    options.Tolerance =
-        parseRealOption(Parser, "tolerance", 0, std::numeric_limits<extended>::max(), false, "above 0") / 100;
+    options.MinTransmissionDeg =
+        RealOptionOf(Parser, "min-transmission", {0, 89.999999L, true, true, "from 0 to below 90"});
+    options.Tolerance = RealOptionOf(Parser, "tolerance", {0, 1e6L, false, true, "above 0 and at most 10^6"}) / 100;
     options.Count = static_cast<int>(ParseInteger(Parser.value("count"), 1, 100, "--count"));
     options.Seed =
         static_cast<uint64_t>(ParseInteger(Parser.value("seed"), 0, std::numeric_limits<long long>::max(), "--seed"));
@@ -132,7 +127,7 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
             ParseInteger(Parser.value("evaluations"), 1, std::numeric_limits<long long>::max(), "--evaluations");
     if (Parser.isSet("time-limit"))
         options.TimeLimitSeconds = static_cast<double>(
-            parseRealOption(Parser, "time-limit", 0, 1e9L, false, "of seconds above 0 (and at most 10^9)"));
+            RealOptionOf(Parser, "time-limit", {0, 1e9L, false, true, "of seconds above 0 (and at most 10^9)"}));
 
     TPathSynthesisResult result;
     {
@@ -189,11 +184,20 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     for (const auto& [in, out] : parsePairs(Parser.value("pairs"), "--pairs")) pairs.push_back({in, out});
     if (pairs.size() < kMinFunctionPairs || pairs.size() > kMaxFunctionPairs)
         throw StmtoolUsageError("--pairs takes 3 to 1000 pairs, not " + std::to_string(pairs.size()));
+    for (const TAnglePair& p : pairs)
+        if (!(std::fabs(p.InputDeg) <= kMaxFunctionAngleDeg) || !(std::fabs(p.OutputDeg) <= kMaxFunctionAngleDeg))
+            throw StmtoolUsageError("--pairs: the angles lie from -1000000 to 1000000 degrees, not \"" +
+                                    ExactText(std::fabs(p.InputDeg) > kMaxFunctionAngleDeg ? p.InputDeg : p.OutputDeg) +
+                                    "\"");
     TFunctionSynthesisOptions options;
-    options.Ground = parseRealOption(Parser, "ground", 0, 1e9L, false, "above 0 (and at most 10^9)");
+    options.Ground = RealOptionOf(Parser, "ground", kGroundRange);
     // Pairs no four-bar meets are a failure of the synthesis, not of the command line.
+    const TInterruptGuard guard;
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
-    SaveLinkageFile(*BuildFunctionLinkage(r.Design), Out);
+    const std::unique_ptr<TLinkage> linkage = BuildFunctionLinkage(r.Design);
+    if (!linkage) throw std::runtime_error("the four-bar through these pairs cannot be built at its first input");
+    if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
+    SaveLinkageFile(*linkage, Out);
 
     TJsonWriter w(stdout, false);
     w.BeginObject();

@@ -362,7 +362,7 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
     const std::string writeError = ThrownBy([&] { linkage->SaveToFile(path); });
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(writeError, "Stream write error");
+    EXPECT_EQ(writeError, "Cannot write file \"" + path + "\". File too large");
     EXPECT_EQ(FileText(path), old);
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "folder.stm"}));
 }
@@ -461,7 +461,7 @@ TEST(LinkageFile, APipeIsWrittenAndStaysAPipe) {
     {
         TReplacingFile file(fifo);
         ::close(reader);
-        EXPECT_EQ(ThrownBy([&] { file.Write("V1", 2); }), "Stream write error");
+        EXPECT_EQ(ThrownBy([&] { file.Write("V1", 2); }), "Cannot write file \"" + fifo + "\". Broken pipe");
     }
     EXPECT_EQ(NodeKind(fifo), "fifo");
 }
@@ -474,7 +474,7 @@ TEST(LinkageFile, ADeviceIsWrittenInPlaceAndItsErrorReported) {
         unsigned Minor;       // of major 1: 3 takes every byte and drops it, 7 is full
         const char* Message;  // what the save throws
     };
-    const Case cases[] = {{"null", 3, "(nothing thrown)"}, {"full", 7, "Stream write error"}};
+    const Case cases[] = {{"null", 3, "(nothing thrown)"}, {"full", 7, "No space left on device"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string node = scratch.Path(c.Name);
@@ -482,7 +482,8 @@ TEST(LinkageFile, ADeviceIsWrittenInPlaceAndItsErrorReported) {
         const int probe = ::open(node.c_str(), O_WRONLY);
         if (probe < 0) GTEST_SKIP() << "the scratch folder's file system opens no devices: " << std::strerror(errno);
         ::close(probe);
-        EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(node); }), c.Message);
+        const std::string thrown = ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(node); });
+        EXPECT_EQ(thrown, c.Minor == 3 ? c.Message : "Cannot write file \"" + node + "\". " + c.Message);
         EXPECT_EQ(NodeKind(node), "char");
     }
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"full", "null"}));

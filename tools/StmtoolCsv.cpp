@@ -44,7 +44,7 @@ std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, cons
                 for (int i = 0; i < Linkage.Connections.Count(); ++i)
                     known << Latin1Text(Linkage.Connections.Strings(i));
                 throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
-                                            .arg(File, name, known.isEmpty() ? "none" : known.join(", "))
+                                            .arg(File, QuotedValue(name), known.isEmpty() ? "none" : known.join(", "))
                                             .toStdString());
             }
             joints.push_back(c);

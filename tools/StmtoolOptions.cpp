@@ -5,8 +5,11 @@
 #include <cmath>
 
 #include "linkage/ExactNumber.h"
+#include "tools/JsonReader.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
+
+QString QuotedValue(const QString& Text) { return QString::fromStdString(QuotedPart(Text.toStdString())); }
 
 namespace {
 // The value a word of a setting's table names, or a usage error that lists the words.
@@ -14,7 +17,7 @@ template <class T, size_t N>
 T settingOption(const char* Option, const std::array<TSettingName<T>, N>& Names, const QString& Text) {
     if (const std::optional<T> value = SettingNamed(Names, Text.toStdString())) return *value;
     throw StmtoolUsageError(QStringLiteral("%1 must be %2, not \"%3\"")
-                                .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), Text)
+                                .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), QuotedValue(Text))
                                 .toStdString());
 }
 
@@ -33,7 +36,7 @@ QSize ParseSize(const QString& Text) {
     const QRegularExpressionMatch m = pattern.match(Text);
     if (!m.hasMatch())
         throw StmtoolUsageError(
-            QStringLiteral("--size takes WxH, such as 457x457, not \"%1\"").arg(Text).toStdString());
+            QStringLiteral("--size takes WxH, such as 457x457, not \"%1\"").arg(QuotedValue(Text)).toStdString());
     const int w = static_cast<int>(ParseInteger(m.captured(1), 1, 10000, "the width of --size"));
     const int h = static_cast<int>(ParseInteger(m.captured(2), 1, 10000, "the height of --size"));
     return {w, h};
@@ -67,7 +70,7 @@ long long ParseInteger(const QString& Text, long long Min, long long Max, const 
                                     .arg(What)
                                     .arg(Min)
                                     .arg(Max)
-                                    .arg(Text)
+                                    .arg(QuotedValue(Text))
                                     .toStdString());
     return v;
 }
@@ -77,7 +80,7 @@ extended ParseReal(const QString& Text, const TRealRange& Range, const QString& 
     extended v = 0;
     if (ReadNumber(text, v) != TNumberText::Read || !Range.Holds(v))
         throw StmtoolUsageError(QStringLiteral("%1 must be a number %2, not \"%3\"")
-                                    .arg(What, QLatin1String(Range.Shown), Text)
+                                    .arg(What, QLatin1String(Range.Shown), QuotedValue(Text))
                                     .toStdString());
     return v;
 }
@@ -116,7 +119,7 @@ double ParseScale(const QString& Text) {
     const double v = Text.toDouble(&ok);
     if (!ok || !(v >= 0.25 && v <= 16))
         throw StmtoolUsageError(
-            QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(Text).toStdString());
+            QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(QuotedValue(Text)).toStdString());
     return v;
 }
 
@@ -149,7 +152,7 @@ TPictureView PictureViewOf(const QCommandLineParser& Parser) {
         view.Zoom = realOf(text);
         if (!view.Zoom || !(*view.Zoom >= kMinZoom && *view.Zoom <= kMaxZoom))
             throw StmtoolUsageError(QStringLiteral("--zoom must be a number from 0.015625 (1/64) to 64, not \"%1\"")
-                                        .arg(text)
+                                        .arg(QuotedValue(text))
                                         .toStdString());
     }
     if (Parser.isSet("center")) {
@@ -159,7 +162,7 @@ TPictureView PictureViewOf(const QCommandLineParser& Parser) {
         const std::optional<extended> y = parts.size() == 2 ? realOf(parts[1]) : std::nullopt;
         if (!x || !y)
             throw StmtoolUsageError(
-                QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"").arg(text).toStdString());
+                QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"").arg(QuotedValue(text)).toStdString());
         view.Center = TFloatPoint{*x, *y};
     }
     return view;

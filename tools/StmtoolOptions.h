@@ -12,6 +12,10 @@
 #include "linkage/Linkage.h"
 #include "linkage/ViewTransform.h"
 
+/// Text from the command line as a message quotes it: up to 40 characters, control characters escaped
+/// (QuotedPart).
+QString QuotedValue(const QString& Text);
+
 /// Adds --compact, for the commands that print a linkage as JSON.
 void AddCompactOption(QCommandLineParser& Parser);
 /// Adds --motion, for the commands that run the motion loop.

@@ -10,6 +10,7 @@
 #include "linkage/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
+#include "tools/JsonReader.h"
 #include "tools/JsonWriter.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
@@ -41,7 +42,7 @@ std::vector<std::pair<extended, extended>> parsePairs(const QString& Text, const
             y = parseReal(item.substr(comma + 1), okY);
         }
         if (!okX || !okY)
-            throw StmtoolUsageError(std::string(What) + ": \"" + std::string(item) +
+            throw StmtoolUsageError(std::string(What) + ": \"" + QuotedPart(item) +
                                     "\" is not a pair of numbers \"a,b\" (pairs are separated by \";\")");
         pairs.push_back({x, y});
         if (end == std::string_view::npos) break;

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <exception>
 
+#include "tools/JsonReader.h"
 #include "tools/StmtoolCommand.h"
+#include "tools/StmtoolOptions.h"
 
 #define STMTOOL_COMMANDS(X) \
     X(DefaultCommand)       \
@@ -123,14 +125,14 @@ void setUp(QCommandLineParser& Parser, const StmtoolCommand* Command) {
 
 // What is wrong, and where to read more; the full help would bury the one line that matters.
 int usageError(const QString& Message) {
-    std::fprintf(stderr, "stmtool: %s\nTry 'stmtool --help'\n", Message.toLocal8Bit().constData());
+    std::fprintf(stderr, "stmtool: %s\nTry 'stmtool --help'\n", EscapedControls(Message.toStdString()).c_str());
     return kExitUsage;
 }
 
 int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, const QStringList& Positional) {
     if (!Command) {
         if (Positional.isEmpty()) return usageError("no command given");
-        return usageError(QStringLiteral("unknown command \"%1\"").arg(Positional[0]));
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(QuotedValue(Positional[0])));
     }
     try {
         return Command->Run(Parser, Positional.mid(1));
@@ -140,7 +142,8 @@ int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, co
         std::fputs("stmtool: interrupted, nothing written\n", stderr);
         return kExitInterrupted;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "stmtool: %s\n", e.what());
+        // A message names files and quotes values: a control character in one is shown, not sent.
+        std::fprintf(stderr, "stmtool: %s\n", EscapedControls(e.what()).c_str());
         return kExitFailure;
     }
 }

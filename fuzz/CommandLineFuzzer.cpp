@@ -132,11 +132,11 @@ struct TScratch {
 };
 
 const char* const kExtremes[] = {
-    "0",      "-0",   "1",     "-1",     "2",     "3",          "20",          "21",         "100",
-    "360",    "361",  "1e-20", "1e-300", "1e308", "-1e308",     "1e20",        "1e4933",     "nan",
-    "inf",    "-inf", "",      "abc",    "0x10",  "2147483647", "-2147483648", "2147483648", "9223372036854775807",
-    "1e9",    "1e10", "89.99", "90",     " 5 ",   "+5",         "1\x1b[2J",    "a\nb",       "0.001",
-    "1e-3",   "5e-4", "1,2",   "1;2",    ",",     ";",          "1,2;3,4;5,6", "0,0;0,0;0,0"};
+    "0",    "-0",   "1",     "-1",     "2",     "3",          "20",          "21",         "100",
+    "360",  "361",  "1e-20", "1e-300", "1e308", "-1e308",     "1e20",        "1e4933",     "nan",
+    "inf",  "-inf", "",      "abc",    "0x10",  "2147483647", "-2147483648", "2147483648", "9223372036854775807",
+    "1e9",  "1e10", "89.99", "90",     " 5 ",   "+5",         "1\x1b[2J",    "a\nb",       "0.001",
+    "1e-3", "5e-4", "1,2",   "1;2",    ",",     ";",          "1,2;3,4;5,6", "0,0;0,0;0,0"};
 
 std::string valueFrom(FuzzedDataProvider& In) {
     if (In.ConsumeBool()) return In.PickValueInArray(kExtremes);
@@ -158,10 +158,9 @@ std::string valueFrom(FuzzedDataProvider& In) {
 }
 
 const char* const kAnalyzeOptions[] = {"--steps", "--joints", "--speed", "--on-bind", "--motion", "-o"};
-const char* const kSynthOptions[] = {"--points",      "--any-order", "--full-turn",   "--min-transmission",
-                                     "--tolerance",   "--count",     "--seed",        "--threads",
-                                     "--evaluations", "--time-limit", "--pairs",       "--ground",
-                                     "-o"};
+const char* const kSynthOptions[] = {"--points", "--any-order", "--full-turn", "--min-transmission", "--tolerance",
+                                     "--count",  "--seed",      "--threads",   "--evaluations",      "--time-limit",
+                                     "--pairs",  "--ground",    "-o"};
 const char* const kFlags[] = {"--any-order", "--full-turn", "--json"};
 
 bool isFlag(const std::string& Option) {
@@ -173,16 +172,41 @@ bool isFlag(const std::string& Option) {
 std::unique_ptr<TLinkage> startingLinkage(FuzzedDataProvider& In) {
     std::unique_ptr<TLinkage> l;
     switch (In.ConsumeIntegralInRange(0, 5)) {
-        case 0: l = MakeDefaultLinkage(); break;
-        case 1: l = MakeCrankRocker(); break;
-        case 2: l = MakeDeadPoint(); break;
-        case 3: l = MakeRocking(); break;
-        case 4: l = MakeJansenLeg(); break;
-        default: l = MakeHoekens(); break;
+        case 0:
+            l = MakeDefaultLinkage();
+            break;
+        case 1:
+            l = MakeCrankRocker();
+            break;
+        case 2:
+            l = MakeDeadPoint();
+            break;
+        case 3:
+            l = MakeRocking();
+            break;
+        case 4:
+            l = MakeJansenLeg();
+            break;
+        default:
+            l = MakeHoekens();
+            break;
     }
     const auto real = [&]() -> extended {
-        static const extended kReals[] = {0, -0.0L, 1e-300L, 1e308L, -1e308L, 1e20L, -1e20L, 1e17L, 1e4000L,
-                                          2 * Pi, -2 * Pi, Pi, 1e-20L, 7e6L, std::numeric_limits<extended>::infinity(),
+        static const extended kReals[] = {0,
+                                          -0.0L,
+                                          1e-300L,
+                                          1e308L,
+                                          -1e308L,
+                                          1e20L,
+                                          -1e20L,
+                                          1e17L,
+                                          1e4000L,
+                                          2 * Pi,
+                                          -2 * Pi,
+                                          Pi,
+                                          1e-20L,
+                                          7e6L,
+                                          std::numeric_limits<extended>::infinity(),
                                           std::numeric_limits<extended>::quiet_NaN()};
         return In.ConsumeBool() ? In.PickValueInArray(kReals) : In.ConsumeFloatingPoint<double>();
     };
@@ -190,11 +214,21 @@ std::unique_ptr<TLinkage> startingLinkage(FuzzedDataProvider& In) {
     for (int i = 0; i < changes && !l->Rods.empty(); ++i) {
         TRod& rod = *l->Rods[In.ConsumeIntegralInRange<size_t>(0, l->Rods.size() - 1)];
         switch (In.ConsumeIntegralInRange(0, 5)) {
-            case 0: rod.Angle = real(); break;
-            case 1: rod.Force->StepDegrees = In.ConsumeIntegral<int32_t>(); break;
-            case 2: rod.Length = real(); break;
-            case 3: rod.P2.X = real(); break;
-            case 4: rod.Force->Kind = In.ConsumeIntegral<uint8_t>(); break;
+            case 0:
+                rod.Angle = real();
+                break;
+            case 1:
+                rod.Force->StepDegrees = In.ConsumeIntegral<int32_t>();
+                break;
+            case 2:
+                rod.Length = real();
+                break;
+            case 3:
+                rod.P2.X = real();
+                break;
+            case 4:
+                rod.Force->Kind = In.ConsumeIntegral<uint8_t>();
+                break;
             default: {
                 const int joint = In.ConsumeIntegralInRange(0, std::max(0, l->Connections.Count() - 1));
                 if (l->Connections.Count() > 0) l->Connections.Objects(joint)->Position.Y = real();
@@ -230,9 +264,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     } else {
         args << (which == 2 ? "path" : "function");
         // A short search unless the input asks for another, one thread, and the output.
-        args << "--threads" << "1" << "--evaluations" << "3000" << "-o" << QString::fromStdString(out);
+        args << "--threads"
+             << "1"
+             << "--evaluations"
+             << "3000"
+             << "-o" << QString::fromStdString(out);
     }
-    if (which == 0) args << "--steps" << "50";
+    if (which == 0)
+        args << "--steps"
+             << "50";
     const int options = in.ConsumeIntegralInRange(0, 6);
     for (int i = 0; i < options; ++i) {
         const std::string option = which == 0   ? in.PickValueInArray(kAnalyzeOptions)

@@ -141,6 +141,8 @@ public:
     /// Writes the linkage definition file: V1 for the four-bar stages with stretching, else V2 with the
     /// motion setting. Throws std::runtime_error with the user's message.
     void SaveToFile(const std::string& FileName) const;
+    /// The bytes SaveToFile writes.
+    std::vector<unsigned char> FileBytes() const;
     /// Replaces joints, rods and the motion setting with the file's (a V1 file: four-bar stages, stretch),
     /// all or nothing. False, and nothing changed, when the file is not a linkage definition file.
     /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.

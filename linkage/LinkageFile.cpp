@@ -161,6 +161,11 @@ void TConnections::load(TStream& Stream) {
 void TLinkage::SaveToFile(const std::string& FileName) const {
     // The whole file is made in memory first: whatever can go wrong before the write does so with the
     // old file untouched.
+    const std::vector<unsigned char> bytes = FileBytes();
+    WriteFileReplacing(FileName, bytes.data(), bytes.size());
+}
+
+std::vector<unsigned char> TLinkage::FileBytes() const {
     const bool v1 = MotionType == TMotionType::FourBarStages && BindPolicy == TBindPolicy::Stretch;
     TMemoryStream stream;
     const size_t size = fileSize(*this) + (v1 ? 0 : 8);
@@ -174,7 +179,7 @@ void TLinkage::SaveToFile(const std::string& FileName) const {
         stream.WriteInt32(static_cast<int32_t>(BindPolicy));
     }
     assert(stream.Bytes().size() == size);
-    WriteFileReplacing(FileName, stream.Bytes().data(), stream.Bytes().size());
+    return stream.Bytes();
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {

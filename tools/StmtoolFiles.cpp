@@ -33,3 +33,18 @@ void WriteFileReplacing(const QString& Path, const char* Bytes, size_t Size) {
         throw StmtoolFileError(Path, e.what());
     }
 }
+
+void WriteFilesTogether(const std::vector<QString>& Paths, const std::vector<std::vector<unsigned char>>& Bytes) {
+    std::vector<std::unique_ptr<TReplacingFile>> files;
+    const auto named = [&](size_t I, const auto& Step) {
+        try {
+            Step();
+        } catch (const std::exception& e) {
+            throw StmtoolFileError(Paths[I], e.what());
+        }
+    };
+    for (size_t i = 0; i < Paths.size(); ++i)
+        named(i, [&] { files.push_back(std::make_unique<TReplacingFile>(LocalFileName(Paths[i]))); });
+    for (size_t i = 0; i < Paths.size(); ++i) named(i, [&] { files[i]->Write(Bytes[i].data(), Bytes[i].size()); });
+    for (size_t i = 0; i < Paths.size(); ++i) named(i, [&] { files[i]->Commit(); });
+}

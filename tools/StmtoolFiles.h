@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "linkage/Linkage.h"
 
@@ -25,3 +26,8 @@ void SaveLinkageFile(const TLinkage& Linkage, const QString& Path);
 /// Writes Bytes to Path through a temporary renamed into place; on failure Path is left as it was and
 /// StmtoolFileError is thrown.
 void WriteFileReplacing(const QString& Path, const char* Bytes, size_t Size);
+/// Writes Bytes[i] to Paths[i] for every i, or none of them: every file is opened (and every temporary made)
+/// and every byte written before the first becomes its file; on a failure before that each file is left as
+/// it was and StmtoolFileError names the one that failed. (Only a failure of the last step, renaming a
+/// temporary into place, can leave the files before it written.)
+void WriteFilesTogether(const std::vector<QString>& Paths, const std::vector<std::vector<unsigned char>>& Bytes);

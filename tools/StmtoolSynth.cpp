@@ -155,11 +155,18 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
                                  " of every point; the best found misses by " + ExactText(result.BestError));
     }
 
+    // Every file or none: each linkage is built and each file opened before any is written, and they are
+    // made what they hold one after another only once all the bytes are in.
     std::vector<QString> files;
+    std::vector<std::vector<unsigned char>> bytes;
     for (size_t i = 0; i < result.Candidates.size(); ++i) {
         files.push_back(candidateFile(Out, static_cast<int>(i)));
-        SaveLinkageFile(*BuildFourBarLinkage(result.Candidates[i].Design), files.back());
+        const std::unique_ptr<TLinkage> linkage = BuildFourBarLinkage(result.Candidates[i].Design);
+        if (!linkage)
+            throw std::runtime_error("candidate " + std::to_string(i + 1) + " cannot be built at its start angle");
+        bytes.push_back(linkage->FileBytes());
     }
+    WriteFilesTogether(files, bytes);
     TJsonWriter w(stdout, false);
     w.BeginObject();
     w.Key("candidates");

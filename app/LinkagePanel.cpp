@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -263,6 +264,8 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     Tick_->setInterval(kTickMs);
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&Form, &TForm1::linkageChanged, this, [this] { linkageChanged(); });
+    // Undo and redo close a cell editor left open; what it held is dropped.
+    connect(Form.UndoStack, &QUndoStack::indexChanged, this, [this] { closeEditors(); });
     connect(&Form, &TForm1::selectionChanged, this, [this] { pullSelection(true); });
     // The view menu's "When rods bind" sets the policy without a repaint: the boxes follow once it closes
     // (its item runs after it hides).
@@ -417,8 +420,18 @@ void TLinkagePanel::pushSelection() {
     Syncing_ = false;
 }
 
+void TLinkagePanel::closeEditors() {
+    // The panel's own edit closes its editor as it ends.
+    if (Joints->applying() || Rods->applying()) return;
+    CloseCellEditor(*JointsView);
+    CloseCellEditor(*RodsView);
+}
+
 void TLinkagePanel::pullSelection(bool Scroll) {
     if (Syncing_ || !Open_ || Joints->syncing() || Rods->syncing()) return;
+    // A selection from elsewhere (an undo, a redo): a cell still being edited would commit as the current
+    // cell moves, into a row that may show something else by now.
+    closeEditors();
     // Rods moved in their list: the rows selected moved with them, and the window's places follow them.
     if (syncRows()) return pushSelection();
     const TEditSelection& selection = Form_.selection();

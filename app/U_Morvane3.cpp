@@ -34,6 +34,7 @@
 #include "app/Guarded.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
+#include "app/Memo.h"
 #include "app/MotionMenu.h"
 #include "app/MotionRun.h"
 #include "app/SynthesisDialog.h"
@@ -161,7 +162,7 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     move(201, 134);
     resize(kOuterWidth - kFrameWidth, kOuterHeight - kFrameHeight);
 
-    Memo1 = new QPlainTextEdit(this);
+    Memo1 = new TMemo(this);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(24, 8, 329, 449);
     Memo1->setFont(arialFont(13));

@@ -145,7 +145,8 @@ public:
     std::vector<unsigned char> FileBytes() const;
     /// Replaces joints, rods and the motion setting with the file's (a V1 file: four-bar stages, stretch),
     /// all or nothing. False, and nothing changed, when the file is not a linkage definition file.
-    /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.
+    /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know, and
+    /// for what is not a regular file (a pipe, a device), which is refused at once.
     bool LoadFromFile(const std::string& FileName);
 
     /// Paints the whole client area: white background, then DrawLinkage.

@@ -183,7 +183,8 @@ std::vector<unsigned char> TLinkage::FileBytes() const {
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {
-    TFileStream stream = TFileStream::OpenRead(FileName);
+    // A linkage definition file is a regular file: a pipe or a device could keep the reader waiting.
+    TFileStream stream = TFileStream::OpenRead(FileName, true);
     const std::string header = ReadString(stream);
     if (header != kHeaderV1 && header != kHeaderV2) return false;
 

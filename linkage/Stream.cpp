@@ -86,14 +86,22 @@ std::string TFileStream::FullPath(const std::string& FileName) {
     return ec ? FileName : full.lexically_normal().string();
 }
 
-TFileStream TFileStream::OpenRead(const std::string& FileName) {
+TFileStream TFileStream::OpenRead(const std::string& FileName, bool RegularOnly) {
     TFileStream s;
     s.ShownPath_ = FullPath(FileName);
-    s.Fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer, for good if none comes.
+    s.Fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (s.Fd_ < 0) throw EFOpenError(s.ShownPath_, reason(errno));
     struct stat st {};
     if (::fstat(s.Fd_, &st) != 0) throw EFOpenError(s.ShownPath_, reason(errno));
     if (S_ISDIR(st.st_mode)) throw EFOpenError(s.ShownPath_, reason(EISDIR));
+    if (RegularOnly && !S_ISREG(st.st_mode))
+        throw EFOpenError(s.ShownPath_, S_ISFIFO(st.st_mode)   ? "Is a pipe, not a regular file"
+                                        : S_ISSOCK(st.st_mode) ? "Is a socket, not a regular file"
+                                                               : "Is a device, not a regular file");
+    // Reads of a pipe wait for its writer's bytes, as reads do.
+    const int flags = ::fcntl(s.Fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(s.Fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) throw EFOpenError(s.ShownPath_, reason(errno));
     if (S_ISREG(st.st_mode)) s.Size_ = static_cast<uint64_t>(st.st_size);
     s.Buffer_.resize(kBufferSize);
     return s;

@@ -129,8 +129,9 @@ protected:
 /// A file opened for reading.
 class TFileStream final : public TStream {
 public:
-    /// Opens FileName for reading; EFOpenError when it can't.
-    static TFileStream OpenRead(const std::string& FileName);
+    /// Opens FileName for reading; EFOpenError when it can't. Opening never waits (a pipe without a writer, a
+    /// device); with RegularOnly anything but a regular file is refused, so that reading cannot wait either.
+    static TFileStream OpenRead(const std::string& FileName, bool RegularOnly = false);
 
     TFileStream(TFileStream&& Other) noexcept;
     TFileStream& operator=(TFileStream&&) = delete;

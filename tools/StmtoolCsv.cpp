@@ -1,5 +1,6 @@
 #include "tools/StmtoolCsv.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -72,8 +73,8 @@ void TCsvSink::Flush(bool Force) {
     if (Buffer.size() < (1 << 16) && !Force) return;
     if (File_) {
         fileErrorsNamed(*Path_, [&] { File_->Write(Buffer.data(), Buffer.size()); });
-    } else if (std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
-        throw std::runtime_error("Cannot write the output");
+    } else if (errno = 0; std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
+        throw OutputError(errno);
     }
     Buffer.clear();
 }
@@ -82,8 +83,8 @@ void TCsvSink::Commit() {
     Flush(true);
     if (File_) {
         fileErrorsNamed(*Path_, [&] { File_->Commit(); });
-    } else if (std::fflush(stdout) != 0) {
-        throw std::runtime_error("Cannot write the output");
+    } else if (errno = 0; std::fflush(stdout) != 0) {
+        throw OutputError(errno);
     }
 }
 

@@ -16,9 +16,10 @@ namespace {
 template <class T, size_t N>
 T settingOption(const char* Option, const std::array<TSettingName<T>, N>& Names, const QString& Text) {
     if (const std::optional<T> value = SettingNamed(Names, Text.toStdString())) return *value;
-    throw StmtoolUsageError(QStringLiteral("%1 must be %2, not \"%3\"")
-                                .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), QuotedValue(Text))
-                                .toStdString());
+    throw StmtoolUsageError(
+        QStringLiteral("%1 must be %2, not \"%3\"")
+            .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), QuotedValue(Text))
+            .toStdString());
 }
 
 // The words of a setting's table as an option's value shows them: "stretch|halt|reverse".
@@ -108,7 +109,7 @@ std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, con
     const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
     const std::optional<TMotionType> motion =
         Parser.isSet("motion") ? std::optional(ParseMotionType(Parser.value("motion"))) : std::nullopt;
-    std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Path);
+    std::unique_ptr<TLinkage> linkage = LoadLinkageToCompute(Path);
     if (motion && *motion != linkage->MotionType) linkage->SetMotionType(*motion);
     if (bind) linkage->BindPolicy = *bind;
     return linkage;
@@ -118,8 +119,9 @@ double ParseScale(const QString& Text) {
     bool ok = false;
     const double v = Text.toDouble(&ok);
     if (!ok || !(v >= 0.25 && v <= 16))
-        throw StmtoolUsageError(
-            QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(QuotedValue(Text)).toStdString());
+        throw StmtoolUsageError(QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"")
+                                    .arg(QuotedValue(Text))
+                                    .toStdString());
     return v;
 }
 
@@ -161,8 +163,9 @@ TPictureView PictureViewOf(const QCommandLineParser& Parser) {
         const std::optional<extended> x = parts.size() == 2 ? realOf(parts[0]) : std::nullopt;
         const std::optional<extended> y = parts.size() == 2 ? realOf(parts[1]) : std::nullopt;
         if (!x || !y)
-            throw StmtoolUsageError(
-                QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"").arg(QuotedValue(text)).toStdString());
+            throw StmtoolUsageError(QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"")
+                                        .arg(QuotedValue(text))
+                                        .toStdString());
         view.Center = TFloatPoint{*x, *y};
     }
     return view;

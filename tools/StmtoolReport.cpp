@@ -1,4 +1,5 @@
 // stmtool report FILE.stm [--json]: the linkage report as text, or as JSON.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -101,13 +102,14 @@ void writeText(const TLinkageReport& R) {
             for (const std::string& detail : e.Details) text += "    " + detail + "\n";
         }
     }
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error("Cannot write the output");
+        throw OutputError(errno);
 }
 
 int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("report takes one file name");
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToCompute(Arguments[0]);
     // Ctrl-C stops the sweeps, or, once they are done, the report before its first byte.
     const TInterruptGuard guard;
     TSweepControl control;

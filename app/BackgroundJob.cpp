@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -21,6 +23,12 @@ std::atomic<int> threadsRunning{0};
 }  // namespace
 
 int TBackgroundJob::ThreadsRunning() { return threadsRunning.load(); }
+
+int TBackgroundJob::EndProgram(int Status) {
+    if (ThreadsRunning() == 0) return Status;
+    std::fflush(nullptr);
+    std::_Exit(Status);
+}
 
 TBackgroundJob::TBackgroundJob(QObject* Parent) : QObject(Parent), Poll_(new QTimer(this)) {
     Poll_->setInterval(30);

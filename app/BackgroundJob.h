@@ -33,6 +33,10 @@ public:
     /// The jobs' threads that are still on their way, cancelled ones too: a program that ends with some need
     /// not (and should not) wait for them.
     static int ThreadsRunning();
+    /// What a program's main returns once its window has closed: Status, or, while jobs' threads are still on
+    /// their way, an end right here with Status (output flushed), rather than wait for them or tear down what
+    /// they run beside.
+    static int EndProgram(int Status);
     bool Running() const { return static_cast<bool>(Shared_); }
     /// The fraction the running job has done, 0..1.
     double Progress() const;

@@ -54,6 +54,10 @@ std::vector<std::pair<extended, extended>> parsePairs(const QString& Text, const
 /// The shortest ground function synthesis takes: below it the lengths are lost in the rounding of the pivots'
 /// places.
 constexpr TRealRange kGroundRange{1e-3L, 1e9L, true, true, "from 0.001 to 10^9"};
+/// The largest coordinate of a target point either way, model units.
+constexpr extended kMaxCoordinate = 1e9L;
+/// The largest budget of evaluations a search takes: minutes on every core.
+constexpr long long kMaxEvaluations = 1000000000;
 
 /// OUT.stm for the first candidate, OUT-2.stm, OUT-3.stm ... for the others: the number goes before a
 /// ".stm" suffix, or at the end of a name without one.
@@ -65,7 +69,8 @@ QString candidateFile(const QString& Out, int Index) {
 }
 
 void addSynthOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 20, model units).", "LIST"});
+    Parser.addOption(
+        {"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 20, model units, -10^9 to 10^9).", "LIST"});
     Parser.addOption({"any-order", "path: the coupler point may meet the points in any order."});
     Parser.addOption({"full-turn", "path: only four-bars whose crank turns fully (crank-rocker or double-crank)."});
     Parser.addOption({"min-transmission", "path: the least transmission angle over the motion, 0 to <90 (default 30).",
@@ -76,7 +81,7 @@ void addSynthOptions(QCommandLineParser& Parser) {
     Parser.addOption({"seed", "path: the seed of the search (default 1).", "S", "1"});
     Parser.addOption({"threads", "path: threads of the search, 1 to 256 (default: one per core).", "T"});
     Parser.addOption({"evaluations",
-                      "path: the search's budget of evaluations (default: 320,000 per point in "
+                      "path: the search's budget of evaluations, 1 to 10^9 (default: 320,000 per point in "
                       "order, 640,000 in any order).",
                       "N"});
     Parser.addOption({"time-limit",
@@ -109,7 +114,12 @@ void writeCandidate(TJsonWriter& W, const TPathCandidate& C, const QString& File
 int runPath(const QCommandLineParser& Parser, const QString& Out) {
     if (!Parser.isSet("points")) throw StmtoolUsageError("synth path needs --points \"x1,y1;x2,y2;...\"");
     std::vector<TFloatPoint> targets;
-    for (const auto& [x, y] : parsePairs(Parser.value("points"), "--points")) targets.push_back({x, y});
+    for (const auto& [x, y] : parsePairs(Parser.value("points"), "--points")) {
+        if (!(std::fabs(x) <= kMaxCoordinate) || !(std::fabs(y) <= kMaxCoordinate))
+            throw StmtoolUsageError("--points: coordinates lie from -10^9 to 10^9, not \"" +
+                                    ExactText(std::fabs(x) > kMaxCoordinate ? x : y) + "\"");
+        targets.push_back({x, y});
+    }
     if (targets.size() < kMinPathTargets || targets.size() > kMaxPathTargets)
         throw StmtoolUsageError("--points takes 3 to 20 points, not " + std::to_string(targets.size()));
     TPathSynthesisOptions options;
@@ -124,8 +134,7 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     if (Parser.isSet("threads"))
         options.Threads = static_cast<int>(ParseInteger(Parser.value("threads"), 1, 256, "--threads"));
     if (Parser.isSet("evaluations"))
-        options.Evaluations =
-            ParseInteger(Parser.value("evaluations"), 1, std::numeric_limits<long long>::max(), "--evaluations");
+        options.Evaluations = ParseInteger(Parser.value("evaluations"), 1, kMaxEvaluations, "--evaluations");
     if (Parser.isSet("time-limit"))
         options.TimeLimitSeconds = static_cast<double>(
             RealOptionOf(Parser, "time-limit", {0, 1e9L, false, true, "of seconds above 0 (and at most 10^9)"}));

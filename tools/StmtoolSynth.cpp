@@ -56,8 +56,8 @@ std::vector<std::pair<extended, extended>> parsePairs(const QString& Text, const
 constexpr TRealRange kGroundRange{1e-3L, 1e9L, true, true, "from 0.001 to 10^9"};
 /// The largest coordinate of a target point either way, model units.
 constexpr extended kMaxCoordinate = 1e9L;
-/// The largest budget of evaluations a search takes: minutes on every core.
-constexpr long long kMaxEvaluations = 1000000000;
+/// The largest budget of evaluations a search takes (days on every core; --time-limit and Ctrl-C stop it sooner).
+constexpr long long kMaxEvaluations = 1000000000000;
 
 /// OUT.stm for the first candidate, OUT-2.stm, OUT-3.stm ... for the others: the number goes before a
 /// ".stm" suffix, or at the end of a name without one.
@@ -81,7 +81,7 @@ void addSynthOptions(QCommandLineParser& Parser) {
     Parser.addOption({"seed", "path: the seed of the search (default 1).", "S", "1"});
     Parser.addOption({"threads", "path: threads of the search, 1 to 256 (default: one per core).", "T"});
     Parser.addOption({"evaluations",
-                      "path: the search's budget of evaluations, 1 to 10^9 (default: 320,000 per point in "
+                      "path: the search's budget of evaluations, 1 to 10^12 (default: 320,000 per point in "
                       "order, 640,000 in any order).",
                       "N"});
     Parser.addOption({"time-limit",

@@ -11,6 +11,7 @@ packages=(
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
   xvfb xdotool
   clang libclang-rt-14-dev clang-format
+  pybind11-dev python3-dev python3-numpy python3-pytest
 )
 
 missing=()

@@ -2,15 +2,11 @@
 //
 // As path, with each joint's first and second derivatives with respect to the driving crank's angle (in
 // radians) beside its position: worked out analytically at every step, empty where not available.
-#include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <string>
-#include <vector>
 
-#include "motion/Kinematics.h"
+#include "tools/MotionTable.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolCsv.h"
 #include "tools/StmtoolOptions.h"
@@ -29,46 +25,8 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
-    const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
-    // The motion's shape stays as the run goes: one model serves every row.
-    const TKinematicModel model(*linkage);
-    const TRod* crank = model.Cranks().empty() ? nullptr : linkage->Rods[model.Cranks().front().Rod].get();
-    long long steps = 0;
-    if (asked) {
-        steps = *asked;
-    } else if (crank && crank->Force->StepDegrees != 0) {
-        // In 64 bits: the file's step may be any 32-bit number, INT32_MIN too.
-        const long long step = std::llabs(static_cast<long long>(crank->Force->StepDegrees));
-        steps = (360 + step - 1) / step;
-    }
-    std::vector<TJointIndex> indices;
-    for (const TConnection* c : joints) {
-        int index = 0;
-        linkage->Connections.Find(c->Name, index);
-        indices.push_back(static_cast<TJointIndex>(index));
-    }
-
-    std::vector<TFloatPoint> positions = model.Positions();
-    std::vector<TJointMotion> motions(model.PointCount());
-    WriteMotionTable(Parser, *linkage, speed, steps, joints, {"_x", "_y", "_vx", "_vy", "_ax", "_ay"},
-                     [&](std::string& Out) {
-                         for (size_t j = 0; j < model.JointCount(); ++j)
-                             positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
-                         const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
-                         model.Differentiate(positions, motions);
-                         if (angle) PutNumber(Out, RadiansToDegrees(angle->Angle));
-                         for (const TJointIndex j : indices) {
-                             const TJointMotion& m = motions[j];
-                             for (const extended v : {positions[j].X, positions[j].Y}) {
-                                 Out += ',';
-                                 PutNumber(Out, v);
-                             }
-                             for (const extended v : {m.Velocity.X, m.Velocity.Y, m.Acceleration.X, m.Acceleration.Y}) {
-                                 Out += ',';
-                                 if (m.Known) PutNumber(Out, v);
-                             }
-                         }
-                     });
+    TMotionTable table(*linkage, CsvJoints(Parser, *linkage, Arguments[0]), TTableColumns::Motions);
+    WriteMotionTable(Parser, *linkage, speed, asked ? *asked : table.OneTurn(), table);
     return kExitOk;
 }
 }  // namespace

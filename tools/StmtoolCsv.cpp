@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "linkage/ExactNumber.h"
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
 #include "render/TextFields.h"
@@ -34,13 +33,12 @@ void AddTableOptions(QCommandLineParser& Parser, const QString& StepsHelp) {
     Parser.addOption({{"o", "output"}, "Write the CSV to OUT.csv instead of standard output.", "OUT.csv"});
 }
 
-std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, const TLinkage& Linkage,
-                                          const QString& File) {
-    std::vector<const TConnection*> joints;
+std::vector<TJointIndex> CsvJoints(const QCommandLineParser& Parser, const TLinkage& Linkage, const QString& File) {
+    std::vector<TJointIndex> joints;
     if (Parser.isSet("joints")) {
         for (const QString& name : Parser.value("joints").split(',')) {
-            const TConnection* c = Linkage.FindConnection(name.toLatin1().toStdString());
-            if (!c) {
+            int index = 0;
+            if (!Linkage.Connections.Find(name.toLatin1().toStdString(), index)) {
                 QStringList known;
                 for (int i = 0; i < Linkage.Connections.Count(); ++i)
                     known << Latin1Text(Linkage.Connections.Strings(i));
@@ -48,19 +46,14 @@ std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, cons
                                             .arg(File, QuotedValue(name), known.isEmpty() ? "none" : known.join(", "))
                                             .toStdString());
             }
-            joints.push_back(c);
+            joints.push_back(static_cast<TJointIndex>(index));
         }
     } else {
         for (int i = 0; i < Linkage.Connections.Count(); ++i)
             if (Linkage.Connections.Objects(i)->Kind == JointKind::Traced)
-                joints.push_back(Linkage.Connections.Objects(i));
+                joints.push_back(static_cast<TJointIndex>(i));
     }
     return joints;
-}
-
-void PutNumber(std::string& Out, extended V) {
-    char buffer[64];
-    Out.append(FormatExact(V, buffer));
 }
 
 TCsvSink::TCsvSink(const std::optional<QString>& Path) : Path_(Path) {
@@ -89,14 +82,13 @@ void TCsvSink::Commit() {
 }
 
 void WriteMotionTable(const QCommandLineParser& Parser, TLinkage& Linkage, int Speed, long long Steps,
-                      const std::vector<const TConnection*>& Joints, std::initializer_list<const char*> Columns,
-                      const std::function<void(std::string&)>& Row) {
+                      TMotionTable& Table) {
     TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
     std::string& out = sink.Buffer;
     out += "step,angle_deg";
-    for (const TConnection* c : Joints) {
-        const std::string name = Latin1ToUtf8(c->Name);
-        for (const char* column : Columns) out += ',' + CsvField(name + column);
+    for (const TJointIndex j : Table.Joints()) {
+        const std::string name = Latin1ToUtf8(Linkage.Connections.Objects(static_cast<int>(j))->Name);
+        for (const std::string& suffix : Table.Suffixes()) out += ',' + CsvField(name + suffix);
     }
     out += "\r\n";
     TMessageCounts messages;
@@ -106,7 +98,8 @@ void WriteMotionTable(const QCommandLineParser& Parser, TLinkage& Linkage, int S
         if (step > 0 && !loop.Run(1)) break;
         out += std::to_string(step);
         out += ',';
-        Row(out);
+        Table.Read();
+        Table.AppendTo(out);
         out += "\r\n";
         sink.Flush();
     }

@@ -4,27 +4,23 @@
 
 #include <QCommandLineParser>
 #include <QString>
-#include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "linkage/Linkage.h"
+#include "tools/MotionTable.h"
 
 class TReplacingFile;
 
 /// The options of a table: --steps (StepsHelp says what it is), --joints, --speed, --on-bind, --motion, -o.
 void AddTableOptions(QCommandLineParser& Parser, const QString& StepsHelp);
 
-/// The joints --joints names, in its order, or without it the traced ones in name order. An unknown name is
-/// a usage error that lists the joints there are; File names the linkage file in it.
-std::vector<const TConnection*> CsvJoints(const QCommandLineParser& Parser, const TLinkage& Linkage,
-                                          const QString& File);
-
-/// Appends the shortest decimal that reads back as V, as show writes it (FormatExact).
-void PutNumber(std::string& Out, extended V);
+/// The joints --joints names, in its order, or without it the traced ones in name order, by their indices in
+/// the joint list. An unknown name is a usage error that lists the joints there are; File names the linkage
+/// file in it.
+std::vector<TJointIndex> CsvJoints(const QCommandLineParser& Parser, const TLinkage& Linkage, const QString& File);
 
 /// Where the rows go: standard output as they come, or OUT by the core's replacing write (a temporary that
 /// replaces OUT only when complete; a pipe or a device written as the rows come).
@@ -49,10 +45,10 @@ private:
     std::unique_ptr<TReplacingFile> File_;
 };
 
-/// Writes the table of a run of Steps turns of the motion loop (TRunLoop) to -o OUT.csv or standard output:
-/// the header "step,angle_deg" and each joint's name with each of Columns appended (NAME_x, ...), then row k
-/// for k = 0 to Steps, the state after k turns (a halt or a lock ends the rows where the run ends): "k,"
-/// and what Row appends. The steps' messages and a bind that ended the run are reported on stderr.
+/// Writes Table over a run of Steps turns of the motion loop (TRunLoop) of its linkage to -o OUT.csv or
+/// standard output: the header "step,angle_deg" and each joint's name with each of the table's suffixes
+/// appended (NAME_x, ...), then row k for k = 0 to Steps, the state after k turns (a halt or a lock ends
+/// the rows where the run ends): "k," and the table's row. The steps' messages and a bind that ended the
+/// run are reported on stderr.
 void WriteMotionTable(const QCommandLineParser& Parser, TLinkage& Linkage, int Speed, long long Steps,
-                      const std::vector<const TConnection*>& Joints, std::initializer_list<const char*> Columns,
-                      const std::function<void(std::string&)>& Row);
+                      TMotionTable& Table);

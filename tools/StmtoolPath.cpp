@@ -4,9 +4,8 @@
 // number the shortest decimal that reads back as the exact long double.
 #include <limits>
 #include <memory>
-#include <string>
-#include <vector>
 
+#include "tools/MotionTable.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolCsv.h"
 #include "tools/StmtoolOptions.h"
@@ -24,17 +23,8 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
 
-    const std::vector<const TConnection*> joints = CsvJoints(Parser, *linkage, Arguments[0]);
-
-    WriteMotionTable(Parser, *linkage, speed, steps, joints, {"_x", "_y"}, [&](std::string& Out) {
-        if (!linkage->Rods.empty()) PutNumber(Out, RadiansToDegrees(linkage->Rods[0]->Angle));
-        for (const TConnection* c : joints) {
-            Out += ',';
-            PutNumber(Out, c->Position.X);
-            Out += ',';
-            PutNumber(Out, c->Position.Y);
-        }
-    });
+    TMotionTable table(*linkage, CsvJoints(Parser, *linkage, Arguments[0]), TTableColumns::Positions);
+    WriteMotionTable(Parser, *linkage, speed, steps, table);
     return kExitOk;
 }
 }  // namespace

@@ -5,93 +5,13 @@
 
 #include "analysis/LinkageReport.h"
 #include "tools/JsonWriter.h"
+#include "tools/ReportJson.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolTerminal.h"
 
 namespace {
 void addReportOptions(QCommandLineParser& Parser) { Parser.addOption({"json", "Print the report as JSON."}); }
-
-void writeJson(const TLinkageReport& R) {
-    TJsonWriter w(stdout, false);
-    const auto joint = [&](TJointIndex J) { w.String(J < R.JointNames.size() ? R.JointNames[J] : std::string()); };
-    const auto rod = [&](uint32_t I) { w.String(I < R.RodNames.size() ? R.RodNames[I] : std::string()); };
-    const auto real = [&](const char* Key, extended V, bool Known = true) {
-        w.Key(Key);
-        if (Known)
-            w.Real(V);
-        else
-            w.Null();
-    };
-    w.BeginObject();
-    w.Key("dof");
-    w.Integer(R.DegreesOfFreedom);
-    w.Key("links");
-    w.Integer(R.Links);
-    w.Key("joints");
-    w.Integer(R.Joints);
-    w.Key("loops");
-    w.BeginArray();
-    for (const TFourBarLoop& l : R.Loops) {
-        w.BeginObject();
-        w.Key("rods");
-        w.BeginArray();
-        for (const uint32_t r : l.Rods) rod(r);
-        w.EndArray();
-        w.Key("grashof");
-        w.Utf8String(GrashofName(l.Class));
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("transmission");
-    w.BeginArray();
-    for (const TTransmission& t : R.Transmission) {
-        w.BeginObject();
-        w.Key("joint");
-        joint(t.Joint);
-        real("min_deg", t.Min, t.Swept);
-        real("min_at_deg", t.MinAt, t.Swept);
-        real("max_deg", t.Max, t.Swept);
-        real("max_at_deg", t.MaxAt, t.Swept);
-        real("worst_deg", t.Worst, t.Swept);
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("limits");
-    w.BeginArray();
-    for (const TLimitReport& l : R.Limits) {
-        w.BeginObject();
-        w.Key("joint");
-        joint(l.Joint);
-        real("angle_deg", l.Angle);
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("swings");
-    w.BeginArray();
-    for (const TSwing& s : R.Swings) {
-        w.BeginObject();
-        w.Key("rod");
-        rod(s.Rod);
-        real("min_deg", s.Min);
-        real("max_deg", s.Max);
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("strokes");
-    w.BeginArray();
-    for (const TStroke& s : R.Strokes) {
-        w.BeginObject();
-        w.Key("joint");
-        joint(s.Joint);
-        real("length", s.Length);
-        w.EndObject();
-    }
-    w.EndArray();
-    real("timeRatio", R.TimeRatio.value_or(0), R.TimeRatio.has_value());
-    w.EndObject();
-    w.Finish();
-}
 
 void writeText(const TLinkageReport& R) {
     std::string text;
@@ -121,10 +41,13 @@ int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
         throw StmtoolInterrupted();
     }
     if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
-    if (Parser.isSet("json"))
-        writeJson(report);
-    else
+    if (Parser.isSet("json")) {
+        TJsonWriter w(stdout, false);
+        WriteReportJson(w, report);
+        w.Finish();
+    } else {
         writeText(report);
+    }
     return kExitOk;
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"
 #include "tools/StmtoolTerminal.h"
+#include "tools/SynthesisText.h"
 
 namespace {
 
@@ -153,16 +154,7 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
         }
     }
     if (result.Cancelled) throw StmtoolInterrupted();
-    if (result.Candidates.empty()) {
-        const std::string bound = ExactText(result.Tolerance) + " (" + ExactText(options.Tolerance * 100) +
-                                  "% of the points' extent, " + ExactText(result.Extent) + ")";
-        if (!std::isfinite(result.BestError))
-            throw std::runtime_error(
-                "no four-bar within the bounds found: none met the transmission angle, the "
-                "link-length ratio and the pivot box");
-        throw std::runtime_error("no four-bar within the bounds passes within " + bound +
-                                 " of every point; the best found misses by " + ExactText(result.BestError));
-    }
+    if (result.Candidates.empty()) throw std::runtime_error(NoCandidateMessage(result, options));
 
     // Every file or none: each linkage is built and each file opened before any is written, and they are
     // made what they hold one after another only once all the bytes are in.

@@ -179,7 +179,7 @@ std::vector<unsigned char> TLinkage::FileBytes() const {
         stream.WriteInt32(static_cast<int32_t>(BindPolicy));
     }
     assert(stream.Bytes().size() == size);
-    return stream.Bytes();
+    return stream.TakeBytes();
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {

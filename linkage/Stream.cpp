@@ -389,6 +389,15 @@ void TMemoryStream::WriteMore(const void* Buffer, size_t Count) {
     WriteCur_ += Count;
 }
 
+std::vector<unsigned char> TMemoryStream::TakeBytes() {
+    Bytes();
+    std::vector<unsigned char> taken = std::move(Bytes_);
+    Bytes_.clear();
+    ReadCur_ = ReadEnd_ = nullptr;
+    WriteCur_ = WriteEnd_ = nullptr;
+    return taken;
+}
+
 const std::vector<unsigned char>& TMemoryStream::Bytes() {
     if (WriteCur_) {
         const auto read = static_cast<size_t>(ReadCur_ - Bytes_.data());

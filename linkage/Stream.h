@@ -210,6 +210,8 @@ public:
 
     /// Every byte given and written.
     const std::vector<unsigned char>& Bytes();
+    /// Every byte given and written, moved out: the stream is empty afterwards.
+    std::vector<unsigned char> TakeBytes();
     /// Makes room for Count more bytes, so that writing them never grows the stream again.
     void Reserve(size_t Count);
 

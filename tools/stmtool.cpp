@@ -52,8 +52,11 @@ const char kJsonHelp[] =
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
     "command line stmtool can't use (one line saying what is wrong is on stderr); 130 when Ctrl-C stopped\n"
-    "the turns of run, render, path or animate or the search of synth (no output file written). Failure\n"
-    "messages start with \"stmtool: \" and, for a file, its name: \"stmtool: d.stm: Stream read error\".";
+    "the turns of run, render, path, analyze or animate, the sweeps of report or the search of synth (no\n"
+    "output file written). Failure messages start with \"stmtool: \" and, for a file, its name:\n"
+    "\"stmtool: d.stm: Stream read error\"; a value they quote has its control characters escaped (\\x1b).\n"
+    "Every number is checked against its range first; the commands that compute refuse a file holding a\n"
+    "coordinate or length beyond 1e300 or not a number, or an angle that is not finite.";
 
 const StmtoolCommand* findCommand(const QString& Name) {
     for (const StmtoolCommand* c : kCommands)

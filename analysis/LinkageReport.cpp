@@ -54,17 +54,64 @@ void findLoops(const TKinematicModel& M, TLinkageReport& R) {
     }
 }
 
-/// The rods that turn about a still joint and are no crank: the rockers whose swing the report gives.
+/// True when joint J stays where it is because it is fixed, not because nothing places it.
+bool fixedJoint(const TLinkageTopology& T, TJointIndex J) {
+    return J < T.RodJoints.Fixed.size() && T.RodJoints.Fixed[J] != 0;
+}
+
+/// The rods that turn about a fixed joint and are no crank: the rockers whose swing the report gives. A rod
+/// with a joint that nothing places has no swing to give.
 std::vector<uint32_t> rockers(const TKinematicModel& M, const TLinkageTopology& T) {
     std::vector<uint32_t> out;
     for (size_t r = 0; r < T.Rods.size() && r < M.RodCount(); ++r) {
         if (M.RodEnds()[r].Crank >= 0) continue;
-        bool still = false, moving = false;
+        bool still = false, moving = false, unplaced = false;
         const TRodJoints::TRange& rod = T.RodJoints.Rods[r];
-        for (uint32_t k = rod.Begin; k < rod.Slide; ++k) (M.Moves(T.RodJoints.Joints[k]) ? moving : still) = true;
-        if (still && moving) out.push_back(static_cast<uint32_t>(r));
+        for (uint32_t k = rod.Begin; k < rod.Slide; ++k) {
+            const TJointIndex j = T.RodJoints.Joints[k];
+            if (M.Moves(j))
+                moving = true;
+            else if (fixedJoint(T, j) || j >= T.RodJoints.Fixed.size())
+                still = true;
+            else
+                unplaced = true;
+        }
+        if (still && moving && !unplaced) out.push_back(static_cast<uint32_t>(r));
     }
     return out;
+}
+
+/// Per joint, the rods it is rigid on (their indices), from the topology.
+std::vector<std::vector<uint32_t>> rodsOfJoints(const TLinkageTopology& T) {
+    std::vector<std::vector<uint32_t>> out(T.JointNames.size());
+    for (size_t r = 0; r < T.RodJoints.Rods.size(); ++r) {
+        const TRodJoints::TRange& rod = T.RodJoints.Rods[r];
+        for (uint32_t k = rod.Begin; k < rod.Slide; ++k)
+            if (T.RodJoints.Joints[k] < out.size()) out[T.RodJoints.Joints[k]].push_back(static_cast<uint32_t>(r));
+    }
+    return out;
+}
+
+/// True when an RRR dyad's joint is a pin between two links that move one against the other: not the
+/// corner of a rigid triangle or a plate (its two centres held together by a rod), and not a point of the
+/// frame (both centres still).
+bool realDyad(const TKinematicModel& M, const TRRRDyad& S, const std::vector<std::vector<uint32_t>>& RodsOf) {
+    if (!M.Moves(S.A) && !M.Moves(S.B)) return false;
+    if (S.A >= RodsOf.size() || S.B >= RodsOf.size()) return true;
+    for (const uint32_t r : RodsOf[S.A])
+        if (std::find(RodsOf[S.B].begin(), RodsOf[S.B].end(), r) != RodsOf[S.B].end()) return false;
+    return true;
+}
+
+/// The quick-return time ratio of a slider-crank whose slider Joint lies on a still guide and is held by a
+/// rod of length L to the pin of a crank of radius R about a still pivot O, offset E from the guide's line:
+/// the crank angles between the two limit positions (crank and rod in line, stretched and folded) split the
+/// turn into (pi + d) and (pi - d), d = asin(E / (L - R)) - asin(E / (L + R)). Nothing when the crank cannot
+/// turn round.
+std::optional<extended> sliderTimeRatio(extended L, extended R, extended E) {
+    if (!(L - R > std::fabs(E))) return std::nullopt;
+    const extended d = std::fabs(std::asin(E / (L - R)) - std::asin(E / (L + R)));
+    return (Pi + d) / (Pi - d);
 }
 
 }  // namespace
@@ -97,16 +144,20 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     report.Joints = static_cast<int>(mobility.Joints);
     findLoops(model, report);
 
-    // The quantities the sweep looks at: every RRR dyad's transmission angle, every rocker's angle, every
-    // slider's travel.
+    // The quantities the sweep looks at: the transmission angle of every dyad whose joint is a pin between
+    // two moving links (RRR) or a slider and its rod (RRP), every rocker's angle, every slider's travel.
     std::vector<TQuantity> quantities;
     std::vector<size_t> dyads, sliders;
+    const std::vector<std::vector<uint32_t>> rodsOf = rodsOfJoints(topology);
     for (size_t i = 0; i < model.Steps().size(); ++i) {
-        if (std::holds_alternative<TRRRDyad>(model.Steps()[i])) {
+        if (const auto* s = std::get_if<TRRRDyad>(&model.Steps()[i])) {
+            if (!realDyad(model, *s, rodsOf)) continue;
             dyads.push_back(i);
             quantities.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
         } else if (std::holds_alternative<TRRPDyad>(model.Steps()[i])) {
             sliders.push_back(i);
+            dyads.push_back(i);
+            quantities.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
         }
     }
     const std::vector<uint32_t> rockerRods = rockers(model, topology);
@@ -116,7 +167,7 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     const TPresentSample present(model);
     for (const size_t i : dyads) {
         TTransmission t;
-        t.Joint = std::get<TRRRDyad>(model.Steps()[i]).Joint;
+        t.Joint = std::visit([](const auto& S) { return S.Joint; }, model.Steps()[i]);
         t.Now = QuantityAt(model, {TQuantityKind::Transmission, static_cast<uint32_t>(i)}, present.Sample()).Value;
         report.Transmission.push_back(t);
     }
@@ -184,6 +235,25 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
             if (!(std::min(forward, back) > 0)) continue;
             report.TimeRatio = std::max(forward, back) / std::min(forward, back);
             report.TimeRatioLoop = l;
+            break;
+        }
+    // A slider-crank's: its slider on a still guide, its rod to the pin of a crank about a still pivot.
+    if (range.FullTurn && !report.TimeRatio)
+        for (const size_t i : sliders) {
+            const auto& s = std::get<TRRPDyad>(model.Steps()[i]);
+            const int crank = crankCarrying(model, s.Centre);
+            if (crank < 0 || model.Moves(s.GuideA) || model.Moves(s.GuideB)) continue;
+            const auto& P = model.Positions();
+            const TFloatPoint pivot = P[model.Cranks()[static_cast<size_t>(crank)].Pivot];
+            const TFloatPoint g1 = P[s.GuideA], g2 = P[s.GuideB];
+            const extended length = PointDistance(g1, g2);
+            if (!(length > 0)) continue;
+            const extended offset = ((g2.X - g1.X) * (pivot.Y - g1.Y) - (g2.Y - g1.Y) * (pivot.X - g1.X)) / length;
+            const std::optional<extended> ratio = sliderTimeRatio(s.Radius, PointDistance(pivot, P[s.Centre]), offset);
+            if (!ratio) continue;
+            report.TimeRatio = *ratio;
+            report.TimeRatioSlider = s.Joint;
+            report.TimeRatioCrank = model.Cranks()[static_cast<size_t>(crank)].Rod;
             break;
         }
     return report;
@@ -262,6 +332,10 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     std::vector<TReportEntry> ratio;
     if (R.TimeRatio && R.TimeRatioLoop)
         ratio.push_back({ExactText(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+    else if (R.TimeRatio && R.TimeRatioSlider && R.TimeRatioCrank)
+        ratio.push_back({ExactText(*R.TimeRatio) + " (slider-crank " + rod(*R.TimeRatioCrank) + ", slider " +
+                             joint(*R.TimeRatioSlider) + ")",
+                         {}});
     add("Time ratio", std::move(ratio), 0);
     return out;
 }

@@ -1,6 +1,7 @@
 // The linkage report: what a linkage is (its degrees of freedom, its four-bar loops and their Grashof
-// classes) and what one sweep of its crank shows (the transmission angle at every RRR dyad, the limit
-// positions, the rockers' swings, the sliders' strokes, a crank-rocker's time ratio).
+// classes) and what one sweep of its crank shows (the transmission angle at every dyad between two moving
+// links, the limit positions, the rockers' swings, the sliders' strokes, a crank-rocker's or a
+// slider-crank's time ratio).
 //
 // The report is worked out from a TReportInput, plain numbers copied from the linkage, so that a long sweep
 // can run on another thread while the linkage shown goes on moving.
@@ -49,7 +50,8 @@ struct TFourBarLoop {
     TJointIndex Joint = 0;  ///< the dyad's joint, where coupler and rocker meet
 };
 
-/// The transmission angle at an RRR dyad's joint, degrees.
+/// The transmission angle at a dyad's joint, degrees: at an RRR dyad between two moving links, the angle
+/// between its two rods; at an RRP dyad, between its rod and the normal to its guide.
 struct TTransmission {
     TJointIndex Joint = 0;
     extended Now = 0;
@@ -103,9 +105,13 @@ struct TLinkageReport {
     std::vector<TSwing> Swings;
     std::vector<TStroke> Strokes;
     /// The first crank-rocker loop's time ratio (forward stroke over return stroke, the larger over the
-    /// smaller), when the sweep was a full turn.
+    /// smaller), when the sweep was a full turn; without one, the first slider-crank's (its slider on a still
+    /// guide, its rod to the pin of a crank about a still pivot), worked out from its lengths and offset: 1
+    /// for an in-line one.
     std::optional<extended> TimeRatio;
-    std::optional<size_t> TimeRatioLoop;  ///< the loop it is of
+    std::optional<size_t> TimeRatioLoop;         ///< the loop it is of
+    std::optional<TJointIndex> TimeRatioSlider;  ///< or the slider it is of
+    std::optional<uint32_t> TimeRatioCrank;      ///< and that slider's crank (a rod's index)
 };
 
 /// Every four-bar loop of the model: each RRR dyad held to the pin of a crank about a still pivot and to a

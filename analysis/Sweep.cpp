@@ -33,6 +33,42 @@ private:
     double From_, To_;
 };
 
+/// A walk of the crank along increasing or decreasing angles that keeps its branch through folds: each
+/// placement predicted from the two configurations before it, the prediction scaled to the step's size.
+class TBranchWalk {
+public:
+    /// The walk stands at Theta.
+    explicit TBranchWalk(extended Theta) : Last_(Theta) {}
+
+    /// Places Positions, the configuration where the walk stands, at Theta; as TKinematicModel::Place.
+    size_t Place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
+                 size_t TouchAt = kNoBind) {
+        const extended rate = HasBefore_ ? (Theta - Last_) / (Last_ - BeforeAngle_) : 0;
+        const bool predict = HasBefore_ && rate > 0 && std::isfinite(rate) && Before_.size() == Positions.size();
+        if (predict) {
+            // The configuration one step of this size back along the line through the last two.
+            Scaled_.resize(Positions.size());
+            for (size_t j = 0; j < Positions.size(); ++j)
+                Scaled_[j] = {Positions[j].X - rate * (Positions[j].X - Before_[j].X),
+                              Positions[j].Y - rate * (Positions[j].Y - Before_[j].Y)};
+        }
+        Here_ = Positions;
+        const size_t bound =
+            Model.Place(Theta, Positions, TouchAt,
+                        predict ? std::span<const TFloatPoint>(Scaled_) : std::span<const TFloatPoint>());
+        Before_.swap(Here_);
+        BeforeAngle_ = Last_;
+        Last_ = Theta;
+        HasBefore_ = true;
+        return bound;
+    }
+
+private:
+    extended Last_ = 0, BeforeAngle_ = 0;
+    bool HasBefore_ = false;
+    std::vector<TFloatPoint> Before_, Here_, Scaled_;
+};
+
 TJointIndex stepJoint(const TKinematicStep& S) {
     return std::visit([](const auto& W) { return W.Joint; }, S);
 }
@@ -68,11 +104,12 @@ bool walkToLimit(const TKinematicModel& Model, const std::vector<TFloatPoint>& H
     const extended theta0 = Model.Angle();
     std::vector<TFloatPoint> ok = Here, trial;
     extended okAngle = theta0;
+    TBranchWalk walk(theta0);
     for (int i = 1; i <= Steps; ++i) {
         Tick.At(static_cast<size_t>(i), static_cast<size_t>(Steps));
         const extended angle = i == Steps ? theta0 + Direction * 2 * Pi : theta0 + Direction * i * Step;
         trial = ok;
-        const size_t bound = Model.Place(angle, trial);
+        const size_t bound = walk.Place(Model, angle, trial);
         if (bound == kNoBind) {
             ok.swap(trial);
             okAngle = angle;
@@ -98,19 +135,17 @@ bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U,
     return true;
 }
 
-TQuantityValue transmission(const TRRRDyad& S, const TSweepSample& Sample) {
+/// The angle between the vectors p and q, degrees 0..180, with its derivatives from theirs (Known false:
+/// not available).
+TQuantityValue angleBetween(TFloatPoint p, TFloatPoint dp, TFloatPoint ddp, TFloatPoint q, TFloatPoint dq,
+                            TFloatPoint ddq, bool Known) {
     TQuantityValue v;
-    const auto& P = Sample.Positions;
-    const TFloatPoint p = P[S.A] - P[S.Joint], q = P[S.B] - P[S.Joint];
     const extended c = cross(p, q), d = dot(p, q);
     const extended phi = std::atan2(c, d);
     v.Known = true;
     v.Value = std::fabs(phi) * kDegrees;
     v.Side = c > 0 ? 1 : c < 0 ? -1 : 0;
-    const TJointMotion &x = Sample.Joints[S.Joint], &a = Sample.Joints[S.A], &b = Sample.Joints[S.B];
-    if (!x.Known || !a.Known || !b.Known || v.Side == 0) return v;
-    const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
-    const TFloatPoint ddp = a.Acceleration - x.Acceleration, ddq = b.Acceleration - x.Acceleration;
+    if (!Known || v.Side == 0) return v;
     // phi = atan2(c, d): phi' = (c' d - c d') / (c^2 + d^2), and once more.
     const extended dc = cross(dp, q) + cross(p, dq), dd = dot(dp, q) + dot(p, dq);
     const extended ddc = cross(ddp, q) + 2 * cross(dp, dq) + cross(p, ddq);
@@ -123,6 +158,28 @@ TQuantityValue transmission(const TRRRDyad& S, const TSweepSample& Sample) {
     v.D2 = v.Side * ddphi * kDegrees;
     v.Smooth = std::isfinite(v.D1) && std::isfinite(v.D2);
     return v;
+}
+
+TQuantityValue transmission(const TRRRDyad& S, const TSweepSample& Sample) {
+    const auto& P = Sample.Positions;
+    const TJointMotion &x = Sample.Joints[S.Joint], &a = Sample.Joints[S.A], &b = Sample.Joints[S.B];
+    return angleBetween(P[S.A] - P[S.Joint], a.Velocity - x.Velocity, a.Acceleration - x.Acceleration,
+                        P[S.B] - P[S.Joint], b.Velocity - x.Velocity, b.Acceleration - x.Acceleration,
+                        x.Known && a.Known && b.Known);
+}
+
+/// An RRP dyad's transmission angle: between the guide's normal and its rod from the slider to the centre.
+TQuantityValue transmission(const TRRPDyad& S, const TSweepSample& Sample) {
+    const auto& P = Sample.Positions;
+    const TJointMotion &x = Sample.Joints[S.Joint], &c = Sample.Joints[S.Centre], &g1 = Sample.Joints[S.GuideA],
+                       &g2 = Sample.Joints[S.GuideB];
+    TFloatPoint u, du, ddu;
+    if (!turningUnit(P[S.GuideB] - P[S.GuideA], g2.Velocity - g1.Velocity, g2.Acceleration - g1.Acceleration, u, du,
+                     ddu))
+        return {};
+    const auto perp = [](TFloatPoint A) { return TFloatPoint{-A.Y, A.X}; };
+    return angleBetween(perp(u), perp(du), perp(ddu), P[S.Centre] - P[S.Joint], c.Velocity - x.Velocity,
+                        c.Acceleration - x.Acceleration, x.Known && c.Known && g1.Known && g2.Known);
 }
 
 TQuantityValue sliderTravel(const TRRPDyad& S, const TSweepSample& Sample) {
@@ -342,14 +399,15 @@ void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span
     std::vector<TFloatPoint> positions = Range.Start;
     std::vector<TJointMotion> joints(Model.PointCount());
     std::vector<TRodMotion> rods(Model.RodCount());
+    TBranchWalk walk(Angles.front());
     for (size_t i = 0; i < Angles.size(); ++i) {
         tick.At(i, Angles.size());
         TSweepSample s;
         s.Index = i;
         s.Theta = Angles[i];
         if (i > 0)
-            s.Placed = Model.Place(s.Theta, positions,
-                                   i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind) == kNoBind;
+            s.Placed = walk.Place(Model, s.Theta, positions,
+                                  i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind) == kNoBind;
         std::optional<size_t> singular;
         if (i == 0 && Range.Lower) singular = Range.Lower->Step;
         if (i + 1 == Angles.size() && Range.Upper) singular = Range.Upper->Step;
@@ -415,6 +473,7 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
         case TQuantityKind::Transmission:
             if (Q.Index >= Model.Steps().size()) return v;
             if (const auto* s = std::get_if<TRRRDyad>(&Model.Steps()[Q.Index])) return transmission(*s, Sample);
+            if (const auto* s = std::get_if<TRRPDyad>(&Model.Steps()[Q.Index])) return transmission(*s, Sample);
             return v;
         case TQuantityKind::SliderTravel:
             if (Q.Index >= Model.Steps().size()) return v;
@@ -427,6 +486,16 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
 extended DyadAngle(const TRRRDyad& Dyad, std::span<const TFloatPoint> Positions) {
     const TFloatPoint p = Positions[Dyad.A] - Positions[Dyad.Joint], q = Positions[Dyad.B] - Positions[Dyad.Joint];
     return std::fabs(std::atan2(cross(p, q), dot(p, q))) * kDegrees;
+}
+
+std::optional<extended> TransmissionAngle(const TKinematicStep& Step, std::span<const TFloatPoint> Positions) {
+    if (const auto* s = std::get_if<TRRRDyad>(&Step)) return DyadAngle(*s, Positions);
+    const auto* s = std::get_if<TRRPDyad>(&Step);
+    if (!s) return std::nullopt;
+    const TFloatPoint g = Positions[s->GuideB] - Positions[s->GuideA];
+    const TFloatPoint n{-g.Y, g.X}, q = Positions[s->Centre] - Positions[s->Joint];
+    if (!(dot(g, g) > 0)) return std::nullopt;
+    return std::fabs(std::atan2(cross(n, q), dot(n, q))) * kDegrees;
 }
 
 TPresentSample::TPresentSample(const TKinematicModel& Model)
@@ -502,9 +571,13 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         std::vector<TJointMotion> joints(Model.PointCount());
         std::vector<TRodMotion> rods(Model.RodCount());
         size_t next = 0;
+        // The same walk as the first pass's, so that the samples are the same configurations.
+        TBranchWalk walk(Angles.front());
         for (size_t i = 0; i < Angles.size() && next < byInterval.size(); ++i) {
             tick.At(i, Angles.size());
-            if (i > 0) Model.Place(Angles[i], positions);
+            if (i > 0)
+                walk.Place(Model, Angles[i], positions,
+                           i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind);
             const auto found = byInterval.find(i);
             if (found == byInterval.end()) continue;
             ++next;

@@ -95,8 +95,10 @@ enum class TQuantityKind : uint8_t {
     RodAngle,                ///< degrees, taken on across a sample from the one before (no jump at 180)
     RodAngularVelocity,      ///< dalpha/dtheta, radians per radian
     RodAngularAcceleration,  ///< d^2alpha/dtheta^2, radians per radian squared
-    Transmission,            ///< the angle at an RRR dyad's joint between its two rods, degrees, 0..180
-    SliderTravel,            ///< an RRP dyad's joint's place along its guide from the guide's first joint
+    /// The angle at an RRR dyad's joint between its two rods, or at an RRP dyad's between its rod and the
+    /// guide's normal, degrees, 0..180.
+    Transmission,
+    SliderTravel,  ///< an RRP dyad's joint's place along its guide from the guide's first joint
 };
 
 /// A quantity: its kind and what it belongs to (a joint's index, a rod's, or for Transmission and
@@ -123,6 +125,9 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
 
 /// The angle at an RRR dyad's joint between its two rods with the points at Positions, degrees, 0..180.
 extended DyadAngle(const TRRRDyad& Dyad, std::span<const TFloatPoint> Positions);
+/// A dyad's transmission angle with the points at Positions, degrees 0..180: an RRR dyad's DyadAngle, an RRP
+/// dyad's between its guide's normal and its rod; nothing for another step or a guide of no length.
+std::optional<extended> TransmissionAngle(const TKinematicStep& Step, std::span<const TFloatPoint> Positions);
 
 /// Model's present configuration (the linkage as it stood when the model was made) as a sample.
 class TPresentSample {

@@ -2,52 +2,64 @@
 
 #include <string>
 
+#include "app/ActionTable.h"
+#include "app/Document.h"
 #include "app/LinkageView.h"
 #include "app/PlotWindow.h"
 #include "app/ReportPanel.h"
 #include "app/ToolWindowPlace.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 
-namespace {
-/// The joint last right-clicked, kept on the form for the plot window, which may come later.
-const char* const kSelectedJoint = "morvaneSelectedJoint";
+TAnalysisWindows::TAnalysisWindows(TDocument& Document, TLinkageView& View, TActionTable& Actions,
+                                   TAskFileName AskSaveName)
+    : QObject(View.window()), Document_(Document), View_(View), AskSaveName_(std::move(AskSaveName)) {
+    Actions.Add({.Id = "ReportAction",
+                 .Text = "Report...",
+                 .Run = [this] { ShowReportPanel(); },
+                 .Group = "windows",
+                 .MenuBar = TMenuBarMenu::Analysis});
+    Actions.Add({.Id = "PlotsAction",
+                 .Text = "Plots...",
+                 .Run = [this] { ShowPlotWindow(); },
+                 .Group = "windows",
+                 .MenuBar = TMenuBarMenu::Analysis});
+    View.OnJointRightClick = [this](const TConnection& Joint) { SetReadoutJoint(Joint.Name); };
+    // A single joint selected is the one the readout follows.
+    connect(&Document, &TDocument::selectionChanged, this, [this] {
+        const TEditSelection& S = Document_.selection();
+        if (S.Joints.size() == 1 && S.Rods.empty()) SetReadoutJoint(S.Joints.front());
+    });
+}
 
-template <class W>
-W& showWindow(TForm1& Form, const char* Name) {
-    W* window = Form.findChild<W*>(Name, Qt::FindDirectChildrenOnly);
-    if (!window) {
-        window = new W(Form);
+void TAnalysisWindows::showWindow(QWidget& Window, bool Made) {
+    QWidget& Main = *View_.window();
+    if (Made) {
         // Each tool window opens beside the main window, a step below those already open.
-        int open = 0;
-        for (const QWidget* other : Form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (other != window && other->isWindow() && other->isVisible()) ++open;
-        PlaceBesideWindow(*window, Form, Form.LinkageView, open);
+        int Open = 0;
+        for (const QWidget* Other : Main.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (Other != &Window && Other->isWindow() && Other->isVisible()) ++Open;
+        PlaceBesideWindow(Window, Main, &View_, Open);
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return *window;
-}
-}  // namespace
-
-TReportPanel& ShowReportPanel(TForm1& Form) { return showWindow<TReportPanel>(Form, "ReportPanel"); }
-
-TPlotWindow& ShowPlotWindow(TForm1& Form) {
-    const bool made = Form.findChild<TPlotWindow*>("PlotWindow", Qt::FindDirectChildrenOnly) != nullptr;
-    TPlotWindow& window = showWindow<TPlotWindow>(Form, "PlotWindow");
-    if (!made) window.SetSelectedJoint(Form.property(kSelectedJoint).toString().toStdString());
-    return window;
+    Window.show();
+    Window.raise();
+    Window.activateWindow();
 }
 
-void AddAnalysisItems(TViewMenu& Menu, TForm1& Form) {
-    Menu.Add({"Report...", "ReportAction", [&Form] { ShowReportPanel(Form); }, {}});
-    Menu.Add({"Plots...", "PlotsAction", [&Form] { ShowPlotWindow(Form); }, {}});
-    Form.LinkageView->OnJointRightClick = [&Form](const TConnection& Joint) { SetReadoutJoint(Form, Joint.Name); };
+TReportPanel& TAnalysisWindows::ShowReportPanel() {
+    const bool Made = !Report_;
+    if (Made) Report_ = new TReportPanel(Document_, *View_.window());
+    showWindow(*Report_, Made);
+    return *Report_;
 }
 
-void SetReadoutJoint(TForm1& Form, const std::string& Joint) {
-    Form.setProperty(kSelectedJoint, QString::fromStdString(Joint));
-    if (auto* plots = Form.findChild<TPlotWindow*>("PlotWindow", Qt::FindDirectChildrenOnly))
-        plots->SetSelectedJoint(Joint);
+TPlotWindow& TAnalysisWindows::ShowPlotWindow() {
+    const bool Made = !Plots_;
+    if (Made) Plots_ = new TPlotWindow(Document_, *View_.window(), AskSaveName_);
+    showWindow(*Plots_, Made);
+    if (Made) Plots_->SetSelectedJoint(Readout_);
+    return *Plots_;
+}
+
+void TAnalysisWindows::SetReadoutJoint(const std::string& Joint) {
+    Readout_ = Joint;
+    if (Plots_) Plots_->SetSelectedJoint(Joint);
 }

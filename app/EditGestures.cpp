@@ -13,11 +13,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/FormKeys.h"
+#include "app/ActionTable.h"
+#include "app/Document.h"
 #include "app/LinkageView.h"
 #include "app/RodPropertiesDialog.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 #include "linkage/ViewTransform.h"
 
 namespace {
@@ -76,35 +75,99 @@ void outlineRod(QPainter& Painter, const TLinkage& Linkage, const TRod& Rod, con
 }
 }  // namespace
 
-TEditGestures::TEditGestures(TForm1& Form, TViewMenu& Menu) : QObject(&Form), Form_(Form) {
-    Menu.Group();
-    // The menu asks its items' states in the order they were added, so this first item's is where the menu
-    // learns the place it acts at, before any other item asks for it.
-    Menu.Add({"Add fixed joint here", "AddFixedJoint", [this] { AddJointAtMenu(true); },
-              [this] {
-                  menuOpening();
-                  return true;
-              }});
-    Menu.Add({"Add moving joint here", "AddMovingJoint", [this] { AddJointAtMenu(false); }, {}});
-    QAction* MenuDelete = Menu.Add({"Delete", "DeleteHere", [this] { DeleteAtMenu(); },
-                                    [this] {
-                                        if (!pickAt(MenuPixel_).Empty()) return true;
-                                        const TEditSelection& S = Form_.selection();
-                                        return !S.Joints.empty() || !S.Rods.empty();
-                                    }});
-    RodSubmenu_ = Menu.AddSubmenu("Rod", "RodSubmenu");
-
-    buildRodMenu();
-    for (QAction* A : RodMenu_->actions()) RodSubmenu_->addAction(A);
-
+TEditGestures::TEditGestures(TDocument& Document, TLinkageView& View, TActionTable& Actions)
+    : QObject(View.window()), Document_(Document), View_(View), Window_(*View.window()) {
+    const auto item = [&Actions](TCommand Command) {
+        Command.Group = "edit";
+        if (Command.MenuBar == TMenuBarMenu::None) Command.MenuBar = TMenuBarMenu::Linkage;
+        return Actions.Add(std::move(Command));
+    };
+    // Each opening of the view menu first learns the place it acts at.
+    Actions.WhenViewMenuOpens([this] { menuOpening(); });
+    item({.Id = "AddFixedJoint", .Text = "Add fixed joint here", .Run = [this] { AddJointAtMenu(true); }});
+    item({.Id = "AddMovingJoint", .Text = "Add moving joint here", .Run = [this] { AddJointAtMenu(false); }});
     // The Delete key: a press that no control in the window used comes to the window (a text field being
     // edited keeps it; windows of their own, synthesis and plots, have theirs). The menu's item only shows it.
-    Form.installEventFilter(this);
-    ShowKeys(MenuDelete, {QKeySequence(Qt::Key_Delete)});
+    item({.Id = "DeleteHere",
+          .Text = "Delete",
+          .Run = [this] { DeleteAtMenu(); },
+          .MenuBar = TMenuBarMenu::Edit,
+          .Keys = {QKeySequence(Qt::Key_Delete)},
+          .Scope = TKeyScope::Unused,
+          .Enabled =
+              [this] {
+                  if (!pickAt(MenuPixel_).Empty()) return true;
+                  const TEditSelection& S = Document_.selection();
+                  return !S.Joints.empty() || !S.Rods.empty();
+              }});
+    // The rod's commands: in the view menu's "Rod" submenu (acting on the rod where the menu opened, or the
+    // only one selected), and the menu a right click on a rod's bar opens (acting on that rod).
+    item({.Id = "RodSubmenu",
+          .Text = "Rod",
+          .Enabled = [this] { return Target_ != nullptr; },
+          .Kind = TCommandKind::Choices});
+    const auto kind = [this, &Actions](const char* Caption, const char* Name, TRodKind Kind) {
+        Actions.Add({.Id = Name,
+                     .Text = Caption,
+                     .Run =
+                         [this, Kind] {
+                             const int Rod = targetRod();
+                             if (Rod >= 0 && Document_.editor())
+                                 apply(Document_.editor()->SetRodKind(static_cast<size_t>(Rod), Kind));
+                         },
+                     .Group = "kind",
+                     .MenuBar = TMenuBarMenu::Linkage,
+                     .Checked =
+                         [this, Kind] {
+                             const int Rod = targetRod();
+                             return Rod >= 0 && RodKindOf(*Document_.linkage()->Rods[static_cast<size_t>(Rod)]) == Kind;
+                         },
+                     .Submenu = "RodSubmenu"});
+    };
+    kind("Crank", "RodCrank", TRodKind::Crank);
+    kind("Guide", "RodGuide", TRodKind::Guide);
+    kind("Plain rod", "RodPlain", TRodKind::Plain);
+    const auto rodItem = [&Actions](TCommand Command) {
+        Command.MenuBar = TMenuBarMenu::Linkage;
+        Command.Submenu = "RodSubmenu";
+        Actions.Add(std::move(Command));
+    };
+    rodItem({.Id = "RodTurn",
+             .Text = "Turn about the other end",
+             .Run =
+                 [this] {
+                     const int Rod = targetRod();
+                     if (Rod >= 0 && Document_.editor()) apply(Document_.editor()->TurnRod(static_cast<size_t>(Rod)));
+                 },
+             .Group = "turn"});
+    rodItem({.Id = "RodAddPoint",
+             .Text = "Add a point on this rod here",
+             .Run =
+                 [this] {
+                     const int Rod = targetRod();
+                     if (Rod < 0 || !Document_.editor()) return;
+                     const TFloatPoint At = View_.transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
+                     apply(Document_.editor()->AddPointOnRod(static_cast<size_t>(Rod), placed(At)));
+                 },
+             .Group = "turn"});
+    rodItem(
+        {.Id = "RodProperties", .Text = "Rod properties...", .Run = [this] { editRodProperties(); }, .Group = "turn"});
+    rodItem({.Id = "RodDelete",
+             .Text = "Delete rod",
+             .Run =
+                 [this] {
+                     const int Rod = targetRod();
+                     if (Rod >= 0 && Document_.editor()) apply(Document_.editor()->DeleteRod(static_cast<size_t>(Rod)));
+                 },
+             .Group = "delete"});
+    RodMenu_ = new QMenu(&Window_);
+    RodMenu_->setObjectName("RodMenu");
+    Actions.FillSubmenu(*RodMenu_, "RodSubmenu");
 
-    connect(&Form, &TForm1::selectionChanged, this, [this] { Update(); });
-    connect(&Form, &TForm1::editorLookChanged, this, [this] { Update(); });
-    Form.LinkageView->AddOverlay(*this);
+    Window_.installEventFilter(this);
+    connect(&Document, &TDocument::selectionChanged, this, [this] { Update(); });
+    connect(&Document, &TDocument::editorLookChanged, this, [this] { Update(); });
+    View.AddOverlay(*this);
 }
 
 TEditGestures::~TEditGestures() { qApp->removeEventFilter(this); }
@@ -112,130 +175,76 @@ TEditGestures::~TEditGestures() { qApp->removeEventFilter(this); }
 void TEditGestures::menuOpening() {
     // The menu acts where it was opened: at the right press that opened it, else (opened some other way)
     // where the pointer is.
-    if (!MenuPressed_ && Form_.LinkageView) MenuPixel_ = Form_.LinkageView->mapFromGlobal(QCursor::pos());
+    if (!MenuPressed_) MenuPixel_ = View_.mapFromGlobal(QCursor::pos());
     MenuPressed_ = false;
     const int Rod = menuRod();
-    Target_ = Rod >= 0 ? Form_.Linkage->Rods[static_cast<size_t>(Rod)].get() : nullptr;
-    RodSubmenu_->menuAction()->setEnabled(Target_ != nullptr);
-    prepareRodActions();
+    Target_ = Rod >= 0 ? Document_.linkage()->Rods[static_cast<size_t>(Rod)].get() : nullptr;
 }
 
-void TEditGestures::buildRodMenu() {
-    RodMenu_ = new QMenu(&Form_);
-    RodMenu_->setObjectName("RodMenu");
-    Kinds_ = new QActionGroup(RodMenu_);
-    Kinds_->setExclusive(true);
-    const auto kind = [this](const char* Caption, const char* Name, TRodKind Kind) {
-        QAction* A = RodMenu_->addAction(Caption);
-        A->setObjectName(Name);
-        A->setCheckable(true);
-        Kinds_->addAction(A);
-        connect(A, &QAction::triggered, this, [this, Kind] {
-            const int Rod = targetRod();
-            if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->SetRodKind(static_cast<size_t>(Rod), Kind));
-        });
-        return A;
-    };
-    Crank_ = kind("Crank", "RodCrank", TRodKind::Crank);
-    Guide_ = kind("Guide", "RodGuide", TRodKind::Guide);
-    Plain_ = kind("Plain rod", "RodPlain", TRodKind::Plain);
-    RodMenu_->addSeparator();
-    Turn_ = RodMenu_->addAction("Turn about the other end");
-    Turn_->setObjectName("RodTurn");
-    connect(Turn_, &QAction::triggered, this, [this] {
-        const int Rod = targetRod();
-        if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->TurnRod(static_cast<size_t>(Rod)));
-    });
-    Properties_ = RodMenu_->addAction("Rod properties...");
-    Properties_->setObjectName("RodProperties");
-    connect(Properties_, &QAction::triggered, this, [this] {
-        const int Rod = targetRod();
-        if (Rod < 0 || !Form_.Editor) return;
-        const TRod* Which = Form_.Linkage->Rods[static_cast<size_t>(Rod)].get();
-        TRodPropertiesDialog Dialog(&Form_, *Which, RodKindOf(*Which) == TRodKind::Crank);
-        Dialog.Apply = [this, Which](const TRodProperties& P) -> QString {
-            // The rod is found again: the motion runs on while the dialog is open, and may change the list.
-            const auto& Rods = Form_.Linkage->Rods;
-            const auto It = std::find_if(Rods.begin(), Rods.end(), [Which](const auto& R) { return R.get() == Which; });
-            if (It == Rods.end()) return "The rod is no longer there";
-            return Form_.ApplyEdit(Form_.Editor->SetRodProperties(static_cast<size_t>(It - Rods.begin()), P));
-        };
-        Dialog.exec();
-    });
-    RodMenu_->addSeparator();
-    DeleteRod_ = RodMenu_->addAction("Delete rod");
-    DeleteRod_->setObjectName("RodDelete");
-    connect(DeleteRod_, &QAction::triggered, this, [this] {
-        const int Rod = targetRod();
-        if (Rod >= 0 && Form_.Editor) apply(Form_.Editor->DeleteRod(static_cast<size_t>(Rod)));
-    });
-}
-
-void TEditGestures::prepareRodActions() {
+void TEditGestures::editRodProperties() {
     const int Rod = targetRod();
-    if (Rod < 0) return;
-    switch (RodKindOf(*Form_.Linkage->Rods[static_cast<size_t>(Rod)])) {
-        case TRodKind::Crank:
-            Crank_->setChecked(true);
-            break;
-        case TRodKind::Guide:
-            Guide_->setChecked(true);
-            break;
-        case TRodKind::Plain:
-            Plain_->setChecked(true);
-            break;
-    }
+    if (Rod < 0 || !Document_.editor()) return;
+    const TRod* Which = Document_.linkage()->Rods[static_cast<size_t>(Rod)].get();
+    TRodPropertiesDialog Dialog(&Window_, *Which, RodKindOf(*Which) == TRodKind::Crank);
+    Dialog.Apply = [this, Which](const TRodProperties& P) -> QString {
+        // The rod is found again: the motion runs on while the dialog is open, and may change the list.
+        const auto& Rods = Document_.linkage()->Rods;
+        const auto It = std::find_if(Rods.begin(), Rods.end(), [Which](const auto& R) { return R.get() == Which; });
+        if (It == Rods.end()) return "The rod is no longer there";
+        return Document_.ApplyEdit(Document_.editor()->SetRodProperties(static_cast<size_t>(It - Rods.begin()), P));
+    };
+    Dialog.exec();
 }
 
 int TEditGestures::targetRod() const {
-    if (!Target_ || !Form_.Linkage) return -1;
-    const auto& Rods = Form_.Linkage->Rods;
+    if (!Target_ || !Document_.linkage()) return -1;
+    const auto& Rods = Document_.linkage()->Rods;
     const auto It = std::find_if(Rods.begin(), Rods.end(), [this](const auto& R) { return R.get() == Target_; });
     return It == Rods.end() ? -1 : static_cast<int>(It - Rods.begin());
 }
 
 int TEditGestures::menuRod() const {
-    if (!Form_.Linkage) return -1;
+    if (!Document_.linkage()) return -1;
     const TPicked Hit = pickAt(MenuPixel_);
     if (Hit.Rod >= 0) return Hit.Rod;
-    const TEditSelection& S = Form_.selection();
-    if (S.Joints.empty() && S.Rods.size() == 1 && S.Rods.front() < Form_.Linkage->Rods.size())
+    const TEditSelection& S = Document_.selection();
+    if (S.Joints.empty() && S.Rods.size() == 1 && S.Rods.front() < Document_.linkage()->Rods.size())
         return static_cast<int>(S.Rods.front());
     return -1;
 }
 
 TPicked TEditGestures::pickAt(QPoint Pixel) const {
-    if (!Form_.Linkage || !Form_.LinkageView) return {};
-    return Picker_.PickAt(*Form_.Linkage, Form_.LinkageView->transform(), MakeFloatPoint(Pixel.x(), Pixel.y()));
+    if (!Document_.linkage()) return {};
+    return Picker_.PickAt(*Document_.linkage(), View_.transform(), MakeFloatPoint(Pixel.x(), Pixel.y()));
 }
 
 TPicked TEditGestures::hovered() const { return Hover_ ? pickAt(*Hover_) : TPicked{}; }
 
 void TEditGestures::apply(TEditResult Result) {
-    const QString Why = Form_.ApplyEdit(std::move(Result));
-    if (!Why.isEmpty()) Form_.ShowStatus(Why);
+    const QString Why = Document_.ApplyEdit(std::move(Result));
+    if (!Why.isEmpty()) Document_.ShowStatus(Why);
 }
 
 TFloatPoint TEditGestures::placed(TFloatPoint Model) const {
-    const TLinkageView* View = Form_.LinkageView;
+    const TLinkageView* View = &View_;
     // A new joint goes onto the grid, never onto another joint: two joints in one place are no gesture's aim.
-    if (!View || !View->snapping()) return Model;
+    if (!View->snapping()) return Model;
     return SnapToGrid(Model, GridSpacing(View->transform().Scale));
 }
 
 void TEditGestures::AddJointAtMenu(bool Fixed) {
-    if (!Form_.Editor || !Form_.LinkageView) return;
-    const TFloatPoint Model = Form_.LinkageView->transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
-    apply(Form_.Editor->AddJoint(Fixed, placed(Model)));
+    if (!Document_.editor()) return;
+    const TFloatPoint Model = View_.transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
+    apply(Document_.editor()->AddJoint(Fixed, placed(Model)));
 }
 
 void TEditGestures::deleteHit(const TPicked& Hit) {
-    if (!Form_.Editor) return;
-    if (Hit.Joint) return apply(Form_.Editor->DeleteJoint(Hit.Joint->Name));
-    if (Hit.Rod >= 0) return apply(Form_.Editor->DeleteRod(static_cast<size_t>(Hit.Rod)));
-    const TEditSelection S = Form_.selection();
+    if (!Document_.editor()) return;
+    if (Hit.Joint) return apply(Document_.editor()->DeleteJoint(Hit.Joint->Name));
+    if (Hit.Rod >= 0) return apply(Document_.editor()->DeleteRod(static_cast<size_t>(Hit.Rod)));
+    const TEditSelection S = Document_.selection();
     if (S.Joints.empty() && S.Rods.empty()) return;
-    apply(Form_.Editor->Delete(S.Joints, S.Rods));
+    apply(Document_.editor()->Delete(S.Joints, S.Rods));
 }
 
 void TEditGestures::DeleteAtPointer() {
@@ -247,7 +256,7 @@ void TEditGestures::DeleteAtMenu() { deleteHit(pickAt(MenuPixel_)); }
 
 void TEditGestures::select(const TPicked& Hit, bool Toggle) {
     TEditSelection S;
-    if (Toggle) S = Form_.selection();
+    if (Toggle) S = Document_.selection();
     if (Hit.Joint) {
         const std::string& Name = Hit.Joint->Name;
         const auto It = std::find(S.Joints.begin(), S.Joints.end(), Name);
@@ -265,7 +274,7 @@ void TEditGestures::select(const TPicked& Hit, bool Toggle) {
     } else if (Toggle) {
         return;  // Ctrl on empty space keeps the selection
     }
-    Form_.SetSelection(std::move(S));
+    Document_.SetSelection(std::move(S));
 }
 
 bool TEditGestures::Mouse(const TOverlayMouse& Event) {
@@ -273,7 +282,7 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
         case QEvent::Leave:
             if (Hover_) {
                 Hover_.reset();
-                if (Form_.editorLook()) Update();
+                if (Document_.editorLook()) Update();
             }
             return false;
         case QEvent::MouseMove: {
@@ -285,7 +294,7 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
                 return true;
             }
             Hover_ = Event.Pixel;
-            if (Form_.editorLook()) {
+            if (Document_.editorLook()) {
                 // Repainted only when what a click takes changes (compared, never followed: the one
                 // before may be gone).
                 const TPicked Now = hovered();
@@ -304,7 +313,7 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
     }
     Hover_ = Event.Pixel;
     if (Band_) stopBand();  // as above, found at the next press
-    if (!Form_.Linkage) return false;
+    if (!Document_.linkage()) return false;
     const TPicked Hit = pickAt(Event.Pixel);
     // A press of one button alone; a second button during a drag is the linkage's, as before.
     if (Event.Buttons != Event.Button) return false;
@@ -312,9 +321,8 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
         MenuPixel_ = Event.Pixel;
         MenuPressed_ = true;
         if (Hit.Joint || Hit.Rod < 0) return false;  // the connection dialog, or the view's menu
-        Target_ = Form_.Linkage->Rods[static_cast<size_t>(Hit.Rod)].get();
-        prepareRodActions();
-        RodMenu_->popup(Form_.LinkageView->mapToGlobal(Event.Pixel));
+        Target_ = Document_.linkage()->Rods[static_cast<size_t>(Hit.Rod)].get();
+        RodMenu_->popup(View_.mapToGlobal(Event.Pixel));
         return true;
     }
     if (Event.Button != Qt::LeftButton) return false;
@@ -325,7 +333,7 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
         return true;
     }
     // The selection follows the press, which goes on to the linkage as before (a joint's drag).
-    if (Form_.editorLook()) select(Hit, Event.Modifiers.testFlag(Qt::ControlModifier));
+    if (Document_.editorLook()) select(Hit, Event.Modifiers.testFlag(Qt::ControlModifier));
     return false;
 }
 
@@ -344,9 +352,9 @@ void TEditGestures::stopBand() {
 
 TEditGestures::TBandEnd TEditGestures::bandEnd(QPoint Pixel) const {
     TBandEnd End;
-    const TLinkageView* View = Form_.LinkageView;
+    const TLinkageView* View = &View_;
     const TViewTransform& T = View->transform();
-    if (const TConnection* C = JointAtPixel(*Form_.Linkage, T, MakeFloatPoint(Pixel.x(), Pixel.y()))) {
+    if (const TConnection* C = JointAtPixel(*Document_.linkage(), T, MakeFloatPoint(Pixel.x(), Pixel.y()))) {
         End.Joint = C->Name;
         End.At = C->Position;
         return End;
@@ -354,9 +362,9 @@ TEditGestures::TBandEnd TEditGestures::bandEnd(QPoint Pixel) const {
     End.At = T.ToModel(MakeFloatPoint(Pixel.x(), Pixel.y()));
     if (View->snapping()) {
         // Snapped as a dragged joint is: onto a joint close by, which the rod then reaches, or the grid.
-        End.At = SnapPosition(*Form_.Linkage, End.At, T);
-        for (int i = 0; i < Form_.Linkage->Connections.Count(); ++i) {
-            const TConnection* C = Form_.Linkage->Connections.Objects(i);
+        End.At = SnapPosition(*Document_.linkage(), End.At, T);
+        for (int i = 0; i < Document_.linkage()->Connections.Count(); ++i) {
+            const TConnection* C = Document_.linkage()->Connections.Objects(i);
             if (C->Position == End.At && PointDistance(T.ToScreen(C->Position), MakeFloatPoint(Pixel.x(), Pixel.y())) <=
                                              kJointSnapDistance + 1) {
                 End.Joint = C->Name;
@@ -370,19 +378,19 @@ TEditGestures::TBandEnd TEditGestures::bandEnd(QPoint Pixel) const {
 void TEditGestures::endBand(QPoint Pixel) {
     const TBand Band = *Band_;
     stopBand();
-    if (Band.Cancelled || !Form_.Editor || !Form_.Linkage) return;
+    if (Band.Cancelled || !Document_.editor() || !Document_.linkage()) return;
     const TBandEnd End = bandEnd(Pixel);
-    const TConnection* From = Form_.Linkage->FindConnection(Band.From);
+    const TConnection* From = Document_.linkage()->FindConnection(Band.From);
     // Back on the joint it started from: nothing.
     if (From && !End.Joint.empty() && CompareText(End.Joint, From->Name) == 0) return;
     if (!End.Joint.empty())
-        apply(Form_.Editor->AddRod(Band.From, End.Joint));
+        apply(Document_.editor()->AddRod(Band.From, End.Joint));
     else
-        apply(Form_.Editor->AddRodToNewJoint(Band.From, End.At));
+        apply(Document_.editor()->AddRodToNewJoint(Band.From, End.At));
 }
 
 bool TEditGestures::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == &Form_ && Event->type() == QEvent::KeyPress) {
+    if (Watched == &Window_ && Event->type() == QEvent::KeyPress) {
         const auto* Key = static_cast<QKeyEvent*>(Event);
         if (Key->key() == Qt::Key_Delete && (Key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
             DeleteAtPointer();
@@ -402,20 +410,20 @@ bool TEditGestures::eventFilter(QObject* Watched, QEvent* Event) {
 void TEditGestures::Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) {
     (void)Width;
     (void)Height;
-    const TLinkage* Linkage = Form_.Linkage.get();
+    const TLinkage* Linkage = Document_.linkage();
     if (!Linkage) return;
-    const bool Look = Form_.editorLook();
+    const bool Look = Document_.editorLook();
     if (!Look && !Band_) return;
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.setBrush(Qt::NoBrush);
     if (Look) {
-        if (Form_.linkagePanelShown()) {
-            const TAssemblyCheck& Check = Form_.assembly();
+        if (Document_.linkagePanelShown()) {
+            const TAssemblyCheck& Check = Document_.assembly();
             QPen Pen(kNeverPlacedColor, 1.5, Qt::DashLine);
             Painter.setPen(Pen);
             for (const TConnection* C : Check.NeverPlaced) outlineJoint(Painter, *C, Transform, kGap);
         }
-        const TEditSelection& S = Form_.selection();
+        const TEditSelection& S = Document_.selection();
         Painter.setPen(QPen(kSelectedColor, 3));
         for (const std::string& Name : S.Joints)
             if (const TConnection* C = Linkage->FindConnection(Name)) outlineJoint(Painter, *C, Transform, kGap + 1);

@@ -1,12 +1,12 @@
 // The view's editing gestures: joints added from the view's menu where it was opened, rods drawn by a
 // Shift + left drag from a joint (a rubber band to the pointer), the rod menu a right click on a rod's bar
 // opens, the Delete key, and the outlines that show what a click would take, what is selected and which
-// joints the motion never places. Every change goes through the window's editor and history
-// (TForm1::ApplyEdit), one undo step each.
+// joints the motion never places. Every change goes through the document's editor and history
+// (TDocument::ApplyEdit), one undo step each; the commands are in the window's action table.
 //
 // It is an overlay of the view (app/ViewOverlay.h): it sees each press before the linkage does, takes the
 // ones that are its gestures and lets the others go on as before. The outlines are drawn only when the
-// window says so (TForm1::editorLook()); otherwise the view's frame is the linkage's drawing alone.
+// document says so (TDocument::editorLook()); otherwise the view's frame is the linkage's drawing alone.
 #pragma once
 
 #include <QObject>
@@ -18,17 +18,17 @@
 #include "linkage/LinkageEditor.h"
 #include "linkage/LinkagePick.h"
 
-class QAction;
-class QActionGroup;
 class QMenu;
-class TForm1;
-class TViewMenu;
+class QWidget;
+class TActionTable;
+class TDocument;
+class TLinkageView;
 
 class TEditGestures final : public QObject, public TViewOverlay {
 public:
-    /// Puts the gestures on Form's view, their group of items into Menu (the view's menu; they make the
-    /// group they are in, so call it where the group belongs) and the Delete key on the window.
-    TEditGestures(TForm1& Form, TViewMenu& Menu);
+    /// Puts the gestures on View, which shows Document, their group of commands into Actions (the view menu's
+    /// group, so add them where the group belongs) and the Delete key on the view's window.
+    TEditGestures(TDocument& Document, TLinkageView& View, TActionTable& Actions);
     ~TEditGestures() override;
 
     /// The menu a right click on a rod's bar opens (object name "RodMenu"); its items act on the rod it
@@ -80,29 +80,23 @@ private:
     void apply(TEditResult Result);
     /// The view's menu opens: where it acts, and the rod its Rod submenu acts on.
     void menuOpening();
-    /// The rod menu's items, acting on Target_ (found afresh each time: the linkage may have changed).
-    void buildRodMenu();
-    void prepareRodActions();
+    /// "Rod properties...": the rod's dialog, each change one undo step.
+    void editRodProperties();
+    /// The rod the rod commands act on (Target_, found afresh each time: the linkage may have changed), or -1.
     int targetRod() const;
     /// The rod the view menu's "Rod" submenu acts on: the one where the menu opened, or the only one selected.
     int menuRod() const;
     TPicked pickAt(QPoint Pixel) const;
 
-    TForm1& Form_;
+    TDocument& Document_;
+    TLinkageView& View_;
+    QWidget& Window_;
     std::optional<QPoint> Hover_;  ///< the pointer's pixel while it is over the view
     TPicked Hovered_;              ///< what the last move found there (only compared)
     std::optional<TBand> Band_;
     QPoint MenuPixel_;
     bool MenuPressed_ = false;  ///< a right press recorded MenuPixel_ since the view's menu last opened
     QMenu* RodMenu_ = nullptr;
-    QMenu* RodSubmenu_ = nullptr;
-    QActionGroup* Kinds_ = nullptr;
-    QAction* Crank_ = nullptr;
-    QAction* Guide_ = nullptr;
-    QAction* Plain_ = nullptr;
-    QAction* Turn_ = nullptr;
-    QAction* Properties_ = nullptr;
-    QAction* DeleteRod_ = nullptr;
     const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)
     mutable TLinkagePicker Picker_;
 };

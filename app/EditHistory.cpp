@@ -3,7 +3,6 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include "app/LinkageView.h"
 #include "linkage/LinkageEditor.h"
 #include "render/QPainterCanvas.h"
 
@@ -32,7 +31,7 @@ public:
     /// An entry that starts a document of its own keeps the document it replaced, and the other one
     /// while it is undone: each undo and redo exchanges it with the history's.
     bool StartsDocument = false;
-    TDocument Other;
+    TDocumentState Other;
 
 protected:
     virtual void Redo() = 0;
@@ -97,31 +96,31 @@ private:
 /// rebuild exchanges the view's canvas too.
 class TContentCommand final : public THistoryEntry {
 public:
-    TContentCommand(TEditHistory& History, TLinkage& Linkage, TLinkageContent Replaced, TLinkageView* View,
+    TContentCommand(TEditHistory& History, TLinkage& Linkage, TLinkageContent Replaced,
                     std::unique_ptr<TQPainterCanvas> Canvas)
         : THistoryEntry(History),
+          History_(History),
           Linkage_(Linkage),
           Other_(std::move(Replaced)),
-          View_(View),
           Canvas_(std::move(Canvas)) {}
 
 private:
     void Undo() override { swap(); }
     void Redo() override { swap(); }
     void swap() {
-        if (View_) View_->SwapCanvas(Canvas_);
+        if (Canvas_ && History_.SwapCanvas) History_.SwapCanvas(Canvas_);
         SwapContent(Linkage_, Other_);
     }
+    TEditHistory& History_;
     TLinkage& Linkage_;
     TLinkageContent Other_;
-    TLinkageView* View_;
+    /// The canvas a rebuild replaced (null for a load).
     std::unique_ptr<TQPainterCanvas> Canvas_;
 };
 
 }  // namespace
 
-TEditHistory::TEditHistory(QObject* Parent, TLinkageView& View)
-    : QObject(Parent), View_(View), Stack_(new QUndoStack(this)) {
+TEditHistory::TEditHistory(QObject* Parent) : QObject(Parent), Stack_(new QUndoStack(this)) {
     Stack_->setObjectName("UndoStack");
     Stack_->setUndoLimit(kLimit);
     connect(Stack_, &QUndoStack::indexChanged, this, [this] { changed(); });
@@ -160,12 +159,12 @@ void TEditHistory::PushMouseEdit(TLinkage& Linkage, std::unique_ptr<TLinkageEdit
 }
 
 void TEditHistory::PushLoad(TLinkage& Linkage, TLinkageContent Replaced) {
-    push(new TContentCommand(*this, Linkage, std::move(Replaced), nullptr, nullptr));
+    push(new TContentCommand(*this, Linkage, std::move(Replaced), nullptr));
 }
 
 namespace {
 /// Makes Entry one that starts a document of its own, File's (empty: none), keeping Document.
-THistoryEntry* startingDocument(THistoryEntry* Entry, const TDocument& Document) {
+THistoryEntry* startingDocument(THistoryEntry* Entry, const TDocumentState& Document) {
     Entry->StartsDocument = true;
     Entry->Other = Document;
     return Entry;
@@ -174,7 +173,7 @@ THistoryEntry* startingDocument(THistoryEntry* Entry, const TDocument& Document)
 
 void TEditHistory::PushLoad(TLinkage& Linkage, TLinkageContent Replaced, const QString& File) {
     THistoryEntry* Entry =
-        startingDocument(new TContentCommand(*this, Linkage, std::move(Replaced), nullptr, nullptr), Document_);
+        startingDocument(new TContentCommand(*this, Linkage, std::move(Replaced), nullptr), Document_);
     push(Entry);
     Document_ = {File, Entry->Id, false};
     changed();
@@ -183,7 +182,7 @@ void TEditHistory::PushLoad(TLinkage& Linkage, TLinkageContent Replaced, const Q
 void TEditHistory::PushRebuild(TLinkage& Linkage, TLinkageContent Replaced,
                                std::unique_ptr<TQPainterCanvas> ReplacedCanvas) {
     THistoryEntry* Entry = startingDocument(
-        new TContentCommand(*this, Linkage, std::move(Replaced), &View_, std::move(ReplacedCanvas)), Document_);
+        new TContentCommand(*this, Linkage, std::move(Replaced), std::move(ReplacedCanvas)), Document_);
     push(Entry);
     Document_ = {QString(), Entry->Id, false};
     changed();
@@ -196,11 +195,11 @@ void TEditHistory::PushEditorEdit(TLinkageEditor& Editor, std::unique_ptr<TEditR
 }
 
 void TEditHistory::Undo() {
-    if (!View_.editing()) Stack_->undo();
+    if (!Busy || !Busy()) Stack_->undo();
 }
 
 void TEditHistory::Redo() {
-    if (!View_.editing()) Stack_->redo();
+    if (!Busy || !Busy()) Stack_->redo();
 }
 
 void TEditHistory::MarkSaved(const QString& File) {

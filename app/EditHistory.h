@@ -24,11 +24,10 @@ class QUndoStack;
 class TEditRecord;
 class THistoryEntry;
 class TLinkageEditor;
-class TLinkageView;
 class TQPainterCanvas;
 
-/// The document a history's states belong to.
-struct TDocument {
+/// The document a history's states belong to: its file and what of it is saved.
+struct TDocumentState {
     /// The file the linkage was loaded from or last saved to; empty for none.
     QString File;
     /// The state the file holds (or, without a file, the state the document began with).
@@ -41,8 +40,8 @@ class TEditHistory : public QObject {
 public:
     static constexpr int kLimit = 100;
 
-    /// The history of the linkage View shows; its stack is a child named "UndoStack".
-    TEditHistory(QObject* Parent, TLinkageView& View);
+    /// An empty history; its stack is a child named "UndoStack".
+    explicit TEditHistory(QObject* Parent);
 
     QUndoStack* stack() const { return Stack_; }
 
@@ -65,7 +64,7 @@ public:
     void Redo();
 
     /// The document of the linkage shown.
-    const TDocument& document() const { return Document_; }
+    const TDocumentState& document() const { return Document_; }
     /// The file the document holds now is File, as it stands now (a save).
     void MarkSaved(const QString& File);
     /// True when the linkage shown is not the state its document's file holds (or, without a file, the state
@@ -77,6 +76,10 @@ public:
     bool editorModified() const;
     /// Called whenever the document or its state changes: an entry pushed, undone or redone, a save.
     std::function<void()> OnDocumentChanged;
+    /// True while a mouse edit is being recorded (a drag): Undo and Redo wait for it to end.
+    std::function<bool()> Busy;
+    /// Exchanges the canvas the linkage is drawn with for Other (a rebuild's entry brings its canvas back).
+    std::function<void(std::unique_ptr<TQPainterCanvas>& Other)> SwapCanvas;
 
 private:
     /// The number of the state the history stands at.
@@ -92,9 +95,8 @@ private:
 
     friend class THistoryEntry;
 
-    TLinkageView& View_;
     QUndoStack* Stack_;
-    TDocument Document_;
+    TDocumentState Document_;
     uint64_t Next_ = 1;    ///< the number the next entry gets
     uint64_t Bottom_ = 0;  ///< the number of the state below the oldest entry
     bool Merged_ = false;  ///< the last push merged into the entry on top

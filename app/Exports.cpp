@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "app/ActionTable.h"
+#include "app/Document.h"
 #include "app/FileDialogs.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
-#include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
 #include "render/LocalFileName.h"
 #include "render/TextFields.h"
@@ -21,9 +22,9 @@ const char* const kPictureFilters[] = {"PNG picture (*.png)", "SVG picture, pixe
 const char* const kPictureSuffixes[] = {"png", "svg", "svg", "dxf"};
 const char* const kPathFilters[] = {"CSV table (*.csv)", "All files (*)"};
 
-QFileDialog* makeExportDialog(TForm1& Form, const char* Name, const char* Title, const QStringList& Filters,
+QFileDialog* makeExportDialog(QWidget& Window, const char* Name, const char* Title, const QStringList& Filters,
                               const char* Suffix) {
-    auto* Dialog = new QFileDialog(&Form, Title);
+    auto* Dialog = new QFileDialog(&Window, Title);
     TypeFilesByName(*Dialog);
     Dialog->setObjectName(Name);
     Dialog->setOption(QFileDialog::DontUseNativeDialog);
@@ -33,12 +34,6 @@ QFileDialog* makeExportDialog(TForm1& Form, const char* Name, const char* Title,
     // These are new files, not linkage definitions: replacing one is asked first.
     Dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
     return Dialog;
-}
-
-// The chosen name, the dialog opened in the folder "Save as..." shows now; nothing when cancelled.
-std::optional<QString> askFileName(TForm1& Form, QFileDialog& Dialog) {
-    Dialog.setDirectory(Form.SaveDialog1->directory());
-    return Form.ExecFileDialog(Dialog);
 }
 
 void writeFile(const QString& Path, const QByteArray& Bytes) {
@@ -64,45 +59,51 @@ QByteArray TracedPathsCsv(const TLinkage& Linkage) {
     return Out;
 }
 
-void SetUpExports(TForm1& Form) {
+TExports::TExports(TDocument& Document, TLinkageView& View, TActionTable& Actions, TAskFileName AskSaveName)
+    : QObject(View.window()), Document_(Document), View_(View), AskSaveName_(std::move(AskSaveName)) {
+    QWidget& Window = *View.window();
     QStringList PictureFilters;
     for (const char* F : kPictureFilters) PictureFilters << F;
-    QFileDialog* Picture = makeExportDialog(Form, "ExportPictureDialog", "Export picture", PictureFilters, "png");
+    QFileDialog* Picture = Picture_ =
+        makeExportDialog(Window, "ExportPictureDialog", "Export picture", PictureFilters, "png");
     // A bare name takes the suffix of the form picked.
     QObject::connect(Picture, &QFileDialog::filterSelected, Picture, [Picture](const QString& Filter) {
         const qsizetype I = Picture->nameFilters().indexOf(Filter);
         if (I >= 0) Picture->setDefaultSuffix(kPictureSuffixes[I]);
     });
-    makeExportDialog(Form, "ExportPathsDialog", "Export traced paths", {kPathFilters[0], kPathFilters[1]}, "csv");
+    Paths_ =
+        makeExportDialog(Window, "ExportPathsDialog", "Export traced paths", {kPathFilters[0], kPathFilters[1]}, "csv");
 
-    Form.ViewMenu->addSeparator();
-    QAction* PictureItem = Form.ViewMenu->addAction("Export picture...");
-    PictureItem->setObjectName("ExportPictureAction");
-    QObject::connect(PictureItem, &QAction::triggered, &Form, [&Form] { ExportPicture(Form); });
-    QAction* PathsItem = Form.ViewMenu->addAction("Export traced paths...");
-    PathsItem->setObjectName("ExportPathsAction");
-    QObject::connect(PathsItem, &QAction::triggered, &Form, [&Form] { ExportTracedPaths(Form); });
+    Actions.Add({.Id = "ExportPictureAction",
+                 .Text = "Export picture...",
+                 .Run = [this] { ExportPicture(); },
+                 .Group = "exports",
+                 .MenuBar = TMenuBarMenu::File});
+    Actions.Add({.Id = "ExportPathsAction",
+                 .Text = "Export traced paths...",
+                 .Run = [this] { ExportTracedPaths(); },
+                 .Group = "exports",
+                 .MenuBar = TMenuBarMenu::File});
 }
 
-void ExportPicture(TForm1& Form) {
-    guarded(&Form, [&] {
-        auto* Dialog = Form.findChild<QFileDialog*>("ExportPictureDialog");
-        const std::optional<QString> Chosen = askFileName(Form, *Dialog);
+void TExports::ExportPicture() {
+    guarded(View_.window(), [&] {
+        QFileDialog* const Dialog = Picture_;
+        const std::optional<QString> Chosen = AskSaveName_(*Dialog);
         if (!Chosen) return;
         const qsizetype I = Dialog->nameFilters().indexOf(Dialog->selectedNameFilter());
         const auto Format = static_cast<TPictureFormat>(I < 0 ? 0 : I);
-        const TLinkage* const Current = Form.Linkage.get();
+        const TLinkage* const Current = Document_.linkage();
         if (!Current) return;
-        writeFile(*Chosen, ViewPicture(*Current, Format, Form.LinkageView->viewState()));
+        writeFile(*Chosen, ViewPicture(*Current, Format, View_.viewState()));
     });
 }
 
-void ExportTracedPaths(TForm1& Form) {
-    guarded(&Form, [&] {
-        auto* Dialog = Form.findChild<QFileDialog*>("ExportPathsDialog");
-        const std::optional<QString> Chosen = askFileName(Form, *Dialog);
+void TExports::ExportTracedPaths() {
+    guarded(View_.window(), [&] {
+        const std::optional<QString> Chosen = AskSaveName_(*Paths_);
         if (!Chosen) return;
-        const TLinkage* const Current = Form.Linkage.get();
+        const TLinkage* const Current = Document_.linkage();
         if (!Current) return;
         writeFile(*Chosen, TracedPathsCsv(*Current));
     });

@@ -5,13 +5,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QObject>
 #include <QSize>
 
+#include "app/FileDialogs.h"
 #include "linkage/Linkage.h"
 #include "render/LinkagePicture.h"
 
 class QFileDialog;
-class TForm1;
+class TActionTable;
+class TDocument;
+class TLinkageView;
 
 /// The picture of Linkage exactly as its view shows it after a repaint (the pen a repaint leaves on the
 /// view's canvas outlines the next background), in the view's size (Linkage.Width x Linkage.Height),
@@ -20,9 +24,21 @@ QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format, const TVi
 /// "joint,index,x,y" then one row per recorded sample of every traced joint, joints in list order.
 QByteArray TracedPathsCsv(const TLinkage& Linkage);
 
-/// Adds the two items to Form.ViewMenu, after a separator, and makes their save dialogs, children of Form named
-/// "ExportPictureDialog" and "ExportPathsDialog".
-void SetUpExports(TForm1& Form);
-/// What the items run: the save dialog (through Form.ExecFileDialog), then the file.
-void ExportPicture(TForm1& Form);
-void ExportTracedPaths(TForm1& Form);
+class TExports final : public QObject {
+public:
+    /// Adds the two items to Actions, in a group of their own, and makes their save dialogs, children of
+    /// View's window named "ExportPictureDialog" and "ExportPathsDialog". The file names are asked for
+    /// through AskSaveName.
+    TExports(TDocument& Document, TLinkageView& View, TActionTable& Actions, TAskFileName AskSaveName);
+
+    /// What the items run: the save dialog, then the file.
+    void ExportPicture();
+    void ExportTracedPaths();
+
+private:
+    TDocument& Document_;
+    TLinkageView& View_;
+    TAskFileName AskSaveName_;
+    QFileDialog* Picture_;
+    QFileDialog* Paths_;
+};

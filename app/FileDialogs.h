@@ -4,8 +4,16 @@
 // by their names only.
 #pragma once
 
+#include <QString>
+#include <functional>
+#include <optional>
+
 class QAbstractFileIconProvider;
 class QFileDialog;
+
+/// How a window asks for the name of a file to write: runs Dialog modally, opened in the folder the window's
+/// "Save as..." shows now, and gives the name chosen, or nothing when cancelled.
+using TAskFileName = std::function<std::optional<QString>(QFileDialog& Dialog)>;
 
 /// The icon provider of every file dialog of the program: folders and drives by their kind, files by
 /// their names. It lives as long as the program, so that it outlasts every dialog's listing.

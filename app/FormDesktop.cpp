@@ -1,4 +1,4 @@
-// The main form's part of the desktop: keyboard commands, the undo history, files dropped on the
+// The main form's part of the desktop: keyboard commands, the history's items, files dropped on the
 // window, the samples' folder and keeping the window on a small screen.
 #include <QAction>
 #include <QCoreApplication>
@@ -17,69 +17,96 @@
 #include <QUrl>
 #include <functional>
 
-#include "app/EditHistory.h"
+#include "app/ActionTable.h"
 #include "app/FormKeys.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
+#include "app/ToolWindowPlace.h"
 #include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 
 #ifndef MORVANE_SAMPLES_RELATIVE
 #define MORVANE_SAMPLES_RELATIVE "../share/morvane3/samples"
 #endif
 
-void TForm1::setupUndo() {
-    History_ = new TEditHistory(this, *LinkageView);
-    UndoStack = History_->stack();
-    LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
-        if (Linkage) History_->PushMouseEdit(*Linkage, std::move(Edit));
-    };
-    History_->OnDocumentChanged = [this] { historyChanged(); };
-}
-
 void TForm1::addHistoryItems() {
-    QAction* MenuUndo = Menu_->Add({"Undo", "ViewMenuUndo", [this] { UndoEdit(); }, {}});
-    QAction* MenuRedo = Menu_->Add({"Redo", "ViewMenuRedo", [this] { RedoEdit(); }, {}});
-    // They show the keys that do the same in the window.
-    ShowKeys(MenuUndo, UndoAction->shortcuts());
-    ShowKeys(MenuRedo, RedoAction->shortcuts());
-    connect(UndoStack, &QUndoStack::canUndoChanged, MenuUndo, &QAction::setEnabled);
-    connect(UndoStack, &QUndoStack::canRedoChanged, MenuRedo, &QAction::setEnabled);
-    MenuUndo->setEnabled(UndoStack->canUndo());
-    MenuRedo->setEnabled(UndoStack->canRedo());
+    // The window's keys, shown beside the menu's items.
+    UndoAction = Actions_->Add({.Id = "ViewMenuUndo",
+                                .Text = "Undo",
+                                .Run = [this] { UndoEdit(); },
+                                .Group = "history",
+                                .MenuBar = TMenuBarMenu::Edit,
+                                .Keys = KeysOf(QKeySequence::Undo, {QKeySequence("Ctrl+Z")}),
+                                .WindowAction = "UndoAction",
+                                .Enabled = [this] { return UndoStack->canUndo(); }});
+    RedoAction =
+        Actions_->Add({.Id = "ViewMenuRedo",
+                       .Text = "Redo",
+                       .Run = [this] { RedoEdit(); },
+                       .Group = "history",
+                       .MenuBar = TMenuBarMenu::Edit,
+                       .Keys = KeysOf(QKeySequence::Redo, {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}),
+                       .WindowAction = "RedoAction",
+                       .Enabled = [this] { return UndoStack->canRedo(); }});
+    // Their items follow the history at once, not only when the menu opens.
+    connect(UndoStack, &QUndoStack::canUndoChanged, Actions_, [this] { Actions_->Refresh("ViewMenuUndo"); });
+    connect(UndoStack, &QUndoStack::canRedoChanged, Actions_, [this] { Actions_->Refresh("ViewMenuRedo"); });
 }
 
 void TForm1::addDocumentItems() {
-    ShowKeys(Menu_->Add({"New linkage", "ViewMenuNew", [this] { NewLinkage(); }, {}}), NewAction->shortcuts());
-    ShowKeys(Menu_->Add({"Save", "ViewMenuSave", [this] { SaveClick(); }, {}}), SaveAction->shortcuts());
+    NewAction = Actions_->Add({.Id = "ViewMenuNew",
+                               .Text = "New linkage",
+                               .Run = [this] { NewLinkage(); },
+                               .Group = "document",
+                               .MenuBar = TMenuBarMenu::File,
+                               .Keys = KeysOf(QKeySequence::New, {QKeySequence("Ctrl+N")}),
+                               .WindowAction = "NewAction"});
+    SaveAction = Actions_->Add({.Id = "ViewMenuSave",
+                                .Text = "Save",
+                                .Run = [this] { SaveClick(); },
+                                .Group = "document",
+                                .MenuBar = TMenuBarMenu::File,
+                                .Keys = KeysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}),
+                                .WindowAction = "SaveAction"});
+    // The window's own keys for what the buttons do; the view menu does not show them.
+    OpenAction = Actions_->Add({.Id = "Open",
+                                .Text = "Load...",
+                                .Run = [this] { LoadBtnClick(); },
+                                .Group = "document",
+                                .ViewMenu = false,
+                                .MenuBar = TMenuBarMenu::File,
+                                .Keys = KeysOf(QKeySequence::Open, {QKeySequence("Ctrl+O")}),
+                                .WindowAction = "OpenAction"});
+    SaveAsAction = Actions_->Add({.Id = "SaveAs",
+                                  .Text = "Save as...",
+                                  .Run = [this] { SavebtnClick(); },
+                                  .Group = "document",
+                                  .ViewMenu = false,
+                                  .MenuBar = TMenuBarMenu::File,
+                                  .Keys = KeysOf(QKeySequence::SaveAs, {QKeySequence("Ctrl+Shift+S")}),
+                                  .WindowAction = "SaveAsAction"});
+}
+
+void TForm1::addQuitItem() {
+    // As the close button: the motion loop stops first, then the window closes.
+    QuitAction = Actions_->Add({.Id = "Quit",
+                                .Text = "Quit",
+                                .Run = [this] { close(); },
+                                .Group = "quit",
+                                .ViewMenu = false,
+                                .MenuBar = TMenuBarMenu::File,
+                                .Keys = KeysOf(QKeySequence::Quit, {QKeySequence("Ctrl+Q")}),
+                                .WindowAction = "QuitAction"});
 }
 
 void TForm1::UndoEdit() {
-    guarded(this, [&] { History_->Undo(); });
+    guarded(this, [&] { Document_->Undo(); });
 }
 
 void TForm1::RedoEdit() {
-    guarded(this, [&] { History_->Redo(); });
+    guarded(this, [&] { Document_->Redo(); });
 }
 
 void TForm1::setupKeyboard() {
-    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, std::function<void()> Work) {
-        return AddWindowAction(*this, Name, Keys, std::move(Work));
-    };
-    OpenAction =
-        makeAction("OpenAction", KeysOf(QKeySequence::Open, {QKeySequence("Ctrl+O")}), [this] { LoadBtnClick(); });
-    SaveAsAction = makeAction("SaveAsAction", KeysOf(QKeySequence::SaveAs, {QKeySequence("Ctrl+Shift+S")}),
-                              [this] { SavebtnClick(); });
-    SaveAction =
-        makeAction("SaveAction", KeysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}), [this] { SaveClick(); });
-    NewAction = makeAction("NewAction", KeysOf(QKeySequence::New, {QKeySequence("Ctrl+N")}), [this] { NewLinkage(); });
-    UndoAction = makeAction("UndoAction", KeysOf(QKeySequence::Undo, {QKeySequence("Ctrl+Z")}), [this] { UndoEdit(); });
-    RedoAction =
-        makeAction("RedoAction", KeysOf(QKeySequence::Redo, {QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}),
-                   [this] { RedoEdit(); });
-    // As the close button: the motion loop stops first, then the window closes.
-    QuitAction = makeAction("QuitAction", KeysOf(QKeySequence::Quit, {QKeySequence("Ctrl+Q")}), [this] { close(); });
-
     // Enter and Return press a focused button, as Space does.
     for (QPushButton* Button : {LoadBtn, Savebtn, BuildTestBtn, RunBtn}) Button->installEventFilter(this);
 }
@@ -143,14 +170,7 @@ QString TForm1::SaveDialogFolder(const QString& Samples) {
     return QFileInfo(Samples).isWritable() ? Samples : QDir::homePath();
 }
 
-QPoint TForm1::FittedPosition(QRect Frame, QRect Available) {
-    QPoint Shift;
-    if (Frame.right() > Available.right()) Shift.rx() = Available.right() - Frame.right();
-    if (Frame.left() + Shift.x() < Available.left()) Shift.rx() = Available.left() - Frame.left();
-    if (Frame.bottom() > Available.bottom()) Shift.ry() = Available.bottom() - Frame.bottom();
-    if (Frame.top() + Shift.y() < Available.top()) Shift.ry() = Available.top() - Frame.top();
-    return Frame.topLeft() + Shift;
-}
+QPoint TForm1::FittedPosition(QRect Frame, QRect Available) { return ::FittedPosition(Frame, Available); }
 
 void TForm1::fitToScreen() {
     QScreen* Screen = screen();

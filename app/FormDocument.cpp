@@ -1,108 +1,49 @@
-// The main form's part of the editor and the document: edits of the linkage editor taken into the history,
-// the selection, "New linkage", Save, the window title, and the question closing asks about unsaved edits.
-#include <QFileInfo>
+// The main form's part of the document: edits of the linkage editor handed to it, "New linkage", Save, the
+// window title and the status tip that follow it, and the question closing asks about unsaved edits.
 #include <QMessageBox>
-#include <QPushButton>
 #include <QToolTip>
 #include <QUndoStack>
-#include <algorithm>
 
-#include "app/AnalysisMenu.h"
 #include "app/EditHistory.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
 #include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
-#include "render/LocalFileName.h"
 
 namespace {
-/// The caption of the window, as designed.
-const char* const kCaption = "Morvane - Version 3";
 /// How long a status tip by the view stays, in milliseconds.
 constexpr int kStatusTipMs = 5000;
 }  // namespace
 
-QString TForm1::ApplyEdit(TEditResult Result) {
-    if (Result.Refused()) return QString::fromStdString(Result.Refusal);
-    if (!Result.Record || !Editor) return {};
-    History_->PushEditorEdit(*Editor, std::move(Result.Record));
-    if (Result.SwitchedToGeneral)
-        ShowStatus(
-            QString::fromUtf8(kSwitchedToGeneralText.data(), static_cast<qsizetype>(kSwitchedToGeneralText.size())));
-    return {};
+void TForm1::setupUndo() {
+    TEditHistory& History = Document_->history();
+    UndoStack = History.stack();
+    History.Busy = [this] { return LinkageView->editing(); };
+    History.SwapCanvas = [this](std::unique_ptr<TQPainterCanvas>& Other) { LinkageView->SwapCanvas(Other); };
+    LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
+        if (Linkage) Document_->history().PushMouseEdit(*Linkage, std::move(Edit));
+    };
+    TLinkageView* const View = LinkageView;
+    connect(Document_, &TDocument::positionsChanged, View, [View] { View->update(); });
+    connect(Document_, &TDocument::selectionChanged, View, [View] { View->update(); });
+    connect(Document_, &TDocument::editorLookChanged, View, [View] { View->update(); });
+    connect(Document_, &TDocument::contentReplacing, View, [View] { View->CancelEdit(); });
+    connect(Document_, &TDocument::titleChanged, this, [this] { setWindowTitle(DocumentTitle()); });
+    // A status shows as a tip by the view while the linkage panel, which has a line for it, is closed.
+    connect(Document_, &TDocument::statusShown, this, [this](const QString& Text) {
+        if (!Document_->linkagePanelShown() && isVisible())
+            QToolTip::showText(LinkageView->mapToGlobal(QPoint(8, LinkageView->height() - 24)), Text, LinkageView, {},
+                               kStatusTipMs);
+    });
 }
 
-void TForm1::ShowStatus(const QString& Text) {
-    emit statusShown(Text);
-    if (!PanelShown_ && isVisible())
-        QToolTip::showText(LinkageView->mapToGlobal(QPoint(8, LinkageView->height() - 24)), Text, LinkageView, {},
-                           kStatusTipMs);
-}
-
-void TForm1::SetSelection(TEditSelection Selection) {
-    if (Selection == Selection_) return;
-    Selection_ = std::move(Selection);
-    if (Selection_.Joints.size() == 1 && Selection_.Rods.empty()) SetReadoutJoint(*this, Selection_.Joints.front());
-    LinkageView->update();
-    emit selectionChanged();
-}
-
-void TForm1::SetLinkagePanelShown(bool Shown) {
-    if (Shown == PanelShown_) return;
-    PanelShown_ = Shown;
-    LinkageView->update();
-    emit editorLookChanged();
-}
-
-const TAssemblyCheck& TForm1::assembly() const {
-    if (!AssemblyChecked_ || Assembly_.ShapeVersion != Linkage->ShapeVersion() ||
-        AssemblyNames_ != Linkage->NamesVersion()) {
-        Assembly_ = CheckAssembly(*Linkage);
-        AssemblyNames_ = Linkage->NamesVersion();
-        AssemblyChecked_ = true;
-    }
-    return Assembly_;
-}
-
-bool TForm1::editorLook() const { return PanelShown_ || (Linkage && Linkage->MotionType == TMotionType::General); }
-
-void TForm1::historyChanged() {
-    setWindowTitle(DocumentTitle());
-    // The selection keeps what still exists: a joint by its name, a rod by its place.
-    if (Linkage && !Selection_.Empty()) {
-        TEditSelection Kept;
-        for (const std::string& Name : Selection_.Joints)
-            if (int Index = 0; Linkage->Connections.Find(Name, Index)) Kept.Joints.push_back(Name);
-        for (size_t Rod : Selection_.Rods)
-            if (Rod < Linkage->Rods.size()) Kept.Rods.push_back(Rod);
-        SetSelection(std::move(Kept));
-    }
-    if (Linkage) Linkage->Invalidate();
-    emit documentChanged();
-}
-
-QString TForm1::documentName() const {
-    const QString& File = History_->document().File;
-    return File.isEmpty() ? QStringLiteral("Untitled") : QFileInfo(File).fileName();
-}
-
-QString TForm1::DocumentTitle() const {
-    const bool Changed = History_->modified();
-    if (History_->document().File.isEmpty() && !Changed) return kCaption;
-    return documentName() + (Changed ? "*" : "") + " - " + kCaption;
-}
-
-bool TForm1::editorModified() const { return History_->editorModified(); }
+QString TForm1::ApplyEdit(TEditResult Result) { return Document_->ApplyEdit(std::move(Result)); }
 
 void TForm1::NewLinkage() {
     guarded(this, [&] {
         if (!Linkage) return;
-        LinkageView->CancelEdit();
-        TLinkageContent Content = NewLinkageContent();
-        SwapContent(*Linkage, Content);
+        Document_->NewLinkage();
         LinkageView->ActualSize();
-        History_->PushNew(*Linkage, std::move(Content));
     });
 }
 
@@ -113,8 +54,7 @@ bool TForm1::saveAs() {
         if (!Chosen) return;
         FileName = *Chosen;
         if (!Linkage) return;
-        Linkage->SaveToFile(LocalFileName(FileName));
-        History_->MarkSaved(FileName);
+        Document_->SaveTo(FileName);
         Saved = true;
     });
     return Saved;
@@ -123,13 +63,12 @@ bool TForm1::saveAs() {
 void TForm1::SavebtnClick() { saveAs(); }
 
 bool TForm1::SaveClick() {
-    const QString File = History_->document().File;
+    const QString File = Document_->file();
     if (File.isEmpty()) return saveAs();
     bool Saved = false;
     guarded(this, [&] {
         if (!Linkage) return;
-        Linkage->SaveToFile(LocalFileName(File));
-        History_->MarkSaved(File);
+        Document_->SaveTo(File);
         Saved = true;
     });
     return Saved;

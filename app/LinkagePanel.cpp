@@ -24,12 +24,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/ClickLabel.h"
-#include "app/FormKeys.h"
+#include "app/ActionTable.h"
+#include "app/EditHistory.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
+#include "app/ToolWindowPlace.h"
+#include "linkage/LinkageEditor.h"
 
 namespace {
 /// The panel follows the linkage at most this often: once a frame.
@@ -107,12 +107,13 @@ void selectRows(QTableView& View, std::vector<int> Rows, bool Scroll) {
 }
 }  // namespace
 
-TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(new QTimer(this)) {
+TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
+    : QWidget(View.window()), Document_(Document), View_(View), Window_(*View.window()), Tick_(new QTimer(this)) {
     setObjectName("LinkagePanel");
     setAutoFillBackground(true);
     hide();
-    const TTableLink link{[&Form] { return Form.Editor.get(); },
-                          [&Form](TEditResult Result) { return Form.ApplyEdit(std::move(Result)); }};
+    const TTableLink link{[&Document] { return Document.editor(); },
+                          [&Document](TEditResult Result) { return Document.ApplyEdit(std::move(Result)); }};
     Joints = new TJointTableModel(link, this);
     Rods = new TRodTableModel(link, this);
 
@@ -218,10 +219,12 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     connect(DeleteJointsButton, &QPushButton::clicked, this, [this] { DeleteJoints(); });
     connect(DeleteRodsButton, &QPushButton::clicked, this, [this] { DeleteRods(); });
     connect(MotionBox, &QComboBox::activated, this, [this](int I) {
-        if (Form_.Editor && I >= 0 && I < 2) apply(Form_.ApplyEdit(Form_.Editor->SetMotionType(kMotionTypes[I])));
+        if (Document_.editor() && I >= 0 && I < 2)
+            apply(Document_.ApplyEdit(Document_.editor()->SetMotionType(kMotionTypes[I])));
     });
     connect(BindBox, &QComboBox::activated, this, [this](int I) {
-        if (Form_.Editor && I >= 0 && I < 3) apply(Form_.ApplyEdit(Form_.Editor->SetBindPolicy(kBindPolicies[I])));
+        if (Document_.editor() && I >= 0 && I < 3)
+            apply(Document_.ApplyEdit(Document_.editor()->SetBindPolicy(kBindPolicies[I])));
     });
 
     for (auto [model, view] : {std::pair<TLinkageTableModel*, QTableView*>{Joints, JointsView},
@@ -239,7 +242,7 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     }
     // A renamed joint stays selected under its new name.
     connect(Joints, &TLinkageTableModel::aboutToEdit, this, [this](const QModelIndex&, const QString& Before) {
-        Before_ = Form_.selection();
+        Before_ = Document_.selection();
         BeforeName_ = Before.toStdString();
     });
     connect(Joints, &TLinkageTableModel::edited, this, [this](const QModelIndex& Index, const QString& Typed) {
@@ -248,11 +251,11 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
         const bool selected =
             std::find(Before_.Joints.begin(), Before_.Joints.end(), BeforeName_) != Before_.Joints.end();
         BeforeName_.clear();
-        if (!selected || !Form_.Linkage || !Form_.Linkage->FindConnection(renamed)) return;
-        TEditSelection selection = Form_.selection();
+        if (!selected || !Document_.linkage() || !Document_.linkage()->FindConnection(renamed)) return;
+        TEditSelection selection = Document_.selection();
         if (std::find(selection.Joints.begin(), selection.Joints.end(), renamed) == selection.Joints.end())
             selection.Joints.push_back(renamed);
-        Form_.SetSelection(std::move(selection));
+        Document_.SetSelection(std::move(selection));
         pullSelection(true);
     });
     for (QTableView* view : {JointsView, RodsView}) {
@@ -263,37 +266,20 @@ TLinkagePanel::TLinkagePanel(TForm1& Form) : QWidget(&Form), Form_(Form), Tick_(
     Tick_->setSingleShot(true);
     Tick_->setInterval(kTickMs);
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
-    connect(&Form, &TForm1::linkageChanged, this, [this] { linkageChanged(); });
+    connect(&Document, &TDocument::positionsChanged, this, [this] { linkageChanged(); });
     // Undo and redo close a cell editor left open; what it held is dropped.
-    connect(Form.UndoStack, &QUndoStack::indexChanged, this, [this] { closeEditors(); });
-    connect(&Form, &TForm1::selectionChanged, this, [this] { pullSelection(true); });
-    // The view menu's "When rods bind" sets the policy without a repaint: the boxes follow once it closes
-    // (its item runs after it hides).
-    connect(Form.ViewMenu, &QMenu::aboutToHide, this,
-            [this] { QTimer::singleShot(0, this, [this] { linkageChanged(); }); });
-    connect(&Form, &TForm1::statusShown, this, [this](const QString& Text) {
+    connect(Document.history().stack(), &QUndoStack::indexChanged, this, [this] { closeEditors(); });
+    connect(&Document, &TDocument::selectionChanged, this, [this] { pullSelection(true); });
+    connect(&Document, &TDocument::statusShown, this, [this](const QString& Text) {
         Notice->setText(Text);
         Notice->setVisible(!Text.isEmpty());
     });
 }
 
-TLinkagePanel* LinkagePanelOf(const TForm1& Form) {
-    return Form.findChild<TLinkagePanel*>("LinkagePanel", Qt::FindDirectChildrenOnly);
-}
-
-int LinkagePanelRoom(const TForm1& Form) {
-    const TLinkagePanel* const panel = LinkagePanelOf(Form);
-    return panel ? panel->room() : 0;
-}
-
-void PlaceLinkagePanel(TForm1& Form) {
-    if (TLinkagePanel* const panel = LinkagePanelOf(Form)) panel->Place();
-}
-
 void TLinkagePanel::Place() {
     if (!Open_) return;
-    const int bottom = Form_.StaticText1 ? Form_.StaticText1->y() : Form_.height();
-    setGeometry(Form_.width() - Width_, 0, Width_, std::max(0, bottom));
+    const int bottom = Bottom ? Bottom() : Window_.height();
+    setGeometry(Window_.width() - Width_, 0, Width_, std::max(0, bottom));
 }
 
 void TLinkagePanel::SetOpen(bool Open) {
@@ -301,57 +287,64 @@ void TLinkagePanel::SetOpen(bool Open) {
     if (Open) {
         // As wide as asked, less where the screen has no room for the window so widened.
         Width_ = kWidth;
-        if (const QScreen* screen = Form_.screen()) {
-            const int frame = Form_.frameGeometry().width() - Form_.width();
-            const int spare = screen->availableGeometry().width() - frame - Form_.width();
+        if (const QScreen* screen = Window_.screen()) {
+            const int frame = Window_.frameGeometry().width() - Window_.width();
+            const int spare = screen->availableGeometry().width() - frame - Window_.width();
             Width_ = std::clamp(spare, kMinWidth, kWidth);
         }
         Open_ = true;
         Refresh();
         pullSelection(true);
-        Form_.resize(Form_.width() + Width_, Form_.height());
+        Window_.resize(Window_.width() + Width_, Window_.height());
         Place();
         show();
         raise();
         // Kept on its screen, as at the start; the shift is taken back when the panel closes.
         Shifted_ = {};
-        if (const QScreen* screen = Form_.screen(); screen && Form_.isVisible()) {
-            const QRect frame = Form_.frameGeometry();
-            const QPoint fitted = TForm1::FittedPosition(frame, screen->availableGeometry());
+        if (const QScreen* screen = Window_.screen(); screen && Window_.isVisible()) {
+            const QRect frame = Window_.frameGeometry();
+            const QPoint fitted = FittedPosition(frame, screen->availableGeometry());
             Shifted_ = fitted - frame.topLeft();
-            if (!Shifted_.isNull()) Form_.move(Form_.pos() + Shifted_);
+            if (!Shifted_.isNull()) Window_.move(Window_.pos() + Shifted_);
         }
     } else {
         Open_ = false;
         hide();
-        Form_.resize(std::max(1, Form_.width() - Width_), Form_.height());
-        if (!Shifted_.isNull()) Form_.move(Form_.pos() - Shifted_);
+        Window_.resize(std::max(1, Window_.width() - Width_), Window_.height());
+        if (!Shifted_.isNull()) Window_.move(Window_.pos() - Shifted_);
         Shifted_ = {};
         Tick_->stop();
     }
-    if (auto* action = Form_.findChild<QAction*>("LinkagePanelAction")) action->setChecked(Open_);
-    Form_.SetLinkagePanelShown(Open_);
+    Document_.SetLinkagePanelShown(Open_);
+    if (OnOpenChanged) OnOpenChanged();
 }
 
-void ToggleLinkagePanel(TForm1& Form) {
-    TLinkagePanel* panel = LinkagePanelOf(Form);
-    if (!panel) panel = new TLinkagePanel(Form);
-    panel->SetOpen(!panel->open());
-}
-
-void AddLinkagePanelItem(TViewMenu& Menu, TForm1& Form) {
+TLinkagePanelDock::TLinkagePanelDock(TDocument& Document, TLinkageView& View, TActionTable& Actions,
+                                     std::function<int()> Bottom)
+    : QObject(View.window()), Document_(Document), View_(View), Actions_(Actions), Bottom_(std::move(Bottom)) {
     // The panel follows the action's state, never the other way round: a toggle made by the panel itself
     // (its close button) sets the state without coming back here.
-    QAction* action =
-        AddWindowAction(Form, "LinkagePanelAction", {QKeySequence("Ctrl+L")}, [&Form] { ToggleLinkagePanel(Form); });
-    action->setText("Linkage panel");
-    action->setCheckable(true);
-    QAction* item = Menu.Add({"Linkage panel",
-                              "LinkagePanelItem",
-                              [&Form] { ToggleLinkagePanel(Form); },
-                              {},
-                              [&Form] { return LinkagePanelRoom(Form) > 0; }});
-    ShowKeys(item, action->shortcuts());
+    Actions.Add({.Id = "LinkagePanelItem",
+                 .Text = "Linkage panel",
+                 .Run = [this] { Toggle(); },
+                 .Group = "windows",
+                 .MenuBar = TMenuBarMenu::View,
+                 .Keys = {QKeySequence("Ctrl+L")},
+                 .WindowAction = "LinkagePanelAction",
+                 .Checked = [this] { return room() > 0; }});
+}
+
+void TLinkagePanelDock::Place() {
+    if (Panel_) Panel_->Place();
+}
+
+void TLinkagePanelDock::Toggle() {
+    if (!Panel_) {
+        Panel_ = new TLinkagePanel(Document_, View_);
+        Panel_->Bottom = Bottom_;
+        Panel_->OnOpenChanged = [this] { Actions_.Refresh("LinkagePanelItem"); };
+    }
+    Panel_->SetOpen(!Panel_->open());
 }
 
 void TLinkagePanel::linkageChanged() {
@@ -368,7 +361,7 @@ void TLinkagePanel::Refresh() {
         const auto at = [](const auto& Values, auto Value) {
             return static_cast<int>(std::find(std::begin(Values), std::end(Values), Value) - std::begin(Values));
         };
-        const bool editing = Form_.Editor != nullptr;
+        const bool editing = Document_.editor() != nullptr;
         MotionBox->setEnabled(editing);
         BindBox->setEnabled(editing);
         if (MotionBox->currentIndex() != at(kMotionTypes, L->MotionType))
@@ -401,7 +394,7 @@ void TLinkagePanel::refreshStatus() {
     StatusOf_ = L;
     StatusShape_ = L->ShapeVersion();
     StatusNames_ = L->NamesVersion();
-    Status->setText(QString::fromStdString(Form_.assembly().StatusLine()));
+    Status->setText(QString::fromStdString(Document_.assembly().StatusLine()));
 }
 
 void TLinkagePanel::pushSelection() {
@@ -416,7 +409,7 @@ void TLinkagePanel::pushSelection() {
     for (int row : selectedRows(*RodsView))
         if (static_cast<size_t>(row) < L->Rods.size()) selection.Rods.push_back(static_cast<size_t>(row));
     Syncing_ = true;
-    Form_.SetSelection(std::move(selection));
+    Document_.SetSelection(std::move(selection));
     Syncing_ = false;
 }
 
@@ -434,7 +427,7 @@ void TLinkagePanel::pullSelection(bool Scroll) {
     closeEditors();
     // Rods moved in their list: the rows selected moved with them, and the window's places follow them.
     if (syncRows()) return pushSelection();
-    const TEditSelection& selection = Form_.selection();
+    const TEditSelection& selection = Document_.selection();
     std::vector<int> joints, rods;
     for (const std::string& name : selection.Joints)
         if (const int row = Joints->RowOf(name); row >= 0) joints.push_back(row);
@@ -459,45 +452,45 @@ void TLinkagePanel::apply(const QString& RefusalText) {
 }
 
 void TLinkagePanel::AddJoint() {
-    TLinkageEditor* const editor = Form_.Editor.get();
+    TLinkageEditor* const editor = Document_.editor();
     if (!editor) return;
     const TLinkage& L = editor->Linkage();
     // The middle of the view in model units, whole; a joint there already sends the new one a step down and
     // to the right, until a place is free.
-    const TViewTransform& view = Form_.LinkageView->transform();
-    const TFloatPoint middle = view.ToModel({static_cast<extended>(Form_.LinkageView->width()) / 2,
-                                             static_cast<extended>(Form_.LinkageView->height()) / 2});
+    const TViewTransform& view = View_.transform();
+    const TFloatPoint middle =
+        view.ToModel({static_cast<extended>(View_.width()) / 2, static_cast<extended>(View_.height()) / 2});
     const extended step = std::max<extended>(1, std::nearbyint(20 / view.Scale));
     TFloatPoint at{std::nearbyint(middle.X), std::nearbyint(middle.Y)};
     for (int tries = 0; tries < 64 && L.ConnectionAt(at, step / 2); ++tries) at = {at.X + step, at.Y + step};
     TEditResult result = editor->AddJoint(false, at);
     const std::string name = result.Joint;
-    const QString refusal = Form_.ApplyEdit(std::move(result));
+    const QString refusal = Document_.ApplyEdit(std::move(result));
     apply(refusal);
     if (!refusal.isEmpty() || name.empty()) return;
     TEditSelection selection;
     selection.Joints.push_back(name);
-    Form_.SetSelection(std::move(selection));
+    Document_.SetSelection(std::move(selection));
     pullSelection(true);
 }
 
 void TLinkagePanel::AddRod() {
-    TLinkageEditor* const editor = Form_.Editor.get();
+    TLinkageEditor* const editor = Document_.editor();
     if (!editor) return;
-    const std::vector<std::string> joints = Form_.selection().Joints;
+    const std::vector<std::string> joints = Document_.selection().Joints;
     if (joints.size() != 2) {
         showRefusal("Select two joints to join them by a rod");
         return;
     }
     TEditResult result = editor->AddRod(joints[0], joints[1]);
-    const QString refusal = Form_.ApplyEdit(std::move(result));
+    const QString refusal = Document_.ApplyEdit(std::move(result));
     apply(refusal);
     if (!refusal.isEmpty()) return;
     // The new rod is the last: selected with its two joints, so that a second rod can follow at once.
     TEditSelection selection;
     selection.Joints = joints;
     selection.Rods.push_back(editor->Linkage().Rods.size() - 1);
-    Form_.SetSelection(std::move(selection));
+    Document_.SetSelection(std::move(selection));
     pullSelection(true);
 }
 
@@ -515,25 +508,25 @@ bool TLinkagePanel::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TLinkagePanel::DeleteSelected() {
-    TLinkageEditor* const editor = Form_.Editor.get();
+    TLinkageEditor* const editor = Document_.editor();
     if (!editor) return;
-    const TEditSelection selection = Form_.selection();
+    const TEditSelection selection = Document_.selection();
     if (selection.Empty()) return;
-    apply(Form_.ApplyEdit(editor->Delete(selection.Joints, selection.Rods)));
+    apply(Document_.ApplyEdit(editor->Delete(selection.Joints, selection.Rods)));
 }
 
 void TLinkagePanel::DeleteJoints() {
-    TLinkageEditor* const editor = Form_.Editor.get();
+    TLinkageEditor* const editor = Document_.editor();
     if (!editor) return;
-    const std::vector<std::string> joints = Form_.selection().Joints;
+    const std::vector<std::string> joints = Document_.selection().Joints;
     if (joints.empty()) return showRefusal("Select the joints to delete");
-    apply(Form_.ApplyEdit(editor->Delete(joints, {})));
+    apply(Document_.ApplyEdit(editor->Delete(joints, {})));
 }
 
 void TLinkagePanel::DeleteRods() {
-    TLinkageEditor* const editor = Form_.Editor.get();
+    TLinkageEditor* const editor = Document_.editor();
     if (!editor) return;
-    const std::vector<size_t> rods = Form_.selection().Rods;
+    const std::vector<size_t> rods = Document_.selection().Rods;
     if (rods.empty()) return showRefusal("Select the rods to delete");
-    apply(Form_.ApplyEdit(editor->Delete({}, rods)));
+    apply(Document_.ApplyEdit(editor->Delete({}, rods)));
 }

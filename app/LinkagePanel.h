@@ -11,26 +11,28 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "app/U_Morvane3.h"
+#include "app/Document.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QTableView;
 class QTimer;
-class TForm1;
+class TActionTable;
 class TJointTableModel;
+class TLinkageView;
 class TRodTableModel;
-class TViewMenu;
 
 class TLinkagePanel final : public QWidget {
 public:
-    /// The panel of Form, a child named "LinkagePanel", closed.
-    explicit TLinkagePanel(TForm1& Form);
+    /// The panel of Document shown by View, a child of View's window named "LinkagePanel", closed.
+    TLinkagePanel(TDocument& Document, TLinkageView& View);
 
     /// The width the panel asks for at most, and the least it shrinks to on a small screen.
     static constexpr int kWidth = 500;
@@ -59,8 +61,12 @@ public:
     void SetOpen(bool Open);
     /// The width the panel takes at the window's right while open, 0 while closed.
     int room() const { return Open_ ? Width_ : 0; }
-    /// Puts the panel at the window's right edge, from the top down to the credit line.
+    /// Puts the panel at the window's right edge, from the top down to Bottom().
     void Place();
+    /// The lowest the panel reaches in the window (the window's credit line); empty: the window's bottom.
+    std::function<int()> Bottom;
+    /// Called when the panel has opened or closed.
+    std::function<void()> OnOpenChanged;
 
     /// Brings the tables, the settings and the status line up to the linkage now (what the coalescing
     /// timer does at most once a frame).
@@ -94,7 +100,9 @@ private:
     void showRefusal(const QString& Text);
     void apply(const QString& Refusal);
 
-    TForm1& Form_;
+    TDocument& Document_;
+    TLinkageView& View_;
+    QWidget& Window_;
     QTimer* Tick_;
     bool Open_ = false;
     int Width_ = kWidth;
@@ -109,14 +117,26 @@ private:
     uint64_t StatusShape_ = 0, StatusNames_ = 0;
 };
 
-/// The panel of Form, or null before it first opened.
-TLinkagePanel* LinkagePanelOf(const TForm1& Form);
-/// The width the open panel takes at the window's right, 0 when none is open.
-int LinkagePanelRoom(const TForm1& Form);
-/// Puts the open panel in its place after the window's layout changed.
-void PlaceLinkagePanel(TForm1& Form);
-/// Opens the panel when closed, closes it when open.
-void ToggleLinkagePanel(TForm1& Form);
-/// The window's Ctrl+L action ("LinkagePanelAction") and the view menu's "Linkage panel", both checked
-/// while the panel is open.
-void AddLinkagePanelItem(TViewMenu& Menu, TForm1& Form);
+/// The linkage panel of a window, made when it first opens.
+class TLinkagePanelDock final : public QObject {
+public:
+    /// Adds the window's Ctrl+L action ("LinkagePanelAction") and the view menu's "Linkage panel" to Actions,
+    /// both checked while the panel is open; the panel shows Document beside View, down to Bottom().
+    TLinkagePanelDock(TDocument& Document, TLinkageView& View, TActionTable& Actions, std::function<int()> Bottom);
+
+    /// The panel, or null before it first opened.
+    TLinkagePanel* panel() const { return Panel_; }
+    /// The width the open panel takes at the window's right, 0 when none is open.
+    int room() const { return Panel_ ? Panel_->room() : 0; }
+    /// Puts the open panel in its place after the window's layout changed.
+    void Place();
+    /// Opens the panel when closed, closes it when open.
+    void Toggle();
+
+private:
+    TDocument& Document_;
+    TLinkageView& View_;
+    TActionTable& Actions_;
+    std::function<int()> Bottom_;
+    QPointer<TLinkagePanel> Panel_;
+};

@@ -1,51 +1,55 @@
 #include "app/MotionMenu.h"
 
+#include <QWidget>
+
+#include "app/ActionTable.h"
+#include "app/Document.h"
 #include "app/Guarded.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 #include "linkage/LinkageEditor.h"
 
 namespace {
-void showRefusal(TForm1& Form, const QString& Refusal) {
-    if (!Refusal.isEmpty()) Form.ShowStatus(Refusal);
+void showRefusal(TDocument& Document, const QString& Refusal) {
+    if (!Refusal.isEmpty()) Document.ShowStatus(Refusal);
 }
 }  // namespace
 
-void AddStepItems(TViewMenu& Menu, TForm1& Form) {
-    const auto Stopped = [&Form] { return Form.Tag == 0; };
-    Menu.Add({"Step forward", "StepForward", [&Form] { Form.StepByHand(+1); }, Stopped});
-    Menu.Add({"Step back", "StepBack", [&Form] { Form.StepByHand(-1); }, Stopped});
+void AddStepItems(TActionTable& Actions, std::function<bool()> Stopped, std::function<void(int)> Step) {
+    Actions.Add({.Id = "StepForward",
+                 .Text = "Step forward",
+                 .Run = [Step] { Step(+1); },
+                 .Group = "steps",
+                 .MenuBar = TMenuBarMenu::Linkage,
+                 .Enabled = Stopped});
+    Actions.Add({.Id = "StepBack",
+                 .Text = "Step back",
+                 .Run = [Step] { Step(-1); },
+                 .Group = "steps",
+                 .MenuBar = TMenuBarMenu::Linkage,
+                 .Enabled = Stopped});
 }
 
-void AddMotionSettings(TViewMenu& Menu, TForm1& Form) {
+void AddMotionSettings(TActionTable& Actions, TDocument& Document, QWidget& Window) {
     // Both show the setting of the linkage shown now: a load or a rebuild brings its own.
-    Menu.AddChoices<TBindPolicy>(
-        "When rods bind", "BindMenu",
-        {{"Stretch", "BindStretch", TBindPolicy::Stretch},
-         {"Halt", "BindHalt", TBindPolicy::Halt},
-         {"Reverse", "BindReverse", TBindPolicy::Reverse}},
-        [&Form] { return Form.Linkage ? Form.Linkage->BindPolicy : TBindPolicy::Stretch; },
-        [&Form](TBindPolicy Policy) {
+    Actions.AddChoices<TBindPolicy>(
+        {.Id = "BindMenu", .Text = "When rods bind", .Group = "motion", .MenuBar = TMenuBarMenu::Linkage},
+        {{{"Stretch", "BindStretch"}, TBindPolicy::Stretch},
+         {{"Halt", "BindHalt"}, TBindPolicy::Halt},
+         {{"Reverse", "BindReverse"}, TBindPolicy::Reverse}},
+        [&Document] { return Document.linkage() ? Document.linkage()->BindPolicy : TBindPolicy::Stretch; },
+        [&Document](TBindPolicy Policy) {
             // Through the editor: one undo step.
-            if (Form.Editor)
-                showRefusal(Form, Form.ApplyEdit(Form.Editor->SetBindPolicy(Policy)));
-            else if (Form.Linkage)
-                Form.Linkage->BindPolicy = Policy;
+            if (Document.editor()) showRefusal(Document, Document.ApplyEdit(Document.editor()->SetBindPolicy(Policy)));
         });
-    Menu.AddChoices<TMotionType>(
-        "Motion", "MotionMenu",
-        {{"Four-bar stages", "FourBarStagesAction", TMotionType::FourBarStages},
-         {"General linkage", "GeneralLinkageAction", TMotionType::General}},
-        [&Form] { return Form.Linkage ? Form.Linkage->MotionType : TMotionType::FourBarStages; },
-        [&Form](TMotionType Type) {
-            guarded(&Form, [&] {
-                TLinkage* const Linkage = Form.Linkage.get();
-                if (!Linkage) return;
-                // The general motion starts from the linkage's shape as it stands now; through the editor
-                // the change is one undo step, and the paths start afresh (the other motion makes others).
-                if (Form.Editor) return showRefusal(Form, Form.ApplyEdit(Form.Editor->SetMotionType(Type)));
-                Linkage->SetMotionType(Type);
-                Linkage->Invalidate();
-            });
+    Actions.AddChoices<TMotionType>(
+        {.Id = "MotionMenu", .Text = "Motion", .Group = "motion", .MenuBar = TMenuBarMenu::Linkage},
+        {{{"Four-bar stages", "FourBarStagesAction"}, TMotionType::FourBarStages},
+         {{"General linkage", "GeneralLinkageAction"}, TMotionType::General}},
+        [&Document] { return Document.linkage() ? Document.linkage()->MotionType : TMotionType::FourBarStages; },
+        [&Document, &Window](TMotionType Type) {
+            // The general motion starts from the linkage's shape as it stands now; through the editor the
+            // change is one undo step, and the paths start afresh (the other motion makes others).
+            if (Document.editor())
+                guarded(&Window,
+                        [&] { showRefusal(Document, Document.ApplyEdit(Document.editor()->SetMotionType(Type))); });
         });
 }

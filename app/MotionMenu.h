@@ -3,10 +3,13 @@
 // "Motion" (the four-bar stages or the general placement of any linkage).
 #pragma once
 
-class TForm1;
-class TViewMenu;
+#include <functional>
 
-/// "Step forward" and "Step back", enabled while the linkage is stopped.
-void AddStepItems(TViewMenu& Menu, TForm1& Form);
-/// The "When rods bind" and "Motion" submenus.
-void AddMotionSettings(TViewMenu& Menu, TForm1& Form);
+class QWidget;
+class TActionTable;
+class TDocument;
+
+/// "Step forward" and "Step back", each Step(+1 or -1); enabled while Stopped() says the linkage is stopped.
+void AddStepItems(TActionTable& Actions, std::function<bool()> Stopped, std::function<void(int)> Step);
+/// The "When rods bind" and "Motion" submenus of Document's linkage; an error shows over Window.
+void AddMotionSettings(TActionTable& Actions, TDocument& Document, QWidget& Window);

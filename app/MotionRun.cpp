@@ -1,10 +1,8 @@
 #include "app/MotionRun.h"
 
-#include <QPushButton>
-#include <QSlider>
+#include <QWidget>
 
 #include "app/Guarded.h"
-#include "app/U_Morvane3.h"
 
 namespace {
 // The crank's angle in degrees within [0, 360), one decimal: 359.96 shows as 0.0, not 360.0.
@@ -36,18 +34,11 @@ void TMotionRun::Report(const TStepResult& Result) {
     Held_.clear();
     const QString Refusal = refusalText(Result);
     if (Kind_ == TKind::Loop) {
-        if (Result.Outcome == TStepResult::TOutcome::Reversed) {
-            // The mirror of 0, which runs forwards, is the slowest backwards position.
-            const int Position = Form_.Speedbar->value();
-            Form_.Speedbar->setValue(Position == 0 ? -1 : -Position);
-        }
+        if (Result.Outcome == TStepResult::TOutcome::Reversed && Hooks_.Mirror) Hooks_.Mirror();
         // The run is over before its message shows.
-        if (!Refusal.isEmpty()) {
-            Form_.Tag = 0;
-            Form_.RunBtn->setText("Run");
-        }
+        if (!Refusal.isEmpty() && Hooks_.Stop) Hooks_.Stop();
     }
     for (const std::string& Text : Messages)
-        if (Shown_.insert(Text).second) ShowMessage(&Form_, QString::fromLocal8Bit(Text.c_str()));
-    if (!Refusal.isEmpty()) ShowMessage(&Form_, Refusal);
+        if (Shown_.insert(Text).second) ShowMessage(&Window_, QString::fromLocal8Bit(Text.c_str()));
+    if (!Refusal.isEmpty()) ShowMessage(&Window_, Refusal);
 }

@@ -29,8 +29,8 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
+#include "app/Document.h"
 #include "app/Guarded.h"
-#include "app/U_Morvane3.h"
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
 #include "render/LocalFileName.h"
@@ -163,8 +163,10 @@ std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model) {
              {TQuantityKind::RodAngle, TQuantityKind::RodAngularVelocity, TQuantityKind::RodAngularAcceleration})
             out.push_back({k, static_cast<uint32_t>(r)});
     for (size_t i = 0; i < Model.Steps().size(); ++i) {
+        // An RRR dyad's angle between its rods, an RRP dyad's between its rod and its guide's normal.
         const auto* dyad = std::get_if<TRRRDyad>(&Model.Steps()[i]);
-        if (dyad && dyad->Joint < Model.JointCount())
+        const auto* slider = std::get_if<TRRPDyad>(&Model.Steps()[i]);
+        if ((dyad && dyad->Joint < Model.JointCount()) || (slider && slider->Joint < Model.JointCount()))
             out.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
     }
     return out;
@@ -212,9 +214,10 @@ QString PlotAxis(TQuantityKind Kind) {
     return {};
 }
 
-TPlotWindow::TPlotWindow(TForm1& Form)
-    : QWidget(&Form, Qt::Window),
-      Form_(Form),
+TPlotWindow::TPlotWindow(TDocument& Document, QWidget& Window, TAskFileName AskSaveName)
+    : QWidget(&Window, Qt::Window),
+      Document_(Document),
+      AskSaveName_(std::move(AskSaveName)),
       Job_(new TBackgroundJob(this)),
       Watch_(new QTimer(this)),
       Filtering_(new QTimer(this)),
@@ -286,7 +289,7 @@ TPlotWindow::TPlotWindow(TForm1& Form)
     Progress->hide();
     CancelButton->hide();
 
-    auto* dialog = new QFileDialog(this, "Export plot");
+    auto* dialog = ExportDialog_ = new QFileDialog(this, "Export plot");
     dialog->setObjectName("PlotExportDialog");
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -348,14 +351,14 @@ void TPlotWindow::showEvent(QShowEvent* Event) {
 
 void TPlotWindow::watch() {
     if (!isVisible()) return;
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     if (!Built_ || linkage->ShapeVersion() != Shape_) rebuild();
     Follow();
 }
 
 void TPlotWindow::rebuild() {
-    TLinkage* const linkage = Form_.Linkage.get();
+    TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Shape_ = linkage->ShapeVersion();
     // The curves of the old shape go: their points and names no longer fit.
@@ -487,7 +490,7 @@ void TPlotWindow::plot() {
 std::optional<double> TPlotWindow::cursorX() const { return CursorX_; }
 
 void TPlotWindow::Follow() {
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     CursorX_.reset();
     if (linkage && Curves_ && Kinematics_ && !Kinematics_->Cranks().empty() && Built_ &&
         linkage->ShapeVersion() == Shape_) {
@@ -525,7 +528,7 @@ void TPlotWindow::updateReadout() {
 }
 
 QString TPlotWindow::readoutText() {
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!linkage || !Kinematics_) return {};
     QString out;
     if (!Kinematics_->Cranks().empty() && Kinematics_->Cranks().front().Rod < linkage->Rods.size()) {
@@ -607,9 +610,8 @@ QByteArray TPlotWindow::CurvesCsv() const {
 
 void TPlotWindow::Export() {
     guarded(this, [&] {
-        auto* dialog = findChild<QFileDialog*>("PlotExportDialog");
-        dialog->setDirectory(Form_.SaveDialog1->directory());
-        const std::optional<QString> chosen = Form_.ExecFileDialog(*dialog);
+        QFileDialog* const dialog = ExportDialog_;
+        const std::optional<QString> chosen = AskSaveName_(*dialog);
         if (!chosen) return;
         const qsizetype filter = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
         // A plot just made is laid out by the next round of events: the picture shows it laid out.

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "analysis/Sweep.h"
+#include "app/FileDialogs.h"
 
 class QChartView;
+class QFileDialog;
 class QGraphicsLineItem;
 class QLabel;
 class QLineEdit;
@@ -30,7 +32,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class TBackgroundJob;
-class TForm1;
+class TDocument;
 class TLinkage;
 class TQuantityList;
 
@@ -44,8 +46,9 @@ QString PlotAxis(TQuantityKind Kind);
 
 class TPlotWindow : public QWidget {
 public:
-    /// A window of Form's, named "PlotWindow".
-    explicit TPlotWindow(TForm1& Form);
+    /// A window of Window's, named "PlotWindow", plotting Document's linkage; its exports ask for their file
+    /// names through AskSaveName.
+    TPlotWindow(TDocument& Document, QWidget& Window, TAskFileName AskSaveName);
     ~TPlotWindow() override;
 
     QLineEdit* Filter;  ///< narrows the list to the quantities whose names hold its text
@@ -79,7 +82,7 @@ public:
     QString HoverText(double X) const;
     /// The plotted data as CSV: "crank_deg" and a column per series, one row per point.
     QByteArray CurvesCsv() const;
-    /// "Export...": asks for a file (through the form's ExecFileDialog) and writes the plot as PNG or SVG, or
+    /// "Export...": asks for a file (through AskSaveName) and writes the plot as PNG or SVG, or
     /// its data as CSV, by the filter chosen.
     void Export();
     /// The joint the readout follows, by name (the one last right-clicked in the view).
@@ -101,7 +104,9 @@ private:
     void updateReadout();
     QString readoutText();
 
-    TForm1& Form_;
+    TDocument& Document_;
+    TAskFileName AskSaveName_;
+    QFileDialog* ExportDialog_ = nullptr;
     TBackgroundJob* Job_;
     QTimer* Watch_;
     QTimer* Filtering_;

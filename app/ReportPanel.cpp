@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
-#include "app/U_Morvane3.h"
+#include "app/Document.h"
 
 namespace {
 /// How long a job runs before its progress shows: a short one finishes without a flicker.
@@ -22,8 +22,8 @@ constexpr size_t kLiveTransmissions = 1000;
 constexpr size_t kMaxEntries = 500;
 }  // namespace
 
-TReportPanel::TReportPanel(TForm1& Form)
-    : QWidget(&Form, Qt::Window), Form_(Form), Job_(new TBackgroundJob(this)), Watch_(new QTimer(this)) {
+TReportPanel::TReportPanel(TDocument& Document, QWidget& Window)
+    : QWidget(&Window, Qt::Window), Document_(Document), Job_(new TBackgroundJob(this)), Watch_(new QTimer(this)) {
     setObjectName("ReportPanel");
     setWindowTitle("Linkage report");
     resize(640, 480);
@@ -70,14 +70,14 @@ void TReportPanel::showEvent(QShowEvent* Event) {
 
 void TReportPanel::watch() {
     if (!isVisible()) return;
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     if (!Asked_ || linkage->ShapeVersion() != Shape_) return Refresh();
     updateNow();
 }
 
 void TReportPanel::Refresh() {
-    TLinkage* const linkage = Form_.Linkage.get();
+    TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Asked_ = true;
     Shape_ = linkage->ShapeVersion();
@@ -128,7 +128,7 @@ void TReportPanel::showReport(const TLinkageReport& Report) {
 
 void TReportPanel::updateNow() {
     // The transmission angles' present values follow the linkage as it runs; the rest stays the shape's.
-    const TLinkage* const linkage = Form_.Linkage.get();
+    const TLinkage* const linkage = Document_.linkage();
     if (!Report_ || !Input_ || Job_->Running() || !linkage || Report_->Transmission.empty() ||
         Report_->Transmission.size() > kLiveTransmissions)
         return;
@@ -140,9 +140,10 @@ void TReportPanel::updateNow() {
     bool changed = false;
     for (TTransmission& t : Report_->Transmission) {
         const size_t step = model.StepOf(t.Joint);
-        const auto* dyad = step == SIZE_MAX ? nullptr : std::get_if<TRRRDyad>(&model.Steps()[step]);
-        if (!dyad) continue;
-        const extended now = DyadAngle(*dyad, positions);
+        const std::optional<extended> angle =
+            step == SIZE_MAX ? std::nullopt : TransmissionAngle(model.Steps()[step], positions);
+        if (!angle) continue;
+        const extended now = *angle;
         changed = changed || now != t.Now;
         t.Now = now;
     }

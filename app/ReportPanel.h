@@ -16,12 +16,12 @@ class QPushButton;
 class QTimer;
 class QTreeWidget;
 class TBackgroundJob;
-class TForm1;
+class TDocument;
 
 class TReportPanel : public QWidget {
 public:
-    /// A window of Form's, named "ReportPanel".
-    explicit TReportPanel(TForm1& Form);
+    /// A window of Window's, named "ReportPanel", reporting on Document's linkage.
+    TReportPanel(TDocument& Document, QWidget& Window);
 
     QTreeWidget* Tree;  ///< a heading per part, its lines below
     QLabel* Status;     ///< what the report is of, or that it is being worked out
@@ -46,7 +46,7 @@ private:
     void showProgress();
     void updateNow();
 
-    TForm1& Form_;
+    TDocument& Document_;
     TBackgroundJob* Job_;
     QTimer* Watch_;
     std::optional<TLinkageReport> Report_;

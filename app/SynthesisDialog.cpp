@@ -29,10 +29,10 @@
 #include <string_view>
 #include <thread>
 
+#include "app/ActionTable.h"
+#include "app/Document.h"
 #include "app/LinkageView.h"
 #include "app/ToolWindowPlace.h"
-#include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 #include "synthesis/FunctionSynthesis.h"
 
 namespace {
@@ -124,8 +124,8 @@ struct TSynthesisDialog::TOutcome {
     extended TolerancePercent = 0;   ///< the largest error that counts, in percent of the targets' extent
 };
 
-TSynthesisDialog::TSynthesisDialog(TForm1& Form)
-    : QDialog(&Form), Form_(Form), Window_(&Form), View_(Form.LinkageView) {
+TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
+    : QDialog(View.window()), Document_(Document), Window_(View.window()), View_(&View) {
     setObjectName("SynthesisDialog");
     setWindowTitle("Synthesis");
     setModal(false);
@@ -210,11 +210,6 @@ TSynthesisDialog::~TSynthesisDialog() {
     if (!Run_) return;
     Run_->CancelFlag = true;
     Run_->Thread.join();
-}
-
-TSynthesisDialog& TSynthesisDialog::Of(TForm1& Form) {
-    if (auto* D = Form.findChild<TSynthesisDialog*>("SynthesisDialog", Qt::FindDirectChildrenOnly)) return *D;
-    return *new TSynthesisDialog(Form);
 }
 
 QWidget* TSynthesisDialog::makePathTab() {
@@ -657,7 +652,7 @@ void TSynthesisDialog::Use() {
         Status->setText("That candidate does not close where it starts: nothing changed.");
         return;
     }
-    Form_.ReplaceLinkage(*Fresh);
+    Document_.ReplaceContent(*Fresh);
     // The linkage shown is the candidate now: its picture over the view would only hide it once it moves.
     CandidateList->clearSelection();
     Status->setText(
@@ -711,14 +706,19 @@ bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
     return QDialog::eventFilter(Watched, Event);
 }
 
-void AddSynthesisItem(TViewMenu& Menu, TForm1& Form) {
-    Menu.Add({"Synthesis...",
-              "SynthesisAction",
-              [&Form] {
-                  TSynthesisDialog& D = TSynthesisDialog::Of(Form);
-                  D.show();
-                  D.raise();
-                  D.activateWindow();
-              },
-              {}});
+void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& View) {
+    // The dialog is made when first asked for and kept, hidden when closed.
+    auto Dialog = std::make_shared<QPointer<TSynthesisDialog>>();
+    Actions.Add({.Id = "SynthesisAction",
+                 .Text = "Synthesis...",
+                 .Run =
+                     [Dialog, &Document, &View] {
+                         if (!*Dialog) *Dialog = new TSynthesisDialog(Document, View);
+                         TSynthesisDialog& D = **Dialog;
+                         D.show();
+                         D.raise();
+                         D.activateWindow();
+                     },
+                 .Group = "windows",
+                 .MenuBar = TMenuBarMenu::Synthesis});
 }

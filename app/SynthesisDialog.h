@@ -24,20 +24,18 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
-class TForm1;
+class TActionTable;
+class TDocument;
 class TLinkageView;
-class TViewMenu;
 
 class TSynthesisDialog final : public QDialog {
     Q_OBJECT
 public:
-    /// The dialog of Form, a child of it named "SynthesisDialog", hidden until shown.
-    explicit TSynthesisDialog(TForm1& Form);
+    /// The dialog of View's window, a child of it named "SynthesisDialog", hidden until shown; its candidates
+    /// are drawn over View, and "Use" makes one Document's linkage.
+    TSynthesisDialog(TDocument& Document, TLinkageView& View);
     /// Cancels a search still running and waits for its thread.
     ~TSynthesisDialog() override;
-
-    /// The dialog of Form, made at the first call.
-    static TSynthesisDialog& Of(TForm1& Form);
 
     QTabWidget* Tabs;
     // Path generation.
@@ -112,7 +110,7 @@ private:
     /// Enables what may be used now.
     void refreshControls();
 
-    TForm1& Form_;
+    TDocument& Document_;
     // The window and its view as they were made: the window hides the dialog as it is taken down, when only
     // its QWidget part is left.
     QWidget* const Window_;
@@ -127,5 +125,5 @@ private:
     std::vector<std::pair<extended, extended>> Pairs_;
 };
 
-/// The view menu's "Synthesis..." item, which shows Form's dialog.
-void AddSynthesisItem(TViewMenu& Menu, TForm1& Form);
+/// The view menu's "Synthesis..." item, which shows the dialog of Document shown by View.
+void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& View);

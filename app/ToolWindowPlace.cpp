@@ -20,3 +20,12 @@ void PlaceBesideWindow(QWidget& Tool, const QWidget& Window, const QWidget* View
                              std::max(Room.top(), Room.bottom() + 1 - Outer.height()));
     Tool.move(X, Y);
 }
+
+QPoint FittedPosition(QRect Frame, QRect Available) {
+    QPoint Shift;
+    if (Frame.right() > Available.right()) Shift.rx() = Available.right() - Frame.right();
+    if (Frame.left() + Shift.x() < Available.left()) Shift.rx() = Available.left() - Frame.left();
+    if (Frame.bottom() > Available.bottom()) Shift.ry() = Available.bottom() - Frame.bottom();
+    if (Frame.top() + Shift.y() < Available.top()) Shift.ry() = Available.top() - Frame.top();
+    return Frame.topLeft() + Shift;
+}

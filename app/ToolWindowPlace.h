@@ -3,7 +3,13 @@
 // nothing by itself.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
+
 class QWidget;
+
+/// Place of a window whose outer rectangle is Frame, moved as little as needed into Available.
+QPoint FittedPosition(QRect Frame, QRect Available);
 
 /// Moves Tool, a top-level window about to be shown for the first time, right of Window, else left of
 /// it, else left of View (over the memo), always within Window's screen; Cascade steps it down by that

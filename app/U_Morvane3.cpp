@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/ActionTable.h"
 #include "app/AnalysisMenu.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
@@ -39,11 +41,8 @@
 #include "app/MotionRun.h"
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
-#include "app/ViewMenu.h"
 #include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
-#include "render/LocalFileName.h"
 
 #ifndef MORVANE_HOMEPAGE
 #define MORVANE_HOMEPAGE "https://morvane.example.org/"
@@ -128,6 +127,22 @@ std::optional<QString> runFileDialog(QFileDialog& Dialog) {
     return Files.first();
 }
 
+/// What a run of the motion does to the window: a halt or a lock stops the run loop (the button says "Run"
+/// again); a reversal in the loop mirrors the speed control, so that it shows the way the crank now turns.
+TMotionRun::THooks runHooks(TForm1& Form) {
+    return {.Stop =
+                [&Form] {
+                    Form.Tag = 0;
+                    Form.RunBtn->setText("Run");
+                },
+            .Mirror =
+                [&Form] {
+                    // The mirror of 0, which runs forwards, is the slowest backwards position.
+                    const int Position = Form.Speedbar->value();
+                    Form.Speedbar->setValue(Position == 0 ? -1 : -Position);
+                }};
+}
+
 }  // namespace
 
 const char* const TForm1::HelpText[21] = {
@@ -154,7 +169,12 @@ const char* const TForm1::HelpText[21] = {
     "points , ",
 };
 
-TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
+TForm1::TForm1(QWidget* Parent)
+    : QWidget(Parent),
+      Document_(new TDocument(this)),
+      FileName(Document_->FileName),
+      Linkage(Document_->Linkage_),
+      Editor(Document_->Editor_) {
     setObjectName("Form1");
     setWindowTitle("Morvane - Version 3");
     setFont(arialFont(11));
@@ -233,9 +253,11 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     StaticText1->setFocusPolicy(Qt::NoFocus);
     StaticText1->setGeometry(0, height() - 20, width(), 20);
 
-    // The view's own menu, opened by a right click where no joint is within reach.
-    Menu_ = new TViewMenu(*this);
-    ViewMenu = Menu_->menu();
+    // The view's own menu, opened by a right click where no joint is within reach; filled from the window's
+    // commands once every feature has added its own.
+    Actions_ = new TActionTable(*this);
+    ViewMenu = new QMenu(this);
+    ViewMenu->setObjectName("ViewMenu");
     LinkageView->OnEmptyRightClick = [this](QPoint GlobalPos) { ShowViewMenu(GlobalPos); };
 
     OpenDialog1 =
@@ -261,7 +283,6 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
     connect(StaticText1, &TClickLabel::clicked, this, [this] { StaticText1Click(); });
 
     setupKeyboard();
-    setupViewKeys();
     setupUndo();
     setupViewMenu();
     setupDrops();
@@ -269,35 +290,42 @@ TForm1::TForm1(QWidget* Parent) : QWidget(Parent) {
 }
 
 TForm1::~TForm1() {
-    // The linkage goes before the view, a child widget: neither may reach the other any more. The history,
-    // a child too, goes after the editor its entries name: none may be undone from now on.
-    History_->OnDocumentChanged = nullptr;
-    // The linkage panel goes first: a cell editor still open commits as it loses the focus.
-    delete LinkagePanelOf(*this);
+    // The linkage panel goes first: a cell editor still open commits as it loses the focus. Then the
+    // document, with the linkage, before the view, a child widget: neither may reach the other any more.
+    delete linkagePanel();
     LinkageView->SetLinkage(nullptr);
-    if (Linkage) Linkage->OnInvalidate = nullptr;
+    delete Document_;
 }
 
 void TForm1::setupViewMenu() {
-    // Its groups in their order: the history (its items show the keys the keyboard's actions take), the
-    // steps by hand, the motion settings, the view, the windows that work on the linkage (synthesis, the
-    // report, the plots, the linkage panel), the exports (which show what the view shows).
-    new TEditGestures(*this, *Menu_);  // first: its items act where the menu was opened
-    Menu_->Group();
+    // The window's commands, group by group in the view menu's order: the edit gestures (first: their
+    // items act where the menu was opened), the history (its items show the keys the keyboard's actions
+    // take), the document, the steps by hand, the motion settings, the view, the windows that work on the
+    // linkage (synthesis, the report, the plots, the linkage panel), the exports (which show what the view
+    // shows).
+    TDocument& Document = *Document_;
+    new TEditGestures(Document, *LinkageView, *Actions_);
     addHistoryItems();
-    Menu_->Group();
     addDocumentItems();
-    Menu_->Group();
-    AddStepItems(*Menu_, *this);
-    Menu_->Group();
-    AddMotionSettings(*Menu_, *this);
-    Menu_->Group();
+    AddStepItems(
+        *Actions_, [this] { return Tag == 0; }, [this](int Direction) { StepByHand(Direction); });
+    AddMotionSettings(*Actions_, Document, *this);
     addViewItems();
-    Menu_->Group();
-    AddSynthesisItem(*Menu_, *this);
-    AddAnalysisItems(*Menu_, *this);
-    AddLinkagePanelItem(*Menu_, *this);
-    SetUpExports(*this);  // starts its own group
+    AddSynthesisItem(*Actions_, Document, *LinkageView);
+    new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
+    Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });
+    new TExports(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
+    addQuitItem();
+    Actions_->FillViewMenu(*ViewMenu);
+    Actions_->Refresh("ViewMenuUndo");
+    Actions_->Refresh("ViewMenuRedo");
+}
+
+TLinkagePanel* TForm1::linkagePanel() const { return Panel_ ? Panel_->panel() : nullptr; }
+
+std::optional<QString> TForm1::askSaveName(QFileDialog& Dialog) {
+    Dialog.setDirectory(SaveDialog1->directory());
+    return ExecFileDialog(Dialog);
 }
 
 void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
@@ -310,20 +338,14 @@ void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
 }
 
 void TForm1::makeLinkage() {
-    Linkage = std::make_unique<TLinkage>();
+    Document_->MakeLinkage();
     Linkage->Left = PaintBox1->x();
     Linkage->Top = PaintBox1->y();
     // The client area is the view's, which is the template's unless the view fills the window.
     Linkage->Width = LinkageView->width();
     Linkage->Height = LinkageView->height();
-    TLinkageView* View = LinkageView;
-    Linkage->OnInvalidate = [this, View] {
-        View->update();
-        emit linkageChanged();
-    };
     Linkage->ConnectDlg = ConnectDlgAdapter_.get();
     LinkageView->SetLinkage(Linkage.get());
-    Editor = std::make_unique<TLinkageEditor>(*Linkage);
 }
 
 bool TForm1::event(QEvent* Event) {
@@ -387,12 +409,7 @@ void TForm1::BuildTestBtnClick() {
         // replaces go into the history.
         TLinkage Fresh;
         BuildDefaultLinkage(Fresh);
-        LinkageView->CancelEdit();
-        TLinkageContent Content = TakeContent(Fresh);
-        SwapContent(*Linkage, Content);
-        auto Canvas = std::make_unique<TQPainterCanvas>();
-        LinkageView->SwapCanvas(Canvas);
-        History_->PushRebuild(*Linkage, std::move(Content), std::move(Canvas));
+        Document_->Rebuild(Fresh);
     });
 }
 
@@ -408,6 +425,15 @@ void TForm1::RunBtnClick() {
             Tag = 0;
             return;
         }
+        if (Linkage) {
+            // A general linkage says once what will not move: nothing at all without a crank (the run does
+            // not start), else the joints nothing places (the rest runs).
+            const TAssemblyCheck& Check = assembly();
+            const std::string Notice = Check.RunNotice();
+            if (Check.RunRefused()) Tag = 0;
+            if (!Notice.empty()) ShowMessage(this, QString::fromLocal8Bit(Notice.c_str()));
+            if (Tag != 1) return;
+        }
         RunBtn->setText("Stop");
         struct Depth {
             int& Count;
@@ -415,7 +441,7 @@ void TForm1::RunBtnClick() {
             ~Depth() { --Count; }
         } InLoop(RunDepth_);
         // From this click to the one that stops it: one run.
-        TMotionRun Run(*this, TMotionRun::TKind::Loop);
+        TMotionRun Run(*this, TMotionRun::TKind::Loop, runHooks(*this));
         try {
             do {
                 // The linkage is the form's for good. A handler the event processing runs may replace
@@ -449,39 +475,16 @@ void TForm1::LoadBtnClick() {
 
 void TForm1::LoadFile(const QString& Path) {
     guarded(this, [&] {
-        FileName = Path;
-        TLinkage* const Current = Linkage.get();
-        if (!Current) return;
-        // Read into a linkage of its own, all or nothing; the content it replaces goes into the history.
-        TLinkage Fresh;
-        bool Loaded = false;
-        try {
-            Loaded = Fresh.LoadFromFile(LocalFileName(FileName));
-        } catch (...) {
-            Current->Invalidate();
-            throw;
-        }
-        if (!Loaded) {
-            Current->Invalidate();
+        if (!Document_->Load(Path)) {
             ShowMessage(this, QString::fromStdString(NotLinkageFileMessage(FileName.toStdString())));
             return;
         }
-        LinkageView->CancelEdit();
-        TLinkageContent Content = TakeContent(Fresh);
-        SwapContent(*Current, Content);
+        // Every linkage loaded opens at actual size.
         LinkageView->ActualSize();
-        History_->PushLoad(*Current, std::move(Content), FileName);
     });
 }
 
-void TForm1::ReplaceLinkage(TLinkage& Fresh) {
-    TLinkage* const Current = Linkage.get();
-    if (!Current) return;
-    LinkageView->CancelEdit();
-    TLinkageContent Content = TakeContent(Fresh);
-    SwapContent(*Current, Content);
-    History_->PushLoad(*Current, std::move(Content));
-}
+void TForm1::ReplaceLinkage(TLinkage& Fresh) { Document_->ReplaceContent(Fresh); }
 
 void TForm1::FormCloseQuery() {
     guarded(this, [&] {
@@ -510,12 +513,14 @@ void TForm1::closeEvent(QCloseEvent* Event) {
     Event->accept();
 }
 
-void TForm1::ShowViewMenu(QPoint GlobalPos) { Menu_->Popup(GlobalPos); }
+void TForm1::ShowViewMenu(QPoint GlobalPos) {
+    if (!ViewMenu->isEmpty()) ViewMenu->popup(GlobalPos);
+}
 
 void TForm1::StepByHand(int Direction) {
     guarded(this, [&] {
         if (Tag != 0 || !Linkage) return;
-        TMotionRun Run(*this, TMotionRun::TKind::ByHand);
+        TMotionRun Run(*this, TMotionRun::TKind::ByHand, runHooks(*this));
         const TStepResult Result = Run.Step(*Linkage, Direction);
         Linkage->Invalidate();
         Run.Report(Result);

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Document.h"
 #include "linkage/Linkage.h"
 #include "motion/AssemblyCheck.h"
 
@@ -23,26 +24,22 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QUndoStack;
+class TActionTable;
 class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;
 class TEditHistory;
 class TLinkageEditor;
+class TLinkagePanel;
+class TLinkagePanelDock;
 class TLinkageView;
 struct TEditResult;
-class TViewMenu;
-
-/// What is selected for editing: joints by name, rods by their place in the linkage's rod list.
-struct TEditSelection {
-    std::vector<std::string> Joints;
-    std::vector<size_t> Rods;
-
-    bool Empty() const { return Joints.empty() && Rods.empty(); }
-    bool operator==(const TEditSelection&) const = default;
-};
 
 class TForm1 : public QWidget {
     Q_OBJECT
+    /// The document shown; made first, as the fields below that are its own refer to it.
+    TDocument* const Document_;
+
 public:
     explicit TForm1(QWidget* Parent = nullptr);
     ~TForm1() override;
@@ -79,15 +76,22 @@ public:
 
     /// The running flag of the motion loop: 0 stopped, 1 running.
     int Tag = 0;
-    /// The file name last chosen in the save or load dialog.
-    QString FileName;
-    /// The linkage shown: made at the first activation and kept while the window lives. A load,
-    /// "Draw default linkage" and their undo exchange its content, never the linkage itself.
-    std::unique_ptr<TLinkage> Linkage;
+    /// The file name last chosen in the save or load dialog: the document's.
+    QString& FileName;
+    /// The linkage shown, the document's: made at the first activation and kept while the window lives. A
+    /// load, "Draw default linkage" and their undo exchange its content, never the linkage itself.
+    std::unique_ptr<TLinkage>& Linkage;
 
-    /// The editing of the linkage shown, made with it and kept as long (a load or "New linkage" exchanges the
-    /// linkage's content; the editor follows the names by itself).
-    std::unique_ptr<TLinkageEditor> Editor;
+    /// The editing of the linkage shown, the document's, made with it and kept as long (a load or "New
+    /// linkage" exchanges the linkage's content; the editor follows the names by itself).
+    std::unique_ptr<TLinkageEditor>& Editor;
+
+    /// The document shown, which the window's features work on.
+    TDocument& document() const { return *Document_; }
+    /// The window's commands, which its menus read.
+    TActionTable& actionTable() const { return *Actions_; }
+    /// The linkage panel, or null before it first opened.
+    TLinkagePanel* linkagePanel() const;
 
     /// The connection dialog the right click on a joint opens, for this and every later linkage.
     void SetConnectDlg(TConnectDlg* Dialog);
@@ -130,37 +134,20 @@ public:
     /// True when the linkage was written.
     bool SaveClick();
 
-    /// Takes the result of an edit of Editor: a record becomes one undo step (records of moves of one joint
-    /// made one after the other merge), the linkage repaints; a switch to the general motion is said by
-    /// ShowStatus. A refused edit changes nothing: its one-line reason is given back for the caller to show;
-    /// empty when the edit was done or changed nothing.
+    // The document's, as TDocument says. A status is also shown as a tip by the view while the linkage panel
+    // is closed; a single joint selected is the one the plots' readout follows.
     QString ApplyEdit(TEditResult Result);
-    /// Says Text about the last edit: statusShown, and a tip by the view when the linkage panel is closed.
-    void ShowStatus(const QString& Text);
-    /// What is selected for editing; SetSelection emits selectionChanged when it changes. A single joint
-    /// selected is also the one the plots' readout follows.
-    const TEditSelection& selection() const { return Selection_; }
-    void SetSelection(TEditSelection Selection);
-    /// The linkage panel says when it shows and hides.
-    bool linkagePanelShown() const { return PanelShown_; }
-    void SetLinkagePanelShown(bool Shown);
-    /// True when the view draws the editor's marks (the joint or rod a click would take, the selection,
-    /// joints never placed): for a general linkage, or while the linkage panel is shown. Otherwise the
-    /// view draws exactly the linkage.
-    bool editorLook() const;
-    /// What the motion can place of the linkage shown (Gruebler's count, joints never placed), checked once
-    /// for each shape and names of it: the panel's status line and the view's dashed joints read it.
-    /// Linkage must be made.
-    const TAssemblyCheck& assembly() const;
-    /// The name of the document shown: its file's name, or "Untitled".
-    QString documentName() const;
-    /// The window title for the document: the program's caption alone for no file and no change, else
-    /// "NAME - " before it, with a "*" after NAME for a change not saved.
-    QString DocumentTitle() const;
-    /// True when the linkage differs from its file (or from how it began) by edits of the editor, which
-    /// closing asks about; drags and the connection dialog alone never count.
-    bool editorModified() const;
-    TEditHistory& history() const { return *History_; }
+    void ShowStatus(const QString& Text) { Document_->ShowStatus(Text); }
+    const TEditSelection& selection() const { return Document_->selection(); }
+    void SetSelection(TEditSelection Selection) { Document_->SetSelection(std::move(Selection)); }
+    bool linkagePanelShown() const { return Document_->linkagePanelShown(); }
+    void SetLinkagePanelShown(bool Shown) { Document_->SetLinkagePanelShown(Shown); }
+    bool editorLook() const { return Document_->editorLook(); }
+    const TAssemblyCheck& assembly() const { return Document_->assembly(); }
+    QString documentName() const { return Document_->documentName(); }
+    QString DocumentTitle() const { return Document_->DocumentTitle(); }
+    bool editorModified() const { return Document_->editorModified(); }
+    TEditHistory& history() const { return Document_->history(); }
 
     /// Where the sample files are: share/morvane3/samples in an installed tree, else beside the program.
     static QString SamplesFolder();
@@ -183,17 +170,6 @@ public:
     /// Number of motion loops now on the stack (more than one after two clicks in one round).
     int runDepth() const { return RunDepth_; }
 
-signals:
-    /// The linkage shown asked for a repaint: a step, a drag's move, an edit, an undo, a load. Many come per
-    /// second while running: receivers gather them.
-    void linkageChanged();
-    void selectionChanged();
-    void statusShown(const QString& Text);
-    /// editorLook() may have changed.
-    void editorLookChanged();
-    /// The document's file or its changes since saved changed (the title follows).
-    void documentChanged();
-
 protected:
     bool event(QEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
@@ -207,20 +183,24 @@ protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-    /// Fills the view menu, group by group.
+    /// Adds the window's commands to the table, group by group, and fills the view menu from it.
     void setupViewMenu();
-    // Each in ViewControls.cpp: the zoom keys' actions (from the constructor), the view menu's "View"
-    // group, and the view's place as "Fill the window" has it.
-    void setupViewKeys();
+    // Each in ViewControls.cpp: the view's commands (its group in the view menu, the zoom keys), and the
+    // view's place as "Fill the window" has it.
     void addViewItems();
     void layoutView();
-    // Each in FormDesktop.cpp, called once from the constructor.
+    // In FormDesktop.cpp and FormDocument.cpp, called once from the constructor: the buttons' keys, and the
+    // document wired to the view and the title.
     void setupKeyboard();
     void setupUndo();
     /// The view menu's "Undo" and "Redo", showing the keys of the window's own.
     void addHistoryItems();
-    /// The view menu's "New linkage" and "Save".
+    /// The view menu's "New linkage" and "Save", and the keys of Open and Save as.
     void addDocumentItems();
+    /// Quit, last of the file's commands.
+    void addQuitItem();
+    /// Asks for the name of a file to write in Dialog, opened in the folder "Save as..." shows now.
+    std::optional<QString> askSaveName(QFileDialog& Dialog);
     void setupDrops();
     /// Gives the keyboard focus back to the form, or the modal window below, when a modal window closes
     /// and nothing else takes it (Refocus.cpp).
@@ -231,26 +211,24 @@ private:
     void fitToScreen();
     /// "Save as...": asks for the file and writes it; true when written.
     bool saveAs();
-    /// After each change of the history: the title, the selection kept to what exists, a repaint.
-    void historyChanged();
     /// Closing with unsaved edits of the editor: true when the window may close (saved or discarded).
     bool confirmClose();
 
-    TViewMenu* Menu_ = nullptr;
-    TEditHistory* History_ = nullptr;
+    TActionTable* Actions_ = nullptr;
+    TLinkagePanelDock* Panel_ = nullptr;
     std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
     bool Activated_ = false;
     bool Shown_ = false;
     bool Closing_ = false;
     bool ClosePending_ = false;
     bool CloseConfirmed_ = false;
-    TEditSelection Selection_;
-    mutable TAssemblyCheck Assembly_;
-    mutable uint64_t AssemblyNames_ = 0;
-    mutable bool AssemblyChecked_ = false;
-    bool PanelShown_ = false;
     int RunDepth_ = 0;
     bool FillWindow_ = false;
     /// The controls under the view and their designed places, which "Fill the window" moves down.
     std::vector<std::pair<QWidget*, QRect>> BelowView_;
 };
+
+/// The linkage panel of Form, or null before it first opened.
+TLinkagePanel* LinkagePanelOf(const TForm1& Form);
+/// Opens Form's linkage panel when closed, closes it when open (as Ctrl+L does).
+void ToggleLinkagePanel(TForm1& Form);

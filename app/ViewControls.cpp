@@ -1,5 +1,5 @@
-// The view's controls on the main form: the "View" group of the view's menu, the keys that zoom and pan
-// the view, and "Fill the window", which lets the view grow with the window.
+// The view's controls on the main form: the view's commands (the "View" group of the view's menu, the keys
+// that zoom and pan the view), and "Fill the window", which lets the view grow with the window.
 //
 // The keys: Ctrl++ (or Ctrl+=), Ctrl+- and Ctrl+0 are the window's, as no control uses them. F, G, the
 // arrows and Space mean something in the memo (text), the buttons (Space presses one) and the speed control
@@ -11,11 +11,11 @@
 #include <QMenu>
 #include <algorithm>
 
+#include "app/ActionTable.h"
 #include "app/FormKeys.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
-#include "app/ViewMenu.h"
 
 namespace {
 // The window's client area as designed (the outer 870 x 640 less the frame assumed, 16 x 39): within it
@@ -25,41 +25,45 @@ constexpr int kClientHeight = 640 - 39;
 
 }  // namespace
 
-void TForm1::setupViewKeys() {
-    const auto makeAction = [this](const char* Name, const QList<QKeySequence>& Keys, std::function<void()> Work) {
-        return AddWindowAction(*this, Name, Keys, std::move(Work));
-    };
-    ZoomInAction =
-        makeAction("ZoomInAction", KeysOf(QKeySequence::ZoomIn, {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}),
-                   [this] { LinkageView->ZoomAboutCentre(1); });
-    ZoomOutAction = makeAction("ZoomOutAction", KeysOf(QKeySequence::ZoomOut, {QKeySequence("Ctrl+-")}),
-                               [this] { LinkageView->ZoomAboutCentre(-1); });
-    ActualSizeAction = makeAction("ActualSizeAction", {QKeySequence("Ctrl+0")}, [this] { LinkageView->ActualSize(); });
-}
-
 void TForm1::addViewItems() {
     TLinkageView* const View = LinkageView;
-    QAction* ZoomIn = Menu_->Add({"Zoom in", "ZoomIn", [View] { View->ZoomAboutCentre(1); },
-                                  [View] { return View->transform().Scale < kMaxZoom; }});
-    QAction* ZoomOut = Menu_->Add({"Zoom out", "ZoomOut", [View] { View->ZoomAboutCentre(-1); },
-                                   [View] { return View->transform().Scale > kMinZoom; }});
-    QAction* Fit =
-        Menu_->Add({"Fit linkage", "FitLinkage", [View] { View->FitLinkage(); }, [View] { return View->canFit(); }});
-    QAction* Actual = Menu_->Add({"Actual size",
-                                  "ActualSize",
-                                  [View] { View->ActualSize(); },
-                                  [View] { return !View->transform().Identity(); },
-                                  {},
-                                  [View] {
-                                      return QStringLiteral("Actual size (currently %1)")
-                                          .arg(TLinkageView::ZoomPercent(View->transform().Scale));
-                                  }});
-    ShowKeys(ZoomIn, ZoomInAction->shortcuts());
-    ShowKeys(ZoomOut, ZoomOutAction->shortcuts());
-    ShowKeys(Fit, {QKeySequence(Qt::Key_F)});
-    ShowKeys(Actual, ActualSizeAction->shortcuts());
+    TActionTable& Table = *Actions_;
+    const auto item = [&Table](TCommand Command) {
+        Command.Group = "view";
+        Command.MenuBar = TMenuBarMenu::View;
+        return Table.Add(std::move(Command));
+    };
+    ZoomInAction = item({.Id = "ZoomIn",
+                         .Text = "Zoom in",
+                         .Run = [View] { View->ZoomAboutCentre(1); },
+                         .Keys = KeysOf(QKeySequence::ZoomIn, {QKeySequence("Ctrl++"), QKeySequence("Ctrl+=")}),
+                         .WindowAction = "ZoomInAction",
+                         .Enabled = [View] { return View->transform().Scale < kMaxZoom; }});
+    ZoomOutAction = item({.Id = "ZoomOut",
+                          .Text = "Zoom out",
+                          .Run = [View] { View->ZoomAboutCentre(-1); },
+                          .Keys = KeysOf(QKeySequence::ZoomOut, {QKeySequence("Ctrl+-")}),
+                          .WindowAction = "ZoomOutAction",
+                          .Enabled = [View] { return View->transform().Scale > kMinZoom; }});
+    item({.Id = "FitLinkage",
+          .Text = "Fit linkage",
+          .Run = [View] { View->FitLinkage(); },
+          .Keys = {QKeySequence(Qt::Key_F)},
+          .Scope = TKeyScope::Unused,
+          .Enabled = [View] { return View->canFit(); }});
+    ActualSizeAction = item({.Id = "ActualSize",
+                             .Text = "Actual size",
+                             .Run = [View] { View->ActualSize(); },
+                             .Keys = {QKeySequence("Ctrl+0")},
+                             .WindowAction = "ActualSizeAction",
+                             .Enabled = [View] { return !View->transform().Identity(); },
+                             .Caption =
+                                 [View] {
+                                     return QStringLiteral("Actual size (currently %1)")
+                                         .arg(TLinkageView::ZoomPercent(View->transform().Scale));
+                                 }});
 
-    QMenu* Pan = Menu_->AddSubmenu("Pan", "PanMenu");
+    item({.Id = "PanMenu", .Text = "Pan", .Kind = TCommandKind::Submenu});
     const struct {
         const char* Caption;
         const char* Name;
@@ -70,22 +74,28 @@ void TForm1::addViewItems() {
                       {"Up", "PanUp", 0, -1, Qt::Key_Up},
                       {"Down", "PanDown", 0, 1, Qt::Key_Down}};
     for (const auto& D : Directions)
-        ShowKeys(Menu_->Add(Pan, {D.Caption, D.Name, [View, D] { View->PanStep(D.DX, D.DY); }, {}}),
-                 {QKeySequence(D.Key)});
+        Table.Add({.Id = D.Name,
+                   .Text = D.Caption,
+                   .Run = [View, D] { View->PanStep(D.DX, D.DY); },
+                   .MenuBar = TMenuBarMenu::View,
+                   .Keys = {QKeySequence(D.Key)},
+                   .Scope = TKeyScope::Unused,
+                   .Submenu = "PanMenu"});
 
-    QAction* Grid = Menu_->Add({"Show grid",
-                                "ShowGrid",
-                                [View] { View->SetGridShown(!View->gridShown()); },
-                                {},
-                                [View] { return View->gridShown(); }});
-    ShowKeys(Grid, {QKeySequence(Qt::Key_G)});
-    Menu_->Add({"Snap to grid",
-                "SnapToGrid",
-                [View] { View->SetSnapping(!View->snapping()); },
-                {},
-                [View] { return View->snapping(); }});
-    Menu_->Add(
-        {"Fill the window", "FillWindow", [this] { SetFillWindow(!FillWindow_); }, {}, [this] { return FillWindow_; }});
+    item({.Id = "ShowGrid",
+          .Text = "Show grid",
+          .Run = [View] { View->SetGridShown(!View->gridShown()); },
+          .Keys = {QKeySequence(Qt::Key_G)},
+          .Scope = TKeyScope::Unused,
+          .Checked = [View] { return View->gridShown(); }});
+    item({.Id = "SnapToGrid",
+          .Text = "Snap to grid",
+          .Run = [View] { View->SetSnapping(!View->snapping()); },
+          .Checked = [View] { return View->snapping(); }});
+    item({.Id = "FillWindow",
+          .Text = "Fill the window",
+          .Run = [this] { SetFillWindow(!FillWindow_); },
+          .Checked = [this] { return FillWindow_; }});
 }
 
 void TForm1::keyPressEvent(QKeyEvent* Event) {
@@ -138,7 +148,8 @@ void TForm1::layoutView() {
     // Filling, the view takes the room beyond the designed client area, to its right and below, less what the
     // linkage panel takes at the right; the controls under it move down with its bottom edge. The memo, left of
     // the view, stays.
-    const int ExtraWidth = FillWindow_ ? std::max(0, width() - LinkagePanelRoom(*this) - kClientWidth) : 0;
+    const int Room = Panel_ ? Panel_->room() : 0;
+    const int ExtraWidth = FillWindow_ ? std::max(0, width() - Room - kClientWidth) : 0;
     const int ExtraHeight = FillWindow_ ? std::max(0, height() - kClientHeight) : 0;
     const QRect Designed = PaintBox1->geometry();
     LinkageView->setGeometry(Designed.adjusted(0, 0, ExtraWidth, ExtraHeight));
@@ -147,5 +158,11 @@ void TForm1::layoutView() {
         Linkage->Width = LinkageView->width();
         Linkage->Height = LinkageView->height();
     }
-    PlaceLinkagePanel(*this);
+    if (Panel_) Panel_->Place();
+}
+
+TLinkagePanel* LinkagePanelOf(const TForm1& Form) { return Form.linkagePanel(); }
+
+void ToggleLinkagePanel(TForm1& Form) {
+    if (QAction* Action = Form.actionTable().windowAction("LinkagePanelItem")) Action->trigger();
 }

@@ -84,6 +84,39 @@ void drawBar(TCanvas& Canvas, TPoint a, TPoint b, int32_t h) {
     Canvas.LineTo(k1);
 }
 
+/// A plate's joints, in its order, when the rod is one: a general linkage's rod (no guide) through three or
+/// more joints not on one line. Empty for a straight rod, which is drawn as a bar.
+std::vector<TFloatPoint> plateCorners(const TLinkage& L, const TRod& Rod) {
+    std::vector<TFloatPoint> corners;
+    if (L.MotionType != TMotionType::General || Rod.Force->Kind == DriveKind::Guide || Rod.Connections.size() < 3)
+        return corners;
+    for (const TShortName& name : Rod.Connections)
+        if (const TConnection* c = L.FindConnection(name.view())) corners.push_back(c->Position);
+    if (corners.size() < 3) return {};
+    const TFloatPoint a = corners.front(), b = corners.back();
+    const extended dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
+    // Off the line by more than a billionth of the rod: no zoom shows less.
+    for (const TFloatPoint& p : corners)
+        if (length > 0 && std::fabs((p.Y - a.Y) * dx - (p.X - a.X) * dy) > 1e-9L * length * length) return corners;
+    return {};
+}
+
+/// A plate as the outline through its corners, in order and back to the first.
+void drawPlate(TCanvas& Canvas, const TScreen& Screen, const std::vector<TFloatPoint>& Corners, bool Identity) {
+    for (size_t i = 0; i < Corners.size(); ++i) {
+        const TFloatPoint from = Corners[i], to = Corners[(i + 1) % Corners.size()];
+        TPoint a, b;
+        if (Identity) {
+            a = RoundPoint(from);
+            b = RoundPoint(to);
+        } else if (!Screen.line(Screen.map(from), Screen.map(to), 3, a, b)) {
+            continue;
+        }
+        Canvas.MoveTo(a);
+        Canvas.LineTo(b);
+    }
+}
+
 void drawMarker(TCanvas& Canvas, const TConnection& C, TPoint p) {
     if (C.Kind == JointKind::Fixed)
         Canvas.Rectangle(sub(p.X, 5), sub(p.Y, 5), add(p.X, 5), add(p.Y, 5));
@@ -191,7 +224,12 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
         const int index = static_cast<int>(r);
         // The pen is set whether the bar shows or not: the markers take its colour, and the next paint's
         // background the pen this one leaves.
-        if (identity) {
+        if (const std::vector<TFloatPoint> corners = plateCorners(*this, *rod); !corners.empty()) {
+            Canvas.BeginPart({TKind::Outline, index, {}});
+            Canvas.SetPenWidth(2);
+            Canvas.SetPenColor(rod->Color);
+            drawPlate(Canvas, screen, corners, identity);
+        } else if (identity) {
             Canvas.BeginPart({TKind::Outline, index, {}});
             Canvas.SetPenWidth(2);
             Canvas.SetPenColor(rod->Color);

@@ -653,14 +653,14 @@ public:
         step(TEditRecord::TRodPresence{L_.Rods.size(), r, std::move(Rod)});
     }
     /// A new joint, named the first free name (the caller made sure that there is one); returns it.
-    const TConnection& addJoint(bool Fixed, TFloatPoint At) {
+    const TConnection& addJoint(bool Fixed, TFloatPoint At, bool Traced = false) {
         shape();
         uint64_t n = 0;
         E_.JointNumbers_.First(n);
         auto c = std::make_unique<TConnection>();
         c->Name = jointNameOf(n);
         c->Position = At;
-        c->Kind = Fixed ? JointKind::Fixed : JointKind::Moving;
+        c->Kind = Fixed ? JointKind::Fixed : Traced ? JointKind::Traced : JointKind::Moving;
         c->Color = Fixed ? kNewFixedJointColor : kNewMovingJointColor;
         c->ClearTrace();
         Result_.Joint = c->Name;
@@ -778,6 +778,27 @@ TEditResult TLinkageEditor::AddRodToNewJoint(std::string_view From, TFloatPoint 
     build.switchToGeneral();
     const TConnection& joint = build.addJoint(false, At);
     build.addRod(build.newRod(*L_.FindConnection(from), joint));
+    return build.done();
+}
+
+TEditResult TLinkageEditor::AddPointOnRod(size_t Rod, TFloatPoint At) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (!finitePoint(At)) return refused("A joint's place must be a finite point");
+    TRod& rod = *L_.Rods[Rod];
+    if (rod.Force->Kind == DriveKind::Guide) return refused("A joint on a guide slides along it: it is no point of it");
+    if (rod.Connections.size() < 2) return refused("A rod needs at least two joints");
+    uint64_t n;
+    if (!JointNumbers_.First(n)) return refused(kNoJointName);
+    TBuild build(*this, "Add point " + jointNameOf(n) + " on " + rod.Name);
+    build.switchToGeneral();
+    build.clearTraces();
+    const TConnection& joint = build.addJoint(false, At, true);
+    // Before the rod's last name: its first and last joints, which its line and drawn ends follow, stay.
+    TRodValue v = TBuild::valueOf(rod);
+    v.Connections.insert(v.Connections.end() - 1, TShortName(joint.Name));
+    build.follow(v);
+    build.setRod(rod, std::move(v));
     return build.done();
 }
 

@@ -221,6 +221,9 @@ public:
     /// A new moving joint at At and a rod from joint From to it, in one record.
     TEditResult AddRodToNewJoint(std::string_view From, TFloatPoint At);
     /// A crank (drive step 1 and magnitude 1), a guide or a plain rod (no step, no magnitude).
+    /// Adds a traced moving joint at At to rod Rod, among its names before the last: a point rigid on the rod
+    /// (a plate's, off its line), one undo step. Refused on a guide, whose further joints slide.
+    TEditResult AddPointOnRod(size_t Rod, TFloatPoint At);
     TEditResult SetRodKind(size_t Rod, TRodKind Kind);
     /// "Turn about the other end": the rod's joints in the opposite order, so that a crank turns about
     /// what was its last joint.

@@ -275,6 +275,11 @@ bool TAssemblyCheck::IsNeverPlaced(const TConnection* C) const {
 }
 
 std::string TAssemblyCheck::FreedomText() const {
+    // Links beside the ground that cannot move: a structure, or one with rods to spare.
+    if (Mobility.Links > 1 && Mobility.Freedom == 0) return "0 degrees of freedom: a structure, it cannot move";
+    if (Mobility.Links > 1 && Mobility.Freedom < 0)
+        return std::to_string(Mobility.Freedom) + " degrees of freedom: over-constrained by " +
+               std::to_string(-Mobility.Freedom);
     return std::to_string(Mobility.Freedom) + (Mobility.Freedom == 1 ? " degree" : " degrees") + " of freedom (" +
            std::to_string(Mobility.Links) + (Mobility.Links == 1 ? " link, " : " links, ") +
            std::to_string(Mobility.Joints) + (Mobility.Joints == 1 ? " pin or slider)" : " pins and sliders)");
@@ -290,6 +295,14 @@ std::string TAssemblyCheck::AssemblyText() const {
 }
 
 std::string TAssemblyCheck::StatusLine() const { return FreedomText() + ". " + AssemblyText(); }
+
+std::string TAssemblyCheck::RunNotice() const {
+    if (RunRefused()) return kNoCrankText;
+    if (FourBarStages || NeverPlaced.empty()) return {};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < NeverPlaced.size() && i < kNeverPlacedNamed; ++i) names.push_back(NeverPlaced[i]->Name);
+    return NeverPlacedText(names, NeverPlaced.size());
+}
 
 std::string NeverPlacedText(const std::vector<std::string>& Names, size_t Count) {
     Count = std::max(Count, Names.size());

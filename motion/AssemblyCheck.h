@@ -72,7 +72,8 @@ struct TAssemblyCheck {
 
     /// True when C is one of NeverPlaced (the view draws those dashed).
     bool IsNeverPlaced(const TConnection* C) const;
-    /// "1 degree of freedom (4 links, 4 pins and sliders)".
+    /// "1 degree of freedom (4 links, 4 pins and sliders)"; for links that cannot move, "0 degrees of
+    /// freedom: a structure, it cannot move" or "-2 degrees of freedom: over-constrained by 2".
     std::string FreedomText() const;
     /// "Every moving joint is placed by the motion", or "J7 and J8 are never placed: each needs two rods
     /// to placed joints, or a rod to a placed joint and a guide" (NeverPlacedText), that after "No rod is a
@@ -80,6 +81,11 @@ struct TAssemblyCheck {
     std::string AssemblyText() const;
     /// FreedomText() and AssemblyText() as one line.
     std::string StatusLine() const;
+    /// What Run says before it starts, once: for the general motion without a crank kNoCrankText (and Run
+    /// does not start); with joints never placed, the sentence naming them (NeverPlacedText); else nothing.
+    std::string RunNotice() const;
+    /// True when Run refuses to start: the general motion has no crank.
+    bool RunRefused() const { return !FourBarStages && !HasCrank; }
 
     /// NeverPlaced sorted by address, for IsNeverPlaced.
     std::vector<const TConnection*> Sorted;
@@ -88,6 +94,9 @@ struct TAssemblyCheck {
 /// Checks the linkage: its count, and the general motion's plan for its shape as it is now (the plan is
 /// kept in the linkage, as a step would keep it, so that checking after each edit costs the step nothing).
 TAssemblyCheck CheckAssembly(TLinkage& Linkage);
+
+/// Why Run does not start a general linkage without a crank.
+inline constexpr char kNoCrankText[] = "No rod is a crank: nothing drives the linkage";
 
 /// The most joints the sentence about joints never placed names.
 inline constexpr size_t kNeverPlacedNamed = 6;

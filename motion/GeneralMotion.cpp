@@ -34,16 +34,18 @@ public:
 
     void StepThroughBinds(int Direction) {
         compute(Direction);
-        commit();
+        commit(Direction);
     }
 
     TStepBind TryStep(int Direction) {
         const size_t bound = compute(Direction);
-        if (bound == kNoBind) {
-            commit();
-            return {};
-        }
-        return {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], M_.Angles.empty() ? 0 : M_.Angles.front()};
+        const extended angle = M_.Angles.empty() ? 0 : M_.Angles.front();
+        if (bound != kNoBind) return {M_.Joints[PlacedJoint(M_.Plan.Placements[bound])], angle};
+        // What no placement needed must still hold: a redundant rod that would stretch binds.
+        if (const size_t broken = FirstBrokenCheck(M_.Plan, M_.Positions); broken != kNoBind)
+            return {M_.Joints[M_.Plan.Checks[broken].Joint], angle};
+        commit(Direction);
+        return {};
     }
 
 private:
@@ -53,10 +55,15 @@ private:
         for (size_t k = 0; k < cranks.size(); ++k)
             M_.Angles[k] = GeneralCrankAngle(L_.Rods[cranks[k].Rod]->Angle, Direction, cranks[k].StepDegrees);
         for (size_t j = 0; j < M_.Joints.size(); ++j) M_.Positions[j] = M_.Joints[j]->Position;
-        return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed);
+        // The last step's two poses predict this one's only when that step went the same way from where the
+        // one before it left the joints, and nothing moved them since.
+        Continued_ = M_.HasLast && M_.LastDirection == Direction && M_.Positions == M_.Last;
+        const bool predict = Continued_ && M_.HasBefore;
+        return EvaluatePlan(M_.Plan, M_.Angles, M_.Positions, M_.Placed, kNoBind,
+                            predict ? std::span<const TFloatPoint>(M_.Before) : std::span<const TFloatPoint>());
     }
 
-    void commit() {
+    void commit(int Direction) {
         const TMotionPlan& plan = M_.Plan;
         for (size_t i = 0; i < M_.Moves.size(); ++i)
             if (M_.Placed[i]) M_.Moves[i].Joint->SetPosition(M_.Positions[M_.Moves[i].Index]);
@@ -66,10 +73,17 @@ private:
             if (e.First != kNoJoint) rod.P1 = M_.Joints[e.First]->Position;
             if (e.Last != kNoJoint) rod.P2 = M_.Joints[e.Last]->Position;
         }
+        // This step started where the last one ended when it continued it: those are its two poses.
+        M_.Before.swap(M_.Last);
+        M_.HasBefore = Continued_;
+        M_.Last = M_.Positions;
+        M_.HasLast = true;
+        M_.LastDirection = Direction;
     }
 
     TLinkage& L_;
     TGeneralMotion& M_;
+    bool Continued_ = false;  ///< the step computed started where the last one ended, the same way
 };
 }  // namespace
 

@@ -58,8 +58,9 @@ bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U,
 /// Works out the derivatives of each step's joint from the points it is placed from.
 class TDifferentiate {
 public:
-    TDifferentiate(const std::vector<TCrankDrive>& Cranks, std::span<const TFloatPoint> P, std::span<TJointMotion> M)
-        : Cranks_(Cranks), P_(P), M_(M) {}
+    TDifferentiate(const std::vector<TCrankDrive>& Cranks, std::span<const TFloatPoint> P, std::span<TJointMotion> M,
+                   const std::vector<TNewtonGroup>* Groups = nullptr)
+        : Cranks_(Cranks), Groups_(Groups), P_(P), M_(M) {}
 
     void operator()(const TCrankPoint& S) {
         const TCrankDrive& crank = Cranks_[S.Crank];
@@ -69,7 +70,15 @@ public:
         set(S.Joint, pivot.Velocity + k * perp(d), pivot.Acceleration - (k * k) * d, pivot.Known);
     }
 
-    void operator()(const TRigidPoint& S) { rigid(S.Joint, S.A, S.B, S.A, S.Offset); }
+    void operator()(const TRigidPoint& S) { rigid(S.Joint, S.A, S.B, S.A, S.Offset, S.Across); }
+
+    void operator()(const TGroupJoint& S) {
+        // The first of the group's joints works out the whole group's from its Jacobian.
+        if (S.Member != 0) return;
+        const TNewtonGroup& g = (*Groups_)[S.Group];
+        if (!GroupDerivatives(g, P_, M_))
+            for (const TJointIndex j : g.Joints) unknown(j);
+    }
 
     void operator()(const TRockerTip& S) {
         // The tip lies the rounded remainder beyond the middle joint, as the stage puts it.
@@ -127,13 +136,16 @@ private:
         return std::fabs(Squared - rr) <= kHeld * (Squared + rr);
     }
 
-    // X = Base + S u, u the unit vector from A to B.
-    void rigid(TJointIndex X, TJointIndex A, TJointIndex B, TJointIndex Base, extended S) {
+    // X = Base + S u + T perp(u), u the unit vector from A to B.
+    void rigid(TJointIndex X, TJointIndex A, TJointIndex B, TJointIndex Base, extended S, extended T = 0) {
         const TJointMotion &a = M_[A], &b = M_[B], &base = M_[Base];
         TFloatPoint u, du, ddu;
         if (!a.Known || !b.Known ||
             !turningUnit(P_[B] - P_[A], b.Velocity - a.Velocity, b.Acceleration - a.Acceleration, u, du, ddu))
             return unknown(X);
+        if (T != 0)
+            return set(X, base.Velocity + S * du + T * perp(du), base.Acceleration + S * ddu + T * perp(ddu),
+                       base.Known);
         set(X, base.Velocity + S * du, base.Acceleration + S * ddu, base.Known);
     }
 
@@ -144,6 +156,7 @@ private:
     }
 
     const std::vector<TCrankDrive>& Cranks_;
+    const std::vector<TNewtonGroup>* Groups_;
     std::span<const TFloatPoint> P_;
     std::span<TJointMotion> M_;
 };
@@ -184,9 +197,10 @@ public:
         P_[S.Joint] = a;
         return true;
     }
-    // The stages have neither.
+    // The stages have none of these.
     bool operator()(const TRigidPoint&) { return true; }
     bool operator()(const TRRPDyad&) { return true; }
+    bool operator()(const TGroupJoint&) { return true; }
 
     /// The next dyad meets at its touching point.
     bool Touch = false;
@@ -272,6 +286,7 @@ public:
         return {a, R_.Joining(S.Joint, S.B, a)};
     }
     std::array<uint32_t, 2> operator()(const TRockerTip&) const { return {kNoRod, kNoRod}; }
+    std::array<uint32_t, 2> operator()(const TGroupJoint&) const { return {kNoRod, kNoRod}; }
 
 private:
     const TRodsOfJoints& R_;
@@ -407,12 +422,14 @@ extended TKinematicModel::CrankAngle(size_t K, extended Theta) const {
     return CrankAngles0_[K] + Cranks_[K].Rate * (Theta - Angle0_);
 }
 
-size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt) const {
+size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt,
+                              std::span<const TFloatPoint> Previous) const {
     if (Type_ == TMotionType::General) {
         // The general motion's own placement, as its step makes it.
         std::vector<extended> angles(Cranks_.size());
         for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
-        return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt);
+        return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt,
+                            Previous.size() >= JointCount_ ? Previous.first(JointCount_) : Previous.first(0));
     }
     TStagePlace place(Cranks_, Theta, Positions);
     size_t bound = kNoBind;
@@ -434,10 +451,14 @@ void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std:
     } else {
         for (TJointMotion& m : Motions) std::memcpy(&m, &still, sizeof still);
     }
-    TDifferentiate differentiate(Cranks_, Positions, Motions);
+    TDifferentiate differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
     for (size_t i = 0; i < Steps_.size(); ++i) {
         if (Singular && *Singular == i) {
-            differentiate.unknown(std::visit([](const auto& S) { return S.Joint; }, Steps_[i]));
+            // A group's first joint stands for the whole group, which it solves.
+            if (const auto* g = std::get_if<TGroupJoint>(&Steps_[i]); g && g->Group < Plan_.Groups.size())
+                for (const TJointIndex j : Plan_.Groups[g->Group].Joints) differentiate.unknown(j);
+            else
+                differentiate.unknown(std::visit([](const auto& S) { return S.Joint; }, Steps_[i]));
             continue;
         }
         std::visit(differentiate, Steps_[i]);

@@ -11,7 +11,9 @@
 // - an RRR dyad, held by two rods to A and B: the two distance constraints differentiated, a 2 x 2 system
 //   M X' = b with M's rows X - A and X - B, and the same matrix for X'' with the squared relative
 //   velocities on the right;
-// - an RRP dyad, sliding on a guide's line and held by a rod to C: the same with the line.
+// - an RRP dyad, sliding on a guide's line and held by a rod to C: the same with the line;
+// - a Newton group: its Jacobian J, J X' = -(the placed points' part), and the same for X'' with its rows'
+//   second-order terms.
 //
 // Where a dyad's system is singular (its circles tangent, or its rod square to its guide: a limit
 // position) or its joint does not stand where its rods hold it (it bound and stayed), its values, and the
@@ -63,9 +65,10 @@ struct TRockerTip {
     extended Length = 0;
 };
 
-/// One way the model places a joint: the general motion's placements, and for the four-bar stages the same
-/// kinds (a crank point, RRR dyads for the coupler and the closing chain) and the rocker's tip.
-using TKinematicStep = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TRockerTip>;
+/// One way the model places a joint: the general motion's placements (a Newton group's joints among them,
+/// the group in Plan().Groups), and for the four-bar stages the same kinds (a crank point, RRR dyads for the
+/// coupler and the closing chain) and the rocker's tip.
+using TKinematicStep = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TGroupJoint, TRockerTip>;
 
 /// No rod.
 inline constexpr uint32_t kNoRod = UINT32_MAX;
@@ -116,6 +119,8 @@ public:
     /// kNoRod: a crank point's crank; a rigid point's rod; an RRR dyad's rod to A and rod to B; an RRP dyad's
     /// guide and rod to its centre; a rocker tip's rocker.
     std::array<uint32_t, 2> StepRods(size_t I) const { return StepRods_[I]; }
+    /// The general motion's plan the model follows (empty for the four-bar stages).
+    const TMotionPlan& Plan() const { return Plan_; }
     /// Crank K's angle at driving angle Theta, radians.
     extended CrankAngle(size_t K, extended Theta) const;
 
@@ -124,7 +129,10 @@ public:
     /// rule picks one, and a joint that binds stays where it was. Returns the index into Steps() of the first
     /// step that bound, or kNoBind. TouchAt, when given, is a dyad's step placed at its touching point
     /// whatever its numbers say: at a limit position found to within rounding, its joint lies exactly in line.
-    size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind) const;
+    /// Previous, when not empty, is the configuration one step before Positions', as EvaluatePlan takes it
+    /// (the general motion's crossings then follow the branch through a fold).
+    size_t Place(extended Theta, std::span<TFloatPoint> Positions, size_t TouchAt = kNoBind,
+                 std::span<const TFloatPoint> Previous = {}) const;
 
     /// The derivatives of every point at the configuration Positions (the linkage's own, or what Place left):
     /// they follow from the positions alone, a crank's point turning about its pivot at the crank's rate.

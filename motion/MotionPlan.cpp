@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string_view>
 
 #include "linkage/Linkage.h"
@@ -64,10 +65,27 @@ struct TRodShape {
     bool Guide = false;
     bool Crank = false;
 };
+/// A joint's place on its rod: Offset along the line from the rod's first joint to its last, Across that
+/// line (0 for a joint on it, as every joint of a straight rod is).
 struct TEntry {
     TJointIndex Joint = 0;
     extended Offset = 0;
+    extended Across = 0;
 };
+
+/// A joint this close to its rod's line, relative to the rod's length and coordinates, is on it: what
+/// rounding leaves of a joint placed on the line is far less.
+constexpr extended kOnLine = 1e-12L;
+
+extended farthestOf(const TFloatPoint& P) { return std::max(std::fabs(P.X), std::fabs(P.Y)); }
+
+/// Most joints a Newton group holds, and most candidate groups looked at from one joint; and, for the
+/// whole plan, most looked at per joint beyond a first allowance, so that planning a linkage whose joints
+/// nothing places stays linear in its size however they are joined.
+constexpr size_t kMaxGroupJoints = 8;
+constexpr size_t kGroupSearchBudget = 1024;
+constexpr size_t kPlanSearchPerJoint = 64;
+constexpr size_t kPlanSearchAllowance = 1 << 16;
 /// One appearance of a joint on a rod.
 struct TUse {
     uint32_t Rod = 0;
@@ -92,8 +110,10 @@ public:
         Known_.assign(Shapes_.size(), {});
         for (size_t j = 0; j < N_; ++j)
             if (L_.Connections.Objects(static_cast<int>(j))->Kind == JointKind::Fixed) markPlaced(j);
+        Consumed_.assign(Shapes_.size(), 0);
         placeCranks();
         placeTheRest();
+        addChecks();
         return std::move(Plan_);
     }
 
@@ -103,6 +123,12 @@ private:
     bool rigid(const TUse& U) const { return U.Entry < Shapes_[U.Rod].RigidEnd; }
     TJointIndex jointOf(size_t Entry) const { return Entries_[Entry].Joint; }
     extended offsetOf(size_t Entry) const { return Entries_[Entry].Offset; }
+    extended acrossOf(size_t Entry) const { return Entries_[Entry].Across; }
+    /// The distance the rod holds between two of its entries.
+    extended spanOf(size_t E1, size_t E2) const {
+        const extended along = offsetOf(E2) - offsetOf(E1), across = acrossOf(E2) - acrossOf(E1);
+        return across == 0 ? std::fabs(along) : std::hypot(along, across);
+    }
 
     void resolveRods() {
         const std::vector<TJointIndex> resolved = ResolveRodNames(L_);
@@ -136,9 +162,14 @@ private:
         // Coinciding ends point down the screen, as SegmentAngle has it.
         const extended ux = length > 0 ? (last.X - first.X) / length : 0;
         const extended uy = length > 0 ? (last.Y - first.Y) / length : 1;
+        const extended onLine = kOnLine * (length + std::max(farthestOf(first), farthestOf(last)));
         for (size_t e = S.Begin; e < S.End; ++e) {
             const TFloatPoint p = position(jointOf(e));
             Entries_[e].Offset = (p.X - first.X) * ux + (p.Y - first.Y) * uy;
+            // Off the line, a rod is a plate and its joint keeps its place across it too; a guide's further
+            // joints slide along its line wherever they stand.
+            const extended across = (p.Y - first.Y) * ux - (p.X - first.X) * uy;
+            if (length > 0 && e < S.RigidEnd && std::fabs(across) > onLine) Entries_[e].Across = across;
         }
     }
 
@@ -192,7 +223,11 @@ private:
     void add(const TPlacement& P) {
         Plan_.Placements.push_back(P);
         markPlaced(PlacedJoint(P));
+        if (Searching_) seedAround(PlacedJoint(P));
     }
+
+    /// Rows of Rod's constraints a placement has used.
+    void consume(size_t Rod, int Rows) { Consumed_[Rod] += Rows; }
 
     // Cranks turn about a placed first joint: a fixed one, or one an earlier crank carries.
     void placeCranks() {
@@ -219,7 +254,10 @@ private:
         Plan_.Cranks.push_back(crank);
         const auto index = static_cast<uint32_t>(Plan_.Cranks.size() - 1);
         for (size_t e = S.Begin + 1; e < S.End; ++e)
-            if (!placed(jointOf(e))) add(TCrankPoint{jointOf(e), index, offsetOf(e) - offsetOf(S.Begin)});
+            if (!placed(jointOf(e))) {
+                consume(R, e == S.Begin + 1 ? 1 : 2);
+                add(TCrankPoint{jointOf(e), index, offsetOf(e) - offsetOf(S.Begin), acrossOf(e) - acrossOf(S.Begin)});
+            }
     }
 
     // The entry of the rod's first placed joint, or SIZE_MAX.
@@ -235,8 +273,19 @@ private:
             const size_t a = std::min(known.Entries[0], known.Entries[1]);
             const size_t b = std::max(known.Entries[0], known.Entries[1]);
             const extended span = offsetOf(b) - offsetOf(a);
-            if (span == 0) continue;
-            add(TRigidPoint{X, jointOf(a), jointOf(b), (offsetOf(use.Entry) - offsetOf(a)) * (span > 0 ? 1 : -1)});
+            if (acrossOf(a) == 0 && acrossOf(b) == 0 && acrossOf(use.Entry) == 0) {
+                if (span == 0) continue;
+                consume(use.Rod, 2);
+                add(TRigidPoint{X, jointOf(a), jointOf(b), (offsetOf(use.Entry) - offsetOf(a)) * (span > 0 ? 1 : -1)});
+                return true;
+            }
+            // On a plate: the joint's place in the frame of a towards b.
+            const extended ds = span, dt = acrossOf(b) - acrossOf(a);
+            const extended length = std::hypot(ds, dt);
+            if (!(length > 0)) continue;
+            const extended es = offsetOf(use.Entry) - offsetOf(a), et = acrossOf(use.Entry) - acrossOf(a);
+            consume(use.Rod, 2);
+            add(TRigidPoint{X, jointOf(a), jointOf(b), (es * ds + et * dt) / length, (et * ds - es * dt) / length});
             return true;
         }
         return false;
@@ -255,7 +304,9 @@ private:
                 if (other.Rod == use.Rod || !rigid(other)) continue;
                 const size_t a = firstPlaced(other.Rod);
                 if (a == SIZE_MAX) continue;
-                add(TRRPDyad{X, g1, g2, jointOf(a), std::fabs(offsetOf(other.Entry) - offsetOf(a))});
+                consume(use.Rod, 1);
+                consume(other.Rod, 1);
+                add(TRRPDyad{X, g1, g2, jointOf(a), spanOf(a, other.Entry)});
                 return true;
             }
         }
@@ -274,8 +325,9 @@ private:
                 if (second.Rod == first.Rod || !rigid(second)) continue;
                 const size_t b = firstPlaced(second.Rod);
                 if (b == SIZE_MAX || jointOf(b) == jointOf(a)) continue;
-                add(TRRRDyad{X, jointOf(a), jointOf(b), std::fabs(offsetOf(first.Entry) - offsetOf(a)),
-                             std::fabs(offsetOf(second.Entry) - offsetOf(b))});
+                consume(first.Rod, 1);
+                consume(second.Rod, 1);
+                add(TRRRDyad{X, jointOf(a), jointOf(b), spanOf(a, first.Entry), spanOf(b, second.Entry)});
                 return true;
             }
         }
@@ -283,14 +335,255 @@ private:
     }
 
     // Every moving joint, in list order, then each again whenever a rod it is on gets its first or
-    // second placed joint: each rod queues its joints at most twice.
+    // second placed joint: each rod queues its joints at most twice. When no dyad places anything more,
+    // the smallest group of joints left that their rods hold is solved as one, and the dyads go on from it.
     void placeTheRest() {
         for (size_t j = 0; j < N_; ++j)
             if (!placed(j)) Queue_.push_back(static_cast<TJointIndex>(j));
-        while (QueueHead_ < Queue_.size()) {
-            const TJointIndex x = Queue_[QueueHead_++];
-            if (placed(x)) continue;
-            if (placeRigid(x) || placeOnGuide(x) || placeByCircles(x)) queueRodsOf(x);
+        for (;;) {
+            while (QueueHead_ < Queue_.size()) {
+                const TJointIndex x = Queue_[QueueHead_++];
+                if (placed(x)) continue;
+                if (placeRigid(x) || placeOnGuide(x) || placeByCircles(x)) queueRodsOf(x);
+            }
+            if (!Searching_) {
+                Searching_ = true;
+                for (size_t j = 0; j < N_; ++j)
+                    if (!placed(j)) Seeds_.push_back(static_cast<TJointIndex>(j));
+            }
+            if (!placeGroup()) break;
+        }
+    }
+
+    // ---- Newton groups ----
+
+    /// The unplaced joints that share a rod with J become seeds of the group search again.
+    void seedAround(TJointIndex J) {
+        for (size_t u = UseBegin_[J]; u < UseBegin_[J + 1]; ++u) {
+            const TRodShape& s = Shapes_[Uses_[u].Rod];
+            for (size_t e = s.Begin; e < s.End; ++e)
+                if (!placed(jointOf(e))) Seeds_.push_back(jointOf(e));
+        }
+    }
+
+    /// True when one of X's rods holds a placed joint: a group through X can be held to something.
+    bool anchored(TJointIndex X) const {
+        for (size_t u = UseBegin_[X]; u < UseBegin_[X + 1]; ++u) {
+            const TRodShape& s = Shapes_[Uses_[u].Rod];
+            for (size_t e = s.Begin; e < s.RigidEnd; ++e)
+                if (placed(jointOf(e))) return true;
+        }
+        return false;
+    }
+
+    bool inGroup(TJointIndex J) const { return std::find(Group_.begin(), Group_.end(), J) != Group_.end(); }
+    bool known(TJointIndex J) const { return placed(J) || inGroup(J); }
+
+    /// The equations Rod's constraints give between the joints known (placed or in Group_): its rigid
+    /// joints in the frame of its first two (at different places), a guide's further joints on its line.
+    /// With All, every one of them (the checks); else those that hold a joint of the group.
+    void rodEquations(uint32_t Rod, bool All, std::vector<TGroupEquation>& Out) const {
+        const TRodShape& s = Shapes_[Rod];
+        using TKind = TGroupEquation::TKind;
+        size_t members[kMaxGroupJoints * 4];
+        size_t count = 0;
+        std::vector<size_t> many;
+        const auto take = [&](size_t E) {
+            if (count < std::size(members))
+                members[count++] = E;
+            else
+                many.push_back(E);
+        };
+        for (size_t e = s.Begin; e < s.RigidEnd; ++e) {
+            const TJointIndex j = jointOf(e);
+            if (!known(j)) continue;
+            bool seen = false;
+            for (size_t i = 0; i < count && !seen; ++i) seen = jointOf(members[i]) == j;
+            for (size_t i = 0; i < many.size() && !seen; ++i) seen = jointOf(many[i]) == j;
+            if (!seen) take(e);
+        }
+        const auto member = [&](size_t I) { return I < count ? members[I] : many[I - count]; };
+        const size_t total = count + many.size();
+        if (total < 2) return;
+        const size_t f0 = member(0);
+        size_t f1 = SIZE_MAX;
+        for (size_t i = 1; i < total && f1 == SIZE_MAX; ++i)
+            if (spanOf(f0, member(i)) > 0) f1 = member(i);
+        if (f1 == SIZE_MAX) return;
+        const TJointIndex j0 = jointOf(f0), j1 = jointOf(f1);
+        const extended length = spanOf(f0, f1);
+        const bool frameInGroup = inGroup(j0) || inGroup(j1);
+        if (All || frameInGroup) {
+            TGroupEquation e;
+            e.Kind = TKind::Distance;
+            e.P[0] = j1;
+            e.P[1] = j0;
+            e.P[2] = j0;
+            e.A = length;
+            e.Rod = Rod;
+            Out.push_back(e);
+        }
+        const extended ds = offsetOf(f1) - offsetOf(f0), dt = acrossOf(f1) - acrossOf(f0);
+        for (size_t i = 0; i < total; ++i) {
+            const size_t m = member(i);
+            if (m == f0 || m == f1 || !(All || frameInGroup || inGroup(jointOf(m)))) continue;
+            const extended es = offsetOf(m) - offsetOf(f0), et = acrossOf(m) - acrossOf(f0);
+            TGroupEquation e;
+            e.Kind = TKind::Frame;
+            e.P[0] = jointOf(m);
+            e.P[1] = j0;
+            e.P[2] = j1;
+            e.A = (es * ds + et * dt) / (length * length);
+            e.B = (et * ds - es * dt) / (length * length);
+            e.Rod = Rod;
+            Out.push_back(e);
+        }
+        if (!s.Guide || s.RigidEnd - s.Begin < 2 || f0 != s.Begin || f1 != s.Begin + 1) return;
+        for (size_t e = s.RigidEnd; e < s.End; ++e) {
+            const TJointIndex x = jointOf(e);
+            if (!known(x) || x == j0 || x == j1 || !(All || frameInGroup || inGroup(x))) continue;
+            TGroupEquation line;
+            line.Kind = TKind::Line;
+            line.P[0] = x;
+            line.P[1] = j0;
+            line.P[2] = j1;
+            line.A = length;
+            line.Rod = Rod;
+            Out.push_back(line);
+        }
+    }
+
+    /// The rods that hold a joint of Group_, each once.
+    void groupRods(std::vector<uint32_t>& Rods) const {
+        Rods.clear();
+        for (const TJointIndex j : Group_)
+            for (size_t u = UseBegin_[j]; u < UseBegin_[j + 1]; ++u)
+                if (std::find(Rods.begin(), Rods.end(), Uses_[u].Rod) == Rods.end()) Rods.push_back(Uses_[u].Rod);
+    }
+
+    /// Rows the rods give Group_.
+    size_t groupRows() {
+        groupRods(RodScratch_);
+        EquationScratch_.clear();
+        for (const uint32_t r : RodScratch_) rodEquations(r, false, EquationScratch_);
+        size_t rows = 0;
+        for (const TGroupEquation& e : EquationScratch_) rows += static_cast<size_t>(EquationRows(e.Kind));
+        return rows;
+    }
+
+    /// Makes Group_ a Newton group when its equations (EquationScratch_, as groupRows left them) have
+    /// as many independent rows as unknowns at the joints' present positions; the rows left over are
+    /// redundant and checked at each step.
+    bool tryGroup() {
+        TNewtonGroup g;
+        g.Joints = Group_;
+        g.Points = Group_;
+        const auto local = [&](TJointIndex J) {
+            const auto at = std::find(g.Points.begin(), g.Points.end(), J);
+            if (at != g.Points.end()) return static_cast<TJointIndex>(at - g.Points.begin());
+            g.Points.push_back(J);
+            return static_cast<TJointIndex>(g.Points.size() - 1);
+        };
+        std::vector<TGroupEquation> equations = EquationScratch_;
+        for (TGroupEquation& e : equations) {
+            const int used = e.Kind == TGroupEquation::TKind::Distance ? 2 : 3;
+            for (int k = 0; k < used; ++k) {
+                e.P[k] = local(e.P[k]);
+                e.Column[k] = e.P[k] < g.Joints.size() ? static_cast<int32_t>(2 * e.P[k]) : -1;
+            }
+            if (used == 2) e.P[2] = e.P[1];
+        }
+        std::vector<TFloatPoint> points;
+        for (const TJointIndex j : g.Points) points.push_back(position(j));
+        std::vector<uint8_t> keep;
+        if (!PickIndependentRows(equations, 2 * g.Joints.size(), points, keep)) return false;
+        for (size_t i = 0; i < equations.size(); ++i) {
+            if (!keep[i]) continue;
+            g.Equations.push_back(equations[i]);
+            consume(equations[i].Rod, EquationRows(equations[i].Kind));
+            g.Size = std::max(g.Size, equations[i].A);
+        }
+        for (const TFloatPoint& p : points) g.Far = std::max(g.Far, farthestOf(p));
+        const auto index = static_cast<uint32_t>(Plan_.Groups.size());
+        Plan_.Groups.push_back(std::move(g));
+        const std::vector<TJointIndex> members = Group_;
+        Group_.clear();
+        for (size_t m = 0; m < members.size(); ++m) add(TGroupJoint{members[m], index, static_cast<uint32_t>(m)});
+        for (const TJointIndex j : members) queueRodsOf(j);
+        return true;
+    }
+
+    /// From the seeds, the smallest group of unplaced joints that their rods hold, solved as one; false
+    /// when no seed has one. Groups grow from a seed joint by joints sharing a rod with one of them, all
+    /// groups of k joints before any of k + 1.
+    size_t searchLimit() const { return kPlanSearchAllowance + kPlanSearchPerJoint * N_; }
+
+    bool placeGroup() {
+        while (SeedHead_ < Seeds_.size() && Looked_ <= searchLimit()) {
+            const TJointIndex seed = Seeds_[SeedHead_++];
+            if (placed(seed) || !anchored(seed)) continue;
+            std::vector<std::vector<TJointIndex>> level{{seed}};
+            size_t looked = 0;
+            for (size_t k = 2; k <= kMaxGroupJoints && !level.empty() && looked < kGroupSearchBudget; ++k) {
+                std::vector<std::vector<TJointIndex>> next;
+                std::set<std::vector<TJointIndex>> seen;
+                for (const auto& set : level) {
+                    for (const TJointIndex m : set)
+                        for (size_t u = UseBegin_[m]; u < UseBegin_[m + 1]; ++u) {
+                            const TRodShape& s = Shapes_[Uses_[u].Rod];
+                            for (size_t e = s.Begin; e < s.End; ++e) {
+                                const TJointIndex y = jointOf(e);
+                                if (placed(y) || std::find(set.begin(), set.end(), y) != set.end()) continue;
+                                std::vector<TJointIndex> grown = set;
+                                grown.insert(std::upper_bound(grown.begin(), grown.end(), y), y);
+                                if (!seen.insert(grown).second) continue;
+                                if (++looked > kGroupSearchBudget || ++Looked_ > searchLimit()) break;
+                                Group_ = grown;
+                                if (groupRows() >= 2 * k && tryGroup()) return true;
+                                next.push_back(std::move(grown));
+                            }
+                        }
+                }
+                Group_.clear();
+                level = std::move(next);
+            }
+            Group_.clear();
+        }
+        return false;
+    }
+
+    // ---- checks ----
+
+    /// The rows of constraints a rod holds: 2 m - 3 for its m rigid joints (at least two), one more for
+    /// each joint sliding on a guide.
+    size_t rowsNeeded(const TRodShape& S) const {
+        std::vector<TJointIndex> joints;
+        for (size_t e = S.Begin; e < S.RigidEnd; ++e)
+            if (std::find(joints.begin(), joints.end(), jointOf(e)) == joints.end()) joints.push_back(jointOf(e));
+        if (joints.size() < 2) return 0;
+        size_t rows = 2 * joints.size() - 3;
+        if (S.Guide && S.RigidEnd - S.Begin == 2) rows += S.End - S.RigidEnd;
+        return rows;
+    }
+
+    // Every rod of moving and placed joints whose constraints the placements did not all use is checked
+    // at each step, whole.
+    void addChecks() {
+        for (size_t r = 0; r < Shapes_.size(); ++r) {
+            const TRodShape& s = Shapes_[r];
+            bool moving = false, all = true;
+            extended size = 0, far = 0;
+            for (size_t e = s.Begin; e < s.End; ++e) {
+                const TJointIndex j = jointOf(e);
+                all = all && placed(j);
+                moving = moving || L_.Connections.Objects(static_cast<int>(j))->Kind != JointKind::Fixed;
+                size = std::max(size, spanOf(s.Begin, e));
+                far = std::max(far, farthestOf(position(j)));
+            }
+            if (!moving || !all || static_cast<size_t>(Consumed_[r]) >= rowsNeeded(s)) continue;
+            std::vector<TGroupEquation> equations;
+            rodEquations(static_cast<uint32_t>(r), true, equations);
+            for (const TGroupEquation& e : equations) Plan_.Checks.push_back({e, e.P[0], 1e-9L * (size + far)});
         }
     }
 
@@ -310,6 +603,14 @@ private:
     std::vector<TKnown> Known_;
     std::vector<TJointIndex> Queue_;  ///< taken from the front, at QueueHead_
     size_t QueueHead_ = 0;
+    std::vector<int> Consumed_;  ///< per rod: rows of its constraints the placements used
+    bool Searching_ = false;     ///< the dyads are done once: groups are looked for
+    std::vector<TJointIndex> Seeds_;
+    size_t SeedHead_ = 0;
+    size_t Looked_ = 0;               ///< candidate groups looked at in all
+    std::vector<TJointIndex> Group_;  ///< the group being looked at, sorted
+    std::vector<uint32_t> RodScratch_;
+    std::vector<TGroupEquation> EquationScratch_;
 };
 
 extended squared(extended V) { return V * V; }
@@ -384,11 +685,24 @@ TFloatPoint nearer(const TFloatPoint& P, const TFloatPoint& Q, const TFloatPoint
     return dq < dp ? Q : P;
 }
 
+/// Of two candidates, the one nearer the place predicted from the joint's last two, Before and Old, when
+/// the prediction tells them clearly apart (the nearer at most half as far from it as the other), else
+/// the one nearer Old.
+TFloatPoint predicted(const TFloatPoint& P, const TFloatPoint& Q, const TFloatPoint& Old, const TFloatPoint& Before) {
+    const TFloatPoint guess{Old.X + (Old.X - Before.X), Old.Y + (Old.Y - Before.Y)};
+    const extended dp = squared(P.X - guess.X) + squared(P.Y - guess.Y);
+    const extended dq = squared(Q.X - guess.X) + squared(Q.Y - guess.Y);
+    if (4 * dq < dp) return Q;
+    if (4 * dp < dq) return P;
+    return nearer(P, Q, Old);
+}
+
 /// Places one joint into Positions; false, and nothing written, when it binds.
 class TPlace {
 public:
-    TPlace(const std::vector<TCrankDrive>& Cranks, std::span<const extended> Angles, std::span<TFloatPoint> Positions)
-        : Cranks_(Cranks), Angles_(Angles), At_(Positions) {}
+    TPlace(const TMotionPlan& Plan, std::span<const extended> Angles, std::span<TFloatPoint> Positions,
+           std::span<const TFloatPoint> Previous)
+        : Cranks_(Plan.Cranks), Groups_(Plan.Groups), Angles_(Angles), At_(Positions), Before_(Previous) {}
 
     bool operator()(const TCrankPoint& P) {
         // A crank's points follow one another: its cosine and sine are worked out once for them all.
@@ -398,13 +712,21 @@ public:
             Sin_ = std::sin(Angles_[P.Crank]);
         }
         const TFloatPoint& pivot = At_[Cranks_[P.Crank].Pivot];
-        At_[P.Joint] = {pivot.X + P.Radius * Cos_, pivot.Y + P.Radius * Sin_};
+        if (P.Across == 0)
+            At_[P.Joint] = {pivot.X + P.Radius * Cos_, pivot.Y + P.Radius * Sin_};
+        else
+            At_[P.Joint] = {pivot.X + P.Radius * Cos_ - P.Across * Sin_, pivot.Y + P.Radius * Sin_ + P.Across * Cos_};
         return true;
     }
     bool operator()(const TRigidPoint& P) {
         const TFloatPoint &a = At_[P.A], &b = At_[P.B];
         const extended dx = b.X - a.X, dy = b.Y - a.Y;
         const extended d = std::sqrt(dx * dx + dy * dy);
+        if (P.Across != 0) {
+            const extended ux = d > 0 ? dx / d : 0, uy = d > 0 ? dy / d : 1;
+            At_[P.Joint] = {a.X + P.Offset * ux - P.Across * uy, a.Y + P.Offset * uy + P.Across * ux};
+            return true;
+        }
         // Coinciding joints point down the screen, as SegmentAngle has it.
         At_[P.Joint] =
             d > 0 ? TFloatPoint{a.X + P.Offset * dx / d, a.Y + P.Offset * dy / d} : TFloatPoint{a.X, a.Y + P.Offset};
@@ -413,25 +735,37 @@ public:
     bool operator()(const TRRPDyad& P) {
         TFloatPoint a, b;
         if (!crossLine(At_[P.GuideA], At_[P.GuideB], At_[P.Centre], P.Radius, a, b, Touch)) return false;
-        At_[P.Joint] = nearer(a, b, At_[P.Joint]);
+        At_[P.Joint] = choose(a, b, P.Joint);
         return true;
     }
     bool operator()(const TRRRDyad& P) {
         TFloatPoint a, b;
         if (!crossCircles(At_[P.A], P.RadiusA, At_[P.B], P.RadiusB, a, b, Touch)) return false;
-        At_[P.Joint] = nearer(a, b, At_[P.Joint]);
+        At_[P.Joint] = choose(a, b, P.Joint);
         return true;
+    }
+    bool operator()(const TGroupJoint& P) {
+        // The group's first joint solves it whole; the others follow from that.
+        if (P.Member == 0) GroupSolved_ = SolveGroup(Groups_[P.Group], At_, Before_);
+        return GroupSolved_;
     }
 
     /// The next dyad meets at its touching point.
     bool Touch = false;
 
 private:
+    TFloatPoint choose(const TFloatPoint& P, const TFloatPoint& Q, TJointIndex J) const {
+        return Before_.empty() ? nearer(P, Q, At_[J]) : predicted(P, Q, At_[J], Before_[J]);
+    }
+
     const std::vector<TCrankDrive>& Cranks_;
+    const std::vector<TNewtonGroup>& Groups_;
     std::span<const extended> Angles_;
     std::span<TFloatPoint> At_;
+    std::span<const TFloatPoint> Before_;
     uint32_t Crank_ = UINT32_MAX;
     extended Cos_ = 0, Sin_ = 0;
+    bool GroupSolved_ = false;
 };
 }  // namespace
 
@@ -444,8 +778,8 @@ void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions)
 }
 
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed, size_t TouchAt) {
-    TPlace place(Plan.Cranks, CrankAngles, Positions);
+                    std::span<uint8_t> Placed, size_t TouchAt, std::span<const TFloatPoint> Previous) {
+    TPlace place(Plan, CrankAngles, Positions, Previous);
     size_t bound = kNoBind;
     const size_t n = Plan.Placements.size();
     for (size_t i = 0; i < n; ++i) {
@@ -455,4 +789,22 @@ size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngl
         if (!ok && bound == kNoBind) bound = i;
     }
     return bound;
+}
+
+size_t FirstBrokenCheck(const TMotionPlan& Plan, std::span<const TFloatPoint> Positions) {
+    for (size_t i = 0; i < Plan.Checks.size(); ++i)
+        if (!(EquationResidual(Plan.Checks[i].Equation, Positions) <= Plan.Checks[i].Tolerance)) return i;
+    return kNoBind;
+}
+
+std::vector<TJointIndex> NeverPlacedJoints(const TMotionPlan& Plan, const TLinkage& Linkage) {
+    const size_t n = std::min(Plan.JointCount, static_cast<size_t>(Linkage.Connections.Count()));
+    std::vector<uint8_t> placed(n, 0);
+    for (const TPlacement& p : Plan.Placements)
+        if (PlacedJoint(p) < n) placed[PlacedJoint(p)] = 1;
+    std::vector<TJointIndex> out;
+    for (size_t j = 0; j < n; ++j)
+        if (!placed[j] && Linkage.Connections.Objects(static_cast<int>(j))->Kind != JointKind::Fixed)
+            out.push_back(static_cast<TJointIndex>(j));
+    return out;
 }

@@ -4,8 +4,11 @@
 // placed before it (or fixed), in the words of planar kinematics: a point carried by a crank, a point
 // rigid on a rod through two placed joints, an RRP dyad (a joint sliding on a guide line, held by a rod
 // to a placed joint) and an RRR dyad (a joint held by two rods to two placed joints, where two circles
-// meet). Walking the placements in order from the cranks' angles gives every joint's position, and so
-// does any relation derived joint by joint (velocities, accelerations against the crank's angle).
+// meet). The joints left that hold one another, which no dyad can place one at a time (a plate held by
+// three links, a double butterfly), are placed as groups solved together by Newton-Raphson, each as small as
+// the rods allow (motion/NewtonGroup.h). Walking the placements in order from the cranks' angles gives every
+// joint's position, and so does any relation derived joint by joint (velocities, accelerations against the
+// crank's angle). The constraints no placement needed are kept as checks that a step must still meet.
 //
 // Joints are named by their index in TLinkage::Connections (name order) and rods by their place in
 // TLinkage::Rods, both valid for the shape version the plan was made for (TLinkage::ShapeVersion).
@@ -19,10 +22,11 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "motion/NewtonGroup.h"
 
 class TLinkage;
 
-/// A joint's index in TLinkage::Connections.
+/// A joint's index in TLinkage::Connections (motion/NewtonGroup.h names it too).
 using TJointIndex = uint32_t;
 /// A joint that does not exist (a rod end whose name resolves to no joint).
 inline constexpr TJointIndex kNoJoint = UINT32_MAX;
@@ -37,21 +41,26 @@ struct TCrankDrive {
     extended Rate = 0;
 };
 
-/// A point carried by a crank (the driver): Pivot + Radius (cos a, sin a), a the crank's angle. Radius is
-/// signed: negative for a joint on the other side of the pivot from the crank's last joint.
+/// A point carried by a crank (the driver): Pivot + Radius (cos a, sin a) + Across (-sin a, cos a), a the
+/// crank's angle. Radius is signed: negative for a joint on the other side of the pivot from the crank's
+/// last joint; Across is 0 for a joint on the crank's line (a crank that is a plate carries others).
 struct TCrankPoint {
     TJointIndex Joint = 0;
     uint32_t Crank = 0;  ///< index into TMotionPlan::Cranks
     extended Radius = 0;
+    extended Across = 0;
 };
 
-/// A point rigid on a rod through the placed joints A and B: A + Offset (B - A) / |B - A|. A and B
-/// coinciding count as a rod pointing down the screen.
+/// A point rigid on a rod through the placed joints A and B: A + Offset u + Across perp(u), u = (B - A) /
+/// |B - A| and perp(u) = (-u.y, u.x) (a quarter turn the way growing angles turn). Across is 0 for a joint
+/// on the line through A and B; a plate's joints off it have their own. A and B coinciding count as a rod
+/// pointing down the screen.
 struct TRigidPoint {
     TJointIndex Joint = 0;
     TJointIndex A = 0;
     TJointIndex B = 0;
     extended Offset = 0;
+    extended Across = 0;
 };
 
 /// An RRP dyad: the joint slides on the guide line through GuideA and GuideB and is held by a rod of
@@ -75,8 +84,17 @@ struct TRRRDyad {
     extended RadiusB = 0;
 };
 
+/// A joint of a group that no dyad places, solved with the rest of its group by Newton-Raphson
+/// (TMotionPlan::Groups): the group's joints follow one another in the placements, the first (Member 0)
+/// solving the whole group, the others taking its outcome.
+struct TGroupJoint {
+    TJointIndex Joint = 0;
+    uint32_t Group = 0;  ///< index into TMotionPlan::Groups
+    uint32_t Member = 0;
+};
+
 /// One way a joint is placed.
-using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad>;
+using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TGroupJoint>;
 
 /// The joint a placement places.
 inline TJointIndex PlacedJoint(const TPlacement& P) {
@@ -100,6 +118,16 @@ struct TMotionPlan {
     std::vector<TCrankDrive> Cranks;     ///< in the order they turn; Cranks[0] is the first crank
     std::vector<TPlacement> Placements;  ///< in placement order; the cranks' points come first
     std::vector<TRodEnds> Ends;
+    /// The groups of joints solved by Newton-Raphson, each as small as the rods allow.
+    std::vector<TNewtonGroup> Groups;
+    /// The constraints that no placement needed (a redundant rod, a structure's extra one): each must still
+    /// hold after a step, else the step binds at Joint. Tolerance is in model units.
+    struct TCheck {
+        TGroupEquation Equation;
+        TJointIndex Joint = 0;
+        extended Tolerance = 0;
+    };
+    std::vector<TCheck> Checks;
 };
 
 /// Every name of every rod, rod after rod and in each rod's order, resolved to its joint's index as the
@@ -118,15 +146,25 @@ void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions)
 inline constexpr size_t kNoBind = SIZE_MAX;
 
 /// How near zero, either side, a rounded h^2 may come out, relative to the sizes involved, and be a
-/// touch: 32 units of long double rounding, well above what the few operations before it can leave.
-inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::epsilon();
+/// touch: a miss of 1e-12 of the drawing's size, above what positions written in decimal with 15 to 17
+/// digits (by other programs) leave of a designed touch; two crossings are then told apart once they lie
+/// more than about 1e-6 of that size apart.
+inline constexpr extended kTouchTolerance = 1e-12L;
 
 /// Places every joint of Plan with the cranks at CrankAngles (radians, one per crank, in Cranks' order)
 /// into Positions (by joint index), which holds on entry every joint's position before: the fixed
 /// joints' are read, and a placed joint's picks between two crossings. A placement whose line or
-/// circles do not meet (a bind) leaves its joint where it was, and what is placed from it uses that.
-/// Placed, when not empty (one entry per placement), gets 1 for each joint placed, 0 for each that
-/// bound. Returns the first placement that bound, or kNoBind.
+/// circles do not meet (a bind) leaves its joint where it was, and what is placed from it uses that; so
+/// does a Newton group that does not converge or is singular. Placed, when not empty (one entry per
+/// placement), gets 1 for each joint placed, 0 for each that bound. Returns the first placement that
+/// bound, or kNoBind.
+///
+/// Previous, when not empty, holds every joint's position one step before Positions' (the step before
+/// went the same way): a dyad then takes, of its two crossings, the one nearer the joint's place predicted
+/// from its last two (Positions + (Positions - Previous)), so that at a fold, where the two crossings
+/// meet, the motion goes on along the branch whose velocity is continuous; where the prediction does
+/// not tell them clearly apart the one nearer the last place is taken, as it is without Previous. A
+/// Newton group starts from the predicted pose.
 ///
 /// Two circles, or a line and a circle, that touch meet at the touching point. Rounding leaves a touch a
 /// hair apart as often as a hair across, so a crossing whose squared half-chord h^2 works out within
@@ -142,4 +180,11 @@ inline constexpr extended kTouchTolerance = 32 * std::numeric_limits<extended>::
 /// point (for circles, on the line through their centres; for a line, at the foot of the perpendicular), as
 /// it does at a limit position that a search has found to within rounding.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind);
+                    std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind,
+                    std::span<const TFloatPoint> Previous = {});
+
+/// The first of Plan's checks (TMotionPlan::Checks) that Positions break, or kNoBind.
+size_t FirstBrokenCheck(const TMotionPlan& Plan, std::span<const TFloatPoint> Positions);
+
+/// The moving joints Plan places in no way, in list order.
+std::vector<TJointIndex> NeverPlacedJoints(const TMotionPlan& Plan, const TLinkage& Linkage);

@@ -316,3 +316,75 @@ std::unique_ptr<TLinkage> MakeCrankSlider() {
     S.Rod("Gde", clGray, {"G1", "G2", "S"}, 3);
     return S.Build();
 }
+
+std::unique_ptr<TLinkage> MakeTriad() {
+    // The crank O-A and its coupler A-P hold the plate P-Q-R (one rod through three joints not on a
+    // line), which two links hold to the base pivots G and H: no joint of the plate can be placed before
+    // the others, so the three are solved together. The plate's point T is traced.
+    TSketch S;
+    const TFloatPoint O{0, 0}, A{1, 0}, P{3.9L, 2.9L}, Q{4.6L, 2.4L}, R{5.3L, 0.9L}, T{4.6L, 2.1L};
+    const TFloatPoint G{2.1L, 6.3L}, H{5.1L, -0.4L};
+    S.Joint("O", O, 0, clMaroon);
+    S.Joint("G", G, 0, clMaroon);
+    S.Joint("H", H, 0, clMaroon);
+    S.Joint("A", A, 1, clLime);
+    S.Joint("P", P, 1, clBlue);
+    S.Joint("Q", Q, 1, clBlue);
+    S.Joint("R", R, 1, clBlue);
+    S.Joint("T", T, 2, clFuchsia);
+    S.Rod("Crk", clRed, {"O", "A"}, 1);
+    S.Rod("Cpl", clGray, {"A", "P"});
+    S.Rod("Plt", clTeal, {"P", "T", "Q", "R"});
+    S.Rod("GQ", clGreen, {"G", "Q"});
+    S.Rod("HR", clGreen, {"H", "R"});
+    return S.Build();
+}
+
+std::unique_ptr<TLinkage> MakeStephensonSixBar() {
+    // Two plates that share no joint: the crank plate turns about O with its corners A and B; the rocker
+    // plate swings about D with its corners C and E; the link A-C closes the first loop, the links B-F and
+    // F-E the second. F, where the last two meet, is traced.
+    TSketch S;
+    const TFloatPoint O{0, 0}, D{4, 0}, A{1, 0}, B{0.35L, 0.9L};
+    const TFloatPoint C{4.2L, 2.6L}, E{5.6L, 1.3L}, F{3.1L, 3.9L};
+    S.Joint("O", O, 0, clMaroon);
+    S.Joint("D", D, 0, clMaroon);
+    S.Joint("A", A, 1, clLime);
+    S.Joint("B", B, 1, clLime);
+    S.Joint("C", C, 1, clBlue);
+    S.Joint("E", E, 1, clBlue);
+    S.Joint("F", F, 2, clFuchsia);
+    S.Rod("Crk", clRed, {"O", "A", "B"}, 1);
+    S.Rod("AC", clGray, {"A", "C"});
+    S.Rod("Rkr", clGreen, {"D", "C", "E"});
+    S.Rod("BF", clNavy, {"B", "F"});
+    S.Rod("FE", clNavy, {"F", "E"});
+    return S.Build();
+}
+
+std::unique_ptr<TLinkage> MakeDoubleButterfly() {
+    // Two plates, the butterflies, pinned together at M: P-Q-M held by the crank's coupler at P and by a
+    // link to the base pivot G at Q, M-R-U held by links to the base pivots H and K. Neither plate can be
+    // placed without the other: the five joints are solved together. M is traced.
+    TSketch S;
+    const TFloatPoint O{0, 0}, A{1, 0}, P{3.7L, 3.2L}, Q{1.8L, 2.4L}, M{3.4L, 3.5L}, R{6.1L, 2.2L}, U{5.3L, -0.3L};
+    const TFloatPoint G{0.3L, 5.4L}, H{6.7L, 6.5L}, K{7.4L, -0.6L};
+    S.Joint("O", O, 0, clMaroon);
+    S.Joint("G", G, 0, clMaroon);
+    S.Joint("H", H, 0, clMaroon);
+    S.Joint("K", K, 0, clMaroon);
+    S.Joint("A", A, 1, clLime);
+    S.Joint("P", P, 1, clBlue);
+    S.Joint("Q", Q, 1, clBlue);
+    S.Joint("M", M, 2, clFuchsia);
+    S.Joint("R", R, 1, clTeal);
+    S.Joint("U", U, 1, clTeal);
+    S.Rod("Crk", clRed, {"O", "A"}, 1);
+    S.Rod("Cpl", clGray, {"A", "P"});
+    S.Rod("Bf1", clBlue, {"P", "Q", "M"});
+    S.Rod("Bf2", clTeal, {"M", "R", "U"});
+    S.Rod("GQ", clGreen, {"G", "Q"});
+    S.Rod("HR", clGreen, {"H", "R"});
+    S.Rod("KU", clGreen, {"K", "U"});
+    return S.Build();
+}

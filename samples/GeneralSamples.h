@@ -26,3 +26,12 @@ std::unique_ptr<TLinkage> MakeHoekens();
 std::unique_ptr<TLinkage> MakeSixBar();
 /// A crank and connecting rod driving a slider along a straight guide (drive kind 3).
 std::unique_ptr<TLinkage> MakeCrankSlider();
+/// A plate held by the coupler of a crank and by two links to base pivots (a triad: its three joints are
+/// solved together); a point of the plate is traced.
+std::unique_ptr<TLinkage> MakeTriad();
+/// A Stephenson six-bar: a crank plate and a rocker plate that share no joint, joined by a link and by a
+/// chain of two links whose middle joint is traced.
+std::unique_ptr<TLinkage> MakeStephensonSixBar();
+/// A double butterfly: two plates pinned together, each held by links to the crank and the frame, so that
+/// their five joints are solved together; the joint between them is traced.
+std::unique_ptr<TLinkage> MakeDoubleButterfly();

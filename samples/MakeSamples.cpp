@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
         MakeHoekens()->SaveToFile(Folder + "/Hoekens.stm");
         MakeSixBar()->SaveToFile(Folder + "/SixBar.stm");
         MakeCrankSlider()->SaveToFile(Folder + "/CrankSlider.stm");
+        MakeTriad()->SaveToFile(Folder + "/Triad.stm");
+        MakeStephensonSixBar()->SaveToFile(Folder + "/Stephenson.stm");
+        MakeDoubleButterfly()->SaveToFile(Folder + "/DoubleButterfly.stm");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

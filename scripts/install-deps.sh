@@ -10,6 +10,7 @@ packages=(
   libdxflib-dev libgif-dev
   shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils libglib2.0-bin
   xvfb xdotool
+  libeigen3-dev
   clang libclang-rt-14-dev clang-format
   pybind11-dev python3-dev python3-numpy python3-pytest
 )

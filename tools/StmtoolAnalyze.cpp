@@ -25,6 +25,7 @@ int runAnalyze(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
+    NoteNeverPlaced(*linkage);
     TMotionTable table(*linkage, CsvJoints(Parser, *linkage, Arguments[0]), TTableColumns::Motions);
     WriteMotionTable(Parser, *linkage, speed, asked ? *asked : table.OneTurn(), table);
     return kExitOk;

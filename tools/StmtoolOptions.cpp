@@ -3,8 +3,10 @@
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include "linkage/ExactNumber.h"
+#include "motion/AssemblyCheck.h"
 #include "tools/JsonReader.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
@@ -113,6 +115,15 @@ std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, con
     if (motion && *motion != linkage->MotionType) linkage->SetMotionType(*motion);
     if (bind) linkage->BindPolicy = *bind;
     return linkage;
+}
+
+void NoteNeverPlaced(TLinkage& Linkage) {
+    const TAssemblyCheck check = CheckAssembly(Linkage);
+    if (check.FourBarStages || check.NeverPlaced.empty()) return;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < check.NeverPlaced.size() && i < kNeverPlacedNamed; ++i)
+        names.push_back(check.NeverPlaced[i]->Name);
+    std::fprintf(stderr, "%s\n", NeverPlacedText(names, check.NeverPlaced.size()).c_str());
 }
 
 double ParseScale(const QString& Text) {

@@ -34,6 +34,10 @@ std::optional<TBindPolicy> BindOptionOf(const QCommandLineParser& Parser);
 /// --on-bind names in place of the file's own when they are given. Both are checked before the file is
 /// read: a bad word is a usage error, whatever the file.
 std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, const QString& Path);
+
+/// For a general linkage with moving joints that nothing places, the sentence naming them ("J7 and J8 are
+/// never placed: ...") on stderr, as the window's Run says it.
+void NoteNeverPlaced(TLinkage& Linkage);
 /// Parses --scale: a real number from 0.25 to 16, or throws StmtoolUsageError.
 double ParseScale(const QString& Text);
 

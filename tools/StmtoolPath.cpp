@@ -22,7 +22,7 @@ int runPath(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
-
+    NoteNeverPlaced(*linkage);
     TMotionTable table(*linkage, CsvJoints(Parser, *linkage, Arguments[0]), TTableColumns::Positions);
     WriteMotionTable(Parser, *linkage, speed, steps, table);
     return kExitOk;

@@ -8,6 +8,7 @@
 #include "tools/ReportJson.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
+#include "tools/StmtoolOptions.h"
 #include "tools/StmtoolTerminal.h"
 
 namespace {
@@ -30,6 +31,7 @@ void writeText(const TLinkageReport& R) {
 int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("report takes one file name");
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToCompute(Arguments[0]);
+    NoteNeverPlaced(*linkage);
     // Ctrl-C stops the sweeps, or, once they are done, the report before its first byte.
     const TInterruptGuard guard;
     TSweepControl control;
@@ -64,7 +66,7 @@ extern const StmtoolCommand ReportCommand{
     "   \"limits\": [{\"joint\", \"angle_deg\"}], \"swings\": [{\"rod\", \"min_deg\", \"max_deg\"}],\n"
     "   \"strokes\": [{\"joint\", \"length\"}], \"timeRatio\"}\n"
     "grashof is crank-rocker, double-crank, double-rocker, rocker-crank, change-point or triple-rocker; a\n"
-    "value the sweep could not give (no crank, or a timeRatio without a crank-rocker) is null.",
+    "value the sweep could not give (no crank, or a timeRatio without a crank-rocker or a slider-crank) is null.",
     addReportOptions,
     runReport,
 };

@@ -26,6 +26,8 @@ int runRun(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
+
+    NoteNeverPlaced(*linkage);
     std::vector<std::string> messages;
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
     // Saved before printing: a failed save prints nothing but its message.

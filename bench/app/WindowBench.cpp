@@ -165,7 +165,7 @@ BENCHMARK(BM_WheelZoomFrame)->Unit(benchmark::kMicrosecond);
 void BM_ViewFrameWithSynthesis(benchmark::State& state) {
     TForm1 Form1;
     if (!shown(Form1, state)) return;
-    TSynthesisDialog Dialog(Form1);
+    TSynthesisDialog Dialog(Form1.document(), *Form1.LinkageView);
     TSynthesisOverlay& Overlay = Dialog.overlay();
     std::vector<TFloatPoint> Points;
     for (int i = 0; i < 20; ++i) Points.push_back(MakeFloatPoint(40 + (i * 53) % 380, 40 + (i * 97) % 380));
@@ -187,7 +187,7 @@ BENCHMARK(BM_ViewFrameWithSynthesis)->Unit(benchmark::kMillisecond);
 void BM_SynthesisFind(benchmark::State& state) {
     TForm1 Form1;
     if (!shown(Form1, state)) return;
-    TSynthesisDialog Dialog(Form1);
+    TSynthesisDialog Dialog(Form1.document(), *Form1.LinkageView);
     Dialog.SetPoints({{150, 150}, {250, 120}, {330, 180}, {300, 280}, {180, 260}});
     long long Candidates = 0;
     for (auto _ : state) {
@@ -202,7 +202,7 @@ BENCHMARK(BM_SynthesisFind)->Iterations(5)->UseRealTime()->Unit(benchmark::kMill
 void BM_SynthesisFunctionFind(benchmark::State& state) {
     TForm1 Form1;
     if (!shown(Form1, state)) return;
-    TSynthesisDialog Dialog(Form1);
+    TSynthesisDialog Dialog(Form1.document(), *Form1.LinkageView);
     Dialog.Tabs->setCurrentIndex(1);
     for (auto _ : state) QTest::mouseClick(Dialog.FindBtn, Qt::LeftButton);
 }

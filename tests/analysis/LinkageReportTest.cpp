@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "analysis/LinkageReport.h"
 #include "motion/AssemblyCheck.h"
@@ -168,7 +169,9 @@ TEST(LinkageReport, LimitPositionsOfATripleRockerMeetTheLawOfCosines) {
         EXPECT_NEAR(d(r.Limits[0].Angle), d(360 - phi), 1e-9);
         EXPECT_NEAR(d(r.Limits[1].Angle), d(phi), 1e-9);
         EXPECT_NEAR(d(r.From), d(360 - phi), 1e-9);
-        EXPECT_NEAR(d(r.To - r.From), d(2 * phi), 1e-9);
+        // Each limit lies up to the touch slack (a miss of 1e-12 of the drawing) beyond the exact one: the
+        // range adds both.
+        EXPECT_NEAR(d(r.To - r.From), d(2 * phi), 2e-9);
         ASSERT_EQ(r.Transmission.size(), 1u);
         EXPECT_NEAR(d(r.Transmission[0].Max), 180, 1e-9);
         EXPECT_TRUE(r.Transmission[0].Warning);
@@ -211,7 +214,7 @@ TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
     using TMaker = std::unique_ptr<TLinkage> (*)();
     for (TMaker make : {MakeDefaultLinkage, MakeCrankRocker, MakeClosingChain, MakeDeadPoint, MakeRocking,
                         MakeJansenLeg, MakeKlannLeg, MakeChebyshevLambda, MakePeaucellier, MakeWattLinkage, MakeHoekens,
-                        MakeSixBar, MakeCrankSlider}) {
+                        MakeSixBar, MakeCrankSlider, MakeTriad, MakeStephensonSixBar, MakeDoubleButterfly}) {
         auto L = make();
         SCOPED_TRACE(L->Rods[0]->Name);
         const std::string before = StateOf(*L);
@@ -235,6 +238,82 @@ TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
             EXPECT_LT(s.Max - s.Min, 360);
         }
     }
+}
+
+// An offset slider-crank: its transmission angle (between the rod and the guide's normal) deviates from 90
+// degrees by the rod's inclination, asin((r + e) / l) one way and asin((r - e) / l) the other; its
+// quick-return ratio is (pi + d) / (pi - d) with d = asin(e / (l - r)) - asin(e / (l + r)); an in-line one's
+// is 1.
+TEST(LinkageReport, SliderCrankTransmissionAndTimeRatio) {
+    const extended r = 30, l = 100, e = 20;
+    auto L = std::make_unique<TLinkage>();
+    L->MotionType = TMotionType::General;
+    L->AddConnection("O", {100, 200}, JointKind::Fixed, clMaroon);
+    L->AddConnection("B", {100 + r, 200}, JointKind::Moving, clLime);
+    L->AddConnection("G1", {150, 200 + e}, JointKind::Fixed, clMaroon);
+    L->AddConnection("G2", {300, 200 + e}, JointKind::Fixed, clMaroon);
+    L->AddConnection("S", {100 + r + std::sqrt(l * l - e * e), 200 + e}, JointKind::Traced, clBlue);
+    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed);
+    crank.Force->Kind = DriveKind::Crank;
+    crank.Force->StepDegrees = 1;
+    L->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
+    L->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    const TLinkageReport o = reportOf(*L);
+    ASSERT_EQ(o.Transmission.size(), 1u);
+    const TTransmission& t = o.Transmission[0];
+    EXPECT_EQ(o.JointNames[t.Joint], "S");
+    ASSERT_TRUE(t.Swept);
+    const double wide = d(std::asin((r + e) / l) * kDeg), narrow = d(std::asin((r - e) / l) * kDeg);
+    const double below = 90 - d(t.Min), above = d(t.Max) - 90;
+    EXPECT_NEAR(std::max(below, above), wide, 1e-9);
+    EXPECT_NEAR(std::min(below, above), narrow, 1e-9);
+    EXPECT_NEAR(d(t.Worst), wide, 1e-9);
+    ASSERT_TRUE(o.TimeRatio);
+    const extended delta = std::asin(e / (l - r)) - std::asin(e / (l + r));
+    EXPECT_NEAR(d(*o.TimeRatio), d((Pi + delta) / (Pi - delta)), 1e-15);
+    EXPECT_EQ(ReportSections(o)[6].Entries[0].Text, ExactNumber(*o.TimeRatio) + " (slider-crank Crk, slider S)");
+
+    const TLinkageReport inLine = reportOf(*MakeCrankSlider());
+    ASSERT_TRUE(inLine.TimeRatio);
+    EXPECT_EQ(*inLine.TimeRatio, 1);
+}
+
+// Transmission angles only where two moving links meet at a pin: none at the corners of Jansen's rigid
+// triangles (D of B-D-Z, G of F-G-C); and no swing for a rod whose far end nothing places.
+TEST(LinkageReport, DyadsAreRealAndUnplacedJointsLeftOut) {
+    const TLinkageReport jansen = reportOf(*MakeJansenLeg());
+    std::vector<std::string> joints;
+    for (const TTransmission& t : jansen.Transmission) joints.push_back(jansen.JointNames[t.Joint]);
+    EXPECT_EQ(joints, (std::vector<std::string>{"B", "C", "F"}));
+
+    auto L = fourBar({100, 30, 90, 80}, 60);
+    L->AddConnection("J7", {400, 100}, JointKind::Moving, clBlue);
+    L->AddRod("Lse", {}, {}, {"B", "J7"}, clGray);
+    const TLinkageReport r = reportOf(*L);
+    ASSERT_EQ(r.Swings.size(), 1u);
+    EXPECT_EQ(r.RodNames[r.Swings[0].Rod], "Rck");
+}
+
+// The sweep keeps the branch through a parallelogram's folds, as the motion does: its rocker turns all the
+// way with the crank (no swing), where the crossing nearer the last place would fold it into a kite that
+// rocks.
+TEST(LinkageReport, AParallelogramSweepsOnItsBranch) {
+    auto L = std::make_unique<TLinkage>();
+    L->MotionType = TMotionType::General;
+    const extended c = 40 * std::cos(0.5L), s = 40 * std::sin(0.5L);
+    L->AddConnection("A0", {100, 200}, JointKind::Fixed, clMaroon);
+    L->AddConnection("B0", {200, 200}, JointKind::Fixed, clMaroon);
+    L->AddConnection("A", {100 + c, 200 + s}, JointKind::Moving, clLime);
+    L->AddConnection("B", {200 + c, 200 + s}, JointKind::Traced, clBlue);
+    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + c, 200 + s}, {"A0", "A"}, clRed);
+    crank.Force->Kind = DriveKind::Crank;
+    crank.Force->StepDegrees = 1;
+    crank.Angle = 0.5L;
+    L->AddRod("Cpl", {}, {}, {"A", "B"}, clBlue);
+    L->AddRod("Rck", {}, {}, {"B0", "B"}, clGreen);
+    const TLinkageReport r = reportOf(*L);
+    EXPECT_TRUE(r.FullTurn);
+    EXPECT_TRUE(r.Swings.empty());
 }
 
 // Nothing to sweep: the report says why and gives what needs no sweep.
@@ -306,4 +385,41 @@ TEST(SweepExtremes, RefinedFromCoarseSamples) {
     EXPECT_NEAR(d(e.Max.Value), d(exact.Max * kDeg), 1e-9);
     EXPECT_LT(apart(e.Min.Theta * kDeg, 7.3L), 1e-6);
     EXPECT_LT(apart(e.Max.Theta * kDeg, 187.3L), 1e-6);
+}
+
+// A triad whose crank cannot turn round rocks between two limit positions of its Newton group: the report
+// names the group's first joint at both, and at a limit none of the group's joints has a velocity.
+TEST(LinkageReport, ATriadRocksBetweenTheLimitsOfItsGroup) {
+    auto L = std::make_unique<TLinkage>();
+    L->MotionType = TMotionType::General;
+    for (const auto& [name, x, y, kind] :
+         {std::tuple{"O", 100, 300, JointKind::Fixed}, std::tuple{"G", 160, 120, JointKind::Fixed},
+          std::tuple{"H", 330, 260, JointKind::Fixed}, std::tuple{"A", 160, 300, JointKind::Moving},
+          std::tuple{"P", 200, 240, JointKind::Moving}, std::tuple{"Q", 200, 170, JointKind::Moving},
+          std::tuple{"R", 280, 230, JointKind::Moving}})
+        L->AddConnection(name, {static_cast<extended>(x), static_cast<extended>(y)}, kind, clBlue);
+    TRod& crank = L->AddRod("Crk", {100, 300}, {160, 300}, {"O", "A"}, clRed);
+    crank.Force->Kind = DriveKind::Crank;
+    crank.Force->StepDegrees = 1;
+    L->AddRod("Cpl", {}, {}, {"A", "P"}, clBlue);
+    L->AddRod("Plt", {}, {}, {"P", "Q", "R"}, clBlue);
+    L->AddRod("GQ", {}, {}, {"G", "Q"}, clGreen);
+    L->AddRod("HR", {}, {}, {"H", "R"}, clGreen);
+    const TReportInput input(*L);
+    const TLinkageReport r = MakeLinkageReport(input);
+    ASSERT_TRUE(r.Swept);
+    EXPECT_FALSE(r.FullTurn);
+    ASSERT_EQ(r.Limits.size(), 2u);
+    for (const TLimitReport& l : r.Limits) EXPECT_EQ(r.JointNames[l.Joint], "P");
+
+    const TKinematicModel& model = input.Model;
+    const TSweepRange range = FindSweepRange(model);
+    const std::vector<extended> angles = SweepAngles(range);
+    size_t unknownAtEnds = 0;
+    WalkSweep(model, range, angles, [&](const TSweepSample& S) {
+        if (S.Index != 0 && S.Index + 1 != angles.size()) return;
+        for (const TJointIndex j : model.Plan().Groups[0].Joints)
+            if (!S.Joints[j].Known) ++unknownAtEnds;
+    });
+    EXPECT_EQ(unknownAtEnds, 6u);
 }

@@ -22,10 +22,9 @@
 #include "linkage/LinkageUndo.h"
 #include "motion/Motion.h"
 
-class AnalysisWindowsTest : public QObject {
+class AnalysisWindowsTest : public TWindowTest {
     Q_OBJECT
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void reportPanelListsTheReportAndFollowsTheShape();
     void plotSeriesAreTheCoresValues();
     void cursorAndReadoutFollowTheLinkage();
@@ -84,9 +83,7 @@ extended parseExtended(const QByteArray& Field) {
 }  // namespace
 
 void AnalysisWindowsTest::reportPanelListsTheReportAndFollowsTheShape() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     load(W, "Rocking.stm");
     TReportPanel* Panel = openReport(W);
     QVERIFY(Panel);
@@ -122,9 +119,7 @@ void AnalysisWindowsTest::reportPanelListsTheReportAndFollowsTheShape() {
 // The rocker's angular velocity is what a first look shows; two quantities more make three series, each
 // point the core's value at its crank angle.
 void AnalysisWindowsTest::plotSeriesAreTheCoresValues() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     load(W, "Rocking.stm");
     TPlotWindow* Plots = openPlots(W);
     QVERIFY(Plots);
@@ -182,9 +177,7 @@ void AnalysisWindowsTest::plotSeriesAreTheCoresValues() {
 }
 
 void AnalysisWindowsTest::cursorAndReadoutFollowTheLinkage() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     load(W, "Rocking.stm");
     TPlotWindow* Plots = openPlots(W);
     QVERIFY(Plots);
@@ -211,9 +204,7 @@ void AnalysisWindowsTest::cursorAndReadoutFollowTheLinkage() {
 }
 
 void AnalysisWindowsTest::exportWritesPictureAndData() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     load(W, "Wiper.stm");
     TPlotWindow* Plots = openPlots(W);
     QVERIFY(Plots);
@@ -265,9 +256,7 @@ void AnalysisWindowsTest::exportWritesPictureAndData() {
 // A ladder of 10^5 joints: the sweep runs on its own thread while the window goes on, shows its progress,
 // and Cancel stops it.
 void AnalysisWindowsTest::largeSweepRunsOffTheUiThread() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     {
         std::unique_ptr<TLinkage> Big = Ladder(50000);
         TLinkageContent Content = TakeContent(*Big);

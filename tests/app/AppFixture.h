@@ -9,8 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "app/LinkageView.h"
 #include "app/U_ConnectDlg.h"
@@ -32,13 +35,47 @@ struct TForms {
 };
 
 /// Parent of the answers still waiting for their dialog.
+inline QObject& modalAnswers();
+/// Drops the answers whose dialog never came, so that they cannot answer another test's dialog.
+inline void dropModalAnswers();
+
+/// The window tests' fixture: before each test function the forms are made as the program makes them and the
+/// main window is shown (init); after it they go, and so do the answers whose dialog never came (cleanup). The
+/// test functions named at construction get no forms from the fixture: they make their own (to see them
+/// before they show, or several) or need none, and another window would take the focus they watch.
+class TWindowTest : public QObject {
+    Q_OBJECT
+public:
+    explicit TWindowTest(std::initializer_list<const char*> NoForms = {}) : NoForms_(NoForms) {}
+
+protected:
+    /// The forms and the main window the fixture made for the test running.
+    TForms& forms() { return *Forms_; }
+    TForm1& window() { return Forms_->Form1; }
+    TConnectDlg* connectDlg() { return Forms_->ConnectDlg; }
+
+private slots:
+    void init() {
+        for (const char* Name : NoForms_)
+            if (std::strcmp(Name, QTest::currentTestFunction()) == 0) return;
+        Forms_ = std::make_unique<TForms>();
+        QVERIFY(Forms_->show());
+    }
+    void cleanup() {
+        Forms_.reset();
+        dropModalAnswers();
+    }
+
+private:
+    std::vector<const char*> NoForms_;
+    std::unique_ptr<TForms> Forms_;
+};
+
 inline QObject& modalAnswers() {
     static QObject Answers;
     return Answers;
 }
 
-/// Drops the answers whose dialog never came, so that they cannot answer another test's dialog.
-/// Every test class calls it from its cleanup() slot.
 inline void dropModalAnswers() { qDeleteAll(modalAnswers().children()); }
 
 /// Once a modal widget of type W is on top, runs Answer on it (from inside its event loop).

@@ -40,10 +40,9 @@ void loadSample(TForm1& W, const char* Name) {
 
 }  // namespace
 
-class BindMenuTest : public QObject {
+class BindMenuTest : public TWindowTest {
     Q_OBJECT
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void menuItemsFollowTheLinkageShown();
     void rightClickOnAJointOpensOnlyItsProperties();
     void stepsByHandOnlyWhileStopped();
@@ -55,9 +54,7 @@ private slots:
 };
 
 void BindMenuTest::menuItemsFollowTheLinkageShown() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     auto* BindMenu = W.ViewMenu->findChild<QMenu*>("BindMenu");
     QVERIFY(BindMenu);
     QCOMPARE(BindMenu->title(), QString("When rods bind"));
@@ -98,9 +95,7 @@ void BindMenuTest::menuItemsFollowTheLinkageShown() {
 }
 
 void BindMenuTest::rightClickOnAJointOpensOnlyItsProperties() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     bool MenuShown = false;
     connect(W.ViewMenu, &QMenu::aboutToShow, [&] { MenuShown = true; });
     int Dialogs = 0;
@@ -114,9 +109,7 @@ void BindMenuTest::rightClickOnAJointOpensOnlyItsProperties() {
 }
 
 void BindMenuTest::stepsByHandOnlyWhileStopped() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const extended Start = W.Linkage->Rods[0]->Angle;
     const TConnection* Sw2 = W.Linkage->FindConnection("Sw2");
     item(W, "StepForward")->trigger();
@@ -159,9 +152,7 @@ void BindMenuTest::haltStopsTheLoopAndSaysWhere_data() {
 void BindMenuTest::haltStopsTheLoopAndSaysWhere() {
     QFETCH(int, Position);
     QFETCH(QString, Message);
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     loadSample(W, "DeadPoint.stm");
     item(W, "BindHalt")->trigger();
     W.Speedbar->setValue(Position);
@@ -202,9 +193,7 @@ void BindMenuTest::reverseMirrorsTheSlider_data() {
 void BindMenuTest::reverseMirrorsTheSlider() {
     QFETCH(int, Position);
     QFETCH(int, Mirrored);
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     loadSample(W, "DeadPoint.stm");
     item(W, "BindReverse")->trigger();
     W.Speedbar->setValue(Position);
@@ -230,9 +219,7 @@ void BindMenuTest::reverseMirrorsTheSlider() {
 }
 
 void BindMenuTest::lockStopsTheLoop() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     loadSample(W, "DeadPoint.stm");
     W.Linkage->Rods[1]->Length = 10;  // a coupler that reaches nowhere
     item(W, "BindReverse")->trigger();

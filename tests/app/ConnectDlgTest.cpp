@@ -11,10 +11,14 @@
 #include "app/ClickLabel.h"
 #include "render/QPainterCanvas.h"
 
-class ConnectDlgTest : public QObject {
+class ConnectDlgTest : public TWindowTest {
     Q_OBJECT
+public:
+    ConnectDlgTest()
+        : TWindowTest({"controlsAsDesigned", "colourChooserRemembersItsColour", "keysCloseTheDialog",
+                       "centredFirstThenWhereLeft"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void controlsAsDesigned();
     void colourChooserRemembersItsColour();
     void keysCloseTheDialog_data();
@@ -163,11 +167,10 @@ void ConnectDlgTest::rightClickOnTracedJoint_data() {
 void ConnectDlgTest::rightClickOnTracedJoint() {
     QFETCH(bool, Ok);
     QFETCH(bool, Check);
-    TForms F;
-    QVERIFY(F.show());
-    TLinkage& L = *F.Form1.Linkage;
+    TForm1& W = window();
+    TLinkage& L = *W.Linkage;
     L.FindConnection("Sw2")->Trace.push_back({100, 315});
-    F.ConnectDlg->ExecColorDialog = [](QColorDialog& C) {
+    connectDlg()->ExecColorDialog = [](QColorDialog& C) {
         C.setCurrentColor(QColor(0x12, 0x34, 0x56));
         return true;
     };
@@ -182,7 +185,7 @@ void ConnectDlgTest::rightClickOnTracedJoint() {
         QTest::mouseClick(Ok ? D->OKBtn : D->CancelBtn, Qt::LeftButton);
     });
     // The frame the view paints first once the click is over, with no mouse move after it.
-    TLinkageView* V = F.Form1.LinkageView;
+    TLinkageView* V = W.LinkageView;
     bool Returned = false;
     QImage FirstFrame;
     V->OnPainted = [&] {
@@ -204,9 +207,8 @@ void ConnectDlgTest::rightClickOnTracedJoint() {
 }
 
 void ConnectDlgTest::rightClickOnFixedJoint() {
-    TForms F;
-    QVERIFY(F.show());
-    F.ConnectDlg->ExecColorDialog = [](QColorDialog& C) {
+    TForm1& W = window();
+    connectDlg()->ExecColorDialog = [](QColorDialog& C) {
         C.setCurrentColor(Qt::yellow);
         return true;
     };
@@ -216,18 +218,17 @@ void ConnectDlgTest::rightClickOnFixedJoint() {
         D->DlgColorClick();
         D->accept();
     });
-    QTest::mouseClick(F.Form1.LinkageView, Qt::RightButton, {}, QPoint(100, 350));
+    QTest::mouseClick(W.LinkageView, Qt::RightButton, {}, QPoint(100, 350));
     QVERIFY(!SawBox);
-    const TConnection* Sw1 = F.Form1.Linkage->FindConnection("Sw1");
+    const TConnection* Sw1 = W.Linkage->FindConnection("Sw1");
     QCOMPARE(Sw1->Color, TColor(0x00FFFF));
     QCOMPARE(int(Sw1->Kind), 0);
 }
 
 void ConnectDlgTest::dragJointWithMouse() {
-    TForms F;
-    QVERIFY(F.show());
-    TLinkageView* V = F.Form1.LinkageView;
-    const TLinkage& L = *F.Form1.Linkage;
+    TForm1& W = window();
+    TLinkageView* V = W.LinkageView;
+    const TLinkage& L = *W.Linkage;
     QTest::mousePress(V, Qt::LeftButton, {}, QPoint(252, 297));
     QCOMPARE(L.Dragged, L.FindConnection("Sw3"));
     QCOMPARE(L.DragEnds, std::vector<TDragEnd>({{1, 2}, {2, 0}}));

@@ -14,10 +14,14 @@
 #include "AppFixture.h"
 #include "motion/Motion.h"
 
-class DesktopTest : public QObject {
+class DesktopTest : public TWindowTest {
     Q_OBJECT
+public:
+    DesktopTest()
+        : TWindowTest({"quitClosesAlsoWhileRunning", "saveDialogAvoidsReadOnlySamples", "windowMovedOntoSmallScreen"}) {
+    }
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void dragUndoneAndRedoneByKeys();
     void dragWhileRunningIsOneEntry();
     void rebuildAndLoadUndone();
@@ -47,10 +51,8 @@ void ctrl(QWidget* W, Qt::Key Key, Qt::KeyboardModifiers More = {}) {
 }  // namespace
 
 void DesktopTest::dragUndoneAndRedoneByKeys() {
-    TForms F;
-    QVERIFY(F.show());
-    QVERIFY(QTest::qWaitForWindowActive(&F.Form1));
-    TForm1& W = F.Form1;
+    TForm1& W = window();
+    QVERIFY(QTest::qWaitForWindowActive(&W));
     drag(W.LinkageView, {250, 300}, {270, 280});
     QCOMPARE(positionOf(*W.Linkage, "Sw3"), MakeFloatPoint(270, 280));
     QCOMPARE(W.UndoStack->count(), 1);
@@ -70,9 +72,7 @@ void DesktopTest::dragUndoneAndRedoneByKeys() {
 }
 
 void DesktopTest::dragWhileRunningIsOneEntry() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     int Turns = 0;
     TFloatPoint Sw2AtUndo;
     W.Sleep = [&](int) {
@@ -95,9 +95,7 @@ void DesktopTest::dragWhileRunningIsOneEntry() {
 }
 
 void DesktopTest::rebuildAndLoadUndone() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     // "Draw default linkage" keeps the linkage and replaces its content, as a load does: the joints tell
     // the contents apart.
     const TLinkage* const Shown = W.Linkage.get();
@@ -133,9 +131,7 @@ void DesktopTest::rebuildAndLoadUndone() {
 }
 
 void DesktopTest::historyKeepsAHundred() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     for (int i = 0; i < 105; ++i) drag(W.LinkageView, {250, 200 + i % 2}, {250, 201 - i % 2});
     QCOMPARE(W.UndoStack->count(), 100);
     for (int i = 0; i < 100; ++i) ctrl(&W, Qt::Key_Z);
@@ -145,9 +141,7 @@ void DesktopTest::historyKeepsAHundred() {
 }
 
 void DesktopTest::viewMenuUndoes() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     auto* Undo = W.ViewMenu->findChild<QAction*>("ViewMenuUndo");
     auto* Redo = W.ViewMenu->findChild<QAction*>("ViewMenuRedo");
     QVERIFY(Undo && Redo);
@@ -165,9 +159,7 @@ void DesktopTest::viewMenuUndoes() {
 }
 
 void DesktopTest::shortcutsOpenTheDialogs() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QStringList Opened;
     W.ExecFileDialog = [&](QFileDialog& D) -> std::optional<QString> {
         Opened << D.objectName();
@@ -207,9 +199,7 @@ void DesktopTest::quitClosesAlsoWhileRunning() {
 }
 
 void DesktopTest::enterPressesFocusedButton() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     for (const Qt::Key Key : {Qt::Key_Return, Qt::Key_Enter}) {
         const TConnection* const Before = W.Linkage->FindConnection("Sw1");
         W.BuildTestBtn->setFocus();
@@ -228,9 +218,7 @@ void DesktopTest::enterPressesFocusedButton() {
 }
 
 void DesktopTest::newLinkageStartsWithTheInitialPen() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const auto Corner = [&] { return QColor(W.LinkageView->grab().toImage().pixel(0, 0)); };
     QTRY_VERIFY(W.LinkageView->paintCount() > 0);
     W.LinkageView->repaint();
@@ -257,9 +245,7 @@ void DesktopTest::newLinkageStartsWithTheInitialPen() {
 }
 
 void DesktopTest::dropsLoadOneLinkageFile() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const QString Sample = QString(MORVANE_APP_DIR) + "/CrankRocker.stm";
     const auto accepted = [&](const QList<QUrl>& Urls, const QString& Text = {}) {
         QMimeData Data;

@@ -1,7 +1,9 @@
 // The window's document: the title with the file and its changes, Save to the file it has, "New linkage",
-// the question closing asks about unsaved edits of the editor, and the motion waiting for a drag of a
-// general linkage.
+// the question closing asks about unsaved edits of the editor, the motion waiting for a drag of a general
+// linkage, and the signals that say what changed.
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QUndoStack>
 #include <map>
@@ -9,8 +11,12 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "app/ActionTable.h"
+#include "app/EditGestures.h"
 #include "app/EditHistory.h"
+#include "app/MotionMenu.h"
 #include "linkage/LinkageEditor.h"
+#include "motion/Motion.h"
 
 namespace {
 
@@ -39,23 +45,26 @@ void drag(TLinkageView* View, QPoint From, QPoint To) {
 
 }  // namespace
 
-class DocumentTest : public QObject {
+class DocumentTest : public TWindowTest {
     Q_OBJECT
+public:
+    DocumentTest() : TWindowTest({"closeAsksOnlyForEditorChanges", "featuresNeedOnlyTheDocumentAndTheView"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void titleAndSaveFollowTheDocument();
     void newLinkageIsUndoneLikeALoad();
     void movesOfOneJointMergeIntoOneStep();
     void closeAsksOnlyForEditorChanges_data();
     void closeAsksOnlyForEditorChanges();
     void runWaitsWhileAGeneralJointIsDragged();
+    void signalsSayWhatChanged_data();
+    void signalsSayWhatChanged();
+    void featuresNeedOnlyTheDocumentAndTheView();
 };
 
 void DocumentTest::titleAndSaveFollowTheDocument() {
+    TForm1& W = window();
     QTemporaryDir Dir;
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
     TDialogs Dialogs(W);
     QCOMPARE(W.windowTitle(), kCaption);
 
@@ -121,9 +130,7 @@ void DocumentTest::titleAndSaveFollowTheDocument() {
 }
 
 void DocumentTest::newLinkageIsUndoneLikeALoad() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const QByteArray Before = savedBytes(*W.Linkage);
     W.LinkageView->ZoomBy(3, QPointF(10, 10));
     QTest::keyClick(&W, Qt::Key_N, Qt::ControlModifier);
@@ -139,10 +146,8 @@ void DocumentTest::newLinkageIsUndoneLikeALoad() {
 }
 
 void DocumentTest::movesOfOneJointMergeIntoOneStep() {
+    TForm1& W = window();
     QTemporaryDir Dir;
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
     const QString File = Dir.filePath("leg.stm");
     QVERIFY(QFile::copy(sample("Jansen.stm"), File));
     W.LoadFile(File);
@@ -227,9 +232,7 @@ void DocumentTest::closeAsksOnlyForEditorChanges() {
 }
 
 void DocumentTest::runWaitsWhileAGeneralJointIsDragged() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(sample("Jansen.stm"));
     QCOMPARE(W.Linkage->MotionType, TMotionType::General);
     // A moving joint to take.
@@ -267,6 +270,153 @@ void DocumentTest::runWaitsWhileAGeneralJointIsDragged() {
     // Nothing but the dragged joint moves while the button is held; then the motion goes on.
     for (const TPlaces& P : Held) QCOMPARE(P, Held.front());
     QVERIFY(Later != AtRelease);
+}
+
+namespace {
+/// What the document said while something was done: how often each signal came.
+struct TSignals {
+    int Positions = 0, Shape = 0, Selection = 0, Title = 0, Replacing = 0;
+    explicit TSignals(TDocument& D) {
+        QObject::connect(&D, &TDocument::positionsChanged, &D, [this] { ++Positions; });
+        QObject::connect(&D, &TDocument::shapeChanged, &D, [this] { ++Shape; });
+        QObject::connect(&D, &TDocument::selectionChanged, &D, [this] { ++Selection; });
+        QObject::connect(&D, &TDocument::titleChanged, &D, [this] { ++Title; });
+        QObject::connect(&D, &TDocument::contentReplacing, &D, [this] { ++Replacing; });
+    }
+};
+
+struct TChange {
+    const char* What;
+    std::function<void(TForm1&)> Before;  ///< done before the signals are counted
+    std::function<void(TForm1&)> Do;
+    bool Positions, Shape, Selection, Title, Replacing;
+};
+
+const std::vector<TChange>& changes() {
+    static const std::vector<TChange> Changes = {
+        // The motion's own moves keep the shape.
+        {"a step by hand", {}, [](TForm1& W) { W.StepByHand(+1); }, true, false, false, false, false},
+        {"a drag",
+         {},
+         [](TForm1& W) {
+             drag(W.LinkageView, {250, 200}, {200, 150});
+         },
+         true,
+         true,
+         false,
+         true,
+         false},
+        {"an undo",
+         [](TForm1& W) {
+             drag(W.LinkageView, {250, 200}, {200, 150});
+         },
+         [](TForm1& W) { W.UndoEdit(); }, true, true, false, true, false},
+        {"an edit of the editor",
+         {},
+         [](TForm1& W) {
+             QVERIFY(W.ApplyEdit(W.Editor->AddJoint(true, {100, 100})).isEmpty());
+         },
+         true,
+         true,
+         false,
+         true,
+         false},
+        {"a selection",
+         {},
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         false,
+         false,
+         true,
+         false,
+         false},
+        {"the same selection again",
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         false, false, false, false, false},
+        // The joint selected goes with the linkage it was in.
+        {"a load",
+         [](TForm1& W) {
+             W.SetSelection({{"Sw5"}, {}});
+         },
+         [](TForm1& W) { W.LoadFile(sample("Jansen.stm")); }, true, true, true, true, true},
+        {"a save",
+         {},
+         [](TForm1& W) {
+             QTemporaryDir Dir;
+             W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Dir.filePath("saved.stm")); };
+             QVERIFY(W.SaveClick());
+         },
+         true,
+         false,
+         false,
+         true,
+         false},
+    };
+    return Changes;
+}
+}  // namespace
+
+void DocumentTest::signalsSayWhatChanged_data() {
+    QTest::addColumn<int>("Change");
+    for (size_t i = 0; i < changes().size(); ++i) QTest::newRow(changes()[i].What) << static_cast<int>(i);
+}
+
+void DocumentTest::signalsSayWhatChanged() {
+    QFETCH(int, Change);
+    TForm1& W = window();
+    const TChange& C = changes()[static_cast<size_t>(Change)];
+    if (C.Before) C.Before(W);
+    TSignals Said(W.document());
+    C.Do(W);
+    QCOMPARE(Said.Positions > 0, C.Positions);
+    QCOMPARE(Said.Shape > 0, C.Shape);
+    QCOMPARE(Said.Selection > 0, C.Selection);
+    QCOMPARE(Said.Title > 0, C.Title);
+    QCOMPARE(Said.Replacing > 0, C.Replacing);
+    // The title said is the window's.
+    QCOMPARE(W.windowTitle(), W.document().DocumentTitle());
+}
+
+// A window of its own, without the program's form: a document, a view of it and a table of commands are all
+// the gestures and the motion menus need; their edits are the document's undo steps.
+void DocumentTest::featuresNeedOnlyTheDocumentAndTheView() {
+    QWidget Window;
+    Window.resize(460, 460);
+    auto* View = new TLinkageView(&Window);
+    View->setGeometry(0, 0, 457, 457);
+    auto* Document = new TDocument(&Window);
+    TLinkage& Linkage = Document->MakeLinkage();
+    BuildDefaultLinkage(Linkage);
+    View->SetLinkage(&Linkage);
+    auto* Table = new TActionTable(Window);
+    new TEditGestures(*Document, *View, *Table);
+    AddMotionSettings(*Table, *Document, Window);
+    QMenu Menu;
+    Table->FillViewMenu(Menu);
+    Window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Window));
+
+    const int Joints = Linkage.Connections.Count();
+    QTest::mouseClick(View, Qt::RightButton, {}, {20, 20});
+    Menu.popup(View->mapToGlobal(QPoint(20, 20)));
+    QTRY_VERIFY(Menu.isVisible());
+    Menu.findChild<QAction*>("AddFixedJoint")->trigger();
+    Menu.hide();
+    QCOMPARE(Linkage.Connections.Count(), Joints + 1);
+    Menu.findChild<QAction*>("BindHalt")->trigger();
+    QCOMPARE(Linkage.BindPolicy, TBindPolicy::Halt);
+    Document->Undo();
+    Document->Undo();
+    QCOMPARE(Linkage.Connections.Count(), Joints);
+    QCOMPARE(Linkage.BindPolicy, TBindPolicy::Stretch);
+    View->SetLinkage(nullptr);
+    delete Document;
 }
 
 QTEST_MAIN(DocumentTest)

@@ -110,10 +110,12 @@ int runStmtool(const QStringList& Arguments) {
 }
 }  // namespace
 
-class EditGesturesTest : public QObject {
+class EditGesturesTest : public TWindowTest {
     Q_OBJECT
+public:
+    EditGesturesTest() : TWindowTest({"undoRedoOfEveryGesture"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void crankRockerByMouse();
     void rubberBand();
     void undoRedoOfEveryGesture();
@@ -129,9 +131,7 @@ private slots:
 // the same linkage in JSON; it moves as that linkage does in the core, step for step, and after 360 steps
 // it saves as stmtool's run of the packed file leaves it.
 void EditGesturesTest::crankRockerByMouse() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView* V = W.LinkageView;
     keyOnWindow(W, Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(V->transform(), TViewTransform{});
@@ -202,9 +202,7 @@ void EditGesturesTest::crankRockerByMouse() {
 // space makes a joint and a rod, at every zoom, snapped when snapping is on; Shift on empty space does
 // nothing new; in the four-bar stages the first rod so drawn makes the linkage general, in one step.
 void EditGesturesTest::rubberBand() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView* V = W.LinkageView;
     startLinkage(W);
     const QByteArray Start = savedBytes(*W.Linkage);
@@ -295,6 +293,7 @@ void EditGesturesTest::undoRedoOfEveryGesture() {
         {"crank", [=](TForm1& W) { rightClickChoose(W, OnR2, "RodCrank", true); }},
         {"guide", [=](TForm1& W) { rightClickChoose(W, OnR2, "RodGuide", true); }},
         {"turn about the other end", [=](TForm1& W) { rightClickChoose(W, OnR1, "RodTurn", true); }},
+        {"a point on the rod", [=](TForm1& W) { rightClickChoose(W, OnR1, "RodAddPoint", true); }},
         {"delete rod", [=](TForm1& W) { rightClickChoose(W, OnR2, "RodDelete", true); }},
         {"rod properties",
          [=](TForm1& W) {
@@ -361,9 +360,7 @@ void EditGesturesTest::undoRedoOfEveryGesture() {
 // A right click on a rod's bar opens the rod's menu, its kind checked, at every zoom within half the bar's
 // width and a few pixels; beyond that the view's menu opens, and on a joint the connection dialog.
 void EditGesturesTest::rodMenuAtEveryZoom() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView* V = W.LinkageView;
     startLinkage(W);
     QMenu* RodMenu = gestures(W).rodMenu();
@@ -409,9 +406,7 @@ void EditGesturesTest::rodMenuAtEveryZoom() {
 // The Delete key takes the joint under the pointer, else the rod, else what is selected; nothing when none
 // is, and nothing while a text field has the focus.
 void EditGesturesTest::deleteKey() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     startLinkage(W);
     const int Steps = W.UndoStack->count();
     QTest::mouseMove(W.LinkageView, {420, 60});
@@ -449,9 +444,7 @@ void EditGesturesTest::deleteKey() {
 // The properties dialog shows the rod's values; a value the editor refuses is said in the dialog, which
 // stays open; OK with good values is one edit.
 void EditGesturesTest::rodProperties() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     startLinkage(W);
     const int Steps = W.UndoStack->count();
     QStringList Said;
@@ -501,9 +494,7 @@ void EditGesturesTest::rodProperties() {
 // joint as away from it; a general linkage outlines the joint or rod a click would take, the selection,
 // and, while the panel shows, the joints never placed, dashed.
 void EditGesturesTest::outlinesOnlyInTheEditorsLook() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const QPoint Away(440, 20);
     const QImage Plain = frameWithPointerAt(W, Away);
     QCOMPARE(frameWithPointerAt(W, jointPixel(W, "Sw1")), Plain);
@@ -542,9 +533,7 @@ void EditGesturesTest::outlinesOnlyInTheEditorsLook() {
 // A left press on a joint or rod selects it (Ctrl adds or takes away), on empty space clears; the press on a
 // joint still drags it.
 void EditGesturesTest::pressSelects() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView* V = W.LinkageView;
     startLinkage(W);
     QTest::mouseClick(V, Qt::LeftButton, {}, {200, 276});

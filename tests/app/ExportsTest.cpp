@@ -14,10 +14,9 @@
 #include "app/Exports.h"
 #include "motion/Motion.h"
 
-class ExportsTest : public QObject {
+class ExportsTest : public TWindowTest {
     Q_OBJECT
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void itemsAndDialogs();
     void pictureIsWhatTheViewShows();
     void tracedPathsAsCsv();
@@ -40,9 +39,7 @@ void runSteps(TForm1& W, int Steps) {
 }  // namespace
 
 void ExportsTest::itemsAndDialogs() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QVERIFY(item(W, "Export picture..."));
     QVERIFY(item(W, "Export traced paths..."));
     QTemporaryDir Dir;
@@ -86,9 +83,7 @@ void ExportsTest::itemsAndDialogs() {
 }
 
 void ExportsTest::pictureIsWhatTheViewShows() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     runSteps(W, 90);
     QTemporaryDir Dir;
     struct Case {
@@ -133,9 +128,7 @@ void ExportsTest::pictureIsWhatTheViewShows() {
 }
 
 void ExportsTest::tracedPathsAsCsv() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->FindConnection("Sw5")->Kind = 2;
     runSteps(W, 30);
     QTemporaryDir Dir;
@@ -156,9 +149,7 @@ void ExportsTest::tracedPathsAsCsv() {
 }
 
 void ExportsTest::errorsAndCancelWriteNothing() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QTemporaryDir Dir;
     // Into a folder that does not exist: the message box says why, and no file appears.
     for (const char* Item : {"Export picture...", "Export traced paths..."}) {
@@ -181,9 +172,7 @@ void ExportsTest::errorsAndCancelWriteNothing() {
 }
 
 void ExportsTest::aPipeIsFedNotReplaced() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     runSteps(W, 20);
     QTemporaryDir Dir;
     const QString Fifo = Dir.filePath("out");
@@ -233,9 +222,7 @@ void ExportsTest::aPipeIsFedNotReplaced() {
 }
 
 void ExportsTest::throughTheRealDialog() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QTemporaryDir Dir;
     W.SaveDialog1->setDirectory(Dir.path());
     // A bare name typed in the dialog opened at the "Save as..." folder: the PNG filter adds ".png".

@@ -28,10 +28,12 @@
 #include "motion/Motion.h"
 #include "tests/linkage/LinkageSnapshot.h"
 
-class LinkagePanelTest : public QObject {
+class LinkagePanelTest : public TWindowTest {
     Q_OBJECT
+public:
+    LinkagePanelTest() : TWindowTest({"jansenBuiltInThePanel"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void jansenBuiltInThePanel();
     void everyColumnUndoneAndRedone();
     void refusedValuesChangeNothing_data();
@@ -154,9 +156,7 @@ void LinkagePanelTest::jansenBuiltInThePanel() {
 // Each column's edit, each setting and each button: one undo step; undo gives back the file's bytes as
 // they were, redo those the edit made.
 void LinkagePanelTest::everyColumnUndoneAndRedone() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(kJansen);
     TLinkagePanel& P = openPanel(W);
     const int rodB = 3;  // b: Z to B
@@ -269,9 +269,7 @@ void LinkagePanelTest::refusedValuesChangeNothing() {
     QFETCH(int, Column);
     QFETCH(QString, Typed);
     QFETCH(QString, Reason);
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(kJansen);
     TLinkagePanel& P = openPanel(W);
     TLinkageTableModel& model = Joint ? static_cast<TLinkageTableModel&>(*P.Joints) : *P.Rods;
@@ -296,9 +294,7 @@ void LinkagePanelTest::refusedValuesChangeNothing() {
 // Rows selected in the tables are the window's selection (joints by name, rods by place); the window's
 // selection, made in the view, selects the rows and brings them into sight; it stays with a joint renamed.
 void LinkagePanelTest::selectionBothWays() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(kJansen);
     TLinkagePanel& P = openPanel(W);
     const auto selectRow = [](QTableView* View, int Row, QItemSelectionModel::SelectionFlags How) {
@@ -356,9 +352,7 @@ void LinkagePanelTest::selectionBothWays() {
 
 // Steps, drags and undo show in the cells once the coalescing timer has fired.
 void LinkagePanelTest::followsStepsDragsAndUndo() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(kJansen);
     TLinkagePanel& P = openPanel(W);
     tick();
@@ -406,9 +400,7 @@ void LinkagePanelTest::followsStepsDragsAndUndo() {
 // A step of a long linkage reads again only the rows on screen; a rod added or removed inserts or removes
 // its row, keeping the others' selection, and a load resets the lists.
 void LinkagePanelTest::refreshesOnlyTheRowsShown() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     std::unique_ptr<TLinkage> ladder = Ladder(5000);
     W.ReplaceLinkage(*ladder);
     TLinkagePanel& P = openPanel(W);
@@ -445,9 +437,7 @@ void LinkagePanelTest::refreshesOnlyTheRowsShown() {
 
 // A cell being edited keeps what the user typed while the linkage moves under it.
 void LinkagePanelTest::editorKeepsWhatIsTyped() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(kJansen);
     TLinkagePanel& P = openPanel(W);
     const QModelIndex x = P.Joints->index(P.Joints->RowOf("M"), 1);
@@ -469,9 +459,7 @@ void LinkagePanelTest::editorKeepsWhatIsTyped() {
 
 // The status line is the assembly check's, after each edit; the window's messages show under it.
 void LinkagePanelTest::statusLineAndNotice() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkagePanel& P = openPanel(W);
     // The built-in linkage is a four-bar-stages one: adding a joint makes it a general linkage.
     QTest::mouseClick(P.AddJointButton, Qt::LeftButton);
@@ -502,9 +490,7 @@ void LinkagePanelTest::windowGrowsByThePanel_data() {
 void LinkagePanelTest::windowGrowsByThePanel() {
     QFETCH(bool, Fill);
     QFETCH(QSize, Size);
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.SetFillWindow(Fill);
     if (Size.isValid()) W.resize(Size);
     QCoreApplication::processEvents();
@@ -539,9 +525,7 @@ void LinkagePanelTest::windowGrowsByThePanel() {
 
 // The boxes show the linkage's motion type and bind policy, also as the view menu sets them.
 void LinkagePanelTest::boxesFollowTheMenu() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.LoadFile(kJansen);
     TLinkagePanel& P = openPanel(W);
     QCOMPARE(P.MotionBox->currentText(), QString("General linkage"));
@@ -562,10 +546,8 @@ void LinkagePanelTest::boxesFollowTheMenu() {
 
 // Ctrl+L and the view menu's "Linkage panel" open and close it, both checked while it is open.
 void LinkagePanelTest::keyAndMenuItem() {
-    TForms F;
-    QVERIFY(F.show());
-    QVERIFY(QTest::qWaitForWindowActive(&F.Form1));
-    TForm1& W = F.Form1;
+    TForm1& W = window();
+    QVERIFY(QTest::qWaitForWindowActive(&W));
     auto* action = W.findChild<QAction*>("LinkagePanelAction");
     auto* item = W.ViewMenu->findChild<QAction*>("LinkagePanelItem");
     QVERIFY(action && item);

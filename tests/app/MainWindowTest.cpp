@@ -73,10 +73,14 @@ public slots:
     void open(const QUrl& Url) { Urls << Url; }
 };
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public TWindowTest {
     Q_OBJECT
+public:
+    MainWindowTest()
+        : TWindowTest({"controlsAsDesigned", "helpText", "speedbarAndTabOrder", "startupBuildsOnceOnFirstActivation",
+                       "creditLineOpensHomepage"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void controlsAsDesigned();
     void helpText();
     void speedbarAndTabOrder();
@@ -252,39 +256,36 @@ void MainWindowTest::startupBuildsOnceOnFirstActivation() {
 }
 
 void MainWindowTest::buildReplacesEditedLinkage() {
-    TForms F;
-    QVERIFY(F.show());
-    TLinkage& L = *F.Form1.Linkage;
+    TForm1& W = window();
+    TLinkage& L = *W.Linkage;
     L.Rods.pop_back();
     const TConnection* const OldSw2 = L.FindConnection("Sw2");
-    QTest::mouseClick(F.Form1.BuildTestBtn, Qt::LeftButton);
+    QTest::mouseClick(W.BuildTestBtn, Qt::LeftButton);
     // The linkage stays and takes new content; only the undo history keeps the replaced content, which
     // an undo brings back as it was.
-    QCOMPARE(F.Form1.Linkage.get(), &L);
+    QCOMPARE(W.Linkage.get(), &L);
     QVERIFY(L.FindConnection("Sw2") != OldSw2);
-    QCOMPARE(F.Form1.UndoStack->count(), 1);
-    F.Form1.UndoEdit();
+    QCOMPARE(W.UndoStack->count(), 1);
+    W.UndoEdit();
     QCOMPARE(L.Rods.size(), size_t(2));
     QCOMPARE(L.FindConnection("Sw2"), OldSw2);
-    F.Form1.RedoEdit();
-    F.Form1.UndoStack->clear();
-    QCOMPARE(F.Form1.Linkage->Rods.size(), size_t(3));
-    QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage.get());
-    QVERIFY(F.Form1.Linkage->FindConnection("Sw2")->Trace.empty());
+    W.RedoEdit();
+    W.UndoStack->clear();
+    QCOMPARE(W.Linkage->Rods.size(), size_t(3));
+    QCOMPARE(W.LinkageView->linkage(), W.Linkage.get());
+    QVERIFY(W.Linkage->FindConnection("Sw2")->Trace.empty());
 }
 
 void MainWindowTest::fileDialogsAsDesigned() {
-    TForms F;
-    QVERIFY(F.show());
+    TForm1& W = window();
     const QString Folder = QDir(QCoreApplication::applicationDirPath()).canonicalPath();
     struct Dialog {
         QFileDialog* D;
         const char* Title;
         QFileDialog::AcceptMode Mode;
     };
-    for (const Dialog& E :
-         {Dialog{F.Form1.OpenDialog1, "Select linkage definition file to load", QFileDialog::AcceptOpen},
-          Dialog{F.Form1.SaveDialog1, "Save linkage definition as...", QFileDialog::AcceptSave}}) {
+    for (const Dialog& E : {Dialog{W.OpenDialog1, "Select linkage definition file to load", QFileDialog::AcceptOpen},
+                            Dialog{W.SaveDialog1, "Save linkage definition as...", QFileDialog::AcceptSave}}) {
         QCOMPARE(E.D->windowTitle(), QString(E.Title));
         QCOMPARE(E.D->acceptMode(), E.Mode);
         QCOMPARE(E.D->defaultSuffix(), QString("stm"));
@@ -299,14 +300,12 @@ void MainWindowTest::fileDialogsAsDesigned() {
         QCOMPARE(QDir(E.D->directory()).canonicalPath(), Folder);
         QVERIFY(E.D->testOption(QFileDialog::DontUseNativeDialog));
     }
-    QVERIFY(F.Form1.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
-    QCOMPARE(F.Form1.OpenDialog1->fileMode(), QFileDialog::AnyFile);
+    QVERIFY(W.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
+    QCOMPARE(W.OpenDialog1->fileMode(), QFileDialog::AnyFile);
 }
 
 void MainWindowTest::fileDialogsTypeFilesByName() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     // Every file dialog of the program: load, save and the exports.
     QStringList Dialogs;
     for (QFileDialog* D : W.findChildren<QFileDialog*>()) {
@@ -341,10 +340,8 @@ void MainWindowTest::fileDialogsTypeFilesByName() {
 }
 
 void MainWindowTest::saveAndLoadThroughRealDialogs() {
-    TForms F;
-    QVERIFY(F.show());
+    TForm1& W = window();
     QTemporaryDir Dir;
-    TForm1& W = F.Form1;
     W.Linkage->FindConnection("Sw3")->Color = clFuchsia;
 
     // Typed without extension: the dialog adds ".stm".
@@ -388,9 +385,7 @@ void MainWindowTest::saveAndLoadThroughRealDialogs() {
 }
 
 void MainWindowTest::cancelChangesNothing() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.FileName = "before.stm";
     const TLinkage* Shown = W.Linkage.get();
     W.Linkage->FindConnection("Sw3")->Position = {251, 301};
@@ -417,12 +412,10 @@ void MainWindowTest::fileErrorsReachMessageBox_data() {
 void MainWindowTest::fileErrorsReachMessageBox() {
     QFETCH(QByteArray, Content);
     QFETCH(QString, Message);
-    TForms F;
-    QVERIFY(F.show());
+    TForm1& W = window();
     QTemporaryDir Dir;
     const QString Path = Dir.filePath("in.stm");
     if (!Content.isEmpty()) writeBytes(Path, Content);
-    TForm1& W = F.Form1;
     W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Path); };
     QString Shown;
     whenModal<QMessageBox>([&](QMessageBox* Box) {
@@ -440,18 +433,17 @@ void MainWindowTest::fileErrorsReachMessageBox() {
 }
 
 void MainWindowTest::saveErrorReachesMessageBox() {
-    TForms F;
-    QVERIFY(F.show());
+    TForm1& W = window();
     QTemporaryDir Dir;
     const QString Path = QDir(Dir.path()).absoluteFilePath("no such folder/out.stm");
-    F.Form1.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Path); };
+    W.ExecFileDialog = [&](QFileDialog&) { return std::optional<QString>(Path); };
     QString Shown;
     whenModal<QMessageBox>([&](QMessageBox* Box) {
         Shown = Box->text();
         Box->accept();
     });
-    QTest::mouseClick(F.Form1.Savebtn, Qt::LeftButton);
-    QCOMPARE(F.Form1.FileName, Path);
+    QTest::mouseClick(W.Savebtn, Qt::LeftButton);
+    QCOMPARE(W.FileName, Path);
     QVERIFY2(Shown.startsWith(QString("Cannot create file \"%1\".").arg(Path)), qPrintable(Shown));
 }
 

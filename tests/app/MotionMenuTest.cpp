@@ -13,18 +13,15 @@ QAction* action(TForm1& W, const char* Name) { return W.ViewMenu->findChild<QAct
 void open(TForm1& W) { emit W.ViewMenu->aboutToShow(); }
 }  // namespace
 
-class MotionMenuTest : public QObject {
+class MotionMenuTest : public TWindowTest {
     Q_OBJECT
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void itemsFollowTheShownLinkage();
     void generalLinkageRunsInTheLoop();
 };
 
 void MotionMenuTest::itemsFollowTheShownLinkage() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     auto* Motion = W.ViewMenu->findChild<QMenu*>("MotionMenu");
     QVERIFY(Motion);
     QCOMPARE(Motion->title(), QString("Motion"));
@@ -61,9 +58,7 @@ void MotionMenuTest::itemsFollowTheShownLinkage() {
 }
 
 void MotionMenuTest::generalLinkageRunsInTheLoop() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     action(W, "GeneralLinkageAction")->trigger();
     int Turns = 0;
     W.Sleep = [&](int) {

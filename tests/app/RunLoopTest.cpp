@@ -38,15 +38,18 @@ struct TBoxAnswers {
 
 }  // namespace
 
-class RunLoopTest : public QObject {
+class RunLoopTest : public TWindowTest {
     Q_OBJECT
+public:
+    RunLoopTest() : TWindowTest({"loadWhileRunning"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void runsUntilStopClick();
     void pauseAndDirectionFromSpeedbar_data();
     void pauseAndDirectionFromSpeedbar();
     void idleDriveStillRepaints();
     void questionMarksShownOncePerRun();
+    void generalRunSaysWhatWillNotMove();
     void twoClicksInOneRoundNest();
     void closingWhileRunningEndsLoop();
     void rebuildWhileRunning();
@@ -55,9 +58,7 @@ private slots:
 };
 
 void RunLoopTest::runsUntilStopClick() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QStringList Captions;
     int Turns = 0;
     W.Sleep = [&](int) {
@@ -105,9 +106,7 @@ void RunLoopTest::pauseAndDirectionFromSpeedbar() {
     QFETCH(int, Position);
     QFETCH(int, Pause);
     QFETCH(int, Direction);
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Speedbar->setValue(Position);
     std::vector<int> Pauses;
     W.Sleep = [&](int Ms) {
@@ -122,9 +121,7 @@ void RunLoopTest::pauseAndDirectionFromSpeedbar() {
 }
 
 void RunLoopTest::idleDriveStillRepaints() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->Rods[0]->Force->Kind = 2;
     QTRY_VERIFY(W.LinkageView->paintCount() > 0);
     const long long Before = W.LinkageView->paintCount();
@@ -141,9 +138,7 @@ void RunLoopTest::idleDriveStillRepaints() {
 }
 
 void RunLoopTest::questionMarksShownOncePerRun() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->Rods[2]->Connections.pop_back();  // a rocker with two names only: "???" at every step
     TBoxAnswers Boxes;
     int Turns = 0;
@@ -164,10 +159,37 @@ void RunLoopTest::questionMarksShownOncePerRun() {
     QCOMPARE(Boxes.Texts, QStringList({"???", "???", "???", "???"}));
 }
 
-void RunLoopTest::twoClicksInOneRoundNest() {
+void RunLoopTest::generalRunSaysWhatWillNotMove() {
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
+    W.Linkage->SetMotionType(TMotionType::General);
+    W.Linkage->SetDrive(0, DriveKind::None, 1);
+    TBoxAnswers Boxes;
+    int Turns = 0;
+    W.Sleep = [&](int) {
+        if (++Turns == 3) postClick(W.RunBtn);
+    };
+    // No crank: the run does not start.
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 0);
+    QCOMPARE(W.Tag, 0);
+    QCOMPARE(W.RunBtn->text(), QString("Run"));
+    QCOMPARE(Boxes.Texts, QStringList({"No rod is a crank: nothing drives the linkage"}));
+    // A crank, and two joints nothing places: said once, and the rest runs.
+    W.Linkage->SetDrive(0, DriveKind::Crank, 1);
+    W.Linkage->AddConnection("J7", {300, 100}, 1, 0);
+    W.Linkage->AddConnection("J8", {320, 120}, 1, 0);
+    const TFloatPoint Pin = positionOf(*W.Linkage, "Sw2");
+    QTest::mouseClick(W.RunBtn, Qt::LeftButton);
+    QCOMPARE(Turns, 3);
+    QVERIFY(!(positionOf(*W.Linkage, "Sw2") == Pin));
+    QCOMPARE(Boxes.Texts.size(), 2);
+    QVERIFY(Boxes.Texts[1].startsWith("J7 and J8 are never placed"));
+}
+
+void RunLoopTest::twoClicksInOneRoundNest() {
+    TForm1& W = window();
     std::vector<int> Depths;
     W.Sleep = [&](int) {
         Depths.push_back(W.runDepth());
@@ -188,9 +210,7 @@ void RunLoopTest::twoClicksInOneRoundNest() {
 }
 
 void RunLoopTest::closingWhileRunningEndsLoop() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     int Turns = 0;
     int DepthAtClose = -1;
     W.Speedbar->setValue(0);  // the longest pause: closing must not wait for another step
@@ -212,9 +232,7 @@ void RunLoopTest::closingWhileRunningEndsLoop() {
 }
 
 void RunLoopTest::rebuildWhileRunning() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const TLinkage* const Shown = W.Linkage.get();
     const TConnection* const OldSw5 = W.Linkage->FindConnection("Sw5");
     int Turns = 0;
@@ -261,9 +279,7 @@ void RunLoopTest::loadWhileRunning() {
 }
 
 void RunLoopTest::dragWhileRunning() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     W.Linkage->Rods[0]->Force->Kind = 2;  // hold the crank so the joint stays where it is dragged
     int Turns = 0;
     W.Sleep = [&](int) {

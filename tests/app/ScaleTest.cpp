@@ -9,10 +9,12 @@
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
 
-class ScaleTest : public QObject {
+class ScaleTest : public TWindowTest {
     Q_OBJECT
+public:
+    ScaleTest() : TWindowTest({"pixelAtFloors", "pixelAtDevice"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void viewIsTheEnlargedPicture();
     void pressPicksThePixelOfItsBlock();
     void pressThroughTheWindowPicksThePixelOfItsBlock();
@@ -33,9 +35,7 @@ QImage shotOf(QWidget& Window) { return Window.grab().toImage().convertToFormat(
 }  // namespace
 
 void ScaleTest::viewIsTheEnlargedPicture() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const double R = W.devicePixelRatioF();
     QCOMPARE(R, expectedRatio());
     QTRY_VERIFY(W.LinkageView->paintCount() > 0);
@@ -81,9 +81,7 @@ void ScaleTest::viewIsTheEnlargedPicture() {
 }
 
 void ScaleTest::pressPicksThePixelOfItsBlock() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     const double R = W.devicePixelRatioF();
     // The last device pixel of logical column 105 (Sw1 is at 100, within reach up to 105): rounding its
     // position would give 106, out of reach.
@@ -123,9 +121,7 @@ int lastDevice(int C, double R) { return static_cast<int>(std::ceil((C + 1) * R)
 }  // namespace
 
 void ScaleTest::pressThroughTheWindowPicksThePixelOfItsBlock() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     const double R = V.devicePixelRatioF();
     const auto drag = [&](QPoint From, QPoint To) {
@@ -150,9 +146,7 @@ void ScaleTest::pressThroughTheWindowPicksThePixelOfItsBlock() {
 }
 
 void ScaleTest::zoomedViewIsTheEnlargedZoomedPicture() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     const double R = V.devicePixelRatioF();
     // Zoom 2 with the grid: the view shows the zoomed picture of scale 1 enlarged, as at actual size.

@@ -23,10 +23,12 @@
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
 
-class SynthesisDialogTest : public QObject {
+class SynthesisDialogTest : public TWindowTest {
     Q_OBJECT
+public:
+    SynthesisDialogTest() : TWindowTest({"pointsByClicksMovedAndRemoved", "cancelledOrClosedRunChangesNothing"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void pointsByClicksMovedAndRemoved();
     void typedPointsAreExact();
     void cancelledOrClosedRunChangesNothing();
@@ -196,9 +198,7 @@ void SynthesisDialogTest::pointsByClicksMovedAndRemoved() {
 }
 
 void SynthesisDialogTest::typedPointsAreExact() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TSynthesisDialog& D = openDialog(W);
     QTest::mouseClick(D.AddPointBtn, Qt::LeftButton);
     QCOMPARE(D.points().size(), size_t(1));
@@ -285,9 +285,7 @@ void SynthesisDialogTest::cancelledOrClosedRunChangesNothing() {
 }
 
 void SynthesisDialogTest::completedRunUsedRunAndUndone() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     V.SetTransform(CenteredOn({230, 240}, 2, 457, 457));
     const QByteArray Before = savedBytes(*W.Linkage);
@@ -365,9 +363,7 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
 }
 
 void SynthesisDialogTest::functionGeneration() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TSynthesisDialog& D = openDialog(W);
     D.Tabs->setCurrentIndex(1);
     QCOMPARE(D.PairsTable->rowCount(), 3);

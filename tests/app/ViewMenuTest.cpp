@@ -1,17 +1,25 @@
 // The view menu as the user sees it: its items in groups with separators between them, and the history's
-// items showing the window's undo and redo keys.
+// items showing the window's undo and redo keys. The window's commands in their table: the menu bar filled
+// from it, and the keyboard's list read from it.
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QUndoStack>
+#include <map>
 
 #include "AppFixture.h"
+#include "app/ActionTable.h"
 
-class ViewMenuTest : public QObject {
+class ViewMenuTest : public TWindowTest {
     Q_OBJECT
+public:
+    ViewMenuTest() : TWindowTest({"itemsInGroups"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void itemsInGroups();
     void historyItemsShowTheKeys();
+    void menuBarReadsTheTable();
+    void keyListHasEveryKeyOnce();
 };
 
 namespace {
@@ -66,9 +74,7 @@ void ViewMenuTest::itemsInGroups() {
 }
 
 void ViewMenuTest::historyItemsShowTheKeys() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QAction* Undo = item(W, "ViewMenuUndo");
     QAction* Redo = item(W, "ViewMenuRedo");
     QCOMPARE(Undo->shortcuts(), W.UndoAction->shortcuts());
@@ -89,6 +95,68 @@ void ViewMenuTest::historyItemsShowTheKeys() {
     QCOMPARE(positionOf(*W.Linkage, "Sw5"), Start);
     QTest::keyClick(W.windowHandle(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(positionOf(*W.Linkage, "Sw5"), MakeFloatPoint(200, 150));
+}
+
+// A menu bar filled from the window's table: its menus in order, every command placed in it once, each item
+// doing what the view menu's does and showing its state.
+void ViewMenuTest::menuBarReadsTheTable() {
+    TForm1& W = window();
+    QMenuBar Bar;
+    W.actionTable().FillMenuBar(Bar);
+    QStringList Titles;
+    for (QAction* Menu : Bar.actions()) Titles << Menu->text();
+    QCOMPARE(Titles, (QStringList{"File", "Edit", "View", "Linkage", "Analysis", "Synthesis"}));
+    for (const TCommand& C : W.actionTable().commands()) {
+        QVERIFY2(C.MenuBar != TMenuBarMenu::None, C.Id);
+        const QList<QObject*> Found = Bar.findChildren<QObject*>(C.Id);
+        QVERIFY2(Found.size() == 1, C.Id);
+    }
+    const auto item = [&Bar](const char* Name) { return Bar.findChild<QAction*>(Name); };
+    const auto menu = [&Bar](const char* Title) {
+        for (QAction* M : Bar.actions())
+            if (M->text() == Title) return M->menu();
+        return static_cast<QMenu*>(nullptr);
+    };
+    // The View menu zooms the view; the Linkage menu's choices set the bind policy, one undo step, and show it.
+    item("ZoomIn")->trigger();
+    QVERIFY(W.LinkageView->transform().Scale > 1);
+    item("BindHalt")->trigger();
+    QCOMPARE(W.Linkage->BindPolicy, TBindPolicy::Halt);
+    W.UndoEdit();
+    QCOMPARE(W.Linkage->BindPolicy, TBindPolicy::Stretch);
+    QMenu* Bind = Bar.findChild<QMenu*>("BindMenu");
+    Bind->popup({0, 0});
+    QTRY_VERIFY(Bind->isVisible());
+    QVERIFY(item("BindStretch")->isChecked() && !item("BindHalt")->isChecked());
+    Bind->hide();
+    // The Edit menu's Undo is enabled as the history is, when its menu opens.
+    QMenu* Edit = menu("Edit");
+    Edit->popup({0, 0});
+    QTRY_VERIFY(Edit->isVisible());
+    QCOMPARE(item("ViewMenuUndo")->isEnabled(), W.UndoStack->canUndo());
+    QCOMPARE(item("ViewMenuUndo")->shortcuts(), W.UndoAction->shortcuts());
+    Edit->hide();
+}
+
+// The keyboard's list is the table's: every key the window takes is in it, and no key runs two commands (two
+// window actions on one key would leave both silent).
+void ViewMenuTest::keyListHasEveryKeyOnce() {
+    TForm1& W = window();
+    const std::vector<TActionTable::TKeyLine> Lines = W.actionTable().KeyList();
+    std::map<QString, QString> Owner;
+    for (const TActionTable::TKeyLine& Line : Lines)
+        for (const QKeySequence& Key : Line.Keys) {
+            const QString Name = Key.toString();
+            QVERIFY2(!Owner.count(Name), qPrintable(Name + ": " + Owner[Name] + " and " + Line.Text));
+            Owner[Name] = Line.Text;
+        }
+    for (QAction* Action : W.actions())
+        for (const QKeySequence& Key : Action->shortcuts())
+            QVERIFY2(Owner.count(Key.toString()), qPrintable(Action->objectName()));
+    // The keys the window takes only when the control with the focus leaves them unused are listed too.
+    for (const char* Key : {"F", "G", "Left", "Del"}) QVERIFY2(Owner.count(Key), Key);
+    QCOMPARE(Owner["Ctrl+L"], QString("Linkage panel"));
+    QCOMPARE(Owner["Ctrl+Z"], QString("Undo"));
 }
 
 QTEST_MAIN(ViewMenuTest)

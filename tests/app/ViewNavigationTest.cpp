@@ -17,10 +17,14 @@
 #include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
 
-class ViewNavigationTest : public QObject {
+class ViewNavigationTest : public TWindowTest {
     Q_OBJECT
+public:
+    ViewNavigationTest()
+        : TWindowTest(
+              {"actualSizeAfterAnyZoomAndPanIsAFreshStart", "dragsAtOtherZooms", "fitShowsALinkageFarOffTheView"}) {}
+
 private slots:
-    void cleanup() { dropModalAnswers(); }
     void actualSizeAfterAnyZoomAndPanIsAFreshStart();
     void wheelZoomKeepsThePointUnderThePointer();
     void dragsAtOtherZooms();
@@ -132,9 +136,8 @@ void ViewNavigationTest::actualSizeAfterAnyZoomAndPanIsAFreshStart() {
 }
 
 void ViewNavigationTest::wheelZoomKeepsThePointUnderThePointer() {
-    TForms F;
-    QVERIFY(F.show());
-    TLinkageView& V = *F.Form1.LinkageView;
+    TForm1& W = window();
+    TLinkageView& V = *W.LinkageView;
     const struct {
         QPoint At;
         int Delta;  // eighths of a degree; 120 to a notch
@@ -233,9 +236,7 @@ void ViewNavigationTest::fitShowsALinkageFarOffTheView() {
 }
 
 void ViewNavigationTest::snapping() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     V.SetTransform({2, -100, -300});  // zoom 2: a grid of 10
     V.SetSnapping(true);
@@ -277,9 +278,7 @@ void ViewNavigationTest::snapping() {
 }
 
 void ViewNavigationTest::fillTheWindow() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QWidget* const Row[] = {W.LoadBtn, W.Savebtn, W.BuildTestBtn, W.RunBtn, W.Speedbar, W.Label1};
     QList<QRect> Designed;
     for (QWidget* R : Row) Designed << R->geometry();
@@ -323,9 +322,7 @@ void ViewNavigationTest::fillTheWindow() {
 }
 
 void ViewNavigationTest::keysStayWithTheControlsThatUseThem() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     QVERIFY(QTest::qWaitForWindowActive(&W));
     TLinkageView& V = *W.LinkageView;
 
@@ -393,9 +390,7 @@ void ViewNavigationTest::keysStayWithTheControlsThatUseThem() {
 }
 
 void ViewNavigationTest::menuItemsAndExports() {
-    TForms F;
-    QVERIFY(F.show());
-    TForm1& W = F.Form1;
+    TForm1& W = window();
     TLinkageView& V = *W.LinkageView;
     openMenu(W);
     QCOMPARE(item(W, "ActualSize")->text(), QString("Actual size (currently 100%)"));

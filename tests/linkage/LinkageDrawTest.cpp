@@ -332,3 +332,32 @@ TEST(DrawLinkage, AGeneralLinkageShowsTheJointsNoRodNames) {
     lone.DrawLinkage(canvas);
     EXPECT_EQ(canvas.Calls, (Calls{"Ellipse 1,2,9,10 pen 1 000000 brush FF0000"}));
 }
+
+// A general linkage's rod through three joints not on one line is a plate, drawn as the outline through
+// its joints in order; a straight rod through three joints stays a bar, as do all rods of the four-bar stages.
+TEST(DrawLinkage, APlateIsItsOutline) {
+    TLinkage lk;
+    lk.MotionType = TMotionType::General;
+    lk.AddConnection("A", {100, 100}, JointKind::Moving, clBlue);
+    lk.AddConnection("B", {200, 100}, JointKind::Moving, clBlue);
+    lk.AddConnection("C", {150, 40}, JointKind::Moving, clBlue);
+    lk.AddConnection("M", {150, 100}, JointKind::Moving, clBlue);
+    lk.AddRod("P", {100, 100}, {150, 40}, {"A", "B", "C"}, clRed);
+    const Calls plate = draw(lk);
+    const Calls outline = {"MoveTo 100,100", "LineTo 200,100 pen 2 0000FF",
+                           "MoveTo 200,100", "LineTo 150,40 pen 2 0000FF",
+                           "MoveTo 150,40",  "LineTo 100,100 pen 2 0000FF"};
+    ASSERT_GE(plate.size(), outline.size());
+    EXPECT_EQ(Calls(plate.begin(), plate.begin() + static_cast<long>(outline.size())), outline);
+
+    TLinkage straight;
+    straight.MotionType = TMotionType::General;
+    straight.AddConnection("A", {100, 100}, JointKind::Moving, clBlue);
+    straight.AddConnection("M", {150, 100}, JointKind::Moving, clBlue);
+    straight.AddConnection("B", {200, 100}, JointKind::Moving, clBlue);
+    straight.AddRod("S", {100, 100}, {200, 100}, {"A", "M", "B"}, clRed);
+    EXPECT_EQ(draw(straight).front(), "MoveTo 99,103");  // the bar's first corner
+    lk.MotionType = TMotionType::FourBarStages;
+    EXPECT_EQ(draw(lk).front().substr(0, 7), "MoveTo ");
+    EXPECT_NE(draw(lk), plate);
+}

@@ -115,6 +115,7 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
              return E.AddJoint(false, {0.1L, -3});
          })},
         {"add rod", edit([](TLinkageEditor& E) { return E.AddRod("O", "g"); })},
+        {"add a point on a rod", edit([](TLinkageEditor& E) { return E.AddPointOnRod(1, {20, 30}); })},
         {"add rod to a new joint", edit([](TLinkageEditor& E) {
              return E.AddRodToNewJoint("G", {300, 400});
          })},
@@ -282,6 +283,11 @@ TEST(LinkageEditor, StructuralEditsOfTheStagesSwitchToGeneral) {
         {"add rod to a new joint",
          [](TLinkageEditor& E) {
              return E.AddRodToNewJoint("Sw1", {1, 1});
+         },
+         true},
+        {"add a point on a rod",
+         [](TLinkageEditor& E) {
+             return E.AddPointOnRod(1, {150, 300});
          },
          true},
         {"delete joint", [](TLinkageEditor& E) { return E.DeleteJoint("Sw5"); }, true},
@@ -720,4 +726,35 @@ TEST(LinkageEditor, NewLinkageIsEmptyGeneralAndReverses) {
     EXPECT_TRUE(L.Rods.empty());
     EXPECT_EQ(L.MotionType, TMotionType::General);
     EXPECT_EQ(L.BindPolicy, TBindPolicy::Reverse);
+}
+
+// A point on a rod: a traced joint among the rod's names before its last, so that its line and drawn ends
+// stay; the motion carries it rigidly, off the line too. A guide's further joints slide: refused there.
+TEST(LinkageEditor, APointOnARodIsRigidOnIt) {
+    auto L = jansen();
+    TLinkageEditor E(*L);
+    const std::vector<TShortName> before = L->Rods[1]->Connections;
+    const TEditResult r = E.AddPointOnRod(1, {L->Rods[1]->P1.X + 5, L->Rods[1]->P1.Y + 7});
+    ASSERT_TRUE(r.Record);
+    const TConnection* point = L->FindConnection(r.Joint);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->Kind, JointKind::Traced);
+    const std::vector<TShortName>& names = L->Rods[1]->Connections;
+    ASSERT_EQ(names.size(), before.size() + 1);
+    EXPECT_EQ(names.front(), before.front());
+    EXPECT_EQ(names.back(), before.back());
+    EXPECT_EQ(names[names.size() - 2], TShortName(r.Joint));
+    const TMotionPlan& plan = GeneralPlan(*L);
+    int index = 0;
+    ASSERT_TRUE(L->Connections.Find(r.Joint, index));
+    const auto placement = std::find_if(plan.Placements.begin(), plan.Placements.end(), [&](const TPlacement& P) {
+        return PlacedJoint(P) == static_cast<TJointIndex>(index);
+    });
+    ASSERT_NE(placement, plan.Placements.end());
+    const auto* rigid = std::get_if<TRigidPoint>(&*placement);
+    ASSERT_TRUE(rigid);
+    EXPECT_NE(rigid->Across, 0);
+
+    E.SetRodKind(2, TRodKind::Guide);
+    EXPECT_NE(E.AddPointOnRod(2, {1, 1}).Refusal, "");
 }

@@ -99,13 +99,21 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          },
          {3, 3, 0},
          {},
-         "0 degrees of freedom (3 links, 3 pins and sliders). Every moving joint is placed by the motion"},
+         "0 degrees of freedom: a structure, it cannot move. Every moving joint is placed by the motion"},
         {"over-constrained: a four-bar braced",
          [] {
              return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"D", "C"}}, {{"A", "C"}}});
          },
          {5, 6, 0},
-         {}},
+         {},
+         "0 degrees of freedom: a structure, it cannot move. Every moving joint is placed by the motion"},
+        {"over-constrained: a four-bar braced twice",
+         [] {
+             return build(kFourBar, {{{"A", "B"}, kCrank}, {{"B", "C"}}, {{"D", "C"}}, {{"A", "C"}}, {{"B", "D"}}});
+         },
+         {6, 8, -1},
+         {},
+         "-1 degrees of freedom: over-constrained by 1. Every moving joint is placed by the motion"},
         {"a bar between two base pivots is part of the ground",
          [] {
              return build({{"A", 0, 0, true}, {"B", 30, 0, true}}, {{{"A", "B"}}});

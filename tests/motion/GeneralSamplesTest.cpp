@@ -20,9 +20,17 @@ struct Sample {
     TMaker Make;
 };
 const Sample kSamples[] = {
-    {"Jansen", MakeJansenLeg},        {"Klann", MakeKlannLeg},          {"ChebyshevLambda", MakeChebyshevLambda},
-    {"Peaucellier", MakePeaucellier}, {"WattLinkage", MakeWattLinkage}, {"Hoekens", MakeHoekens},
-    {"SixBar", MakeSixBar},           {"CrankSlider", MakeCrankSlider},
+    {"Jansen", MakeJansenLeg},
+    {"Klann", MakeKlannLeg},
+    {"ChebyshevLambda", MakeChebyshevLambda},
+    {"Peaucellier", MakePeaucellier},
+    {"WattLinkage", MakeWattLinkage},
+    {"Hoekens", MakeHoekens},
+    {"SixBar", MakeSixBar},
+    {"CrankSlider", MakeCrankSlider},
+    {"Triad", MakeTriad},
+    {"Stephenson", MakeStephensonSixBar},
+    {"DoubleButterfly", MakeDoubleButterfly},
 };
 
 TOutcome step(TLinkage& L, int Direction) {

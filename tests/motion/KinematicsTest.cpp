@@ -36,6 +36,9 @@ const Sample kSamples[] = {
     {"Hoekens", MakeHoekens},
     {"SixBar", MakeSixBar},
     {"CrankSlider", MakeCrankSlider},
+    {"Triad", MakeTriad},
+    {"Stephenson", MakeStephensonSixBar},
+    {"DoubleButterfly", MakeDoubleButterfly},
 };
 
 /// The cranks a step turns: rod 0 for the four-bar stages, the plan's for the general motion.

@@ -174,3 +174,26 @@ TEST(StmtoolOnBind, PathAndAnimateEndAtAHalt) {
     ASSERT_EQ(gif.Status, 0) << gif.Err;
     EXPECT_NE(gif.Err.find("binds at step 85"), std::string::npos) << gif.Err;
 }
+
+// Joints nothing places are named once on stderr by run, path, analyze and report, which go on with the rest.
+TEST(StmtoolOnBind, JointsNothingPlacesAreNamedOnStderr) {
+    FileScratch scratch;
+    auto L = MakeDefaultLinkage();
+    L->SetMotionType(TMotionType::General);
+    L->AddConnection("J7", {300, 100}, 1, 0);
+    L->AddConnection("J8", {320, 120}, 1, 0);
+    L->AddRod("Lse", {300, 100}, {320, 120}, {"J7", "J8"}, 0, 8);
+    L->SaveToFile(scratch.Path("loose.stm"));
+    const std::string file = scratch.Path("loose.stm");
+    const std::string sentence =
+        "J7 and J8 are never placed: each needs two rods to placed joints, or a rod to a placed joint and a guide\n";
+    for (const QStringList& args :
+         {QStringList{"run", q(file), "--steps", "3"}, QStringList{"path", q(file), "--steps", "3"},
+          QStringList{"analyze", q(file)}, QStringList{"report", q(file)}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const StmtoolResult r = RunStmtool(args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, sentence);
+        EXPECT_FALSE(r.Out.empty());
+    }
+}

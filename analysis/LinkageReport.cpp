@@ -15,8 +15,6 @@ constexpr extended kFullTurnDegrees = 360 - 1e-6L;
 
 const char kDegreeSign[] = "\u00b0";
 
-std::string degrees(extended V) { return ExactText(V) + kDegreeSign; }
-
 /// The crank that carries point P about a still pivot, or -1.
 int crankCarrying(const TKinematicModel& M, TJointIndex P) {
     const size_t step = M.StepOf(P);
@@ -132,6 +130,61 @@ TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) : RodJoints(RodJoint
     }
 }
 
+TReportInput::TReportInput(TLinkage& Linkage) : Model(Linkage), Topology(Linkage) {
+    if (!Linkage.HasMechanics()) return;
+    Forces = std::make_shared<TKinetostatics>(Linkage, Model);
+    if (!Forces->Loaded()) Forces.reset();
+}
+
+namespace {
+// The forces at the sweep's whole degrees.
+TForcesReport sweepForces(const TKinematicModel& Model, TKinetostatics& Forces, const TSweepRange& Range,
+                          const TSweepControl& Control) {
+    TForcesReport out;
+    out.NotAvailable = Forces.StructuralReason();
+    for (const TForcePin& p : Forces.Pins()) out.Pins.push_back({p.Joint, p.Rod, 0, 0});
+    if (!out.NotAvailable.empty()) return out;
+    extended squares = 0;
+    std::vector<extended> angles = SweepAngles(Range, 1, false);
+    if (Range.FullTurn && angles.size() > 1) angles.pop_back();  // a whole turn comes back to its first pose
+    WalkSweep(
+        Model, Range, angles,
+        [&](const TSweepSample& S) {
+            if (!S.Placed) {
+                ++out.Unavailable;
+                return;
+            }
+            const TPoseForces f = Forces.Solve(S.Theta, S.Positions, S.Joints, S.Rods);
+            if (!f.Available) {
+                ++out.Unavailable;
+                return;
+            }
+            const extended at = CrankDegrees(S.Theta);
+            if (out.Samples == 0 || std::fabs(f.Torque) > std::fabs(out.PeakTorque)) {
+                out.PeakTorque = f.Torque;
+                out.PeakTorqueAt = at;
+            }
+            if (out.Samples == 0 || std::fabs(f.Power) > std::fabs(out.PeakPower)) {
+                out.PeakPower = f.Power;
+                out.PeakPowerAt = at;
+            }
+            for (size_t i = 0; i < out.Pins.size(); ++i) {
+                const extended m = std::hypot(f.PinForces[i].X, f.PinForces[i].Y);
+                if (out.Samples == 0 || m > out.Pins[i].Peak) {
+                    out.Pins[i].Peak = m;
+                    out.Pins[i].At = at;
+                }
+            }
+            if (f.Disagreement > kVirtualWorkTolerance) ++out.Disagreements;
+            squares += f.Torque * f.Torque;
+            ++out.Samples;
+        },
+        Control);
+    if (out.Samples > 0) out.RmsTorque = std::sqrt(squares / static_cast<extended>(out.Samples));
+    return out;
+}
+}  // namespace
+
 TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl& Control) {
     const TKinematicModel& model = Input.Model;
     const TLinkageTopology& topology = Input.Topology;
@@ -183,6 +236,10 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
                           : !(std::fabs(model.Angle()) <= kMaxKeptAngle)
                               ? "the crank's angle is not a number within a million turns"
                               : "the linkage binds where it stands";
+        if (Input.Forces) {
+            report.Forces.emplace();
+            report.Forces->NotAvailable = "the linkage was not swept";
+        }
         return report;
     }
     report.Swept = true;
@@ -256,10 +313,16 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
             report.TimeRatioCrank = model.Cranks()[static_cast<size_t>(crank)].Rod;
             break;
         }
+    if (Input.Forces) report.Forces = sweepForces(model, *Input.Forces, range, Control);
     return report;
 }
 
-std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries) {
+std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEntries, int Digits) {
+    const auto number = [Digits](extended V) { return DisplayText(V, Digits); };
+    const auto degrees = [&number](extended V) { return number(V) + kDegreeSign; };
+    // Crank angles read in the sweep's frame: through 0 when the crank rocks across it.
+    const TDegreeRange sweep = R.Swept && !R.FullTurn ? ReadableDegreeRange(R.From, R.To) : TDegreeRange{R.From, R.To};
+    const auto crank = [&](extended V) { return degrees(ShiftedDegrees(V, sweep)); };
     const auto joint = [&](TJointIndex J) { return J < R.JointNames.size() ? Latin1ToUtf8(R.JointNames[J]) : "?"; };
     const auto rod = [&](uint32_t I) { return I < R.RodNames.size() ? Latin1ToUtf8(R.RodNames[I]) : "?"; };
     const auto rods = [&](const TFourBarLoop& L) {
@@ -283,16 +346,17 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     else if (R.FullTurn)
         linkage.push_back({"Swept: one full turn of the crank from " + degrees(R.From), {}});
     else
-        linkage.push_back({"Swept: the crank rocks between its limit positions",
-                           {"from " + degrees(R.From), "to " + degrees(R.To), "range " + degrees(R.To - R.From)}});
+        linkage.push_back(
+            {"Swept: the crank rocks between its limit positions",
+             {"from " + degrees(sweep.From), "to " + degrees(sweep.To), "range " + degrees(R.To - R.From)}});
     add("Linkage", std::move(linkage), 0);
 
     std::vector<TReportEntry> loops;
     for (size_t i = 0; i < shown(R.Loops.size()); ++i) {
         const TFourBarLoop& l = R.Loops[i];
         loops.push_back({rods(l) + ": " + std::string(GrashofName(l.Class)),
-                         {"ground " + ExactText(l.Lengths.Ground), "crank " + ExactText(l.Lengths.Crank),
-                          "coupler " + ExactText(l.Lengths.Coupler), "rocker " + ExactText(l.Lengths.Rocker)}});
+                         {"ground " + number(l.Lengths.Ground), "crank " + number(l.Lengths.Crank),
+                          "coupler " + number(l.Lengths.Coupler), "rocker " + number(l.Lengths.Rocker)}});
     }
     add("Four-bar loops", std::move(loops), R.Loops.size());
 
@@ -301,8 +365,8 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
         const TTransmission& t = R.Transmission[i];
         TReportEntry e{joint(t.Joint), {"now " + degrees(t.Now)}};
         if (t.Swept) {
-            e.Details.push_back("min " + degrees(t.Min) + " at crank " + degrees(t.MinAt));
-            e.Details.push_back("max " + degrees(t.Max) + " at crank " + degrees(t.MaxAt));
+            e.Details.push_back("min " + degrees(t.Min) + " at crank " + crank(t.MinAt));
+            e.Details.push_back("max " + degrees(t.Max) + " at crank " + crank(t.MaxAt));
             e.Details.push_back("worst deviation from 90" + std::string(kDegreeSign) + ": " + degrees(t.Worst));
         }
         if (t.Warning)
@@ -313,29 +377,63 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
     add("Transmission angles", std::move(transmission), R.Transmission.size());
 
     std::vector<TReportEntry> limits;
-    for (const TLimitReport& l : R.Limits) limits.push_back({joint(l.Joint) + " at crank " + degrees(l.Angle), {}});
+    for (const TLimitReport& l : R.Limits) limits.push_back({joint(l.Joint) + " at crank " + crank(l.Angle), {}});
     add("Limit positions", std::move(limits), 0);
 
     std::vector<TReportEntry> swings;
     for (size_t i = 0; i < shown(R.Swings.size()); ++i) {
         const TSwing& s = R.Swings[i];
+        const TDegreeRange swing = ReadableDegreeRange(s.Min, s.Max);
         swings.push_back(
-            {rod(s.Rod), {"from " + degrees(s.Min), "to " + degrees(s.Max), "swing " + degrees(s.Max - s.Min)}});
+            {rod(s.Rod),
+             {"from " + degrees(swing.From), "to " + degrees(swing.To), "swing " + degrees(s.Max - s.Min)}});
     }
     add("Rocker swings", std::move(swings), R.Swings.size());
 
     std::vector<TReportEntry> strokes;
     for (size_t i = 0; i < shown(R.Strokes.size()); ++i)
-        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + ExactText(R.Strokes[i].Length), {}});
+        strokes.push_back({joint(R.Strokes[i].Joint) + ": " + number(R.Strokes[i].Length), {}});
     add("Slider strokes", std::move(strokes), R.Strokes.size());
 
     std::vector<TReportEntry> ratio;
     if (R.TimeRatio && R.TimeRatioLoop)
-        ratio.push_back({ExactText(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
+        ratio.push_back({number(*R.TimeRatio) + " (crank-rocker " + rods(R.Loops[*R.TimeRatioLoop]) + ")", {}});
     else if (R.TimeRatio && R.TimeRatioSlider && R.TimeRatioCrank)
-        ratio.push_back({ExactText(*R.TimeRatio) + " (slider-crank " + rod(*R.TimeRatioCrank) + ", slider " +
+        ratio.push_back({number(*R.TimeRatio) + " (slider-crank " + rod(*R.TimeRatioCrank) + ", slider " +
                              joint(*R.TimeRatioSlider) + ")",
                          {}});
     add("Time ratio", std::move(ratio), 0);
+
+    if (R.Forces) {
+        const TForcesReport& f = *R.Forces;
+        std::vector<TReportEntry> forces;
+        if (!f.NotAvailable.empty()) {
+            forces.push_back({"not available: " + f.NotAvailable, {}});
+        } else if (f.Samples == 0) {
+            forces.push_back({"not available at any sample of the sweep", {}});
+        } else {
+            forces.push_back({"Driver torque",
+                              {"peak " + number(f.PeakTorque) + " N m at crank " + degrees(f.PeakTorqueAt),
+                               "RMS " + number(f.RmsTorque) + " N m"}});
+            forces.push_back(
+                {"Input power", {"peak " + number(f.PeakPower) + " W at crank " + degrees(f.PeakPowerAt)}});
+            if (f.Unavailable > 0)
+                forces.push_back({"not available at " + std::to_string(f.Unavailable) + " of " +
+                                      std::to_string(f.Unavailable + f.Samples) + " samples (limit positions)",
+                                  {}});
+            if (f.Disagreements > 0)
+                forces.push_back({"warning: the torque disagrees with virtual work at " +
+                                      std::to_string(f.Disagreements) + " samples",
+                                  {}});
+            for (size_t i = 0; i < shown(f.Pins.size()); ++i) {
+                const TForcesReport::TPinPeak& p = f.Pins[i];
+                forces.push_back({"Pin " + joint(p.Joint) + " on " + rod(p.Rod),
+                                  {"peak " + number(p.Peak) + " N at crank " + degrees(p.At)}});
+            }
+            if (f.Pins.size() > MaxEntries)
+                forces.push_back({"... and " + std::to_string(f.Pins.size() - MaxEntries) + " more pins", {}});
+        }
+        out.push_back({"Forces", std::move(forces)});
+    }
     return out;
 }

@@ -44,6 +44,10 @@ void TForm1::NewLinkage() {
         if (!Linkage) return;
         Document_->NewLinkage();
         LinkageView->ActualSize();
+        // A linkage built by hand shows its base pivots on hatched ground from the start.
+        TDrawings Drawings = LinkageView->drawings();
+        Drawings.GroundHatching = true;
+        LinkageView->SetDrawings(Drawings);
     });
 }
 

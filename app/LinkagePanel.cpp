@@ -25,9 +25,12 @@
 #include <vector>
 
 #include "app/ActionTable.h"
+#include "app/CrankControl.h"
+#include "app/DisplayPrecision.h"
 #include "app/EditHistory.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
+#include "app/MechanicsPanel.h"
 #include "app/ToolWindowPlace.h"
 #include "linkage/LinkageEditor.h"
 
@@ -168,7 +171,7 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     rodsHeading->setFont(bold);
     rodsColumn->addWidget(rodsHeading);
     RodsView = makeTable(rodsPart, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
-                         {34, 58, 44, 34, 76, 74, 40});
+                         {34, 58, 44, 34, 76, 74, 40, 60, 120, 90});
     rodsColumn->addWidget(RodsView, 1);
     auto* rodButtons = new QHBoxLayout;
     AddRodButton = makeButton(rodsPart, "AddRodButton", "Add rod");
@@ -178,8 +181,12 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     rodButtons->addWidget(DeleteRodsButton);
     rodButtons->addStretch(1);
     rodsColumn->addLayout(rodButtons);
+    Mechanics = new TMechanicsPart(
+        Document, [this](const QString& Why) { showRefusal(Why); }, split);
+    split->addWidget(Mechanics);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 0);
     layout->addWidget(split, 1);
 
     auto* settings = new QFormLayout;
@@ -192,6 +199,7 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     for (const char* word : kBindWords) BindBox->addItem(word);
     settings->addRow("Motion", MotionBox);
     settings->addRow("When rods bind", BindBox);
+    if (TCrankControl* const crank = CrankControlOf(Document)) settings->addRow(new TCrankScrubber(*crank, this));
     layout->addLayout(settings);
 
     const auto makeLine = [this, layout](const char* Name) {
@@ -267,6 +275,8 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     Tick_->setInterval(kTickMs);
     connect(Tick_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(&Document, &TDocument::positionsChanged, this, [this] { linkageChanged(); });
+    // The rows on screen read again at the new precision.
+    connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, [this] { linkageChanged(); });
     // Undo and redo close a cell editor left open; what it held is dropped.
     connect(Document.history().stack(), &QUndoStack::indexChanged, this, [this] { closeEditors(); });
     connect(&Document, &TDocument::selectionChanged, this, [this] { pullSelection(true); });
@@ -369,6 +379,7 @@ void TLinkagePanel::Refresh() {
         if (BindBox->currentIndex() != at(kBindPolicies, L->BindPolicy))
             BindBox->setCurrentIndex(at(kBindPolicies, L->BindPolicy));
     }
+    Mechanics->Refresh(Document_.editor() ? Joints->linkage() : nullptr);
     refreshStatus();
 }
 

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "app/DisplayPrecision.h"
+
 namespace {
 /// Set on an editor once it holds the cell's value: later calls leave what the user typed alone.
 const char* const kEditorLoaded = "morvaneEditorLoaded";
@@ -35,17 +37,19 @@ Qt::ItemFlags TLinkageTableModel::flags(const QModelIndex& Index) const {
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }
 
-std::string TLinkageTableModel::CellText(int Row, int Column) const {
+std::string TLinkageTableModel::CellText(int Row, int Column, int Digits) const {
     const TLinkage* const L = linkage();
     // Rows beyond the list as it is now (a change not yet taken) show nothing until the rows follow.
     if (!L || Row < 0 || Column < 0 || Column >= columnCount() || static_cast<size_t>(Row) >= count(*L)) return {};
-    return text(*L, static_cast<size_t>(Row), Column);
+    return text(*L, static_cast<size_t>(Row), Column, Digits);
 }
 
 QVariant TLinkageTableModel::data(const QModelIndex& Index, int Role) const {
     if (!Index.isValid()) return {};
     switch (Role) {
         case Qt::DisplayRole:
+            // Readable until edited: an edit shows, and the tip gives, every digit.
+            return qt(CellText(Index.row(), Index.column(), TDisplayPrecision::Instance().Digits()));
         case Qt::EditRole:
         case Qt::ToolTipRole:
             return qt(CellText(Index.row(), Index.column()));
@@ -67,7 +71,7 @@ bool TLinkageTableModel::setData(const QModelIndex& Index, const QVariant& Value
     const QScopedValueRollback<bool> applying(Applying_, true);
     const std::string typed = Value.toString().toStdString();
     // Nothing typed over the value shown is no edit at all.
-    const std::string before = text(editor->Linkage(), static_cast<size_t>(Index.row()), Index.column());
+    const std::string before = text(editor->Linkage(), static_cast<size_t>(Index.row()), Index.column(), kExactDigits);
     if (typed == before) {
         emit edited(Index, Value.toString());
         return true;
@@ -179,8 +183,8 @@ const void* TJointTableModel::item(const TLinkage& L, size_t Row) const {
     return L.Connections.Objects(static_cast<int>(Row));
 }
 
-std::string TJointTableModel::text(const TLinkage& L, size_t Row, int Column) const {
-    return JointCellText(*L.Connections.Objects(static_cast<int>(Row)), static_cast<TJointColumn>(Column));
+std::string TJointTableModel::text(const TLinkage& L, size_t Row, int Column, int Digits) const {
+    return JointCellText(*L.Connections.Objects(static_cast<int>(Row)), static_cast<TJointColumn>(Column), Digits);
 }
 
 TEditResult TJointTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {
@@ -191,22 +195,23 @@ TEditResult TJointTableModel::set(TLinkageEditor& E, size_t Row, int Column, std
 
 // The rods.
 
-int TRodTableModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 7; }
+int TRodTableModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 10; }
 
 QVariant TRodTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
     if (Role != Qt::DisplayRole) return {};
     // Rods are numbered from 0, as the linkage counts them (rod 0 the four-bar stages' crank).
     if (Orientation == Qt::Vertical) return Section;
-    static const char* const kHeaders[] = {"Name", "Joints", "Kind", "Step", "Length", "Color", "Width"};
-    return Section >= 0 && Section < 7 ? QVariant(kHeaders[Section]) : QVariant();
+    static const char* const kHeaders[] = {"Name",  "Joints", "Kind",    "Step",   "Length",
+                                           "Color", "Width",  "Mass kg", "Centre", "Inertia kg m\u00b2"};
+    return Section >= 0 && Section < 10 ? QVariant(QString::fromUtf8(kHeaders[Section])) : QVariant();
 }
 
 size_t TRodTableModel::count(const TLinkage& L) const { return L.Rods.size(); }
 
 const void* TRodTableModel::item(const TLinkage& L, size_t Row) const { return L.Rods[Row].get(); }
 
-std::string TRodTableModel::text(const TLinkage& L, size_t Row, int Column) const {
-    return RodCellText(*L.Rods[Row], static_cast<TRodColumn>(Column));
+std::string TRodTableModel::text(const TLinkage& L, size_t Row, int Column, int Digits) const {
+    return RodCellText(*L.Rods[Row], static_cast<TRodColumn>(Column), Digits, L.Mechanics);
 }
 
 TEditResult TRodTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {

@@ -53,8 +53,9 @@ public:
     bool applying() const { return Applying_; }
     /// Tells the views that rows First to Last (clamped to the rows there are) may show new values.
     void RefreshRows(int First, int Last);
-    /// The text of a cell as shown, empty outside the table.
-    std::string CellText(int Row, int Column) const;
+    /// The text of a cell, its numbers to Digits significant digits (every digit by default: what an edit
+    /// of the cell shows and its tip gives), empty outside the table.
+    std::string CellText(int Row, int Column, int Digits = kExactDigits) const;
 
 signals:
     /// An edit at Index was refused for Reason; nothing changed.
@@ -68,7 +69,7 @@ protected:
     virtual size_t count(const TLinkage& L) const = 0;
     /// What row Row shows, to tell one list from another: the joint or rod object.
     virtual const void* item(const TLinkage& L, size_t Row) const = 0;
-    virtual std::string text(const TLinkage& L, size_t Row, int Column) const = 0;
+    virtual std::string text(const TLinkage& L, size_t Row, int Column, int Digits) const = 0;
     virtual TEditResult set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const = 0;
     /// The column whose cell shows a colour swatch.
     virtual int colorColumn() const = 0;
@@ -97,7 +98,7 @@ public:
 protected:
     size_t count(const TLinkage& L) const override;
     const void* item(const TLinkage& L, size_t Row) const override;
-    std::string text(const TLinkage& L, size_t Row, int Column) const override;
+    std::string text(const TLinkage& L, size_t Row, int Column, int Digits) const override;
     TEditResult set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const override;
     int colorColumn() const override { return static_cast<int>(TJointColumn::Color); }
 };
@@ -113,7 +114,7 @@ public:
 protected:
     size_t count(const TLinkage& L) const override;
     const void* item(const TLinkage& L, size_t Row) const override;
-    std::string text(const TLinkage& L, size_t Row, int Column) const override;
+    std::string text(const TLinkage& L, size_t Row, int Column, int Digits) const override;
     TEditResult set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const override;
     int colorColumn() const override { return static_cast<int>(TRodColumn::Color); }
 };

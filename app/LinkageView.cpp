@@ -342,6 +342,12 @@ void TLinkageView::FitLinkage() {
     SetTransform(FitTransform(Box, width(), height(), View_.Transform.Scale));
 }
 
+void TLinkageView::SetDrawings(const TDrawings& Drawings) {
+    if (Drawings == View_.Drawings) return;
+    View_.Drawings = Drawings;
+    update();
+}
+
 void TLinkageView::SetGridShown(bool Shown) {
     View_.Grid = Shown;
     update();

@@ -80,6 +80,9 @@ public:
 
     bool gridShown() const { return View_.Grid; }
     void SetGridShown(bool Shown);
+    /// The drawings that explain the linkage (all off at start), as pictures of the view show them too.
+    const TDrawings& drawings() const { return View_.Drawings; }
+    void SetDrawings(const TDrawings& Drawings);
     /// Snap to grid: a joint dragged in a general linkage lands on the grid, or on a joint nearby
     /// (SnapPosition), unless Shift is held at the move. Four-bar stages drags never snap.
     bool snapping() const { return Snap_; }

@@ -18,6 +18,7 @@
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QToolTip>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -29,7 +30,10 @@
 
 #include "analysis/LinkageReport.h"
 #include "app/BackgroundJob.h"
+#include "app/CrankControl.h"
+#include "app/DisplayPrecision.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 #include "app/Guarded.h"
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
@@ -44,9 +48,10 @@ constexpr qint64 kReadoutShare = 10;
 const char* const kExportFilters[] = {"PNG picture (*.png)", "SVG picture (*.svg)", "CSV table (*.csv)"};
 const char* const kExportSuffixes[] = {"png", "svg", "csv"};
 
-QString text(extended V) { return QString::fromStdString(ExactNumber(V)); }
+// The readouts show the display precision; the CSV export every digit.
+QString text(extended V) { return DisplayNumber(V); }
 
-QString degreesText(extended V) { return text(V) + QStringLiteral("\u00b0"); }
+QString degreesText(extended V) { return DisplayDegrees(V); }
 }  // namespace
 
 /// The list of quantities, each with its check box, narrowed by the filter. The names are made when shown:
@@ -61,9 +66,14 @@ public:
     std::function<void()> OnChecked;
 
     /// New quantities, named from Linkage and Model (which it was made from).
-    void Reset(const TKinematicModel& Model, const TLinkage& Linkage, std::vector<char> NewChecked) {
+    void Reset(const TKinematicModel& Model, const TLinkage& Linkage, std::vector<char> NewChecked,
+               const TKinetostatics* Forces = nullptr) {
         beginResetModel();
-        All = PlotQuantities(Model);
+        All = PlotQuantities(Model, Forces ? Forces->Pins().size() : SIZE_MAX);
+        Pins_.clear();
+        if (Forces)
+            for (const TForcePin& p : Forces->Pins())
+                Pins_.push_back(Latin1Text(Linkage.Connections.Strings(static_cast<int>(p.Joint))));
         Checked = std::move(NewChecked);
         Checked.resize(All.size(), 0);
         Joints_.clear();
@@ -114,6 +124,16 @@ public:
                 return Joints_[DyadJoints_[q.Index]] + " transmission angle";
             case TQuantityKind::SliderTravel:
                 return Joints_[DyadJoints_[q.Index]] + " travel";
+            case TQuantityKind::DriverTorque:
+                return "Driver torque";
+            case TQuantityKind::InputPower:
+                return "Input power";
+            case TQuantityKind::PinForce:
+                return "Pin " + Pins_[q.Index] + " force";
+            case TQuantityKind::PinForceX:
+                return "Pin " + Pins_[q.Index] + " force x";
+            case TQuantityKind::PinForceY:
+                return "Pin " + Pins_[q.Index] + " force y";
         }
         return {};
     }
@@ -146,13 +166,13 @@ private:
                 Shown_.push_back(static_cast<uint32_t>(i));
     }
 
-    std::vector<QString> Joints_, Rods_;
+    std::vector<QString> Joints_, Rods_, Pins_;
     std::vector<TJointIndex> DyadJoints_;
     QString Filter_;
     std::vector<uint32_t> Shown_;  ///< the entries of All the list shows, in order
 };
 
-std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model) {
+std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model, size_t ForcePins) {
     std::vector<TQuantity> out;
     for (size_t j = 0; j < Model.JointCount(); ++j)
         for (const TQuantityKind k : {TQuantityKind::JointX, TQuantityKind::JointY, TQuantityKind::JointSpeed,
@@ -168,6 +188,13 @@ std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model) {
         const auto* slider = std::get_if<TRRPDyad>(&Model.Steps()[i]);
         if ((dyad && dyad->Joint < Model.JointCount()) || (slider && slider->Joint < Model.JointCount()))
             out.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
+    }
+    if (ForcePins != SIZE_MAX) {
+        out.push_back({TQuantityKind::DriverTorque, 0});
+        out.push_back({TQuantityKind::InputPower, 0});
+        for (size_t p = 0; p < ForcePins; ++p)
+            for (const TQuantityKind k : {TQuantityKind::PinForce, TQuantityKind::PinForceX, TQuantityKind::PinForceY})
+                out.push_back({k, static_cast<uint32_t>(p)});
     }
     return out;
 }
@@ -189,6 +216,14 @@ QString PlotUnit(TQuantityKind Kind) {
             return "rad/rad";
         case TQuantityKind::RodAngularAcceleration:
             return QStringLiteral("rad/rad\u00b2");
+        case TQuantityKind::DriverTorque:
+            return "N m";
+        case TQuantityKind::InputPower:
+            return "W";
+        case TQuantityKind::PinForce:
+        case TQuantityKind::PinForceX:
+        case TQuantityKind::PinForceY:
+            return "N";
     }
     return {};
 }
@@ -210,6 +245,14 @@ QString PlotAxis(TQuantityKind Kind) {
             return "angular velocity (rad/rad)";
         case TQuantityKind::RodAngularAcceleration:
             return QStringLiteral("angular acceleration (rad/rad\u00b2)");
+        case TQuantityKind::DriverTorque:
+            return "torque (N m)";
+        case TQuantityKind::InputPower:
+            return "power (W)";
+        case TQuantityKind::PinForce:
+        case TQuantityKind::PinForceX:
+        case TQuantityKind::PinForceY:
+            return "force (N)";
     }
     return {};
 }
@@ -270,6 +313,8 @@ TPlotWindow::TPlotWindow(TDocument& Document, QWidget& Window, TAskFileName AskS
     Readout->setWordWrap(true);
     Readout->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(Readout);
+    // The scrubber turns the crank through the motion; the cursor follows the linkage.
+    if (TCrankControl* const crank = CrankControlOf(Document)) layout->addWidget(new TCrankScrubber(*crank, this));
 
     auto* bottom = new QHBoxLayout;
     Status = new QLabel(this);
@@ -353,7 +398,8 @@ void TPlotWindow::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    if (!Built_ || linkage->ShapeVersion() != Shape_) rebuild();
+    const int edits = Document_.history().stack()->index();
+    if (!Built_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) rebuild();
     Follow();
 }
 
@@ -361,6 +407,7 @@ void TPlotWindow::rebuild() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Shape_ = linkage->ShapeVersion();
+    Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The curves of the old shape go: their points and names no longer fit.
     Curves_.reset();
     Plotted_.clear();
@@ -371,13 +418,20 @@ void TPlotWindow::rebuild() {
     }
     // The motion as plain numbers, made here on the UI thread; the sweep runs on it alone.
     Kinematics_ = std::make_shared<const TKinematicModel>(*linkage);
-    const std::vector<TQuantity> offered = PlotQuantities(*Kinematics_);
+    // The forces, offered when the linkage has masses or loads.
+    std::unique_ptr<TKinetostatics> forces;
+    if (linkage->HasMechanics()) {
+        forces = std::make_unique<TKinetostatics>(*linkage, *Kinematics_);
+        if (!forces->Loaded()) forces.reset();
+    }
+    Forced_ = forces != nullptr;
+    const std::vector<TQuantity> offered = PlotQuantities(*Kinematics_, forces ? forces->Pins().size() : SIZE_MAX);
     std::vector<char> on(offered.size(), 0);
     if (Built_) {
         // What was ticked stays ticked, by name.
         std::vector<QString> names;
         for (const size_t i : checked()) names.push_back(Model_->Label(i));
-        Model_->Reset(*Kinematics_, *linkage, on);
+        Model_->Reset(*Kinematics_, *linkage, on, forces.get());
         for (size_t k = 0; k < Model_->All.size() && !names.empty(); ++k)
             if (std::find(names.begin(), names.end(), Model_->Label(k)) != names.end()) Model_->Checked[k] = 1;
     } else {
@@ -394,7 +448,7 @@ void TPlotWindow::rebuild() {
                 break;
             }
         }
-        Model_->Reset(*Kinematics_, *linkage, std::move(on));
+        Model_->Reset(*Kinematics_, *linkage, std::move(on), forces.get());
     }
     Built_ = true;
     recompute();
@@ -406,10 +460,17 @@ void TPlotWindow::recompute() {
     std::vector<size_t> rows = checked();
     for (const size_t i : rows) picked.push_back(Model_->All[i]);
     const std::shared_ptr<const TKinematicModel> model = Kinematics_;
+    // A forces problem of its own for each job (its solves keep their working numbers in it), made here
+    // from the linkage of the model's shape.
+    std::shared_ptr<TKinetostatics> forces;
+    TLinkage* const linkage = Document_.linkage();
+    if (Forced_ && linkage && linkage->ShapeVersion() == Shape_ &&
+        std::any_of(picked.begin(), picked.end(), [](const TQuantity& Q) { return IsForce(Q.Kind); }))
+        forces = std::make_shared<TKinetostatics>(*linkage, *model);
     Status->setText("Working out the curves...");
     Job_->Start(
-        [this, model, picked, rows](const TSweepControl& Control) -> std::function<void()> {
-            auto curves = std::make_shared<TSweepCurves>(SweepCurves(*model, picked, 1, Control));
+        [this, model, forces, picked, rows](const TSweepControl& Control) -> std::function<void()> {
+            auto curves = std::make_shared<TSweepCurves>(SweepCurves(*model, picked, 1, Control, forces.get()));
             return [this, curves, rows] {
                 Curves_ = std::move(*curves);
                 Plotted_ = rows;
@@ -522,40 +583,63 @@ void TPlotWindow::updateReadout() {
     if (!Since_.isValid()) Since_.start();
     const qint64 now = Since_.elapsed();
     if (now < ReadoutDue_) return;
-    Readout->setText(readoutText());
+    // The line at the display precision; its tip with every digit.
+    const auto [shown, exact] = readoutText();
+    Readout->setText(shown);
+    Readout->setToolTip(exact == shown ? QString() : exact);
     ReadoutCost_ = clock.nsecsElapsed() / 1000;
     ReadoutDue_ = now + ReadoutCost_ * kReadoutShare / 1000;
 }
 
-QString TPlotWindow::readoutText() {
+namespace {
+/// A text built twice at once: to the display precision, and with every digit (its tip).
+struct TReadout {
+    QString Shown, Exact;
+    TReadout& operator+=(const QString& Words) {
+        Shown += Words;
+        Exact += Words;
+        return *this;
+    }
+    TReadout& number(extended V) {
+        Shown += DisplayNumber(V);
+        Exact += QString::fromStdString(ExactText(V));
+        return *this;
+    }
+};
+}  // namespace
+
+std::pair<QString, QString> TPlotWindow::readoutText() {
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage || !Kinematics_) return {};
-    QString out;
+    TReadout out;
+    const auto done = [&out] { return std::pair(out.Shown, out.Exact); };
     if (!Kinematics_->Cranks().empty() && Kinematics_->Cranks().front().Rod < linkage->Rods.size()) {
         // As the plot's axis counts it, where the plot shows it: a rocking range through 0 runs from below 0.
         const extended angle = linkage->Rods[Kinematics_->Cranks().front().Rod]->Angle;
         const std::optional<extended> x = Curves_ ? CurveX(*Curves_, angle) : std::nullopt;
-        out = "Crank angle " + degreesText(x ? *x : CrankDegrees(angle));
+        (out += "Crank angle ").number(x ? *x : CrankDegrees(angle)) += QStringLiteral("\u00b0");
     } else {
-        out = "No crank";
+        out += "No crank";
     }
-    if (Selected_.empty()) return out + ". Right-click a joint in the view to follow it here.";
+    if (Selected_.empty()) return (out += ". Right-click a joint in the view to follow it here."), done();
     int index = 0;
-    if (!linkage->Connections.Find(Selected_, index)) return out + ". The joint followed is gone.";
+    if (!linkage->Connections.Find(Selected_, index)) return (out += ". The joint followed is gone."), done();
     const TConnection& joint = *linkage->Connections.Objects(index);
-    out += " \u2014 " + Latin1Text(joint.Name) + ": x " + text(joint.Position.X) + ", y " + text(joint.Position.Y);
+    (out += " \u2014 " + Latin1Text(joint.Name) + ": x ").number(joint.Position.X) += ", y ";
+    out.number(joint.Position.Y);
     if (linkage->ShapeVersion() != Shape_ ||
         static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
-        return out;
+        return done();
     std::vector<TFloatPoint> positions = Kinematics_->Positions();
     for (size_t j = 0; j < Kinematics_->JointCount(); ++j)
         positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
     std::vector<TJointMotion> motions(Kinematics_->PointCount());
     Kinematics_->Differentiate(positions, motions);
     const TJointMotion& m = motions[static_cast<size_t>(index)];
-    if (!m.Known) return out + "; speed and acceleration not available here";
-    return out + ", speed " + text(std::hypot(m.Velocity.X, m.Velocity.Y)) + " px/rad, acceleration " +
-           text(std::hypot(m.Acceleration.X, m.Acceleration.Y)) + QStringLiteral(" px/rad\u00b2");
+    if (!m.Known) return (out += "; speed and acceleration not available here"), done();
+    (out += ", speed ").number(std::hypot(m.Velocity.X, m.Velocity.Y)) += " px/rad, acceleration ";
+    out.number(std::hypot(m.Acceleration.X, m.Acceleration.Y)) += QStringLiteral(" px/rad\u00b2");
+    return done();
 }
 
 QString TPlotWindow::HoverText(double X) const {

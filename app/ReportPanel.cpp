@@ -7,10 +7,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
+#include "app/DisplayPrecision.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 
 namespace {
 /// How long a job runs before its progress shows: a short one finishes without a flicker.
@@ -51,6 +54,7 @@ TReportPanel::TReportPanel(TDocument& Document, QWidget& Window)
     layout->addWidget(Tree, 1);
     Progress->hide();
     CancelButton->hide();
+    connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, &TReportPanel::showTexts);
 
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         Job_->Cancel();
@@ -72,7 +76,8 @@ void TReportPanel::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    if (!Asked_ || linkage->ShapeVersion() != Shape_) return Refresh();
+    const int edits = Document_.history().stack()->index();
+    if (!Asked_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) return Refresh();
     updateNow();
 }
 
@@ -81,6 +86,7 @@ void TReportPanel::Refresh() {
     if (!linkage) return;
     Asked_ = true;
     Shape_ = linkage->ShapeVersion();
+    Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");
@@ -110,7 +116,7 @@ void TReportPanel::showProgress() {
 void TReportPanel::showReport(const TLinkageReport& Report) {
     Report_ = Report;
     Tree->clear();
-    for (const TReportSection& section : ReportSections(Report, kMaxEntries)) {
+    for (const TReportSection& section : ReportSections(Report, kMaxEntries, TDisplayPrecision::Instance().Digits())) {
         auto* heading = new QTreeWidgetItem(Tree, {QString::fromStdString(section.Title)});
         QFont bold = heading->font(0);
         bold.setBold(true);
@@ -121,6 +127,7 @@ void TReportPanel::showReport(const TLinkageReport& Report) {
         }
     }
     Tree->expandAll();
+    showTexts();
     Status->setText(Report.Swept
                         ? "The linkage as it stands, its crank swept from where it is."
                         : "The linkage as it stands; not swept: " + QString::fromStdString(Report.NotSwept) + ".");
@@ -147,22 +154,33 @@ void TReportPanel::updateNow() {
         changed = changed || now != t.Now;
         t.Now = now;
     }
-    if (!changed) return;
-    // The texts change in place, so that what the user opened, closed or selected stays.
-    const std::vector<TReportSection> sections = ReportSections(*Report_, kMaxEntries);
-    const auto set = [](QTreeWidgetItem* Item, const std::string& Text) {
+    if (changed) showTexts();
+}
+
+void TReportPanel::showTexts() {
+    if (!Report_) return;
+    // The texts change in place, so that what the user opened, closed or selected stays; each one's tip gives
+    // it with every digit.
+    const std::vector<TReportSection> sections =
+        ReportSections(*Report_, kMaxEntries, TDisplayPrecision::Instance().Digits());
+    const std::vector<TReportSection> exact = ReportSections(*Report_, kMaxEntries, kExactDigits);
+    const auto set = [](QTreeWidgetItem* Item, const std::string& Text, const std::string& Exact) {
         const QString text = QString::fromStdString(Text);
         if (Item->text(0) != text) Item->setText(0, text);
+        const QString tip = Exact == Text ? QString() : QString::fromStdString(Exact);
+        if (Item->toolTip(0) != tip) Item->setToolTip(0, tip);
     };
     for (int s = 0; s < Tree->topLevelItemCount() && s < static_cast<int>(sections.size()); ++s) {
         QTreeWidgetItem* heading = Tree->topLevelItem(s);
         const std::vector<TReportEntry>& entries = sections[static_cast<size_t>(s)].Entries;
+        const std::vector<TReportEntry>& exactEntries = exact[static_cast<size_t>(s)].Entries;
         for (int e = 0; e < heading->childCount() && e < static_cast<int>(entries.size()); ++e) {
             QTreeWidgetItem* entry = heading->child(e);
             const TReportEntry& text = entries[static_cast<size_t>(e)];
-            set(entry, text.Text);
+            const TReportEntry& all = exactEntries[static_cast<size_t>(e)];
+            set(entry, text.Text, all.Text);
             for (int d = 0; d < entry->childCount() && d < static_cast<int>(text.Details.size()); ++d)
-                set(entry->child(d), text.Details[static_cast<size_t>(d)]);
+                set(entry->child(d), text.Details[static_cast<size_t>(d)], all.Details[static_cast<size_t>(d)]);
         }
     }
 }

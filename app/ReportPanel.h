@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "analysis/LinkageReport.h"
+#include "app/MechanicsPanel.h"
 
 class QLabel;
 class QProgressBar;
@@ -45,12 +46,15 @@ private:
     void showReport(const TLinkageReport& Report);
     void showProgress();
     void updateNow();
+    /// The report's texts made again in place: the present values, or the display precision, changed.
+    void showTexts();
 
     TDocument& Document_;
     TBackgroundJob* Job_;
     QTimer* Watch_;
     std::optional<TLinkageReport> Report_;
     std::shared_ptr<const TReportInput> Input_;
-    uint64_t Shape_ = 0;  ///< the shape version the report (or the one being worked out) is of
-    bool Asked_ = false;  ///< a report was asked for since the panel was made
+    uint64_t Shape_ = 0;        ///< the shape version the report (or the one being worked out) is of
+    TMechanicsSeen Mechanics_;  ///< and the mechanics, which an edit changes without changing the shape
+    bool Asked_ = false;        ///< a report was asked for since the panel was made
 };

@@ -29,10 +29,12 @@
 #include "app/AnalysisMenu.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
+#include "app/CrankControl.h"
 #include "app/EditGestures.h"
 #include "app/EditHistory.h"
 #include "app/Exports.h"
 #include "app/FileDialogs.h"
+#include "app/ForcesOverlay.h"
 #include "app/Guarded.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
@@ -41,6 +43,7 @@
 #include "app/MotionRun.h"
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
+#include "app/ViewDrawings.h"
 #include "linkage/LinkageEditor.h"
 #include "motion/Motion.h"
 
@@ -309,9 +312,12 @@ void TForm1::setupViewMenu() {
     addDocumentItems();
     AddStepItems(
         *Actions_, [this] { return Tag == 0; }, [this](int Direction) { StepByHand(Direction); });
+    AddCrankAngleItem(*Actions_, *new TCrankControl(Document, *this, [this] { return Tag == 0; }), *this);
     AddMotionSettings(*Actions_, Document, *this);
     addViewItems();
-    AddSynthesisItem(*Actions_, Document, *LinkageView);
+    AddDrawingItems(*Actions_, *LinkageView);
+    new TForcesOverlay(Document, *LinkageView, *Actions_);  // "Show forces", with the view's items
+    AddSynthesisItem(*Actions_, Document, *LinkageView, [this](QFileDialog& D) { return askSaveName(D); });
     new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
     Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });
     new TExports(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });

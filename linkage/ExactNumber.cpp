@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -21,6 +22,37 @@ std::string_view FormatExact(extended V, char (&Buffer)[64]) {
 std::string ExactText(extended V) {
     char buffer[64];
     return std::string(FormatExact(V, buffer));
+}
+
+std::string_view FormatDisplay(extended V, int Digits, char (&Buffer)[64]) {
+    if (Digits == kExactDigits || !std::isfinite(V)) return FormatExact(V, Buffer);
+    const int digits = std::clamp(Digits, kMinDisplayDigits, kMaxDisplayDigits);
+    // The general form (as printf's %g) drops trailing zeros and takes an exponent only where the digits
+    // alone would mislead: a whole number longer than the digits shown, or many zeros after the point.
+    std::to_chars_result r = std::to_chars(Buffer, Buffer + sizeof Buffer, V, std::chars_format::general, digits);
+    std::string_view text(Buffer, static_cast<size_t>(r.ptr - Buffer));
+    // A negative zero (a coordinate mirrored, a product of rounding) is shown as the 0 it reads as.
+    if (text == "-0") {
+        Buffer[0] = '0';
+        return {Buffer, 1};
+    }
+    return text;
+}
+
+std::string DisplayText(extended V, int Digits) {
+    char buffer[64];
+    return std::string(FormatDisplay(V, Digits, buffer));
+}
+
+TDegreeRange ReadableDegreeRange(extended From, extended To) {
+    if (To > 360) return {From - 360, To - 360, -360};
+    return {From, To, 0};
+}
+
+extended ShiftedDegrees(extended Degrees, const TDegreeRange& Range) {
+    if (Range.Shift == 0) return Degrees;
+    const extended shifted = Degrees + Range.Shift;
+    return shifted < Range.From && shifted + 360 <= Range.To ? shifted + 360 : shifted;
 }
 
 namespace {

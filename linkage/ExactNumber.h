@@ -14,6 +14,33 @@ std::string_view FormatExact(extended V, char (&Buffer)[64]);
 /// FormatExact as a string.
 std::string ExactText(extended V);
 
+/// The display precisions a user may choose, in significant digits, and the one shown until they choose.
+inline constexpr int kMinDisplayDigits = 3;
+inline constexpr int kMaxDisplayDigits = 21;
+inline constexpr int kDefaultDisplayDigits = 6;
+/// A precision that asks for every digit: FormatExact.
+inline constexpr int kExactDigits = 0;
+
+/// V rounded to Digits significant digits (clamped to kMinDisplayDigits..kMaxDisplayDigits), in Buffer, as
+/// a reader takes it in (printf's %g): no trailing zeros, an exponent only for more places before the point
+/// than Digits or four or more zeros right after it ("150.748", "1.23457e+06", "0.000123", "1.23e-05"), a
+/// negative zero as "0"; infinities and NaN as FormatExact gives them. kExactDigits gives FormatExact(V).
+std::string_view FormatDisplay(extended V, int Digits, char (&Buffer)[64]);
+/// FormatDisplay as a string.
+std::string DisplayText(extended V, int Digits);
+
+/// An angle range in degrees, From <= To, as it reads best: one that passes 360 (a rocking crank's range,
+/// a rocker's swing through 0) shifted down by a turn, so that it reads through 0 ("-58.41 to 58.41", not
+/// "301.59 to 418.41"); any other as it is. Shift is what was added (0 or -360), for the angles that lie in
+/// the range to be shown alike (ShiftedDegrees).
+struct TDegreeRange {
+    extended From = 0, To = 0, Shift = 0;
+};
+TDegreeRange ReadableDegreeRange(extended From, extended To);
+/// An angle of 0..360 degrees in the frame of Range: shifted as the range was, and a turn up again where the
+/// shift took it below the range and a turn up lies within it (58 in -58..58 stays 58).
+extended ShiftedDegrees(extended Degrees, const TDegreeRange& Range);
+
 /// Reads the whole of Number, a decimal in std::from_chars' general form ("12", "-0.5", "1e-3"), into
 /// Value, exactly rounded. A denormal is read too; false for anything else, for a number too large for an
 /// extended, and for one so small that it would be read as 0 without being a zero ("1e-5000").

@@ -207,6 +207,7 @@ void TLinkage::PaintLinkage(TCanvas& Canvas, const TViewState& View) const {
         drawGridLines(Canvas, screen, spacing, true);
     }
     DrawLinkage(Canvas, View.Transform);
+    if (View.Drawings.Any()) drawNotes(Canvas, View);
 }
 
 void TLinkage::DrawLinkage(TCanvas& Canvas) const { DrawLinkage(Canvas, TViewTransform{}); }

@@ -32,11 +32,20 @@ void TShapeCanvas::Rectangle(int L, int T, int R, int B) { box(TShape::TKind::Re
 
 void TShapeCanvas::Ellipse(int L, int T, int R, int B) { box(TShape::TKind::Ellipse, L, T, R, B); }
 
+void TShapeCanvas::TextOut(TPoint P, std::string_view Text, TTextAlign Align) {
+    TShape& s = add(TShape::TKind::Text);
+    s.Points = {P};
+    s.Text = std::string(Text);
+    s.Align = Align;
+    Open_ = false;
+}
+
 void TShapeCanvas::BeginPart(const TDrawnPart& Part) {
     Rod_ = Part.Rod;
     Joint_ = Part.Joint;
     Trace_ = Part.Kind == TDrawnPart::TKind::Trace;
     Grid_ = Part.Kind == TDrawnPart::TKind::Grid;
+    Note_ = Part.Kind == TDrawnPart::TKind::Note;
     Open_ = false;
 }
 
@@ -56,6 +65,7 @@ TShape& TShapeCanvas::add(TShape::TKind Kind) {
     s.Joint = Joint_;
     s.Trace = Trace_;
     s.Grid = Grid_;
+    s.Note = Note_;
     return s;
 }
 

@@ -10,11 +10,14 @@
 #include "linkage/Canvas.h"
 
 struct TShape {
-    enum class TKind { Polyline, Rectangle, Ellipse };
+    enum class TKind { Polyline, Rectangle, Ellipse, Text };
     TKind Kind = TKind::Polyline;
     /// A polyline's vertices, in drawing order (a closed one ends where it began); for a rectangle or an
-    /// ellipse the box's corners (L, T) and (R, B), right and bottom lying outside as on the canvas.
+    /// ellipse the box's corners (L, T) and (R, B), right and bottom lying outside as on the canvas; for a
+    /// text the point it is drawn at.
     std::vector<TPoint> Points;
+    std::string Text;                     ///< a text's UTF-8, in the pen's colour
+    TTextAlign Align = TTextAlign::Left;  ///< a text's place against its point
     int PenWidth = 1;
     TColor PenColor = clBlack;
     TColor BrushColor = clWhite;  ///< rectangles and ellipses only
@@ -26,6 +29,7 @@ struct TShape {
     std::string Joint;
     bool Trace = false;
     bool Grid = false;  ///< a line of the grid under the linkage
+    bool Note = false;  ///< what explains the drawing: a name, a length, a block, hatching, an arrow
 
     /// A polyline of three or more vertices whose last is its first.
     bool Closed() const { return Kind == TKind::Polyline && Points.size() > 2 && Points.front() == Points.back(); }
@@ -46,6 +50,7 @@ public:
     void LineTo(TPoint P) override;
     void Rectangle(int L, int T, int R, int B) override;
     void Ellipse(int L, int T, int R, int B) override;
+    void TextOut(TPoint P, std::string_view Text, TTextAlign Align) override;
     /// Labels the shapes that follow; the polyline drawn so far ends.
     void BeginPart(const TDrawnPart& Part) override;
 
@@ -67,6 +72,7 @@ private:
     std::string Joint_;
     bool Trace_ = false;
     bool Grid_ = false;
+    bool Note_ = false;
 };
 
 /// The labelled shapes of Linkage.PaintLinkage drawn on Canvas (which keeps its pen and brush for the

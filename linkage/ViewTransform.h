@@ -6,6 +6,7 @@
 #pragma once
 
 #include "geometry/Geometry.h"
+#include "linkage/ExactNumber.h"
 
 class TConnection;
 class TLinkage;
@@ -73,8 +74,27 @@ TFloatPoint SnapToGrid(TFloatPoint P, extended Spacing);
 TFloatPoint SnapPosition(const TLinkage& Linkage, TFloatPoint P, const TViewTransform& View,
                          const TConnection* Moving = nullptr);
 
-/// What a picture of the linkage shows besides the linkage: the transform and whether the grid is drawn.
+/// The drawings that explain a linkage, over it, each off unless chosen: with all off the drawing is
+/// exactly the linkage's. Their marks keep their size in screen pixels at every zoom, as the markers do.
+struct TDrawings {
+    bool SliderBlocks = false;           ///< a block on its guide at every joint that slides along one
+    bool GroundHatching = false;         ///< the ground under every fixed joint, hatched
+    bool CrankArrows = false;            ///< an arc arrow about each crank's pivot, the way its step turns it
+    bool Labels = false;                 ///< joints' names beside them, rods' names by their middles
+    bool Dimensions = false;             ///< each rod's length (a crank's, a two-joint rod's) at its middle
+    int Digits = kDefaultDisplayDigits;  ///< the lengths' significant digits (DisplayText)
+
+    bool Any() const { return SliderBlocks || GroundHatching || CrankArrows || Labels || Dimensions; }
+    friend bool operator==(const TDrawings&, const TDrawings&) = default;
+};
+
+/// What a picture of the linkage shows besides the linkage: the transform, whether the grid is drawn, and
+/// the drawings that explain it.
 struct TViewState {
     TViewTransform Transform;
     bool Grid = false;
+    TDrawings Drawings;
+
+    // Made as {Transform, Grid} too, the drawings then all off.
+    TViewState(TViewTransform T = {}, bool G = false, TDrawings D = {}) : Transform(T), Grid(G), Drawings(D) {}
 };

@@ -8,6 +8,8 @@
 // device first: a joint a file puts a billion pixels away costs no more than one on screen.
 #include "render/QPainterCanvas.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPaintDevice>
 #include <algorithm>
@@ -270,6 +272,30 @@ void TQPainterCanvas::Rectangle(int L, int T, int R, int B) {
     box(l, t + thick, l + thick, b - thick, PenColor_);
     box(r - thick, t + thick, r, b - thick, PenColor_);
     box(l, b - thick, r, b, PenColor_);
+}
+
+void TQPainterCanvas::TextOut(TPoint P, std::string_view Text, TTextAlign Align) {
+    if (!Painter_ || Text.empty() || Bounds_.isEmpty()) return;
+    // Far off the view nothing of it shows.
+    if (P.X < Bounds_.left() - 4096 || P.X > Bounds_.right() + 4096 || P.Y < Bounds_.top() - 64 ||
+        P.Y > Bounds_.bottom() + 64)
+        return;
+    flush();
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(kTextHeight);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QString text = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text);
+    const int x = Align == TTextAlign::Left ? P.X : P.X - width / 2;
+    // The baseline so that the capitals' middle lies on P's row.
+    const int baseline = P.Y + metrics.capHeight() / 2;
+    Painter_->save();
+    Painter_->setRenderHint(QPainter::TextAntialiasing, false);
+    Painter_->setFont(font);
+    Painter_->setPen(ToQColor(PenColor_));
+    Painter_->drawText(QPoint(x, baseline), text);
+    Painter_->restore();
 }
 
 void TQPainterCanvas::Ellipse(int L, int T, int R, int B) {

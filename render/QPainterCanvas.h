@@ -44,6 +44,9 @@ public:
     void LineTo(TPoint P) override;
     void Rectangle(int L, int T, int R, int B) override;
     void Ellipse(int L, int T, int R, int B) override;
+    /// Drawn by the painter in Arial (Liberation Sans), kTextHeight pixels, without antialiasing, so that
+    /// its pixels take the pen's colour only.
+    void TextOut(TPoint P, std::string_view Text, TTextAlign Align) override;
 
 private:
     // Every shape is turned into horizontal runs of whole pixels here, so the same pixels come out on

@@ -124,6 +124,20 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size, double Scale
                 xml.writeEndElement();
                 break;
             }
+            case TShape::TKind::Text: {
+                if (s.Points.empty()) break;
+                xml.writeStartElement("text");
+                xml.writeAttribute("x", number(s.Points[0].X + 0.5));
+                xml.writeAttribute("y", number(s.Points[0].Y + 0.5));
+                xml.writeAttribute("font-family", "Arial, Liberation Sans, sans-serif");
+                xml.writeAttribute("font-size", QString::number(kTextHeight));
+                xml.writeAttribute("text-anchor", s.Align == TTextAlign::Left ? "start" : "middle");
+                xml.writeAttribute("dominant-baseline", "central");
+                xml.writeAttribute("fill", svgColor(s.PenColor));
+                xml.writeCharacters(QString::fromStdString(s.Text));
+                xml.writeEndElement();
+                break;
+            }
         }
     }
     xml.writeEndElement();
@@ -233,6 +247,12 @@ public:
             All.push_back({layerName(Linkage.Rods[r]->Name, Taken_), Linkage.Rods[r]->Color, 2});
         }
         for (const TShape& s : Shapes)
+            if (s.Note) {
+                OfNotes_ = All.size();
+                All.push_back({layerName("Notes", Taken_), clBlack, 1});
+                break;
+            }
+        for (const TShape& s : Shapes)
             if (s.Trace && !OfTrace_.count(s.Joint)) {
                 OfTrace_[s.Joint] = All.size();
                 All.push_back({layerName("Path " + s.Joint, Taken_), s.PenColor, penOf(s)});
@@ -241,6 +261,7 @@ public:
 
     const Layer& Of(const TShape& S) const {
         if (S.Grid) return All[OfGrid_];
+        if (S.Note) return All[OfNotes_];
         if (S.Trace) return All[OfTrace_.at(S.Joint)];
         if (S.Rod >= 0 && static_cast<size_t>(S.Rod) < OfRod_.size()) return All[OfRod_[static_cast<size_t>(S.Rod)]];
         return All[0];
@@ -251,6 +272,7 @@ public:
 private:
     std::set<std::string> Taken_{"0"};
     size_t OfGrid_ = 0;
+    size_t OfNotes_ = 0;
     std::vector<size_t> OfRod_;
     std::map<std::string, size_t> OfTrace_;
 };
@@ -359,6 +381,17 @@ void writeEntity(DL_Dxf& Dxf, TMemoryDxfWriter& W, const TShape& S, const Layer&
                 const double ratio = wide ? o.Ry / o.Rx : o.Rx / o.Ry;
                 Dxf.writeEllipse(W, DL_EllipseData(o.Cx, Y(o.Cy), 0.0, mx, my, 0.0, ratio, 0.0, 2 * Pi), attributes);
             }
+            return;
+        }
+        case TShape::TKind::Text: {
+            if (S.Points.empty() || S.Text.empty()) return;
+            // Its height in millimetres as in pixels; left or centred, its middle at the point.
+            const double x = S.Points[0].X + 0.5, y = Y(S.Points[0].Y + 0.5);
+            const int across = S.Align == TTextAlign::Left ? 0 : 1;
+            Dxf.writeText(W,
+                          DL_TextData(x, y, 0.0, x, y, 0.0, kTextHeight * 0.7, 1.0, 0, across, 2,
+                                      QString::fromStdString(S.Text).toLatin1().toStdString(), "Standard", 0.0),
+                          attributes);
             return;
         }
     }

@@ -38,7 +38,8 @@ std::vector<QRgb> colorsOf(const TLinkage& Linkage, const TPictureOptions& Optio
     std::set<QRgb> colors{qRgb(255, 255, 255)};
     for (const TShape& s : LinkagePictureShapes(Linkage, Options)) {
         colors.insert(ToQColor(s.PenColor).rgb());
-        if (s.Kind != TShape::TKind::Polyline) colors.insert(ToQColor(s.BrushColor).rgb());
+        if (s.Kind == TShape::TKind::Rectangle || s.Kind == TShape::TKind::Ellipse)
+            colors.insert(ToQColor(s.BrushColor).rgb());
     }
     return {colors.begin(), colors.end()};
 }
@@ -77,7 +78,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const QSize frameSize = ScaledSize(size, scale);
     // Each frame is the picture render makes; fitted, every frame shows all that any frame draws.
     const TModelBox box = view.Fit ? framesBox(Parser, Arguments[0], speed, steps, every, frames) : TModelBox{};
-    const TPictureOptions picture{.Scale = scale, .View = {PictureTransform(view, box, size), false}};
+    const TPictureOptions picture{.Scale = scale, .View = {PictureTransform(view, box, size), false, view.Drawings}};
     const std::vector<QRgb> colors = colorsOf(*linkage, picture);
     if (colors.size() > static_cast<size_t>(TGifAnimation::kMaxColors))
         throw std::runtime_error(QStringLiteral("%1 draws in %2 colours; a GIF holds at most %3")
@@ -109,7 +110,7 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand AnimateCommand{
     "animate",
     "FILE.stm -o OUT.gif --steps N [--every K] [--fps F] [--size WxH] [--scale R] [--speed P] [--on-bind POLICY] "
-    "[--motion TYPE] [--fit | --zoom Z --center X,Y]",
+    "[--motion TYPE] [--fit | --zoom Z --center X,Y] [--draw LIST] [--digits N]",
     "Make a looping GIF of the linkage moving: one frame every K turns of the N.",
     "Frame k is exactly the picture render makes after k*K turns (k*K < N), enlarged by R. The palette\n"
     "holds the drawing's colours exactly (no dithering); a linkage drawn in more than 255 colours is\n"
@@ -118,4 +119,5 @@ extern const StmtoolCommand AnimateCommand{
     "only when complete; on a terminal a progress line shows on stderr.",
     addAnimateOptions,
     runAnimate,
+    PictureApplication,
 };

@@ -1,9 +1,11 @@
 #include "tools/StmtoolOptions.h"
 
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "linkage/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
@@ -148,11 +150,27 @@ std::optional<extended> realOf(const QString& Text) {
 }
 }  // namespace
 
+std::unique_ptr<QCoreApplication> PictureApplication(int& Argc, char** Argv) {
+    bool texts = false;
+    for (int i = 1; i < Argc; ++i) texts = texts || std::string_view(Argv[i]).substr(0, 6) == "--draw";
+    if (!texts) return std::make_unique<QCoreApplication>(Argc, Argv);
+    // A command line tool shows no window: the fonts come from the offscreen platform.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(Argc, Argv);
+}
+
 void AddPictureViewOptions(QCommandLineParser& Parser) {
     Parser.addOption({"fit", "Show every joint and traced path, as the window's \"Fit linkage\" does."});
     Parser.addOption({"zoom", "Zoom: Z screen pixels to a model pixel, 1/64 to 64 (default 1).", "Z"});
     Parser.addOption(
         {"center", "The model point at the middle of the picture (default: the one actual size puts there).", "X,Y"});
+    Parser.addOption({"draw",
+                      "Drawings that explain the linkage, a comma list of labels (joint and rod names), dimensions "
+                      "(rod lengths), sliders (blocks on guides), ground (hatching under fixed joints) and arrows "
+                      "(each crank's sense).",
+                      "LIST"});
+    Parser.addOption(
+        {"digits", "Significant digits of the lengths --draw dimensions shows, 3 to 21 (default 6).", "N"});
 }
 
 TPictureView PictureViewOf(const QCommandLineParser& Parser) {
@@ -179,6 +197,28 @@ TPictureView PictureViewOf(const QCommandLineParser& Parser) {
                                         .toStdString());
         view.Center = TFloatPoint{*x, *y};
     }
+    if (Parser.isSet("draw"))
+        for (const QString& word : Parser.value("draw").split(',')) {
+            const QString w = word.trimmed();
+            if (w == "labels")
+                view.Drawings.Labels = true;
+            else if (w == "dimensions")
+                view.Drawings.Dimensions = true;
+            else if (w == "sliders")
+                view.Drawings.SliderBlocks = true;
+            else if (w == "ground")
+                view.Drawings.GroundHatching = true;
+            else if (w == "arrows")
+                view.Drawings.CrankArrows = true;
+            else
+                throw StmtoolUsageError(
+                    QStringLiteral("--draw takes labels, dimensions, sliders, ground and arrows, not \"%1\"")
+                        .arg(w)
+                        .toStdString());
+        }
+    if (Parser.isSet("digits"))
+        view.Drawings.Digits = static_cast<int>(
+            ParseInteger(Parser.value("digits"), kMinDisplayDigits, kMaxDisplayDigits, QStringLiteral("--digits")));
     return view;
 }
 

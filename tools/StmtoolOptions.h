@@ -4,6 +4,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -70,13 +71,19 @@ struct TPictureView {
     bool Fit = false;
     std::optional<extended> Zoom;
     std::optional<TFloatPoint> Center;
+    /// --draw labels,dimensions,sliders,ground,arrows and --digits N: the drawings that explain the linkage.
+    TDrawings Drawings;
 };
-/// Adds --fit, --zoom and --center, for the commands that draw the linkage.
+/// Adds --fit, --zoom, --center, --draw and --digits, for the commands that draw the linkage.
 void AddPictureViewOptions(QCommandLineParser& Parser);
-/// Parses them: Z a number from 1/64 to 64, X,Y two numbers; --fit goes with neither. Throws
+/// Parses them: Z a number from 1/64 to 64, X,Y two numbers; --fit goes with neither; --draw a comma list of
+/// labels, dimensions, sliders, ground and arrows; --digits a whole number from 3 to 21. Throws
 /// StmtoolUsageError.
 TPictureView PictureViewOf(const QCommandLineParser& Parser);
 /// The transform of a picture of Size: actual size when nothing is asked; --fit shows Box as the window's
 /// "Fit linkage" does; otherwise the model point Center (by default the one actual size shows at the
 /// picture's middle) at the middle, at Zoom (by default 1).
 TViewTransform PictureTransform(const TPictureView& View, const TModelBox& Box, QSize Size);
+/// The application a command that draws needs: a QGuiApplication on the offscreen platform when the command
+/// line asks for texts (--draw), whose fonts need one; else a QCoreApplication, which starts faster.
+std::unique_ptr<QCoreApplication> PictureApplication(int& Argc, char** Argv);

@@ -53,7 +53,8 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
                                                            : TPictureFormat::PixelSvg;
     // The whole file in memory first, so that a failure leaves nothing half written.
     const TViewTransform transform = PictureTransform(view, view.Fit ? DrawnBox(*linkage) : TModelBox{}, size);
-    const QByteArray bytes = LinkagePicture(*linkage, format, {.Scale = scale, .View = {transform, false}});
+    const QByteArray bytes =
+        LinkagePicture(*linkage, format, {.Scale = scale, .View = {transform, false, view.Drawings}});
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
     PrintRunEnd(report);
@@ -64,7 +65,7 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand RenderCommand{
     "render",
     "FILE.stm -o OUT.png|OUT.svg|OUT.dxf [--vector] [--steps N] [--speed P] [--on-bind POLICY] [--motion TYPE] "
-    "[--size WxH] [--scale R] [--fit | --zoom Z --center X,Y]",
+    "[--size WxH] [--scale R] [--fit | --zoom Z --center X,Y] [--draw LIST] [--digits N]",
     "Draw the linkage, after N turns of the motion loop, as the window draws it, into a PNG, SVG or DXF file.",
     "The client area is 457x457 pixels unless --size says otherwise; traced joints show the paths the\n"
     "turns recorded. An SVG is made of pixel rectangles, the same pixels as the PNG, unless --vector asks\n"
@@ -78,7 +79,10 @@ extern const StmtoolCommand RenderCommand{
     "(1/64 to 64; vector forms are in the picture's pixels). The output is written\n"
     "only when the picture is complete; --on-bind handles binds as for run (a halt or a lock ends the turns\n"
     "and stderr says where); Ctrl-C during the turns stops\n"
-    "with exit status 130 and writes nothing.",
+    "with exit status 130 and writes nothing. --draw adds the drawings that explain the linkage, as the\n"
+    "window's View menu does: labels (joint and rod names), dimensions (rod lengths, --digits significant\n"
+    "digits, default 6), sliders (blocks on guides), ground (hatching under fixed joints), arrows (cranks).",
     addRenderOptions,
     runRender,
+    PictureApplication,
 };

@@ -21,6 +21,7 @@
     X(PathCommand)          \
     X(AnimateCommand)       \
     X(AnalyzeCommand)       \
+    X(ForcesCommand)        \
     X(ReportCommand)        \
     X(SynthCommand)
 

@@ -3,6 +3,7 @@
 // through the view's transform, at the zoom "Fit linkage" gives it and at others.
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -61,6 +62,22 @@ void BM_PaintLinkageUntraced(benchmark::State& state) {
     paintFrames(state, *lk, false);
 }
 BENCHMARK(BM_PaintLinkageUntraced)->Unit(benchmark::kMicrosecond);
+
+// The same linkage with every drawing that explains it (names, lengths, ground, the crank's arrow): what the
+// notes cost beside the frame. Texts need Qt's GUI side for their fonts.
+void BM_PaintLinkageWithNotes(benchmark::State& state) {
+    static int argc = 1;
+    static char name[] = "PaintLinkageBench";
+    static char* argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);
+    }
+    TDrawings notes;
+    notes.Labels = notes.Dimensions = notes.GroundHatching = notes.CrankArrows = notes.SliderBlocks = true;
+    paintFrames(state, *tracedLinkage(), false, {{}, false, notes});
+}
+BENCHMARK(BM_PaintLinkageWithNotes)->Unit(benchmark::kMicrosecond);
 
 std::unique_ptr<TLinkage> ladderInView(long long Joints) {
     auto lk = LadderOfJoints(static_cast<int>(Joints));

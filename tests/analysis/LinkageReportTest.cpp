@@ -357,12 +357,25 @@ TEST(LinkageReport, TextSections) {
     EXPECT_EQ(s[1].Entries[0].Text, "Crk, Cpl, Rck: triple-rocker");
     EXPECT_EQ(s[1].Entries[0].Details[0], "ground 210");
     EXPECT_EQ(s[2].Entries[0].Text, "C");
-    EXPECT_EQ(s[2].Entries[0].Details[2], "max 180\u00b0 at crank 301.58813550521153957\u00b0");
+    // The crank rocks across 0: its angles read through 0, every digit by default.
+    EXPECT_EQ(s[2].Entries[0].Details[2], "max 180\u00b0 at crank -58.411864494788460433\u00b0");
     EXPECT_EQ(s[3].Title, "Limit positions");
     ASSERT_EQ(s[3].Entries.size(), 2u);
     EXPECT_EQ(s[3].Entries[1].Text.substr(0, 13), "C at crank 58");
     EXPECT_EQ(s[6].Entries[0].Text, "none");
     EXPECT_EQ(ExactNumber(0.1L), "0.1");
+
+    // To a display precision.
+    const std::vector<TReportSection> shown = ReportSections(reportOf(*MakeRocking()), SIZE_MAX, 6);
+    EXPECT_EQ(shown[0].Entries[1].Details,
+              (std::vector<std::string>{"from -58.4119\u00b0", "to 58.4119\u00b0", "range 116.824\u00b0"}));
+    EXPECT_EQ(shown[2].Entries[0].Details[2], "max 180\u00b0 at crank -58.4119\u00b0");
+    EXPECT_EQ(shown[3].Entries[0].Text, "C at crank -58.4119\u00b0");
+    EXPECT_EQ(shown[3].Entries[1].Text, "C at crank 58.4119\u00b0");
+    const std::vector<TReportSection> wiper = ReportSections(reportOf(*MakeDefaultLinkage()), SIZE_MAX, 6);
+    EXPECT_EQ(wiper[4].Entries[0].Details,
+              (std::vector<std::string>{"from 219.332\u00b0", "to 309.308\u00b0", "swing 89.9766\u00b0"}));
+    EXPECT_EQ(wiper[6].Entries[0].Text, "1.04392 (crank-rocker R0, R1, R2)");
 }
 
 // The refinement between samples: from samples 15 degrees apart, where the quintic alone misses the extremes

@@ -16,6 +16,7 @@
 
 #include "AppFixture.h"
 #include "analysis/Sweep.h"
+#include "app/DisplayPrecision.h"
 #include "app/PlotWindow.h"
 #include "app/ReportPanel.h"
 #include "bench/Ladder.h"
@@ -94,11 +95,18 @@ void AnalysisWindowsTest::reportPanelListsTheReportAndFollowsTheShape() {
     QCOMPARE(sectionOf(*Panel->Tree, "Four-bar loops").first(), QString("Crk, Cpl, Rck: triple-rocker"));
     const QStringList Limits = sectionOf(*Panel->Tree, "Limit positions");
     QCOMPARE(Limits.size(), 2);
-    QVERIFY(Limits[0].startsWith(QString("C at crank 301.588135505211")));
-    QVERIFY(Limits[1].startsWith(QString("C at crank 58.411864494788")));
+    // To the display precision, the rocking crank's angles through 0.
+    QCOMPARE(Limits[0], QStringLiteral("C at crank -58.4119\u00b0"));
+    QCOMPARE(Limits[1], QStringLiteral("C at crank 58.4119\u00b0"));
     const QStringList Transmission = sectionOf(*Panel->Tree, "Transmission angles");
     QCOMPARE(Transmission[0], QString("C"));
-    QVERIFY(Transmission.contains(QStringLiteral("  max 180\u00b0 at crank 301.58813550521153957\u00b0")));
+    QVERIFY(Transmission.contains(QStringLiteral("  max 180\u00b0 at crank -58.4119\u00b0")));
+    // Every digit at the most precision, in place.
+    TDisplayPrecision::Instance().SetDigits(kMaxDisplayDigits);
+    const QStringList Precise = sectionOf(*Panel->Tree, "Transmission angles");
+    TDisplayPrecision::Instance().SetDigits(kDefaultDisplayDigits);
+    QVERIFY2(Precise.filter(QStringLiteral("  max 180\u00b0 at crank -58.41186449478846043")).size() == 1,
+             qPrintable(Precise.join('\n')));
 
     // The present angle follows the crank as it steps.
     const QString Now = Transmission[1];
@@ -109,7 +117,7 @@ void AnalysisWindowsTest::reportPanelListsTheReportAndFollowsTheShape() {
     load(W, "Wiper.stm");
     QTRY_COMPARE_WITH_TIMEOUT(sectionOf(*Panel->Tree, "Limit positions"), QStringList{"none"}, 5000);
     Panel->WaitForReport(60000);
-    QVERIFY(sectionOf(*Panel->Tree, "Time ratio").first().startsWith("1.04392407256675"));
+    QCOMPARE(sectionOf(*Panel->Tree, "Time ratio").first(), QString("1.04392 (crank-rocker R0, R1, R2)"));
     QCOMPARE(sectionOf(*Panel->Tree, "Four-bar loops").first(), QString("R0, R1, R2: crank-rocker"));
     // Closed and opened again, the same panel shows.
     Panel->close();
@@ -197,10 +205,15 @@ void AnalysisWindowsTest::cursorAndReadoutFollowTheLinkage() {
     int Index = 0;
     QVERIFY(W.Linkage->Connections.Find("C", Index));
     const TJointMotion& M = K.Joints[static_cast<size_t>(Index)];
-    const QString Expected = "C: x " + QString::fromStdString(ExactNumber(C.X)) + ", y " +
-                             QString::fromStdString(ExactNumber(C.Y)) + ", speed " +
-                             QString::fromStdString(ExactNumber(std::hypot(M.Velocity.X, M.Velocity.Y))) + " px/rad";
+    const auto shown = [](extended V) { return QString::fromStdString(DisplayText(V, kDefaultDisplayDigits)); };
+    const QString Expected = "C: x " + shown(C.X) + ", y " + shown(C.Y) + ", speed " +
+                             shown(std::hypot(M.Velocity.X, M.Velocity.Y)) + " px/rad";
     QTRY_VERIFY2(Plots->Readout->text().contains(Expected), qPrintable(Plots->Readout->text()));
+    // Every digit in its tip.
+    const QString Exact = "C: x " + QString::fromStdString(ExactNumber(C.X)) + ", y " +
+                          QString::fromStdString(ExactNumber(C.Y)) + ", speed " +
+                          QString::fromStdString(ExactNumber(std::hypot(M.Velocity.X, M.Velocity.Y))) + " px/rad";
+    QVERIFY2(Plots->Readout->toolTip().contains(Exact), qPrintable(Plots->Readout->toolTip()));
 }
 
 void AnalysisWindowsTest::exportWritesPictureAndData() {

@@ -19,6 +19,7 @@
 
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
+#include "app/DisplayPrecision.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageTables.h"
 #include "bench/Ladder.h"
@@ -359,7 +360,8 @@ void LinkagePanelTest::followsStepsDragsAndUndo() {
     const int m = P.Joints->RowOf("M");
     const auto shownX = [&] { return P.Joints->index(m, 1).data().toString(); };
     const auto xOfM = [&] {
-        return QString::fromStdString(JointCellText(*W.Linkage->FindConnection("M"), TJointColumn::X));
+        return QString::fromStdString(
+            JointCellText(*W.Linkage->FindConnection("M"), TJointColumn::X, kDefaultDisplayDigits));
     };
     QSignalSpy changed(P.Joints, &QAbstractItemModel::dataChanged);
     const QString before = shownX();
@@ -369,6 +371,15 @@ void LinkagePanelTest::followsStepsDragsAndUndo() {
     QTRY_COMPARE(changed.count(), 1);
     QVERIFY(shownX() != before);
     QCOMPARE(shownX(), xOfM());
+    // Shown to the display precision; an edit of the cell starts from every digit, as does its tip.
+    QCOMPARE(P.Joints->index(m, 1).data(Qt::EditRole).toString(),
+             QString::fromStdString(ExactText(W.Linkage->FindConnection("M")->Position.X)));
+    QCOMPARE(P.Joints->index(m, 1).data(Qt::ToolTipRole), P.Joints->index(m, 1).data(Qt::EditRole));
+    QVERIFY(P.Joints->index(m, 1).data(Qt::EditRole).toString().size() > 12);
+    TDisplayPrecision::Instance().SetDigits(kMaxDisplayDigits);
+    QTRY_COMPARE(shownX(), QString::fromStdString(DisplayText(W.Linkage->FindConnection("M")->Position.X, 21)));
+    TDisplayPrecision::Instance().SetDigits(kDefaultDisplayDigits);
+    QTRY_COMPARE(shownX(), xOfM());
 
     // A drag of joint O (fixed) in the view, then its undo.
     const TFloatPoint o = W.Linkage->FindConnection("O")->Position;
@@ -378,14 +389,14 @@ void LinkagePanelTest::followsStepsDragsAndUndo() {
     QTest::mouseRelease(W.LinkageView, Qt::LeftButton, {}, at + QPoint(10, 5));
     tick();
     const int rowO = P.Joints->RowOf("O");
-    QCOMPARE(P.Joints->index(rowO, 1).data().toString(),
+    QCOMPARE(P.Joints->index(rowO, 1).data(Qt::EditRole).toString(),
              QString::fromStdString(JointCellText(*W.Linkage->FindConnection("O"), TJointColumn::X)));
     QVERIFY(W.Linkage->FindConnection("O")->Position.X != o.X);
     W.UndoEdit();
     tick();
-    QCOMPARE(P.Joints->index(rowO, 1).data().toString(),
+    QCOMPARE(P.Joints->index(rowO, 1).data(Qt::EditRole).toString(),
              QString::fromStdString(JointCellText(*W.Linkage->FindConnection("O"), TJointColumn::X)));
-    QCOMPARE(P.Joints->index(rowO, 1).data().toString(), QString::fromStdString(ExactText(o.X)));
+    QCOMPARE(P.Joints->index(rowO, 1).data(Qt::EditRole).toString(), QString::fromStdString(ExactText(o.X)));
 
     // A structural undo (the rod added) takes the row out again.
     W.SetSelection({{"C", "G"}, {}});
@@ -465,11 +476,11 @@ void LinkagePanelTest::statusLineAndNotice() {
     QTest::mouseClick(P.AddJointButton, Qt::LeftButton);
     tick();
     QCOMPARE(P.Notice->text().toStdString(), std::string(kSwitchedToGeneralText));
-    QCOMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
+    QTRY_COMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
     QVERIFY(P.Status->text().contains("never placed"));
     W.NewLinkage();
     tick();
-    QCOMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
+    QTRY_COMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
     QCOMPARE(P.Joints->rowCount(), 0);
     QCOMPARE(P.Rods->rowCount(), 0);
     QTest::mouseClick(P.AddRodButton, Qt::LeftButton);

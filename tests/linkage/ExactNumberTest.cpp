@@ -96,3 +96,45 @@ TEST(ExactNumber, ReadsTypedNumbersExactly) {
     ASSERT_EQ(ReadNumber("0.1", v), TNumberText::Read);
     EXPECT_NE(v, static_cast<extended>(0.1));
 }
+
+// Numbers shown to a display precision: what a reader takes in at a glance, the exact value a click away.
+TEST(ExactNumber, DisplayPrecision) {
+    struct Case {
+        extended Value;
+        int Digits;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {std::sqrt(22725.0L), 6, "150.748"},
+        {50.000000000000000003L, 6, "50"},  // the crank after 140 steps of a degree, as the panel showed it
+        {-0.0L, 6, "0"},
+        {-1e-17L, 6, "-1e-17"},  // rounding noise is not hidden as a zero
+        {0.000123456789L, 6, "0.000123457"},
+        {0.0000123456789L, 3, "1.23e-05"},
+        {1234567, 6, "1.23457e+06"},
+        {123456, 6, "123456"},
+        {1.04392407256675754L, 3, "1.04"},
+        {1.04392407256675754L, 1, "1.04"},  // below the least precision: the least
+        {std::sqrt(22725.0L), 21, "150.748134316813354058"},
+        {std::sqrt(22725.0L), kExactDigits, "150.74813431681335406"},
+        {std::numeric_limits<extended>::infinity(), 6, "inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(DisplayText(c.Value, c.Digits), c.Text);
+    }
+}
+
+// A range through 0 reads through 0; angles within it are shown in its frame.
+TEST(ExactNumber, AngleRangesReadThroughZero) {
+    const TDegreeRange rocking = ReadableDegreeRange(301.5L, 418.5L);
+    EXPECT_EQ(rocking.From, -58.5L);
+    EXPECT_EQ(rocking.To, 58.5L);
+    EXPECT_EQ(ShiftedDegrees(301.5L, rocking), -58.5L);
+    EXPECT_EQ(ShiftedDegrees(58.5L, rocking), 58.5L);
+    EXPECT_EQ(ShiftedDegrees(0, rocking), 0);
+    const TDegreeRange swing = ReadableDegreeRange(219.25L, 309.5L);
+    EXPECT_EQ(swing.From, 219.25L);
+    EXPECT_EQ(swing.To, 309.5L);
+    EXPECT_EQ(ShiftedDegrees(250, swing), 250);
+}

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linkage/Canvas.h"
@@ -21,6 +22,11 @@ public:
     /// "Rectangle 95,345,105,355 pen 1 0000FF brush 000080"
     void Rectangle(int L, int T, int R, int B) override { Calls.push_back("Rectangle " + box(L, T, R, B)); }
     void Ellipse(int L, int T, int R, int B) override { Calls.push_back("Ellipse " + box(L, T, R, B)); }
+    /// "TextOut 108,341 left \"Sw1\" pen 1 000000"
+    void TextOut(TPoint P, std::string_view Text, TTextAlign Align) override {
+        Calls.push_back("TextOut " + point(P) + (Align == TTextAlign::Left ? " left \"" : " centre \"") +
+                        std::string(Text) + "\" " + pen());
+    }
 
     int PenWidth = 1;
     TColor PenColor = clBlack;

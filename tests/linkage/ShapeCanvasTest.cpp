@@ -24,6 +24,9 @@ void replay(const std::vector<TShape>& Shapes, TRecordingCanvas& Canvas) {
             case TShape::TKind::Ellipse:
                 Canvas.Ellipse(s.Points[0].X, s.Points[0].Y, s.Points[1].X, s.Points[1].Y);
                 break;
+            case TShape::TKind::Text:
+                Canvas.TextOut(s.Points[0], s.Text, s.Align);
+                break;
         }
     }
 }

@@ -356,6 +356,9 @@ TEST(StmtoolRenderVector, SvgShapesAreTheDrawnShapesWhereThePixelsAre) {
                     EXPECT_EQ(a.value("fill"), hex(s.BrushColor));
                     break;
                 }
+                case TShape::TKind::Text:
+                    ADD_FAILURE() << "the default drawing has no texts";
+                    break;
             }
             xml.skipCurrentElement();
         }
@@ -407,6 +410,15 @@ struct TDxfContent : DL_CreationAdapter {
     }
     void setVariableInt(const std::string& Name, int Value, int) override {
         if (Name == "$INSUNITS") Units = Value;
+    }
+    struct Text {
+        std::string Layer, Value;
+        double X, Y;
+        int Across;
+    };
+    std::vector<Text> Texts;
+    void addText(const DL_TextData& D) override {
+        Texts.push_back({attributes.getLayer(), D.text, D.apx, D.apy, D.hJustification});
     }
 };
 }  // namespace
@@ -519,6 +531,55 @@ TGifFrames decodeGif(const std::string& Path) {
     return out;
 }
 }  // namespace
+
+// The drawings that explain the linkage, as --draw asks: texts in the SVG and on the DXF's layer "Notes",
+// marks in the pixels; a word --draw does not know is a usage error.
+TEST(StmtoolRenderVector, DrawingsAreTextsAndMarksOnTheirLayer) {
+    FileScratch scratch;
+    MakeDefaultLinkage()->SaveToFile(scratch.Path("d.stm"));
+    const QString in = q(scratch.Path("d.stm"));
+    Result r = RunStmtool({"render", in, "-o", q(scratch.Path("d.svg")), "--vector", "--draw", "labels,dimensions"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    QFile svg(q(scratch.Path("d.svg")));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QStringList texts;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("text")) {
+            EXPECT_EQ(xml.attributes().value("dominant-baseline"), QLatin1String("central"));
+            texts << xml.readElementText();
+        }
+    EXPECT_EQ(texts, (QStringList{"R0", "35", "R1", "150.748", "R2", "Sw1", "Sw2", "Sw3", "Sw4", "Sw5"}));
+
+    r = RunStmtool({"render", in, "-o", q(scratch.Path("d.dxf")), "--draw", "labels", "--digits", "9"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::istringstream dxfText(FileText(scratch.Path("d.dxf")));
+    TDxfContent dxf;
+    DL_Dxf reader;
+    ASSERT_TRUE(reader.in(dxfText, &dxf));
+    EXPECT_EQ(dxf.Layers, (std::vector<std::string>{"0", "R0", "R1", "R2", "Notes"}));
+    ASSERT_EQ(dxf.Texts.size(), 8u);
+    EXPECT_EQ(dxf.Texts[3].Value, "Sw1");
+    EXPECT_EQ(dxf.Texts[3].Layer, "Notes");
+    EXPECT_EQ(dxf.Texts[3].Across, 0);  // left
+    EXPECT_EQ(dxf.Texts[3].X, 108.5);
+    EXPECT_EQ(dxf.Texts[3].Y, 457 - 341.5);
+    EXPECT_EQ(dxf.Texts[0].Across, 1);  // a rod's name centred
+
+    // The ground under Sw1 (100, 350), in black, where the plain picture is white.
+    r = RunStmtool({"render", in, "-o", q(scratch.Path("g.png")), "--draw", "ground"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(QImage(q(scratch.Path("g.png"))).pixel(100, 359), 0xFF000000u);
+    ASSERT_EQ(RunStmtool({"render", in, "-o", q(scratch.Path("p.png"))}).Status, 0);
+    EXPECT_EQ(QImage(q(scratch.Path("p.png"))).pixel(100, 359), 0xFFFFFFFFu);
+
+    const Result bad = RunStmtool({"render", in, "-o", q(scratch.Path("b.png")), "--draw", "labels,names"});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Err.find("--draw takes labels, dimensions, sliders, ground and arrows, not \"names\""),
+              std::string::npos)
+        << bad.Err;
+    EXPECT_EQ(RunStmtool({"render", in, "-o", q(scratch.Path("b.png")), "--digits", "2"}).Status, 2);
+}
 
 TEST(StmtoolAnimate, FrameKIsTheRenderAfterKTimesKSteps) {
     FileScratch scratch;

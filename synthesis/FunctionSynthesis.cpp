@@ -146,7 +146,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
         throw TSynthesisError("the four-bar through these pairs binds between the smallest and the largest input");
 
     // Lengths far below the pivots' coordinates round away: such a design has no pose to build.
-    if (!poseAt(design, low))
+    if (!PoseAt(design, DegreesToRadians(low)))
         throw TSynthesisError(
             "the four-bar through these pairs does not close at the smallest input: "
             "its lengths are lost in the rounding of its pivots' places");

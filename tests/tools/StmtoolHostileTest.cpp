@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -57,7 +58,8 @@ struct TCase {
     const char* Message;  ///< the first line on stderr starts with "stmtool: " and holds this
 };
 
-const char* const kPairs = "45,300;75,345;105,390";
+// y = log10 x on 1..2 at three Chebyshev points: a four-bar of no extreme link ratio.
+const char* const kPairs = "49.02,308.43;75,352.65;100.98,385.59";
 const char* const kPoints = "0,0;100,0;100,100;0,100";
 
 // Each extreme beside a neighbour that works, or beside the neighbour on the other side of its bound.
@@ -144,8 +146,18 @@ const TCase kCases[] = {
     {{"synth", "path", "--points", kPoints, "--min-transmission", "-1", "=p.stm"}, 2, "--min-transmission must be"},
     {{"synth", "path", "--points", "0,0;1e308,0;0,1", "=p.stm"},
      2,
-     "--points: coordinates lie from -10^9 to 10^9, not \"1e+308\""},
+     "--points: coordinates lie from -10^9 to 10^9, not 1e+308"},
     {{"synth", "path", "--points", "0,0;1e10,0;0,1", "=p.stm"}, 2, "--points: coordinates lie from -10^9 to 10^9"},
+    {{"synth", "path", "--points-file", "@points-far.csv", "=p.stm"},
+     1,
+     "points-far.csv: line 2: a coordinate beyond -10^9 to 10^9"},
+    {{"synth", "path", "--points", kPoints, "--angles", "0,90,180,1e7", "=p.stm"},
+     2,
+     "--angles: the turns lie from -1000000 to 1000000 degrees, not \"1e7\""},
+    {{"synth", "motion", "--poses", "0,0,0;1e308,0,10;0,1,20", "=m.stm"},
+     2,
+     "--poses: \"1e308,0,10\": coordinates lie from -10^9 to 10^9"},
+    {{"synth", "motion", "--poses", "0,0,0;100,0,1e7;0,100,20", "=m.stm"}, 2, "angles from -1000000 to 1000000"},
     // Control characters in a value are shown escaped, never sent to the terminal.
     {{"synth", "path", "--points", "1\x1b[2J,2;3,4;5,6", "=p.stm"}, 2, "--points: \"1\\x1b[2J,2\" is not a pair"},
     {{"analyze", "@angle-0.stm", "--speed", "1\n2"},
@@ -174,6 +186,7 @@ TEST(StmtoolHostile, ExtremesAndTheirNeighbours) {
         f.Change(*linkage);
         linkage->SaveToFile(scratch.Path(f.Name));
     }
+    std::ofstream(scratch.Path("points-far.csv")) << "0,0\n1e308,0\n0,1\n";
     const std::vector<std::string> inputs = scratch.Names();
     for (const TCase& c : kCases) {
         QStringList arguments;

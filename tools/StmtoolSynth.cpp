@@ -75,7 +75,8 @@ QString candidateFile(const QString& Out, int Index) {
 }
 
 void addSynthOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units, -10^9 to 10^9).", "LIST"});
+    Parser.addOption(
+        {"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units, -10^9 to 10^9).", "LIST"});
     Parser.addOption(
         {"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
     Parser.addOption({"angles",
@@ -107,7 +108,8 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "function: the precision pairs, \"in1,out1;in2,out2;...\": crank and rocker angles in "
                       "degrees (3 or more).",
                       "LIST"});
-    Parser.addOption({"ground", "function: the distance between the pivots, 0.001 to 10^9 (default 100).", "LENGTH", "100"});
+    Parser.addOption(
+        {"ground", "function: the distance between the pivots, 0.001 to 10^9 (default 100).", "LENGTH", "100"});
     Parser.addOption({"poses",
                       "motion: the coupler's poses, \"x,y,deg;...\" (3 to 5): the traced point and the coupler's "
                       "direction in degrees.",

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes for SECONDS seconds (default 60) with libFuzzer, ASan and UBSan (clang): TLinkage::LoadFromFile
 # (load, the default), the JSON reader and pack's reading of a linkage (pack), or the command lines of
-# stmtool's analyze, report and synth (command; needs Qt 6 Core).
+# stmtool's analyze, report and synth (command; needs Qt 6 Core and Gui).
 #   scripts/fuzz.sh [load|pack|command] [SECONDS] [extra libFuzzer options...]
 # Builds in $MORVANE_FUZZ_BUILD (default build/fuzz); works on a copy of the target's seed corpus
 # (fuzz/corpus, fuzz/pack-corpus, fuzz/command-corpus) in that folder, so the committed seeds stay as they are. A crash leaves

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 constexpr size_t kBufferSize = 1 << 16;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// "Cannot write the output. <reason>": a write to standard output (or another stream) that failed with the
 /// system's Error (an errno; 0 when the stream said nothing more).

@@ -4,10 +4,10 @@
 #include <optional>
 #include <utility>
 
-#include "linkage/ExactNumber.h"
-#include "linkage/Names.h"
-#include "linkage/Stream.h"
-#include "render/LocalFileName.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/ExactNumber.h"
+#include "linkage/model/Names.h"
+#include "qtshared/LocalFileName.h"
 #include "tools/JsonReader.h"
 
 StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
 #include "tools/JsonReader.h"
 #include "tools/StmtoolCommand.h"

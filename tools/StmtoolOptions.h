@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 
 /// Text from the command line as a message quotes it: up to 40 characters, control characters escaped
 /// (QuotedPart).

@@ -47,6 +47,30 @@ std::optional<std::string> unusableNumber(const TLinkage& Linkage) {
         for (const auto& [member, v] : members)
             if (!within(v)) return fault(owner, member, v, kRange);
         if (!std::isfinite(r->Angle)) return fault(owner, "angle", r->Angle, "a finite number of radians");
+        const TRodMechanics& m = r->Mechanics;
+        if (!within(m.Mass)) return fault(owner, "mass", m.Mass, "a number of kg up to 1e300");
+        if (m.HasInertia && !within(m.Inertia))
+            return fault(owner, "inertia", m.Inertia, "a number of kg m^2 up to 1e300");
+        if (m.HasCentre && !within(m.Centre.X)) return fault(owner, "centre.x", m.Centre.X, kRange);
+        if (m.HasCentre && !within(m.Centre.Y)) return fault(owner, "centre.y", m.Centre.Y, kRange);
+    }
+    // The speed and gravity the command line takes (a million revolutions a minute, a million m/s^2), and
+    // loads as large as the positions.
+    const TMechanics& m = Linkage.Mechanics;
+    constexpr const char* kMillion = "a number from -10^6 to 10^6";
+    const auto inMillion = [](extended V) { return std::fabs(V) <= 1e6L; };
+    if (!within(m.ModelUnit)) return fault("mechanics", "modelUnit", m.ModelUnit, "a number up to 1e300");
+    if (!inMillion(m.Rpm)) return fault("mechanics", "rpm", m.Rpm, kMillion);
+    if (!inMillion(m.Gravity.X)) return fault("mechanics", "gravity x", m.Gravity.X, kMillion);
+    if (!inMillion(m.Gravity.Y)) return fault("mechanics", "gravity y", m.Gravity.Y, kMillion);
+    for (size_t i = 0; i < m.Loads.size(); ++i) {
+        const TLoad& load = m.Loads[i];
+        const std::string owner = "mechanics.loads[" + std::to_string(i) + "]";
+        if (load.Kind == TLoadKind::Torque && !within(load.Torque)) return fault(owner, "torque", load.Torque, kRange);
+        if (load.Kind == TLoadKind::Force && !within(load.Force.X))
+            return fault(owner, "force x", load.Force.X, kRange);
+        if (load.Kind == TLoadKind::Force && !within(load.Force.Y))
+            return fault(owner, "force y", load.Force.Y, kRange);
     }
     return std::nullopt;
 }

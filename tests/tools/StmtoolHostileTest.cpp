@@ -50,6 +50,16 @@ const TFile kFiles[] = {
     {"x-1e308.stm", [](TLinkage& L) { L.FindConnection("Sw1")->Position.X = 1e308L; }},
     {"x-1e300.stm", [](TLinkage& L) { L.FindConnection("Sw1")->Position.X = 1e300L; }},
     {"length-nan.stm", [](TLinkage& L) { L.Rods[1]->Length = kNaN; }},
+    {"rpm-1e7.stm", [](TLinkage& L) { L.Mechanics.Rpm = 1e7L; }},
+    {"rpm-minus-1e6.stm", [](TLinkage& L) { L.Mechanics.Rpm = -1e6L; }},
+    {"gravity-1e300.stm",
+     [](TLinkage& L) {
+         L.Mechanics.Gravity = {0, 1e300L};
+     }},
+    {"load-1e308.stm",
+     [](TLinkage& L) {
+         L.Mechanics.Loads.push_back({TLoadKind::Force, "Sw1", {1e308L, 0}, 0});
+     }},
 };
 
 struct TCase {
@@ -158,6 +168,15 @@ const TCase kCases[] = {
      2,
      "--poses: \"1e308,0,10\": coordinates lie from -10^9 to 10^9"},
     {{"synth", "motion", "--poses", "0,0,0;100,0,1e7;0,100,20", "=m.stm"}, 2, "angles from -1000000 to 1000000"},
+    // The forces' speed, gravity and loads, on the command line and in a file.
+    {{"forces", "@angle-0.stm", "--steps", "1", "--rpm", "1e7"}, 2, "--rpm must be a number from -10^6 to 10^6"},
+    {{"forces", "@angle-0.stm", "--steps", "1", "--rpm", "-1e6"}, 0, ""},
+    {{"forces", "@angle-0.stm", "--steps", "1", "--gravity", "0,nan"}, 2, "--gravity must be a number"},
+    {{"forces", "@angle-0.stm", "--steps", "1", "--gravity", "0,1e300"}, 2, "--gravity must be a number from -10^6"},
+    {{"forces", "@rpm-1e7.stm", "--steps", "1"}, 1, "mechanics: rpm must be a number from -10^6 to 10^6, not 10000000"},
+    {{"forces", "@rpm-minus-1e6.stm", "--steps", "1"}, 0, ""},
+    {{"report", "@gravity-1e300.stm"}, 1, "mechanics: gravity y must be a number from -10^6 to 10^6"},
+    {{"forces", "@load-1e308.stm", "--steps", "1"}, 1, "mechanics.loads[0]: force x must be a number from -1e300"},
     // Control characters in a value are shown escaped, never sent to the terminal.
     {{"synth", "path", "--points", "1\x1b[2J,2;3,4;5,6", "=p.stm"}, 2, "--points: \"1\\x1b[2J,2\" is not a pair"},
     {{"analyze", "@angle-0.stm", "--speed", "1\n2"},

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -41,6 +42,7 @@ private slots:
     void reportShowsThePrecisionAndTipsEveryDigit();
     void goToCrankAngleIsOneUndoStep();
     void goToRefusesWhatTheCrankCannotReach();
+    void goToRefusalShowsOnceTheDialogHasClosed();
     void scrubberDragIsOneUndoStep();
     void plotsHaveAScrubberAndTheirCursorFollows();
     void largeWalkRunsOffTheUiThread();
@@ -116,6 +118,29 @@ void NumbersAndDrawingsTest::goToCrankAngleIsOneUndoStep() {
     QCOMPARE(savedBytes(*W.Linkage), before);
     W.RedoEdit();
     QCOMPARE(crankDegrees(W), 137.5L);
+}
+
+// With the linkage panel closed a refusal shows as a tip by the view. A refusal of what the dialog was given
+// is said once the dialog has gone and the window has the focus again, which would hide a tip shown before.
+void NumbersAndDrawingsTest::goToRefusalShowsOnceTheDialogHasClosed() {
+    TForm1& W = window();
+    QVERIFY(!W.document().linkagePanelShown());
+    W.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&W));
+    const QByteArray before = savedBytes(*W.Linkage);
+    whenModal<QInputDialog>([](QInputDialog* D) {
+        D->setTextValue("abc");
+        D->accept();
+    });
+    item(W, "GoToCrankAngle")->trigger();
+    const QString said = QStringLiteral("\"abc\" is not a number of degrees.");
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), said);
+    // It stays for the user to read.
+    QTest::qWait(300);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(savedBytes(*W.Linkage), before);
+    QToolTip::hideText();
 }
 
 void NumbersAndDrawingsTest::goToRefusesWhatTheCrankCannotReach() {

@@ -62,6 +62,26 @@ void NumbersAndDrawingsTest::precisionFromTheViewMenu() {
     QCOMPARE(DisplayNumber(std::sqrt(22725.0L)), QString("150.748134"));
     // The lengths the view draws follow it.
     QCOMPARE(W.LinkageView->drawings().Digits, 9);
+    // Angles are read against a whole turn: a crank a rounding's width past 0 is at 0.
+    const struct {
+        int Digits;
+        extended Degrees;
+        const char* Shown;
+    } angles[] = {
+        {6, 1.2672543e-15L, "0\u00b0"},
+        {6, -0.0004L, "0\u00b0"},
+        {6, 0.001L, "0.001\u00b0"},
+        {6, 359.9996L, "360\u00b0"},
+        {6, -58.41186L, "-58.4119\u00b0"},
+        {21, 1.2672543e-15L, "1.2672543e-15\u00b0"},
+        {3, 0.4L, "0\u00b0"},
+        {3, 0.6L, "0.6\u00b0"},
+    };
+    for (const auto& a : angles) {
+        TDisplayPrecision::Instance().SetDigits(a.Digits);
+        QCOMPARE(DisplayDegrees(a.Degrees), QString::fromUtf8(a.Shown));
+    }
+    TDisplayPrecision::Instance().SetDigits(9);
     item(W, "DisplayPrecision6")->trigger();
     QCOMPARE(W.LinkageView->drawings().Digits, 6);
 }

@@ -130,6 +130,61 @@ TLinkageTopology::TLinkageTopology(const TLinkage& Linkage) : RodJoints(RodJoint
     }
 }
 
+TReportInput::TReportInput(TLinkage& Linkage) : Model(Linkage), Topology(Linkage) {
+    if (!Linkage.HasMechanics()) return;
+    Forces = std::make_shared<TKinetostatics>(Linkage, Model);
+    if (!Forces->Loaded()) Forces.reset();
+}
+
+namespace {
+// The forces at the sweep's whole degrees.
+TForcesReport sweepForces(const TKinematicModel& Model, TKinetostatics& Forces, const TSweepRange& Range,
+                          const TSweepControl& Control) {
+    TForcesReport out;
+    out.NotAvailable = Forces.StructuralReason();
+    for (const TForcePin& p : Forces.Pins()) out.Pins.push_back({p.Joint, p.Rod, 0, 0});
+    if (!out.NotAvailable.empty()) return out;
+    extended squares = 0;
+    std::vector<extended> angles = SweepAngles(Range, 1, false);
+    if (Range.FullTurn && angles.size() > 1) angles.pop_back();  // a whole turn comes back to its first pose
+    WalkSweep(
+        Model, Range, angles,
+        [&](const TSweepSample& S) {
+            if (!S.Placed) {
+                ++out.Unavailable;
+                return;
+            }
+            const TPoseForces f = Forces.Solve(S.Theta, S.Positions, S.Joints, S.Rods);
+            if (!f.Available) {
+                ++out.Unavailable;
+                return;
+            }
+            const extended at = CrankDegrees(S.Theta);
+            if (out.Samples == 0 || std::fabs(f.Torque) > std::fabs(out.PeakTorque)) {
+                out.PeakTorque = f.Torque;
+                out.PeakTorqueAt = at;
+            }
+            if (out.Samples == 0 || std::fabs(f.Power) > std::fabs(out.PeakPower)) {
+                out.PeakPower = f.Power;
+                out.PeakPowerAt = at;
+            }
+            for (size_t i = 0; i < out.Pins.size(); ++i) {
+                const extended m = std::hypot(f.PinForces[i].X, f.PinForces[i].Y);
+                if (out.Samples == 0 || m > out.Pins[i].Peak) {
+                    out.Pins[i].Peak = m;
+                    out.Pins[i].At = at;
+                }
+            }
+            if (f.Disagreement > kVirtualWorkTolerance) ++out.Disagreements;
+            squares += f.Torque * f.Torque;
+            ++out.Samples;
+        },
+        Control);
+    if (out.Samples > 0) out.RmsTorque = std::sqrt(squares / static_cast<extended>(out.Samples));
+    return out;
+}
+}  // namespace
+
 TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl& Control) {
     const TKinematicModel& model = Input.Model;
     const TLinkageTopology& topology = Input.Topology;
@@ -178,6 +233,10 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     const TSweepRange range = FindSweepRange(model, 1, rangeControl);
     if (!range.Swept) {
         report.NotSwept = !model.Driven() ? "there is no crank to turn" : "the linkage binds where it stands";
+        if (Input.Forces) {
+            report.Forces.emplace();
+            report.Forces->NotAvailable = "the linkage was not swept";
+        }
         return report;
     }
     report.Swept = true;
@@ -251,6 +310,7 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
             report.TimeRatioCrank = model.Cranks()[static_cast<size_t>(crank)].Rod;
             break;
         }
+    if (Input.Forces) report.Forces = sweepForces(model, *Input.Forces, range, Control);
     return report;
 }
 
@@ -340,5 +400,37 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
                              joint(*R.TimeRatioSlider) + ")",
                          {}});
     add("Time ratio", std::move(ratio), 0);
+
+    if (R.Forces) {
+        const TForcesReport& f = *R.Forces;
+        std::vector<TReportEntry> forces;
+        if (!f.NotAvailable.empty()) {
+            forces.push_back({"not available: " + f.NotAvailable, {}});
+        } else if (f.Samples == 0) {
+            forces.push_back({"not available at any sample of the sweep", {}});
+        } else {
+            forces.push_back({"Driver torque",
+                              {"peak " + number(f.PeakTorque) + " N m at crank " + degrees(f.PeakTorqueAt),
+                               "RMS " + number(f.RmsTorque) + " N m"}});
+            forces.push_back(
+                {"Input power", {"peak " + number(f.PeakPower) + " W at crank " + degrees(f.PeakPowerAt)}});
+            if (f.Unavailable > 0)
+                forces.push_back({"not available at " + std::to_string(f.Unavailable) + " of " +
+                                      std::to_string(f.Unavailable + f.Samples) + " samples (limit positions)",
+                                  {}});
+            if (f.Disagreements > 0)
+                forces.push_back({"warning: the torque disagrees with virtual work at " +
+                                      std::to_string(f.Disagreements) + " samples",
+                                  {}});
+            for (size_t i = 0; i < shown(f.Pins.size()); ++i) {
+                const TForcesReport::TPinPeak& p = f.Pins[i];
+                forces.push_back({"Pin " + joint(p.Joint) + " on " + rod(p.Rod),
+                                  {"peak " + number(p.Peak) + " N at crank " + degrees(p.At)}});
+            }
+            if (f.Pins.size() > MaxEntries)
+                forces.push_back({"... and " + std::to_string(f.Pins.size() - MaxEntries) + " more pins", {}});
+        }
+        out.push_back({"Forces", std::move(forces)});
+    }
     return out;
 }

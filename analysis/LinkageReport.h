@@ -9,12 +9,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/FourBarAnalysis.h"
 #include "analysis/Sweep.h"
+#include "dynamics/Kinetostatics.h"
 #include "linkage/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
 
@@ -34,11 +36,31 @@ struct TLinkageTopology {
     TLinkageTopology() = default;
 };
 
-/// What the report is made from: the motion's model and the names, both copied from the linkage.
+/// What the report is made from: the motion's model and the names, both copied from the linkage, and the
+/// forces problem when the linkage has masses or loads (null otherwise).
 struct TReportInput {
     TKinematicModel Model;
     TLinkageTopology Topology;
-    explicit TReportInput(TLinkage& Linkage) : Model(Linkage), Topology(Linkage) {}
+    std::shared_ptr<TKinetostatics> Forces;
+    explicit TReportInput(TLinkage& Linkage);
+};
+
+/// The forces over the sweep, at its whole-degree samples: the driver torque's peak (the largest in size,
+/// with its sign) and RMS, each reported pin's largest force, the peak input power, and where (crank angles,
+/// degrees 0..360).
+struct TForcesReport {
+    std::string NotAvailable;  ///< why there are no forces at all, or empty
+    size_t Samples = 0;        ///< the samples with forces
+    size_t Unavailable = 0;    ///< the samples without (limit positions)
+    size_t Disagreements = 0;  ///< samples whose torque disagrees with virtual work by more than 1e-9
+    extended PeakTorque = 0, PeakTorqueAt = 0, RmsTorque = 0;
+    extended PeakPower = 0, PeakPowerAt = 0;
+    struct TPinPeak {
+        TJointIndex Joint = 0;
+        uint32_t Rod = 0;
+        extended Peak = 0, At = 0;  ///< N, the magnitude; the crank angle
+    };
+    std::vector<TPinPeak> Pins;
 };
 
 /// A four-bar loop: two fixed joints, a crank about one of them, and an RRR dyad whose joint is held by the
@@ -112,6 +134,8 @@ struct TLinkageReport {
     std::optional<size_t> TimeRatioLoop;         ///< the loop it is of
     std::optional<TJointIndex> TimeRatioSlider;  ///< or the slider it is of
     std::optional<uint32_t> TimeRatioCrank;      ///< and that slider's crank (a rod's index)
+    /// The forces, when the linkage has masses or loads.
+    std::optional<TForcesReport> Forces;
 };
 
 /// Every four-bar loop of the model: each RRR dyad held to the pin of a crank about a still pivot and to a

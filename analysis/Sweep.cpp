@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "dynamics/Kinetostatics.h"
 #include "motion/Motion.h"
 
 namespace {
@@ -469,6 +470,12 @@ TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, cons
             if (Q.Index >= Model.Steps().size()) return v;
             if (const auto* s = std::get_if<TRRPDyad>(&Model.Steps()[Q.Index])) return sliderTravel(*s, Sample);
             return v;
+        case TQuantityKind::DriverTorque:
+        case TQuantityKind::InputPower:
+        case TQuantityKind::PinForce:
+        case TQuantityKind::PinForceX:
+        case TQuantityKind::PinForceY:
+            return v;
     }
     return v;
 }
@@ -639,7 +646,7 @@ extended rockingFromX(const TSweepRange& Range) {
 }  // namespace
 
 TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity> Quantities, extended SpacingDegrees,
-                         const TSweepControl& Control) {
+                         const TSweepControl& Control, TKinetostatics* Forces) {
     TSweepCurves curves;
     TSweepControl rangeControl = Control, walkControl = Control;
     if (Control.Progress) {
@@ -653,11 +660,30 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
     const std::vector<extended> angles = SweepAngles(range, SpacingDegrees);
     std::vector<std::vector<std::optional<extended>>> raw(Quantities.size(),
                                                           std::vector<std::optional<extended>>(angles.size()));
+    const bool forces =
+        Forces && std::any_of(Quantities.begin(), Quantities.end(), [](const TQuantity& Q) { return IsForce(Q.Kind); });
     WalkSweep(
         Model, range, angles,
         [&](const TSweepSample& Sample) {
+            TPoseForces f;
+            if (forces && Sample.Placed) f = Forces->Solve(Sample.Theta, Sample.Positions, Sample.Joints, Sample.Rods);
             for (size_t q = 0; q < Quantities.size(); ++q) {
-                const TQuantityValue v = QuantityAt(Model, Quantities[q], Sample);
+                const TQuantity& Q = Quantities[q];
+                if (IsForce(Q.Kind)) {
+                    if (!f.Available) continue;
+                    if (Q.Kind == TQuantityKind::DriverTorque) {
+                        raw[q][Sample.Index] = f.Torque;
+                    } else if (Q.Kind == TQuantityKind::InputPower) {
+                        raw[q][Sample.Index] = f.Power;
+                    } else if (Q.Index < f.PinForces.size()) {
+                        const TFloatPoint p = f.PinForces[Q.Index];
+                        raw[q][Sample.Index] = Q.Kind == TQuantityKind::PinForce    ? std::hypot(p.X, p.Y)
+                                               : Q.Kind == TQuantityKind::PinForceX ? p.X
+                                                                                    : p.Y;
+                    }
+                    continue;
+                }
+                const TQuantityValue v = QuantityAt(Model, Q, Sample);
                 if (v.Known) raw[q][Sample.Index] = v.Value;
             }
         },

@@ -99,7 +99,16 @@ enum class TQuantityKind : uint8_t {
     /// guide's normal, degrees, 0..180.
     Transmission,
     SliderTravel,  ///< an RRP dyad's joint's place along its guide from the guide's first joint
+    // The forces (dynamics/Kinetostatics.h), at constant crank speed; Index a pin's place in its Pins().
+    DriverTorque,  ///< the first crank's driving torque, N m
+    InputPower,    ///< the power the first crank takes in, W
+    PinForce,      ///< the size of a pin's force on its rod, N
+    PinForceX,     ///< its x, N
+    PinForceY,     ///< its y, N
 };
+
+/// True for the kinds that need the forces of the pose.
+constexpr bool IsForce(TQuantityKind Kind) { return Kind >= TQuantityKind::DriverTorque; }
 
 /// A quantity: its kind and what it belongs to (a joint's index, a rod's, or for Transmission and
 /// SliderTravel the index of the dyad's step in the model).
@@ -120,7 +129,8 @@ struct TQuantityValue {
     int Side = 0;
 };
 
-/// The value of Q at Sample. RodAngle is the angle as the sample has it, in (-180, 180] for a plain rod.
+/// The value of Q at Sample. RodAngle is the angle as the sample has it, in (-180, 180] for a plain rod. The
+/// forces are never known here: SweepCurves works them out with the forces problem it is given.
 TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, const TSweepSample& Sample);
 
 /// The angle at an RRR dyad's joint between its two rods with the points at Positions, degrees, 0..180.
@@ -178,9 +188,12 @@ struct TSweepCurves {
     std::vector<std::vector<std::optional<extended>>> Values;
 };
 
-/// The curves of Quantities over the sweep of Model, sampled every SpacingDegrees of the crank.
+class TKinetostatics;
+/// The curves of Quantities over the sweep of Model, sampled every SpacingDegrees of the crank; the forces'
+/// by Forces (made from the same linkage and shape, used by this call alone), not available without it.
 TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity> Quantities,
-                         extended SpacingDegrees = 1, const TSweepControl& Control = {});
+                         extended SpacingDegrees = 1, const TSweepControl& Control = {},
+                         TKinetostatics* Forces = nullptr);
 
 /// Where the crank angle Theta (radians) lies on the X axis of Curves: nothing outside their range.
 std::optional<extended> CurveX(const TSweepCurves& Curves, extended Theta);

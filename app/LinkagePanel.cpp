@@ -28,6 +28,7 @@
 #include "app/DisplayPrecision.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
+#include "app/MechanicsPanel.h"
 #include "app/ToolWindowPlace.h"
 #include "linkage/LinkageEditor.h"
 
@@ -168,7 +169,7 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     rodsHeading->setFont(bold);
     rodsColumn->addWidget(rodsHeading);
     RodsView = makeTable(rodsPart, "RodsView", Rods, {{}, {}, {"plain", "crank", "guide"}, {}, {}, {}, {}},
-                         {34, 58, 44, 34, 76, 74, 40});
+                         {34, 58, 44, 34, 76, 74, 40, 60, 120, 90});
     rodsColumn->addWidget(RodsView, 1);
     auto* rodButtons = new QHBoxLayout;
     AddRodButton = makeButton(rodsPart, "AddRodButton", "Add rod");
@@ -178,8 +179,12 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     rodButtons->addWidget(DeleteRodsButton);
     rodButtons->addStretch(1);
     rodsColumn->addLayout(rodButtons);
+    Mechanics = new TMechanicsPart(
+        Document, [this](const QString& Why) { showRefusal(Why); }, split);
+    split->addWidget(Mechanics);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
+    split->setStretchFactor(2, 0);
     layout->addWidget(split, 1);
 
     auto* settings = new QFormLayout;
@@ -370,6 +375,7 @@ void TLinkagePanel::Refresh() {
         if (BindBox->currentIndex() != at(kBindPolicies, L->BindPolicy))
             BindBox->setCurrentIndex(at(kBindPolicies, L->BindPolicy));
     }
+    Mechanics->Refresh(Document_.editor() ? Joints->linkage() : nullptr);
     refreshStatus();
 }
 

@@ -27,6 +27,7 @@ class QTimer;
 class TActionTable;
 class TJointTableModel;
 class TLinkageView;
+class TMechanicsPart;
 class TRodTableModel;
 
 class TLinkagePanel final : public QWidget {
@@ -48,6 +49,8 @@ public:
     QPushButton* DeleteRodsButton;
     QComboBox* MotionBox;
     QComboBox* BindBox;
+    /// Units, gravity, the crank's speed and the loads.
+    TMechanicsPart* Mechanics;
     /// Why the last edit made here was refused, in red; empty after an edit that was done.
     QLabel* Refusal;
     /// The degrees of freedom and what the motion places.

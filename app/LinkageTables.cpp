@@ -188,14 +188,15 @@ TEditResult TJointTableModel::set(TLinkageEditor& E, size_t Row, int Column, std
 
 // The rods.
 
-int TRodTableModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 7; }
+int TRodTableModel::columnCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : 10; }
 
 QVariant TRodTableModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
     if (Role != Qt::DisplayRole) return {};
     // Rods are numbered from 0, as the linkage counts them (rod 0 the four-bar stages' crank).
     if (Orientation == Qt::Vertical) return Section;
-    static const char* const kHeaders[] = {"Name", "Joints", "Kind", "Step", "Length", "Color", "Width"};
-    return Section >= 0 && Section < 7 ? QVariant(kHeaders[Section]) : QVariant();
+    static const char* const kHeaders[] = {"Name",  "Joints", "Kind",    "Step",   "Length",
+                                           "Color", "Width",  "Mass kg", "Centre", "Inertia kg m\u00b2"};
+    return Section >= 0 && Section < 10 ? QVariant(QString::fromUtf8(kHeaders[Section])) : QVariant();
 }
 
 size_t TRodTableModel::count(const TLinkage& L) const { return L.Rods.size(); }
@@ -203,7 +204,7 @@ size_t TRodTableModel::count(const TLinkage& L) const { return L.Rods.size(); }
 const void* TRodTableModel::item(const TLinkage& L, size_t Row) const { return L.Rods[Row].get(); }
 
 std::string TRodTableModel::text(const TLinkage& L, size_t Row, int Column, int Digits) const {
-    return RodCellText(*L.Rods[Row], static_cast<TRodColumn>(Column), Digits);
+    return RodCellText(*L.Rods[Row], static_cast<TRodColumn>(Column), Digits, L.Mechanics);
 }
 
 TEditResult TRodTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {

@@ -18,6 +18,7 @@
 #include <QSvgGenerator>
 #include <QTimer>
 #include <QToolTip>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -32,6 +33,7 @@
 #include "app/CrankControl.h"
 #include "app/DisplayPrecision.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 #include "app/Guarded.h"
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
@@ -64,9 +66,14 @@ public:
     std::function<void()> OnChecked;
 
     /// New quantities, named from Linkage and Model (which it was made from).
-    void Reset(const TKinematicModel& Model, const TLinkage& Linkage, std::vector<char> NewChecked) {
+    void Reset(const TKinematicModel& Model, const TLinkage& Linkage, std::vector<char> NewChecked,
+               const TKinetostatics* Forces = nullptr) {
         beginResetModel();
-        All = PlotQuantities(Model);
+        All = PlotQuantities(Model, Forces ? Forces->Pins().size() : SIZE_MAX);
+        Pins_.clear();
+        if (Forces)
+            for (const TForcePin& p : Forces->Pins())
+                Pins_.push_back(Latin1Text(Linkage.Connections.Strings(static_cast<int>(p.Joint))));
         Checked = std::move(NewChecked);
         Checked.resize(All.size(), 0);
         Joints_.clear();
@@ -117,6 +124,16 @@ public:
                 return Joints_[DyadJoints_[q.Index]] + " transmission angle";
             case TQuantityKind::SliderTravel:
                 return Joints_[DyadJoints_[q.Index]] + " travel";
+            case TQuantityKind::DriverTorque:
+                return "Driver torque";
+            case TQuantityKind::InputPower:
+                return "Input power";
+            case TQuantityKind::PinForce:
+                return "Pin " + Pins_[q.Index] + " force";
+            case TQuantityKind::PinForceX:
+                return "Pin " + Pins_[q.Index] + " force x";
+            case TQuantityKind::PinForceY:
+                return "Pin " + Pins_[q.Index] + " force y";
         }
         return {};
     }
@@ -149,13 +166,13 @@ private:
                 Shown_.push_back(static_cast<uint32_t>(i));
     }
 
-    std::vector<QString> Joints_, Rods_;
+    std::vector<QString> Joints_, Rods_, Pins_;
     std::vector<TJointIndex> DyadJoints_;
     QString Filter_;
     std::vector<uint32_t> Shown_;  ///< the entries of All the list shows, in order
 };
 
-std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model) {
+std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model, size_t ForcePins) {
     std::vector<TQuantity> out;
     for (size_t j = 0; j < Model.JointCount(); ++j)
         for (const TQuantityKind k : {TQuantityKind::JointX, TQuantityKind::JointY, TQuantityKind::JointSpeed,
@@ -171,6 +188,13 @@ std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model) {
         const auto* slider = std::get_if<TRRPDyad>(&Model.Steps()[i]);
         if ((dyad && dyad->Joint < Model.JointCount()) || (slider && slider->Joint < Model.JointCount()))
             out.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
+    }
+    if (ForcePins != SIZE_MAX) {
+        out.push_back({TQuantityKind::DriverTorque, 0});
+        out.push_back({TQuantityKind::InputPower, 0});
+        for (size_t p = 0; p < ForcePins; ++p)
+            for (const TQuantityKind k : {TQuantityKind::PinForce, TQuantityKind::PinForceX, TQuantityKind::PinForceY})
+                out.push_back({k, static_cast<uint32_t>(p)});
     }
     return out;
 }
@@ -192,6 +216,14 @@ QString PlotUnit(TQuantityKind Kind) {
             return "rad/rad";
         case TQuantityKind::RodAngularAcceleration:
             return QStringLiteral("rad/rad\u00b2");
+        case TQuantityKind::DriverTorque:
+            return "N m";
+        case TQuantityKind::InputPower:
+            return "W";
+        case TQuantityKind::PinForce:
+        case TQuantityKind::PinForceX:
+        case TQuantityKind::PinForceY:
+            return "N";
     }
     return {};
 }
@@ -213,6 +245,14 @@ QString PlotAxis(TQuantityKind Kind) {
             return "angular velocity (rad/rad)";
         case TQuantityKind::RodAngularAcceleration:
             return QStringLiteral("angular acceleration (rad/rad\u00b2)");
+        case TQuantityKind::DriverTorque:
+            return "torque (N m)";
+        case TQuantityKind::InputPower:
+            return "power (W)";
+        case TQuantityKind::PinForce:
+        case TQuantityKind::PinForceX:
+        case TQuantityKind::PinForceY:
+            return "force (N)";
     }
     return {};
 }
@@ -358,7 +398,8 @@ void TPlotWindow::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    if (!Built_ || linkage->ShapeVersion() != Shape_) rebuild();
+    const int edits = Document_.history().stack()->index();
+    if (!Built_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) rebuild();
     Follow();
 }
 
@@ -366,6 +407,7 @@ void TPlotWindow::rebuild() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     Shape_ = linkage->ShapeVersion();
+    Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The curves of the old shape go: their points and names no longer fit.
     Curves_.reset();
     Plotted_.clear();
@@ -376,13 +418,20 @@ void TPlotWindow::rebuild() {
     }
     // The motion as plain numbers, made here on the UI thread; the sweep runs on it alone.
     Kinematics_ = std::make_shared<const TKinematicModel>(*linkage);
-    const std::vector<TQuantity> offered = PlotQuantities(*Kinematics_);
+    // The forces, offered when the linkage has masses or loads.
+    std::unique_ptr<TKinetostatics> forces;
+    if (linkage->HasMechanics()) {
+        forces = std::make_unique<TKinetostatics>(*linkage, *Kinematics_);
+        if (!forces->Loaded()) forces.reset();
+    }
+    Forced_ = forces != nullptr;
+    const std::vector<TQuantity> offered = PlotQuantities(*Kinematics_, forces ? forces->Pins().size() : SIZE_MAX);
     std::vector<char> on(offered.size(), 0);
     if (Built_) {
         // What was ticked stays ticked, by name.
         std::vector<QString> names;
         for (const size_t i : checked()) names.push_back(Model_->Label(i));
-        Model_->Reset(*Kinematics_, *linkage, on);
+        Model_->Reset(*Kinematics_, *linkage, on, forces.get());
         for (size_t k = 0; k < Model_->All.size() && !names.empty(); ++k)
             if (std::find(names.begin(), names.end(), Model_->Label(k)) != names.end()) Model_->Checked[k] = 1;
     } else {
@@ -399,7 +448,7 @@ void TPlotWindow::rebuild() {
                 break;
             }
         }
-        Model_->Reset(*Kinematics_, *linkage, std::move(on));
+        Model_->Reset(*Kinematics_, *linkage, std::move(on), forces.get());
     }
     Built_ = true;
     recompute();
@@ -411,10 +460,17 @@ void TPlotWindow::recompute() {
     std::vector<size_t> rows = checked();
     for (const size_t i : rows) picked.push_back(Model_->All[i]);
     const std::shared_ptr<const TKinematicModel> model = Kinematics_;
+    // A forces problem of its own for each job (its solves keep their working numbers in it), made here
+    // from the linkage of the model's shape.
+    std::shared_ptr<TKinetostatics> forces;
+    TLinkage* const linkage = Document_.linkage();
+    if (Forced_ && linkage && linkage->ShapeVersion() == Shape_ &&
+        std::any_of(picked.begin(), picked.end(), [](const TQuantity& Q) { return IsForce(Q.Kind); }))
+        forces = std::make_shared<TKinetostatics>(*linkage, *model);
     Status->setText("Working out the curves...");
     Job_->Start(
-        [this, model, picked, rows](const TSweepControl& Control) -> std::function<void()> {
-            auto curves = std::make_shared<TSweepCurves>(SweepCurves(*model, picked, 1, Control));
+        [this, model, forces, picked, rows](const TSweepControl& Control) -> std::function<void()> {
+            auto curves = std::make_shared<TSweepCurves>(SweepCurves(*model, picked, 1, Control, forces.get()));
             return [this, curves, rows] {
                 Curves_ = std::move(*curves);
                 Plotted_ = rows;

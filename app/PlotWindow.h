@@ -22,6 +22,7 @@
 
 #include "analysis/Sweep.h"
 #include "app/FileDialogs.h"
+#include "app/MechanicsPanel.h"
 
 class QChartView;
 class QFileDialog;
@@ -38,8 +39,10 @@ class TLinkage;
 class TQuantityList;
 
 /// Everything Model offers to plot, in list order: per joint x, y, speed and acceleration; per rod angle,
-/// angular velocity and angular acceleration; per RRR dyad the transmission angle.
-std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model);
+/// angular velocity and angular acceleration; per RRR dyad the transmission angle; and with the forces of
+/// ForcePins pins (SIZE_MAX: no forces), the driver torque, the input power and per pin its force's size,
+/// x and y.
+std::vector<TQuantity> PlotQuantities(const TKinematicModel& Model, size_t ForcePins = SIZE_MAX);
 /// The unit of a quantity's values as the readings show it: "°", "px/rad".
 QString PlotUnit(TQuantityKind Kind);
 /// The title of the axis a quantity is drawn against, one per unit: "angle (°)".
@@ -115,6 +118,11 @@ private:
     TQuantityList* Model_;
     QGraphicsLineItem* Cursor_ = nullptr;
     std::shared_ptr<const TKinematicModel> Kinematics_;
+    /// The linkage has masses or loads: the forces are offered.
+    bool Forced_ = false;
+    /// The mechanics the list and curves were made for: an edit of them (which keeps the shape) makes them
+    /// again.
+    TMechanicsSeen Mechanics_;
     std::optional<TSweepCurves> Curves_;
     std::vector<size_t> Plotted_;  ///< the quantities the curves are of
     uint64_t Shape_ = 0;

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/BackgroundJob.h"
 #include "app/DisplayPrecision.h"
 #include "app/Document.h"
+#include "app/EditHistory.h"
 
 namespace {
 /// How long a job runs before its progress shows: a short one finishes without a flicker.
@@ -74,7 +76,8 @@ void TReportPanel::watch() {
     if (!isVisible()) return;
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    if (!Asked_ || linkage->ShapeVersion() != Shape_) return Refresh();
+    const int edits = Document_.history().stack()->index();
+    if (!Asked_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) return Refresh();
     updateNow();
 }
 
@@ -83,6 +86,7 @@ void TReportPanel::Refresh() {
     if (!linkage) return;
     Asked_ = true;
     Shape_ = linkage->ShapeVersion();
+    Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);
     Status->setText("Working out the report...");

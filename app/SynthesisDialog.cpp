@@ -1,13 +1,18 @@
 #include "app/SynthesisDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,11 +35,15 @@
 #include <thread>
 
 #include "app/ActionTable.h"
+#include "app/BackgroundJob.h"
 #include "app/DisplayPrecision.h"
 #include "app/Document.h"
+#include "app/FileDialogs.h"
 #include "app/LinkageView.h"
 #include "app/ToolWindowPlace.h"
 #include "synthesis/FunctionSynthesis.h"
+#include "synthesis/MotionSynthesis.h"
+#include "synthesis/TargetPoints.h"
 
 namespace {
 
@@ -52,13 +61,24 @@ QString shown(T V) {
     return DisplayNumber(static_cast<extended>(V));
 }
 
-/// A candidate's columns: its error, class, least transmission angle and lengths, to Digits digits.
+/// A candidate's columns to Digits digits: its error (with its unit), class and least transmission angle, both
+/// measures of a path's candidate (blank for others), its lengths (ground, crank, coupler, rocker) and its
+/// coupler point's place on the coupler (along, across; blank without one).
 QStringList candidateColumns(int Digits, extended Error, const char* ErrorUnit, TGrashofClass Class,
-                             extended LeastTransmission, const TFourBarLengths& L) {
+                             extended LeastTransmission, std::optional<std::pair<extended, extended>> Measures,
+                             const TFourBarDesign& D) {
     const auto n = [Digits](extended V) { return QString::fromStdString(DisplayText(V, Digits)); };
-    return {
-        n(Error) + ErrorUnit, QString::fromLatin1(GrashofName(Class).data()), n(LeastTransmission) + "°",
-        "ground " + n(L.Ground) + ", crank " + n(L.Crank) + ", coupler " + n(L.Coupler) + ", rocker " + n(L.Rocker)};
+    return {n(Error) + ErrorUnit,
+            QString::fromLatin1(GrashofName(Class).data()),
+            n(LeastTransmission) + "°",
+            Measures ? n(Measures->first) : QString(),
+            Measures ? n(Measures->second) : QString(),
+            n(PointDistance(D.CrankPivot, D.RockerPivot)),
+            n(D.Crank),
+            n(D.Coupler),
+            n(D.Rocker),
+            D.HasCouplerPoint ? n(D.Along) : QString(),
+            D.HasCouplerPoint ? n(D.Across) : QString()};
 }
 
 /// A number as typed: blanks around it and a leading '+' allowed, the rest read whole by from_chars;
@@ -114,15 +134,31 @@ extended worstTransmission(const TFunctionDesign& D, extended From, extended To)
     return Worst;
 }
 
-enum TTab { kPathTab = 0, kFunctionTab = 1 };
+enum TTab { kPathTab = 0, kFunctionTab = 1, kMotionTab = 2 };
+
+/// The candidate list's columns after the first three: both measures, then the lengths.
+const QStringList kCandidateHeaders{"Error",
+                                    "Class",
+                                    "Least transmission",
+                                    "Largest distance",
+                                    "Sum of squares",
+                                    "Ground",
+                                    "Crank",
+                                    "Coupler",
+                                    "Rocker",
+                                    "Along",
+                                    "Across"};
+
+/// The most bytes "Load points..." reads: 500 rows take a few kilobytes.
+constexpr qint64 kMaxPointsFileBytes = 1 << 20;
 
 }  // namespace
 
-/// A search on its own thread: the flag that cancels it, set from the window's thread.
-struct TSynthesisDialog::TRun {
-    std::atomic<bool> CancelFlag{false};
-    bool Cancelled = false;  ///< Cancel was asked: whatever the search gives is dropped
-    std::thread Thread;
+/// The running search's counts, written by its thread and read by the window's for the status line.
+struct TSynthesisDialog::TSearchStatus {
+    std::atomic<long long> Evaluations{0};
+    std::atomic<long long> Budget{0};
+    std::atomic<double> Best{std::numeric_limits<double>::infinity()};
 };
 
 /// A candidate listed: how to make its linkage, and what the overlay draws of it.
@@ -133,16 +169,23 @@ struct TSynthesisDialog::TCandidate {
     QStringList Exact;    ///< the same, every digit: the columns' tips
 };
 
-/// What a search's thread hands back.
+/// What a search's job hands back.
 struct TSynthesisDialog::TOutcome {
     TPathSynthesisResult Result;
+    TMotionSynthesisResult Motion;
+    bool IsMotion = false;
     std::vector<TTracedPath> Paths;  ///< each candidate's, for the overlay
     QString Failure;                 ///< the targets or options were refused: why
     extended TolerancePercent = 0;   ///< the largest error that counts, in percent of the targets' extent
 };
 
-TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
-    : QDialog(View.window()), Document_(Document), Window_(View.window()), View_(&View) {
+TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View, TAskFileName AskOpenName)
+    : QDialog(View.window()),
+      Document_(Document),
+      AskOpenName_(std::move(AskOpenName)),
+      Window_(View.window()),
+      View_(&View),
+      Job_(new TBackgroundJob(this)) {
     setObjectName("SynthesisDialog");
     setWindowTitle("Synthesis");
     setModal(false);
@@ -153,6 +196,8 @@ TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
     Tabs->setObjectName("SynthesisTabs");
     Tabs->addTab(makePathTab(), "Path through points");
     Tabs->addTab(makeFunctionTab(), "Function");
+    Tabs->addTab(makeMotionTab(), "Motion");
+    connect(Tabs, &QTabWidget::currentChanged, this, [this] { tabChanged(); });
 
     FindBtn = button("FindBtn", "Find", this);
     FindBtn->setDefault(true);
@@ -172,7 +217,7 @@ TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
     CandidateList = new QTreeWidget(this);
     CandidateList->setObjectName("CandidateList");
     CandidateList->setRootIsDecorated(false);
-    CandidateList->setHeaderLabels({"Error", "Class", "Least transmission", "Lengths"});
+    CandidateList->setHeaderLabels(kCandidateHeaders);
     CandidateList->setMinimumHeight(90);
     // Each column as wide as its exact numbers; the list scrolls sideways when they are wider than it.
     CandidateList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -204,6 +249,8 @@ TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
     connect(CandidateList, &QTreeWidget::itemDoubleClicked, this, [this] { Use(); });
 
     Overlay_.OnEdited = [this](bool Changed) {
+        // A stroke replaces the points: their turns are free again.
+        if (Changed && points().size() != Turns_.size() && points().size() != Turns_.size() + 1) Turns_.clear();
         if (Changed) {
             fillPointsTable();
             // A point clicked on the view is a path's: its tab shows it.
@@ -215,26 +262,47 @@ TSynthesisDialog::TSynthesisDialog(TDocument& Document, TLinkageView& View)
         }
         refreshControls();
     };
-    Overlay_.OnFull = [this] { Status->setText("A path takes at most 20 points."); };
+    Overlay_.OnFull = [this] {
+        Status->setText(Overlay_.mode() == TSynthesisOverlay::TMode::Poses ? "Motion generation takes at most 5 poses."
+                                                                           : "A path takes at most 500 points.");
+    };
+    Overlay_.OnPosesEdited = [this] {
+        fillPosesTable();
+        refreshControls();
+    };
+    Job_->OnProgress = [this] { showProgress(); };
     Status->setText(
-        "Click on the view to add target points (3 to 20), drag a cross to move it; Delete removes the one under "
+        "Click on the view to add target points (3 to 500), drag a cross to move it; Delete removes the one under "
         "the pointer or the one selected. Or type them in the table.");
     refreshControls();
     resize(460, 500);
 }
 
-TSynthesisDialog::~TSynthesisDialog() {
-    if (!Run_) return;
-    Run_->CancelFlag = true;
-    Run_->Thread.join();
-}
+// The job, a child, stops its search and waits for its thread as it goes.
+TSynthesisDialog::~TSynthesisDialog() = default;
+
+bool TSynthesisDialog::searching() const { return Job_->Running(); }
 
 QWidget* TSynthesisDialog::makePathTab() {
     auto* Tab = new QWidget;
-    PointsTable = table("PointsTable", {"X", "Y"}, Tab);
+    PointsTable = table("PointsTable", {"X", "Y", "Turn (°)"}, Tab);
+    PointsTable->horizontalHeaderItem(2)->setToolTip(
+        "The crank's turn from the first point to this one, degrees; empty: free (all or none)");
     AddPointBtn = button("AddPointBtn", "Add point", Tab);
     RemovePointBtn = button("RemovePointBtn", "Remove", Tab);
     ClearPointsBtn = button("ClearPointsBtn", "Clear", Tab);
+    LoadPointsBtn = button("LoadPointsBtn", "Load points...", Tab);
+    StrokeBtn = button("StrokeBtn", "Draw stroke", Tab);
+    StrokeBtn->setCheckable(true);
+    StrokeBtn->setToolTip("Press, drag and release on the view: the points are spaced along the stroke");
+    StrokePointsBox = new QSpinBox(Tab);
+    StrokePointsBox->setObjectName("StrokePointsBox");
+    StrokePointsBox->setRange(3, static_cast<int>(kMaxPathTargets));
+    StrokePointsBox->setValue(20);
+    StrokePointsBox->setToolTip("How many points a stroke leaves");
+    ObjectiveBox = new QComboBox(Tab);
+    ObjectiveBox->setObjectName("ObjectiveBox");
+    ObjectiveBox->addItems({"Largest distance", "Sum of squares"});
     InOrderBtn = new QRadioButton("In order", Tab);
     InOrderBtn->setObjectName("InOrderBtn");
     InOrderBtn->setChecked(true);
@@ -268,7 +336,13 @@ QWidget* TSynthesisDialog::makePathTab() {
     Edit->addWidget(AddPointBtn);
     Edit->addWidget(RemovePointBtn);
     Edit->addWidget(ClearPointsBtn);
+    Edit->addWidget(LoadPointsBtn);
     Edit->addStretch(1);
+    auto* Stroke = new QHBoxLayout;
+    Stroke->addWidget(StrokeBtn);
+    Stroke->addWidget(new QLabel("points along it:", Tab));
+    Stroke->addWidget(StrokePointsBox);
+    Stroke->addStretch(1);
     // The options two to a row, so that the dialog fits beside the view on a small screen.
     auto* Options = new QGridLayout;
     Options->addWidget(InOrderBtn, 0, 0, 1, 2);
@@ -282,13 +356,20 @@ QWidget* TSynthesisDialog::makePathTab() {
     Options->addWidget(CountBox, 3, 1);
     Options->addWidget(new QLabel("Seed:", Tab), 3, 2);
     Options->addWidget(SeedBox, 3, 3);
+    Options->addWidget(new QLabel("Minimise:", Tab), 4, 0);
+    Options->addWidget(ObjectiveBox, 4, 1, 1, 3);
     Options->setColumnStretch(1, 1);
     Options->setColumnStretch(3, 1);
     auto* Layout = new QVBoxLayout(Tab);
     Layout->addWidget(PointsTable, 1);
     Layout->addLayout(Edit);
+    Layout->addLayout(Stroke);
     Layout->addLayout(Options);
 
+    connect(LoadPointsBtn, &QPushButton::clicked, this, [this] { LoadPointsAsked(); });
+    connect(StrokeBtn, &QPushButton::toggled, this, [this] { tabChanged(); });
+    connect(StrokePointsBox, &QSpinBox::valueChanged, this,
+            [this](int N) { Overlay_.StrokePoints = static_cast<size_t>(N); });
     PointsTable->installEventFilter(this);
     connect(PointsTable, &QTableWidget::cellChanged, this, [this](int Row, int Column) { pointEdited(Row, Column); });
     connect(PointsTable, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -380,7 +461,197 @@ QWidget* TSynthesisDialog::makeFunctionTab() {
     return Tab;
 }
 
+QWidget* TSynthesisDialog::makeMotionTab() {
+    auto* Tab = new QWidget;
+    PosesTable = table("PosesTable", {"X", "Y", "Direction (°)"}, Tab);
+    RemovePoseBtn = button("RemovePoseBtn", "Remove", Tab);
+    ClearPosesBtn = button("ClearPosesBtn", "Clear", Tab);
+    auto* Hint = new QLabel(
+        "Three to five poses of the coupler: press on the view for the traced point and drag for the coupler's "
+        "direction (degrees, clockwise on the screen), or type them. Three poses leave the pivots free (the best "
+        "least transmission angle is taken), four give the centre-point curve, five the Burmester points.",
+        Tab);
+    Hint->setWordWrap(true);
+    PivotsEdit = new QLineEdit(Tab);
+    PivotsEdit->setObjectName("PivotsEdit");
+    PivotsEdit->setPlaceholderText("x1,y1; x2,y2 (empty: the best in the box)");
+    PivotsEdit->setToolTip("Three poses: the crank's and the rocker's fixed pivots");
+    auto* Edit = new QHBoxLayout;
+    Edit->addWidget(RemovePoseBtn);
+    Edit->addWidget(ClearPosesBtn);
+    Edit->addStretch(1);
+    auto* Pivots = new QHBoxLayout;
+    Pivots->addWidget(new QLabel("Pivots:", Tab));
+    Pivots->addWidget(PivotsEdit, 1);
+    auto* Layout = new QVBoxLayout(Tab);
+    Layout->addWidget(PosesTable, 1);
+    Layout->addLayout(Edit);
+    Layout->addLayout(Pivots);
+    Layout->addWidget(Hint);
+    connect(PosesTable, &QTableWidget::cellChanged, this, [this](int Row, int Column) { poseEdited(Row, Column); });
+    connect(PosesTable, &QTableWidget::itemSelectionChanged, this, [this] { refreshControls(); });
+    connect(RemovePoseBtn, &QPushButton::clicked, this, [this] {
+        std::vector<bool> Drop(poses().size());
+        for (QTableWidgetItem* Item : PosesTable->selectedItems()) Drop[static_cast<size_t>(Item->row())] = true;
+        std::vector<TOverlayPose> Kept;
+        for (size_t i = 0; i < poses().size(); ++i)
+            if (!Drop[i]) Kept.push_back(poses()[i]);
+        SetPoses(std::move(Kept));
+    });
+    connect(ClearPosesBtn, &QPushButton::clicked, this, [this] { SetPoses({}); });
+    return Tab;
+}
+
+void TSynthesisDialog::SetPoses(std::vector<TOverlayPose> Poses) {
+    Overlay_.SetPoses(std::move(Poses));
+    fillPosesTable();
+    refreshControls();
+}
+
+void TSynthesisDialog::fillPosesTable() {
+    Filling_ = true;
+    const std::vector<TOverlayPose>& P = poses();
+    PosesTable->setRowCount(static_cast<int>(P.size()));
+    for (int i = 0; i < static_cast<int>(P.size()); ++i) {
+        const TOverlayPose& Pose = P[static_cast<size_t>(i)];
+        const extended Values[] = {Pose.Point.X, Pose.Point.Y, Pose.AngleDeg};
+        for (int c = 0; c < 3; ++c) {
+            const QString Text = exact(Values[c]);
+            QTableWidgetItem* Item = PosesTable->item(i, c);
+            if (!Item)
+                PosesTable->setItem(i, c, new QTableWidgetItem(Text));
+            else if (Item->text() != Text)
+                Item->setText(Text);
+        }
+    }
+    Filling_ = false;
+}
+
+void TSynthesisDialog::poseEdited(int Row, int Column) {
+    if (Filling_ || Row < 0 || Row >= static_cast<int>(poses().size())) return;
+    std::vector<TOverlayPose> P = poses();
+    TOverlayPose& Pose = P[static_cast<size_t>(Row)];
+    const QString Text = PosesTable->item(Row, Column)->text();
+    if (const std::optional<extended> V = parseNumber(Text)) {
+        (Column == 0 ? Pose.Point.X : Column == 1 ? Pose.Point.Y : Pose.AngleDeg) = *V;
+        Overlay_.SetPoses(std::move(P));
+    } else {
+        Status->setText(QStringLiteral("\"%1\" is not a number: pose %2 stays as it was.").arg(Text).arg(Row + 1));
+    }
+    fillPosesTable();
+}
+
+void TSynthesisDialog::tabChanged() {
+    using TMode = TSynthesisOverlay::TMode;
+    Overlay_.SetMode(Tabs->currentIndex() == kMotionTab ? TMode::Poses
+                     : StrokeBtn->isChecked()           ? TMode::Stroke
+                                                        : TMode::Points);
+}
+
+bool TSynthesisDialog::LoadPoints(const QString& Path) {
+    // Only a regular file: a pipe or a device would keep the window waiting.
+    const QFileInfo Info(Path);
+    QFile File(Path);
+    std::vector<TFloatPoint> Read;
+    QString Failure;
+    if (!Info.isFile()) {
+        Failure = "not a file of points";
+    } else if (!File.open(QIODevice::ReadOnly)) {
+        Failure = File.errorString();
+    } else {
+        const QByteArray Bytes = File.read(kMaxPointsFileBytes + 1);
+        if (Bytes.size() > kMaxPointsFileBytes) {
+            Failure = "more than 1 MiB: not a table of points";
+        } else {
+            try {
+                Read = ReadTargetPoints(std::string_view(Bytes.constData(), static_cast<size_t>(Bytes.size())));
+                if (Read.size() > kMaxPathTargets)
+                    Failure = QStringLiteral("%1 points, more than the 500 a path takes").arg(Read.size());
+            } catch (const TSynthesisError& e) {
+                Failure = QString::fromLocal8Bit(e.what());
+            }
+        }
+    }
+    if (!Failure.isEmpty()) {
+        Status->setText(QStringLiteral("%1: %2. The points are as they were.").arg(Info.fileName(), Failure));
+        return false;
+    }
+    Overlay_.SetSelected(-1);
+    SetPoints(std::move(Read));
+    Tabs->setCurrentIndex(kPathTab);
+    Status->setText(QStringLiteral("%1 points read from %2.").arg(points().size()).arg(Info.fileName()));
+    return true;
+}
+
+void TSynthesisDialog::LoadPointsAsked() {
+    if (searching()) return;
+    QFileDialog Dialog(this, "Load points");
+    Dialog.setOption(QFileDialog::DontUseNativeDialog);
+    TypeFilesByName(Dialog);
+    Dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    Dialog.setFileMode(QFileDialog::ExistingFile);
+    Dialog.setNameFilters({"Points (*.csv *.txt)", "All files (*)"});
+    std::optional<QString> Path;
+    if (AskOpenName_) {
+        Path = AskOpenName_(Dialog);
+    } else if (Dialog.exec() == QDialog::Accepted && !Dialog.selectedFiles().isEmpty()) {
+        Path = Dialog.selectedFiles().front();
+    }
+    if (Path) LoadPoints(*Path);
+}
+
+void TSynthesisDialog::findMotion() {
+    std::vector<TCouplerPose> Poses;
+    for (const TOverlayPose& P : poses()) Poses.push_back({P.Point, P.AngleDeg});
+    if (Poses.size() < kMinMotionPoses || Poses.size() > kMaxMotionPoses) {
+        Status->setText(QStringLiteral("Motion generation takes 3 to 5 poses, not %1: press and drag on the view to "
+                                       "place them.")
+                            .arg(Poses.size()));
+        return;
+    }
+    TMotionSynthesisOptions Options;
+    Options.Count = CountBox->value();
+    // The pivots, when given: two points "x,y" split by ";".
+    if (const QString Text = PivotsEdit->text().trimmed(); !Text.isEmpty()) {
+        const QStringList Points = Text.split(';');
+        std::vector<TFloatPoint> Read;
+        for (const QString& P : Points) {
+            const QStringList XY = P.split(',');
+            const std::optional<extended> X = XY.size() == 2 ? parseNumber(XY[0]) : std::nullopt;
+            const std::optional<extended> Y = XY.size() == 2 ? parseNumber(XY[1]) : std::nullopt;
+            if (X && Y) Read.push_back({*X, *Y});
+        }
+        if (Read.size() != 2 || Points.size() != 2) {
+            Status->setText(QStringLiteral("\"%1\" is not two pivots \"x1,y1; x2,y2\".").arg(Text));
+            return;
+        }
+        if (Poses.size() != 3) {
+            Status->setText("The pivots are given for three poses only: clear them for four or five.");
+            return;
+        }
+        Options.Pivots = {Read[0], Read[1]};
+    }
+    Cancelled_ = false;
+    SearchStatus_.reset();
+    Progress->setValue(0);
+    Status->setText("Searching...");
+    Job_->Start(
+        [this, Poses, Options](const TSweepControl&) -> std::function<void()> {
+            auto Out = std::make_shared<TOutcome>();
+            Out->IsMotion = true;
+            try {
+                Out->Motion = SynthesizeMotion(Poses, Options);
+            } catch (const TSynthesisError& e) {
+                Out->Failure = QString::fromLocal8Bit(e.what());
+            }
+            return [this, Out] { searchFinished(Out); };
+        },
+        [this](const QString& Message) { Status->setText(Message); });
+    refreshControls();
+}
+
 void TSynthesisDialog::SetPoints(std::vector<TFloatPoint> Points) {
+    Turns_.clear();
     Overlay_.SetPoints(std::move(Points));
     fillPointsTable();
     refreshControls();
@@ -389,11 +660,13 @@ void TSynthesisDialog::SetPoints(std::vector<TFloatPoint> Points) {
 void TSynthesisDialog::fillPointsTable() {
     Filling_ = true;
     const std::vector<TFloatPoint>& P = points();
+    Turns_.resize(P.size());
     PointsTable->setRowCount(static_cast<int>(P.size()));
     for (int i = 0; i < static_cast<int>(P.size()); ++i) {
         const TFloatPoint& Point = P[static_cast<size_t>(i)];
-        for (int c = 0; c < 2; ++c) {
-            const QString Text = exact(c == 0 ? Point.X : Point.Y);
+        const std::optional<extended>& Turn = Turns_[static_cast<size_t>(i)];
+        for (int c = 0; c < 3; ++c) {
+            const QString Text = c == 2 ? (Turn ? exact(*Turn) : QString()) : exact(c == 0 ? Point.X : Point.Y);
             QTableWidgetItem* Item = PointsTable->item(i, c);
             if (!Item)
                 PointsTable->setItem(i, c, new QTableWidgetItem(Text));
@@ -413,6 +686,17 @@ void TSynthesisDialog::pointEdited(int Row, int Column) {
     std::vector<TFloatPoint> P = points();
     TFloatPoint& Point = P[static_cast<size_t>(Row)];
     const QString Text = PointsTable->item(Row, Column)->text();
+    if (Column == 2) {
+        // The turn: a number, or nothing for a free one.
+        const std::optional<extended> V = parseNumber(Text);
+        if (V || Text.trimmed().isEmpty())
+            Turns_[static_cast<size_t>(Row)] = V;
+        else
+            Status->setText(
+                QStringLiteral("\"%1\" is not a number: the turn at point %2 stays as it was.").arg(Text).arg(Row + 1));
+        fillPointsTable();
+        return;
+    }
     if (const std::optional<extended> V = parseNumber(Text)) {
         (Column == 0 ? Point.X : Point.Y) = *V;
         const int Selected = Overlay_.selected();
@@ -447,10 +731,13 @@ void TSynthesisDialog::removeSelectedPoints() {
     if (!Any && Overlay_.selected() >= 0) Drop[static_cast<size_t>(Overlay_.selected())] = Any = true;
     if (!Any) return;
     std::vector<TFloatPoint> Kept;
+    std::vector<std::optional<extended>> KeptTurns;
     for (size_t i = 0; i < points().size(); ++i)
-        if (!Drop[i]) Kept.push_back(points()[i]);
+        if (!Drop[i]) Kept.push_back(points()[i]), KeptTurns.push_back(Turns_[i]);
     Overlay_.SetSelected(-1);
     SetPoints(std::move(Kept));
+    Turns_ = std::move(KeptTurns);
+    fillPointsTable();
 }
 
 bool TSynthesisDialog::RemovePointUnderPointerOrSelected() {
@@ -459,21 +746,30 @@ bool TSynthesisDialog::RemovePointUnderPointerOrSelected() {
     if (Index < 0 || Index >= static_cast<int>(points().size())) return false;
     std::vector<TFloatPoint> P = points();
     P.erase(P.begin() + Index);
+    std::vector<std::optional<extended>> T = Turns_;
+    if (Index < static_cast<int>(T.size())) T.erase(T.begin() + Index);
     Overlay_.SetSelected(-1);
     SetPoints(std::move(P));
+    Turns_ = std::move(T);
+    fillPointsTable();
     return true;
 }
 
 void TSynthesisDialog::refreshControls() {
     const bool Busy = searching();
     FindBtn->setEnabled(!Busy);
-    CancelBtn->setEnabled(Busy && !Run_->Cancelled);
+    CancelBtn->setEnabled(Busy);
     Overlay_.SetEditable(!Busy);
     // The points and options a search uses stay as it found them.
-    for (QWidget* W : std::initializer_list<QWidget*>{AddPointBtn, ClearPointsBtn, InOrderBtn, AnyOrderBtn, FullTurnBox,
-                                                      MinTransmissionBox, CountBox, SeedBox, TimeLimitBox})
+    for (QWidget* W : std::initializer_list<QWidget*>{
+             AddPointBtn, ClearPointsBtn, LoadPointsBtn, StrokeBtn, StrokePointsBox, ObjectiveBox, InOrderBtn,
+             AnyOrderBtn, FullTurnBox, MinTransmissionBox, CountBox, SeedBox, TimeLimitBox, ClearPosesBtn})
         W->setEnabled(!Busy);
     RemovePointBtn->setEnabled(!Busy && (!PointsTable->selectedItems().isEmpty() || Overlay_.selected() >= 0));
+    RemovePoseBtn->setEnabled(!Busy && !PosesTable->selectedItems().isEmpty());
+    PosesTable->setEditTriggers(Busy ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                           QAbstractItemView::AnyKeyPressed);
     PointsTable->setEditTriggers(Busy ? QAbstractItemView::NoEditTriggers
                                       : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                             QAbstractItemView::AnyKeyPressed);
@@ -484,6 +780,8 @@ void TSynthesisDialog::Find() {
     if (searching()) return;
     if (Tabs->currentIndex() == kFunctionTab)
         findFunction();
+    else if (Tabs->currentIndex() == kMotionTab)
+        findMotion();
     else
         findPath();
 }
@@ -496,63 +794,107 @@ void TSynthesisDialog::findPath() {
         return;
     }
     TPathSynthesisOptions Options;
+    // The turns: all given (prescribed timing) or none.
+    const size_t Given =
+        static_cast<size_t>(std::count_if(Turns_.begin(), Turns_.end(), [](const auto& T) { return T.has_value(); }));
+    if (Given > 0 && Given < Targets.size()) {
+        Status->setText("Give the crank's turn at every point, or at none: the turns are all prescribed or all free.");
+        return;
+    }
+    for (size_t i = 0; i < Given; ++i) Options.TurnsDeg.push_back(*Turns_[i]);
     Options.Ordered = InOrderBtn->isChecked();
     Options.FullTurn = FullTurnBox->isChecked();
+    Options.Objective = ObjectiveBox->currentIndex() == 1 ? TErrorMeasure::SumOfSquares : TErrorMeasure::MaxDistance;
     Options.MinTransmissionDeg = MinTransmissionBox->value();
     Options.Count = CountBox->value();
     Options.Seed = static_cast<uint64_t>(SeedBox->value());
     Options.TimeLimitSeconds = TimeLimitBox->value();
     if (AdjustOptions) AdjustOptions(Options);
 
-    const int Id = ++RunId_;
-    Run_ = std::make_unique<TRun>();
-    TRun* const Run = Run_.get();
+    Cancelled_ = false;
+    auto Counts = std::make_shared<TSearchStatus>();
+    SearchStatus_ = Counts;
     Progress->setValue(0);
     Status->setText("Searching...");
-    refreshControls();
-    // The search has threads of its own and reports to this one; the window's thread only hears of it
-    // through queued calls, which a dialog that has gone takes with it (its destructor waits for the thread).
-    Run->Thread = std::thread([this, Run, Id, Targets, Options] {
-        auto Out = std::make_shared<TOutcome>();
-        Out->TolerancePercent = Options.Tolerance * 100;
-        try {
-            Out->Result =
-                SynthesizePath(Targets, Options, &Run->CancelFlag, [this, Id](const TPathSynthesisProgress& P) {
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, Id, P] {
-                            if (Id != RunId_ || !Run_ || Run_->Cancelled) return;
-                            Progress->setValue(static_cast<int>(std::lrint(P.Fraction * 1000)));
-                            Status->setText(
-                                QStringLiteral("Searching: %1 of %2 evaluations; best error so far %3.")
-                                    .arg(P.Evaluations)
-                                    .arg(P.Budget)
-                                    .arg(std::isfinite(P.BestError) ? shown(P.BestError) : QString("none")));
-                        },
-                        Qt::QueuedConnection);
+    // The job works on copies of the targets and options, off the window's thread; what it hands back is
+    // shown on the window's thread, unless Cancel dropped it.
+    Job_->Start(
+        [this, Counts, Targets, Options](const TSweepControl& Control) -> std::function<void()> {
+            auto Out = std::make_shared<TOutcome>();
+            Out->TolerancePercent = Options.Tolerance * 100;
+            try {
+                Out->Result = SynthesizePath(Targets, Options, Control.Cancel, [&](const TPathSynthesisProgress& P) {
+                    Counts->Evaluations = P.Evaluations;
+                    Counts->Budget = P.Budget;
+                    Counts->Best = static_cast<double>(P.BestError);
+                    Control.Progress(P.Fraction);
                 });
-            if (!Out->Result.Cancelled)
+                if (Out->Result.Cancelled) throw TSweepCancelled();
                 for (const TPathCandidate& C : Out->Result.Candidates)
                     Out->Paths.push_back(TraceCouplerPoint(C.Design));
-        } catch (const std::exception& e) {
-            Out->Failure = QString::fromLocal8Bit(e.what());
-        }
-        QMetaObject::invokeMethod(
-            this, [this, Id, Out] { searchFinished(Id, Out); }, Qt::QueuedConnection);
-    });
+            } catch (const TSynthesisError& e) {
+                Out->Failure = QString::fromLocal8Bit(e.what());
+            }
+            return [this, Out] { searchFinished(Out); };
+        },
+        [this](const QString& Message) { Status->setText(Message); });
+    refreshControls();
 }
 
-void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& Outcome) {
-    if (Id != RunId_ || !Run_) return;
-    Run_->Thread.join();
-    const bool Cancelled = Run_->Cancelled || Outcome->Result.Cancelled;
-    Run_.reset();
+void TSynthesisDialog::showProgress() {
+    if (!Job_->Running()) {
+        Progress->setValue(0);
+        if (Cancelled_) Status->setText("Cancelled: the candidates are as they were.");
+        refreshControls();
+        return;
+    }
+    Progress->setValue(static_cast<int>(std::lrint(Job_->Progress() * 1000)));
+    if (!SearchStatus_ || SearchStatus_->Budget == 0) return;
+    const double Best = SearchStatus_->Best;
+    Status->setText(QStringLiteral("Searching: %1 of %2 evaluations; best error so far %3.")
+                        .arg(SearchStatus_->Evaluations.load())
+                        .arg(SearchStatus_->Budget.load())
+                        .arg(std::isfinite(Best) ? shown(Best) : QString("none")));
+}
+
+void TSynthesisDialog::searchFinished(const std::shared_ptr<TOutcome>& Outcome) {
     Progress->setValue(0);
     const TPathSynthesisResult& R = Outcome->Result;
-    if (Cancelled) {
-        Status->setText("Cancelled: the candidates are as they were.");
-    } else if (!Outcome->Failure.isEmpty()) {
+    if (!Outcome->Failure.isEmpty()) {
         Status->setText(Outcome->Failure.left(1).toUpper() + Outcome->Failure.mid(1) + '.');
+    } else if (Outcome->IsMotion) {
+        const TMotionSynthesisResult& M = Outcome->Motion;
+        if (M.Candidates.empty()) {
+            Status->setText(
+                "No four-bar within the bounds meets these poses in order on one branch without a dead point between.");
+        } else {
+            std::vector<std::shared_ptr<TCandidate>> Found;
+            for (size_t i = 0; i < M.Candidates.size(); ++i) {
+                const TMotionCandidate& C = M.Candidates[i];
+                auto Shown = std::make_shared<TOverlayCandidate>();
+                Shown->Linkage = BuildFourBarLinkage(C.Design);
+                // The coupler point's path from the first pose to the last.
+                for (int k = 0; k <= static_cast<int>(std::ceil(C.TurnsDeg.back())); ++k)
+                    if (const std::optional<TFourBarPose> P = PoseAt(
+                            C.Design, DegreesToRadians(C.Design.StartDegrees +
+                                                       C.Design.Direction * std::min<extended>(k, C.TurnsDeg.back()))))
+                        Shown->Path.push_back(P->CouplerPoint);
+                auto Candidate = std::make_shared<TCandidate>();
+                Candidate->Build = [Design = C.Design] { return BuildFourBarLinkage(Design); };
+                Candidate->Shown = std::move(Shown);
+                Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), C.MaxPointError, "",
+                                                      C.Grashof, C.MinTransmissionDeg, std::nullopt, C.Design);
+                Candidate->Exact = candidateColumns(kExactDigits, C.MaxPointError, "", C.Grashof, C.MinTransmissionDeg,
+                                                    std::nullopt, C.Design);
+                Found.push_back(std::move(Candidate));
+            }
+            showCandidates(std::move(Found));
+            Status->setText(QStringLiteral("%1 meeting the poses, the best least transmission angle first. The error "
+                                           "is the largest distance from a pose's point to the coupler point there.")
+                                .arg(M.Candidates.size() == 1
+                                         ? QString("One four-bar")
+                                         : QStringLiteral("%1 four-bars").arg(M.Candidates.size())));
+        }
     } else if (R.Candidates.empty()) {
         Status->setText(
             !std::isfinite(R.BestError)
@@ -572,20 +914,24 @@ void TSynthesisDialog::searchFinished(int Id, const std::shared_ptr<TOutcome>& O
             auto Candidate = std::make_shared<TCandidate>();
             Candidate->Build = [Design = C.Design] { return BuildFourBarLinkage(Design); };
             Candidate->Shown = std::move(Shown);
-            const TFourBarLengths Lengths = LengthsOf(C.Design);
-            Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), C.Error, "", C.Grashof,
-                                                  C.MinTransmissionDeg, Lengths);
-            Candidate->Exact = candidateColumns(kExactDigits, C.Error, "", C.Grashof, C.MinTransmissionDeg, Lengths);
+            Candidate->Columns =
+                candidateColumns(TDisplayPrecision::Instance().Digits(), C.Error, "", C.Grashof, C.MinTransmissionDeg,
+                                 std::pair{C.MaxDistance, C.SumOfSquares}, C.Design);
+            Candidate->Exact = candidateColumns(kExactDigits, C.Error, "", C.Grashof, C.MinTransmissionDeg,
+                                                std::pair{C.MaxDistance, C.SumOfSquares}, C.Design);
             Found.push_back(std::move(Candidate));
         }
         showCandidates(std::move(Found));
-        Status->setText(QStringLiteral("%1 found in %2 s (%3 evaluations)%4. The error is the largest distance from a "
-                                       "point to the path the linkage's own motion traces.")
+        Status->setText(QStringLiteral("%1 found in %2 s (%3 evaluations)%4. The error is the %5 the linkage's own "
+                                       "motion traces.")
                             .arg(R.Candidates.size() == 1 ? QString("One four-bar")
                                                           : QStringLiteral("%1 four-bars").arg(R.Candidates.size()))
                             .arg(shown(R.Seconds))
                             .arg(R.Evaluations)
-                            .arg(R.TimedOut ? QString(", stopped by the time limit") : QString()));
+                            .arg(R.TimedOut ? QString(", stopped by the time limit") : QString())
+                            .arg(ObjectiveBox->currentIndex() == 1
+                                     ? QString("sum of the squared distances from the points to the path")
+                                     : QString("largest distance from a point to the path")));
     }
     refreshControls();
 }
@@ -611,7 +957,7 @@ void TSynthesisDialog::findFunction() {
     extended From = Pairs.front().InputDeg, To = From;
     for (const TAnglePair& P : Pairs) From = std::min(From, P.InputDeg), To = std::max(To, P.InputDeg);
     auto Shown = std::make_shared<TOverlayCandidate>();
-    Shown->Linkage = BuildFunctionLinkage(D);
+    Shown->Linkage = BuildFourBarLinkage(D);
     // The rocker pin's arc over the inputs' range.
     for (int i = 0; i <= 360; ++i) {
         const std::optional<extended> Out = FunctionOutputDeg(D, From + (To - From) * i / 360);
@@ -620,18 +966,21 @@ void TSynthesisDialog::findFunction() {
         Shown->Path.push_back({D.RockerPivot.X + D.Rocker * std::cos(b), D.RockerPivot.Y + D.Rocker * std::sin(b)});
     }
     auto Candidate = std::make_shared<TCandidate>();
-    Candidate->Build = [D] { return BuildFunctionLinkage(D); };
+    Candidate->Build = [D] { return BuildFourBarLinkage(D); };
     Candidate->Shown = std::move(Shown);
-    const TFourBarLengths Lengths{PointDistance(D.CrankPivot, D.RockerPivot), D.Crank, D.Coupler, D.Rocker};
     const extended Worst = worstTransmission(D, From, To);
-    Candidate->Columns =
-        candidateColumns(TDisplayPrecision::Instance().Digits(), R.MaxPairErrorDeg, "°", R.Grashof, Worst, Lengths);
-    Candidate->Exact = candidateColumns(kExactDigits, R.MaxPairErrorDeg, "°", R.Grashof, Worst, Lengths);
+    Candidate->Columns = candidateColumns(TDisplayPrecision::Instance().Digits(), R.MaxPairErrorDeg, "°", R.Grashof,
+                                          Worst, std::nullopt, D);
+    Candidate->Exact = candidateColumns(kExactDigits, R.MaxPairErrorDeg, "°", R.Grashof, Worst, std::nullopt, D);
     showCandidates({Candidate});
+    const extended Ratio = LinkRatio(LengthsOf(D));
     Status->setText(
         QStringLiteral("Crank %1, coupler %2, rocker %3, ground %4. The error is the largest difference "
-                       "from a pair's rocker angle.")
-            .arg(shown(D.Crank), shown(D.Coupler), shown(D.Rocker), shown(PointDistance(D.CrankPivot, D.RockerPivot))));
+                       "from a pair's rocker angle.%5")
+            .arg(shown(D.Crank), shown(D.Coupler), shown(D.Rocker), shown(PointDistance(D.CrankPivot, D.RockerPivot)))
+            .arg(Ratio > kLinkRatioWarning
+                     ? QStringLiteral(" One link is %1 times another: hard to build.").arg(shown(Ratio))
+                     : QString()));
 }
 
 void TSynthesisDialog::showCandidates(std::vector<std::shared_ptr<TCandidate>> Candidates) {
@@ -682,11 +1031,10 @@ void TSynthesisDialog::Use() {
 }
 
 void TSynthesisDialog::Cancel() {
-    if (!Run_ || Run_->Cancelled) return;
-    Run_->Cancelled = true;
-    Run_->CancelFlag = true;
-    Status->setText("Cancelling...");
-    refreshControls();
+    if (!Job_->Running()) return;
+    // The job stops its search and drops what it found; the list stays as it was.
+    Cancelled_ = true;
+    Job_->Cancel();
 }
 
 void TSynthesisDialog::showEvent(QShowEvent* Event) {
@@ -728,14 +1076,14 @@ bool TSynthesisDialog::eventFilter(QObject* Watched, QEvent* Event) {
     return QDialog::eventFilter(Watched, Event);
 }
 
-void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& View) {
+void AddSynthesisItem(TActionTable& Actions, TDocument& Document, TLinkageView& View, TAskFileName AskOpenName) {
     // The dialog is made when first asked for and kept, hidden when closed.
     auto Dialog = std::make_shared<QPointer<TSynthesisDialog>>();
     Actions.Add({.Id = "SynthesisAction",
                  .Text = "Synthesis...",
                  .Run =
-                     [Dialog, &Document, &View] {
-                         if (!*Dialog) *Dialog = new TSynthesisDialog(Document, View);
+                     [Dialog, &Document, &View, AskOpenName] {
+                         if (!*Dialog) *Dialog = new TSynthesisDialog(Document, View, AskOpenName);
                          TSynthesisDialog& D = **Dialog;
                          D.show();
                          D.raise();

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QPolygonF>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -18,6 +19,8 @@ const QColor kSelectedColor(0, 90, 230);
 // The candidate: its rods and joints in a light blue, its traced point's path in orange.
 const QColor kGhostColor(40, 110, 220, 150);
 const QColor kPathColor(240, 130, 0);
+// A pose's arrow, screen pixels long.
+constexpr double kPoseArrow = 28;
 // How far beyond the view a drawn line may reach before it is cut, screen pixels.
 constexpr double kMargin = 64;
 
@@ -90,7 +93,144 @@ TFloatPoint TSynthesisOverlay::placed(const TOverlayMouse& Event) const {
     return SnapToGrid(Event.Model, GridSpacing(View->transform().Scale));
 }
 
+void TSynthesisOverlay::SetPoses(std::vector<TOverlayPose> Poses) {
+    Poses_ = std::move(Poses);
+    PoseDragged_ = -1;
+    Update();
+}
+
+int TSynthesisOverlay::poseAt(QPoint Pixel) const {
+    const TLinkageView* const View = view();
+    if (!View) return -1;
+    for (int i = static_cast<int>(Poses_.size()) - 1; i >= 0; --i) {
+        const std::optional<QPoint> P = pixelOf(View->transform(), Poses_[static_cast<size_t>(i)].Point);
+        if (P && std::abs(P->x() - Pixel.x()) <= kJointReach && std::abs(P->y() - Pixel.y()) <= kJointReach) return i;
+    }
+    return -1;
+}
+
+namespace {
+/// Count points spaced evenly by length along the polyline Line, its ends included.
+std::vector<TFloatPoint> spacedAlong(const std::vector<TFloatPoint>& Line, size_t Count) {
+    if (Line.empty() || Count == 0) return {};
+    std::vector<extended> at{0};
+    for (size_t i = 1; i < Line.size(); ++i) at.push_back(at.back() + PointDistance(Line[i - 1], Line[i]));
+    if (!(at.back() > 0) || Count == 1) return {Line.front()};
+    std::vector<TFloatPoint> points;
+    size_t k = 1;
+    for (size_t j = 0; j < Count; ++j) {
+        const extended s = at.back() * static_cast<extended>(j) / static_cast<extended>(Count - 1);
+        while (k + 1 < Line.size() && at[k] < s) ++k;
+        const extended length = at[k] - at[k - 1],
+                       t = length > 0 ? std::clamp((s - at[k - 1]) / length, 0.0L, 1.0L) : 0;
+        points.push_back(
+            {Line[k - 1].X + t * (Line[k].X - Line[k - 1].X), Line[k - 1].Y + t * (Line[k].Y - Line[k - 1].Y)});
+    }
+    return points;
+}
+}  // namespace
+
+bool TSynthesisOverlay::strokeMouse(const TOverlayMouse& Event) {
+    switch (Event.Type) {
+        case QEvent::MouseButtonPress:
+            if (!Editable_ || Event.Button != Qt::LeftButton || Event.Buttons != Qt::LeftButton || Event.OnJoint)
+                return false;
+            Stroking_ = true;
+            Stroke_ = {Event.Model};
+            Update();
+            return true;
+        case QEvent::MouseMove:
+            if (!Stroking_ || Event.Buttons == Qt::NoButton) return false;
+            if (Event.Model != Stroke_.back()) Stroke_.push_back(Event.Model);
+            Update();
+            return true;
+        case QEvent::MouseButtonRelease: {
+            if (!Stroking_) return false;
+            Stroking_ = false;
+            if (Event.Model != Stroke_.back()) Stroke_.push_back(Event.Model);
+            // A stroke of one place is a click: nothing to space along.
+            std::vector<TFloatPoint> Along = Stroke_.size() > 1
+                                                 ? spacedAlong(Stroke_, std::min(StrokePoints, MaxPoints))
+                                                 : std::vector<TFloatPoint>{};
+            Stroke_.clear();
+            if (!Along.empty()) {
+                Points_ = std::move(Along);
+                Selected_ = -1;
+                if (OnEdited) OnEdited(true);
+            }
+            Update();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool TSynthesisOverlay::poseMouse(const TOverlayMouse& Event) {
+    switch (Event.Type) {
+        case QEvent::MouseButtonPress: {
+            if (!Editable_ || Event.Button != Qt::LeftButton || Event.Buttons != Qt::LeftButton) return false;
+            // A press on a pose's point drags the point; one on empty space places a new pose there, and
+            // the drag that follows aims it.
+            const int Hit = poseAt(Event.Pixel);
+            if (Hit >= 0) {
+                PoseDragged_ = Hit;
+                PoseAiming_ = false;
+                return true;
+            }
+            if (Event.OnJoint) return false;
+            if (Poses_.size() >= MaxPoses) {
+                if (OnFull) OnFull();
+                return true;
+            }
+            Poses_.push_back({placed(Event), 0});
+            PoseDragged_ = static_cast<int>(Poses_.size()) - 1;
+            PoseAiming_ = true;
+            Update();
+            if (OnPosesEdited) OnPosesEdited();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            if (Event.Buttons == Qt::NoButton) return false;
+            if (PoseDragged_ < 0 || PoseDragged_ >= static_cast<int>(Poses_.size())) return true;
+            TOverlayPose& Pose = Poses_[static_cast<size_t>(PoseDragged_)];
+            const TOverlayPose Before = Pose;
+            if (PoseAiming_) {
+                // The direction from the pose's point to the pointer, once the pointer has left its pixel.
+                const TLinkageView* const View = view();
+                const std::optional<QPoint> At = View ? pixelOf(View->transform(), Pose.Point) : std::nullopt;
+                if (At && *At != Event.Pixel)
+                    Pose.AngleDeg =
+                        RadiansToDegrees(std::atan2(Event.Model.Y - Pose.Point.Y, Event.Model.X - Pose.Point.X));
+            } else {
+                Pose.Point = placed(Event);
+            }
+            if (Pose == Before) return true;
+            Update();
+            if (OnPosesEdited) OnPosesEdited();
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            PoseDragged_ = -1;
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool TSynthesisOverlay::Mouse(const TOverlayMouse& Event) {
+    if (Event.Type != QEvent::Leave) {
+        if (Mode_ == TMode::Poses) {
+            Hover_ = Event.Pixel;
+            return poseMouse(Event);
+        }
+        // Drawing a stroke: a press on empty space starts one (a press on a cross still drags the cross).
+        if (Mode_ == TMode::Stroke &&
+            (Stroking_ || (Event.Type == QEvent::MouseButtonPress && PointAt(Event.Pixel) < 0))) {
+            Hover_ = Event.Pixel;
+            return strokeMouse(Event);
+        }
+    }
     switch (Event.Type) {
         case QEvent::Leave:
             Hover_.reset();
@@ -145,6 +285,28 @@ bool TSynthesisOverlay::Mouse(const TOverlayMouse& Event) {
 
 void TSynthesisOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) {
     if (Candidate_) paintCandidate(Painter, Transform, Width, Height);
+    if (Stroke_.size() > 1) {
+        Painter.setRenderHint(QPainter::Antialiasing, true);
+        Painter.setPen(QPen(kCrossColor, 1.5));
+        for (size_t i = 1; i < Stroke_.size(); ++i)
+            line(Painter, screenOf(Transform, Stroke_[i - 1]), screenOf(Transform, Stroke_[i]), Width, Height);
+    }
+    // Each pose: a ring on its point and an arrow along its direction, numbered.
+    Painter.setRenderHint(QPainter::Antialiasing, true);
+    for (size_t i = 0; i < Poses_.size(); ++i) {
+        const QPointF At = screenOf(Transform, Poses_[i].Point);
+        if (!onView(At, Width, Height)) continue;
+        const extended A = DegreesToRadians(Poses_[i].AngleDeg);
+        const QPointF Dir(static_cast<double>(std::cos(A)), static_cast<double>(std::sin(A)));
+        const QPointF Tip = At + kPoseArrow * Dir, Side(-Dir.y(), Dir.x());
+        Painter.setPen(QPen(kSelectedColor, 2, Qt::SolidLine, Qt::RoundCap));
+        Painter.setBrush(Qt::NoBrush);
+        Painter.drawEllipse(At, 4, 4);
+        Painter.drawLine(At + 4 * Dir, Tip);
+        Painter.drawLine(Tip, Tip - 7 * Dir + 4 * Side);
+        Painter.drawLine(Tip, Tip - 7 * Dir - 4 * Side);
+        Painter.drawText(At + QPointF(-kArm - 10, -kArm), QString::number(i + 1));
+    }
     QFont Font = Painter.font();
     Font.setPixelSize(11);
     Font.setBold(true);

@@ -34,6 +34,7 @@
 #include "app/EditHistory.h"
 #include "app/Exports.h"
 #include "app/FileDialogs.h"
+#include "app/ForcesOverlay.h"
 #include "app/Guarded.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
@@ -314,7 +315,8 @@ void TForm1::setupViewMenu() {
     AddMotionSettings(*Actions_, Document, *this);
     addViewItems();
     AddDrawingItems(*Actions_, *LinkageView);
-    AddSynthesisItem(*Actions_, Document, *LinkageView);
+    new TForcesOverlay(Document, *LinkageView, *Actions_);  // "Show forces", with the view's items
+    AddSynthesisItem(*Actions_, Document, *LinkageView, [this](QFileDialog& D) { return askSaveName(D); });
     new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
     Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });
     new TExports(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "synthesis/CouplerCurve.h"
+#include "synthesis/MotionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
 
 namespace {
@@ -105,5 +106,118 @@ BENCHMARK(BM_SynthesizePath)
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The 18 points of a closed curve from the mechanism-synthesis literature, crank angles free; a published
+// crank-rocker reaches a sum of squares of 4.96e-3 on them. Counters: the best sum of squares found and
+// whether it beats the published one.
+void BM_LiteratureEighteen(benchmark::State& State) {
+    const std::vector<TFloatPoint> t{{0.5L, 1.1L},   {0.4L, 1.1L},  {0.3L, 1.1L}, {0.2L, 1.0L}, {0.1L, 0.9L},
+                                     {0.05L, 0.75L}, {0.02L, 0.6L}, {0, 0.5L},    {0, 0.4L},    {0.03L, 0.3L},
+                                     {0.1L, 0.25L},  {0.15L, 0.2L}, {0.2L, 0.3L}, {0.3L, 0.4L}, {0.4L, 0.5L},
+                                     {0.5L, 0.7L},   {0.6L, 0.9L},  {0.6L, 1.0L}};
+    TPathSynthesisOptions options;
+    options.Objective = TErrorMeasure::SumOfSquares;
+    options.Tolerance = 1;  // every candidate counts: the measure is the point
+    options.MinTransmissionDeg = static_cast<extended>(State.range(0));
+    options.Threads = 8;
+    TPathSynthesisResult r;
+    for (auto _ : State) r = SynthesizePath(t, options);
+    State.counters["sum_of_squares"] = static_cast<double>(r.BestError);
+    State.counters["beats_4.96e-3"] = r.BestError < 4.96e-3L ? 1 : 0;
+}
+BENCHMARK(BM_LiteratureEighteen)
+    ->ArgName("min_transmission")
+    ->Arg(30)
+    ->Arg(0)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Points a four-bar's coupler point passes exactly (at crank angles that are not whole degrees): the error
+// found as a fraction of their extent, default budget, 8 threads.
+void BM_ExactRecovery(benchmark::State& State) {
+    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
+    TPathSynthesisOptions options;
+    options.Threads = 8;
+    options.Count = 1;
+    TPathSynthesisResult r;
+    for (auto _ : State) r = SynthesizePath(t, options);
+    State.counters["error_of_extent"] = static_cast<double>(r.BestError / r.Extent);
+}
+BENCHMARK(BM_ExactRecovery)
+    ->ArgName("targets")
+    ->DenseRange(6, 9)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Many targets on the known four-bar's coupler curve (the search on 20 of them, the polish and the check on
+// all), default budget, 8 threads.
+void BM_ManyTargets(benchmark::State& State) {
+    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
+    TPathSynthesisOptions options;
+    options.Threads = 8;
+    options.Count = 1;
+    TPathSynthesisResult r;
+    for (auto _ : State) r = SynthesizePath(t, options);
+    State.counters["error_of_extent"] = static_cast<double>(r.BestError / r.Extent);
+}
+BENCHMARK(BM_ManyTargets)
+    ->ArgName("targets")
+    ->Arg(100)
+    ->Arg(500)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The check of a candidate against N targets on its curve: the motion's path (720 steps at most), then the
+// targets' nearest segments through the grid of its segments and their distances to the curve, O(N + S);
+// beside it the placement over every target and segment that it replaces, O(N S), on the same path.
+void BM_CheckedError(benchmark::State& State) {
+    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
+    for (auto _ : State) benchmark::DoNotOptimize(TracedPathError(knownFourBar(), t, true));
+}
+BENCHMARK(BM_CheckedError)->ArgName("targets")->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_PlacementOverEverySegment(benchmark::State& State) {
+    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
+    const TTracedPath path = TraceCouplerPoint(knownFourBar());
+    std::vector<TPlanePoint<extended>> points, goals;
+    for (const TFloatPoint& p : path.Points) points.push_back({p.X, p.Y});
+    for (const TFloatPoint& p : t) goals.push_back({p.X, p.Y});
+    TPathError<extended> error;
+    for (auto _ : State) benchmark::DoNotOptimize(error.Squared(points, true, goals, TTargetOrder::Forward));
+}
+BENCHMARK(BM_PlacementOverEverySegment)->ArgName("targets")->Arg(20)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// Prescribed timing: six points the known four-bar meets at given turns of its crank.
+void BM_PrescribedTiming(benchmark::State& State) {
+    std::vector<TFloatPoint> t;
+    TPathSynthesisOptions options;
+    for (int i = 0; i < 6; ++i) {
+        t.push_back(PoseAt(knownFourBar(), DegreesToRadians(23 + 41.5L * i))->CouplerPoint);
+        options.TurnsDeg.push_back(41.5L * i);
+    }
+    options.Threads = 8;
+    TPathSynthesisResult r;
+    for (auto _ : State) r = SynthesizePath(t, options);
+    State.counters["error_of_extent"] = static_cast<double>(r.BestError / r.Extent);
+}
+BENCHMARK(BM_PrescribedTiming)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Motion generation through 3, 4 and 5 poses of the known four-bar's coupler.
+void BM_MotionGeneration(benchmark::State& State) {
+    const std::vector<extended> at[] = {{10, 70, 140}, {10, 60, 120, 190}, {10, 55, 110, 170, 235}};
+    std::vector<TCouplerPose> poses;
+    for (const extended k : at[State.range(0) - 3]) {
+        const TFourBarPose p = *PoseAt(knownFourBar(), DegreesToRadians(k));
+        poses.push_back(
+            {p.CouplerPoint, RadiansToDegrees(std::atan2(p.RockerPin.Y - p.CrankPin.Y, p.RockerPin.X - p.CrankPin.X))});
+    }
+    TMotionSynthesisResult r;
+    for (auto _ : State) r = SynthesizeMotion(poses);
+    State.counters["candidates"] = static_cast<double>(r.Candidates.size());
+}
+BENCHMARK(BM_MotionGeneration)->ArgName("poses")->DenseRange(3, 5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

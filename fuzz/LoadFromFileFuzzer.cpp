@@ -2,9 +2,9 @@
 // general motion and reversing on binds, and checks:
 // - nothing crashes, leaks, overflows or allocates without bound;
 // - a failure is one of the file's own errors and leaves the linkage exactly as it was, its motion setting too;
-// - a header other than "V1" and "V2" leaves it as it was too;
+// - a header other than "V1", "V2" and "V3" leaves it as it was too;
 // - a loaded joint list is the list that adding the file's joints one by one gives;
-// - a V1 file sets the four-bar stages with stretching, a V2 file the setting it holds after the rods;
+// - a V1 file sets the four-bar stages with stretching, a V2 or V3 file the setting it holds after the rods;
 // - a loaded linkage saves, loads and saves again to the same bytes and setting.
 #include <unistd.h>
 
@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         loaded = linkage->LoadFromFile(files.Input);
     } catch (const std::runtime_error& e) {
         check(std::strcmp(e.what(), "Stream read error") == 0 || std::strcmp(e.what(), "Range check error") == 0 ||
-                  startsWith(e.what(), "Unknown motion type ") || startsWith(e.what(), "Unknown bind policy "),
+                  startsWith(e.what(), "Unknown motion type ") || startsWith(e.what(), "Unknown bind policy ") ||
+                  startsWith(e.what(), "Unknown length unit ") || startsWith(e.what(), "Unknown load kind ") ||
+                  startsWith(e.what(), "Bad "),
               e.what());
     }
     if (!loaded) {
@@ -127,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
               "a different joint was kept under a name");
     }
 
-    // The setting: a V1 file's is the default; a V2 file's follows the rods.
+    // The setting: a V1 file's is the default; a V2 or V3 file's follows the rods.
     const int32_t rods = input.ReadInt32();
     for (int32_t i = 0; i < rods; ++i) TRod().ReadFromStream(input);
     int32_t motion = 0, onBind = 0;
-    if (header == "V2") {
+    if (header == "V2" || header == "V3") {
         motion = input.ReadInt32();
         onBind = input.ReadInt32();
     }
@@ -143,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     check(again.LoadFromFile(files.First), "a saved linkage did not load");
     check(again.MotionType == linkage->MotionType && again.BindPolicy == linkage->BindPolicy,
           "save and load changed the motion setting");
+    check(again.HasMechanics() == linkage->HasMechanics(), "save and load changed whether there are mechanics");
     again.SaveToFile(files.Second);
     check(slurp(files.First) == slurp(files.Second), "save, load, save changed the bytes");
     return 0;

@@ -57,6 +57,32 @@ int main(int argc, char** argv) {
     put("v2-unknown-bind-policy.stm", FileBytes(v2).Int(1).Int(3));
     put("v2-no-setting.stm", FileBytes(v2));
     put("v2-trailing.stm", FileBytes(v2).Int(1).Int(2).Raw({1, 2, 3}));
+    // V3: the V2 setting, then the mechanics (unit, model unit, gravity, rpm, the rods' masses, the loads).
+    const FileBytes v3 =
+        FileBytes(FileBytes().Header("V3").Int(1).Joint("A", 1, 1).Int(1).Rod("R0", {"A", "B"}, 1)).Int(1).Int(0);
+    put("v3-mechanics.stm", FileBytes(v3)
+                                .Int(2)
+                                .Ext(0.5L)
+                                .Ext(0)
+                                .Ext(9.81L)
+                                .Ext(60)
+                                .Int(1)
+                                .Byte(3)
+                                .Ext(2)
+                                .Ext(1)
+                                .Ext(2)
+                                .Ext(0.25L)
+                                .Int(2)
+                                .Byte(0)
+                                .Str("A")
+                                .Ext(1)
+                                .Ext(-1)
+                                .Byte(1)
+                                .Str("R0")
+                                .Ext(3));
+    put("v3-negative-mass.stm", FileBytes(v3).Int(0).Ext(1).Ext(0).Ext(0).Ext(0).Int(1).Byte(0).Ext(-1).Int(0));
+    put("v3-unknown-unit.stm", FileBytes(v3).Int(9).Ext(1).Ext(0).Ext(0).Ext(0).Int(1).Byte(0).Ext(0).Int(0));
+    put("v3-rod-count-differs.stm", FileBytes(v3).Int(0).Ext(1).Ext(0).Ext(0).Ext(0).Int(2));
     put("lower-case-header.stm", FileBytes().Header("v1").Int(0).Int(0));
     put("odd-reals.stm", FileBytes()
                              .Header()

@@ -292,3 +292,10 @@ TConnection* TLinkage::FindConnection(std::string_view Name) const {
 void TLinkage::Invalidate() const {
     if (OnInvalidate) OnInvalidate();
 }
+
+bool TLinkage::HasMechanics() const {
+    if (!Mechanics.IsDefault()) return true;
+    for (const auto& rod : Rods)
+        if (!rod->Mechanics.IsDefault()) return true;
+    return false;
+}

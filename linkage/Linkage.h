@@ -15,6 +15,7 @@
 #include "geometry/Geometry.h"
 #include "linkage/Connection.h"
 #include "linkage/Connections.h"
+#include "linkage/Mechanics.h"
 #include "linkage/MotionSetting.h"
 #include "linkage/Names.h"
 #include "linkage/Rod.h"
@@ -61,6 +62,11 @@ public:
     /// Change the motion type of a linkage in use with SetMotionType.
     TMotionType MotionType = TMotionType::FourBarStages;
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
+    /// The units, gravity, speed and loads; the rods' masses are theirs (TRod::Mechanics).
+    TMechanics Mechanics;
+    /// True when anything mechanical is set: a unit, gravity, speed or load, or a rod's mass, centre or
+    /// inertia. A linkage without is saved as before (V1 or V2), byte for byte.
+    bool HasMechanics() const;
     /// The general motion's plan (motion/MotionPlan.h) and working space, kept here by the general
     /// motion for the shape version it was made for; a step on any other version makes a new one.
     /// Null when none was made since the last change of shape.
@@ -139,11 +145,13 @@ public:
     void Invalidate() const;
 
     /// Writes the linkage definition file: V1 for the four-bar stages with stretching, else V2 with the
-    /// motion setting. Throws std::runtime_error with the user's message.
+    /// motion setting; V3, the motion setting and the mechanics, when HasMechanics. Throws std::runtime_error
+    /// with the user's message.
     void SaveToFile(const std::string& FileName) const;
-    /// Replaces joints, rods and the motion setting with the file's (a V1 file: four-bar stages, stretch),
-    /// all or nothing. False, and nothing changed, when the file is not a linkage definition file.
-    /// Throws std::runtime_error with the user's message, also for a V2 setting the program does not know.
+    /// Replaces joints, rods, the motion setting and the mechanics with the file's (a V1 file: four-bar stages,
+    /// stretch, no mechanics), all or nothing. False, and nothing changed, when the file is not a linkage
+    /// definition file. Throws std::runtime_error with the user's message, also for a V2 setting or a V3
+    /// mechanical value the program does not know or cannot take.
     bool LoadFromFile(const std::string& FileName);
 
     /// Paints the whole client area: white background, then DrawLinkage.

@@ -219,7 +219,7 @@ std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Dig
     return {};
 }
 
-std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits) {
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits, const TMechanics& Mechanics) {
     switch (Column) {
         case TRodColumn::Name:
             return Rod.Name;
@@ -241,6 +241,15 @@ std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits) {
             return ColorText(Rod.Color);
         case TRodColumn::Width:
             return std::to_string(Rod.Width);
+        case TRodColumn::Mass:
+            return DisplayText(Rod.Mechanics.Mass, Digits);
+        case TRodColumn::Centre: {
+            const TFloatPoint c = Rod.Mechanics.CentreAt(Rod.P1, Rod.P2);
+            return DisplayText(c.X, Digits) + ", " + DisplayText(c.Y, Digits);
+        }
+        case TRodColumn::Inertia:
+            return DisplayText(Rod.Mechanics.InertiaFor(PointDistance(Rod.P1, Rod.P2) * Mechanics.MetresPerModelUnit()),
+                               Digits);
     }
     return {};
 }
@@ -513,6 +522,10 @@ void TLinkageEditor::apply(TStep& Step) {
             } else if constexpr (std::is_same_v<T, TEditRecord::TMotionState>) {
                 std::swap(L_.MotionType, S.Type);
                 std::swap(L_.BindPolicy, S.Policy);
+            } else if constexpr (std::is_same_v<T, TEditRecord::TRodMassState>) {
+                std::swap(S.Rod->Mechanics, S.Value);
+            } else if constexpr (std::is_same_v<T, TEditRecord::TMechanicsState>) {
+                std::swap(L_.Mechanics, S.Value);
             }
         },
         Step);
@@ -692,6 +705,31 @@ public:
         }
         deleteRods(gone);
         step(TEditRecord::TJointPresence{Name, nullptr});
+    }
+
+    /// The loads on the joint (Force) or rod (Torque) named Old name New: they follow a rename.
+    void retargetLoads(TLoadKind Kind, std::string_view Old, std::string_view New) {
+        TMechanics m = L_.Mechanics;
+        bool changed = false;
+        for (TLoad& load : m.Loads)
+            if (load.Kind == Kind && CompareText(load.Target, Old) == 0) {
+                load.Target = New;
+                changed = true;
+            }
+        if (changed) step(TEditRecord::TMechanicsState{std::move(m)});
+    }
+    /// The loads on joints and rods that are no more go with them.
+    void dropLoadsOnMissing() {
+        TMechanics m = L_.Mechanics;
+        const auto missing = [&](const TLoad& Load) {
+            if (Load.Kind == TLoadKind::Force) return L_.FindConnection(Load.Target) == nullptr;
+            return std::none_of(L_.Rods.begin(), L_.Rods.end(),
+                                [&](const auto& R) { return CompareText(R->Name, Load.Target) == 0; });
+        };
+        const auto end = std::remove_if(m.Loads.begin(), m.Loads.end(), missing);
+        if (end == m.Loads.end()) return;
+        m.Loads.erase(end, m.Loads.end());
+        step(TEditRecord::TMechanicsState{std::move(m)});
     }
 
     TEditResult done() {
@@ -897,6 +935,7 @@ TEditResult TLinkageEditor::Delete(const std::vector<std::string>& Joints, const
     build.clearTraces();
     for (TRod* rod : rods) build.deleteRods({rod});
     for (const std::string& name : joints) build.deleteJoint(name);
+    build.dropLoadsOnMissing();
     return build.done();
 }
 
@@ -934,6 +973,7 @@ TEditResult TLinkageEditor::RenameJoint(std::string_view Name, std::string_view 
             if (sameName(n.view(), old)) n = name;
         build.setRod(*rod, std::move(v));
     }
+    build.retargetLoads(TLoadKind::Force, old, name);
     return build.done();
 }
 
@@ -982,10 +1022,12 @@ TEditResult TLinkageEditor::RenameRod(size_t Rod, std::string_view NewName) {
     if (rod.Name == NewName) return unchanged();
     if (std::string why = nameProblem(NewName, "rod"); !why.empty()) return refused(why);
     if (rodNameUsed(NewName, &rod)) return refused(quoted(NewName) + " is already the name of a rod");
+    const std::string old = rod.Name;
     TBuild build(*this, "Rename rod " + rod.Name + " to " + std::string(NewName));
     TRodValue v = TBuild::valueOf(rod);
     v.Name = NewName;
     build.setRod(rod, std::move(v));
+    build.retargetLoads(TLoadKind::Torque, old, NewName);
     return build.done();
 }
 
@@ -1117,6 +1159,86 @@ TEditResult TLinkageEditor::SetBindPolicy(TBindPolicy Policy) {
     return build.done();
 }
 
+namespace {
+// A problem of the mechanics' words ("a mass of -1 kg is below 0") as a refusal.
+std::string sentence(std::string Problem) {
+    if (!Problem.empty() && Problem[0] >= 'a' && Problem[0] <= 'z') Problem[0] = static_cast<char>(Problem[0] - 32);
+    return Problem;
+}
+}  // namespace
+
+TEditResult TLinkageEditor::SetRodMass(size_t Rod, extended Mass) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (std::string why = MassProblem(Mass); !why.empty()) return refused(sentence(why));
+    TRod& rod = *L_.Rods[Rod];
+    if (rod.Mechanics.Mass == Mass) return unchanged();
+    TBuild build(*this, "Mass of " + rod.Name);
+    TRodMechanics v = rod.Mechanics;
+    v.Mass = Mass;
+    build.step(TEditRecord::TRodMassState{&rod, v});
+    return build.done();
+}
+
+TEditResult TLinkageEditor::SetRodCentre(size_t Rod, std::optional<TFloatPoint> Centre) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (Centre && !finitePoint(*Centre)) return refused("A centre of mass must be a finite point");
+    TRod& rod = *L_.Rods[Rod];
+    TRodMechanics v = rod.Mechanics;
+    if (Centre) {
+        if (v.HasCentre && v.CentreAt(rod.P1, rod.P2) == *Centre) return unchanged();
+        v.SetCentre(*Centre, rod.P1, rod.P2);
+    } else {
+        if (!v.HasCentre) return unchanged();
+        v.HasCentre = false;
+    }
+    TBuild build(*this, "Centre of mass of " + rod.Name);
+    build.step(TEditRecord::TRodMassState{&rod, v});
+    return build.done();
+}
+
+TEditResult TLinkageEditor::SetRodInertia(size_t Rod, std::optional<extended> Inertia) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
+    if (Inertia)
+        if (std::string why = InertiaProblem(*Inertia); !why.empty()) return refused(sentence(why));
+    TRod& rod = *L_.Rods[Rod];
+    TRodMechanics v = rod.Mechanics;
+    if (Inertia ? v.HasInertia && v.Inertia == *Inertia : !v.HasInertia) return unchanged();
+    v.HasInertia = Inertia.has_value();
+    v.Inertia = Inertia.value_or(0);
+    TBuild build(*this, "Inertia of " + rod.Name);
+    build.step(TEditRecord::TRodMassState{&rod, v});
+    return build.done();
+}
+
+TEditResult TLinkageEditor::SetMechanics(const TMechanics& Mechanics, std::string Text) {
+    if (std::string why = begin(); !why.empty()) return refused(why);
+    if (static_cast<size_t>(Mechanics.LengthUnit) >= kLengthUnitNames.size()) return refused("No such length unit");
+    if (std::string why = ModelUnitProblem(Mechanics.ModelUnit); !why.empty()) return refused(sentence(why));
+    if (!finitePoint(Mechanics.Gravity)) return refused("Gravity must be finite");
+    if (std::string why = FiniteProblem(Mechanics.Rpm); !why.empty()) return refused(sentence(why));
+    for (const TLoad& load : Mechanics.Loads) {
+        if (load.Kind == TLoadKind::Force) {
+            if (!L_.FindConnection(load.Target)) return refused(noJoint(load.Target));
+            if (!finitePoint(load.Force)) return refused("A load's force must be finite");
+        } else {
+            if (std::none_of(L_.Rods.begin(), L_.Rods.end(),
+                             [&](const auto& R) { return CompareText(R->Name, load.Target) == 0; }))
+                return refused("No rod is named " + quoted(load.Target));
+            if (std::string why = FiniteProblem(load.Torque); !why.empty()) return refused(sentence(why));
+        }
+    }
+    const TMechanics& now = L_.Mechanics;
+    if (now.LengthUnit == Mechanics.LengthUnit && now.ModelUnit == Mechanics.ModelUnit &&
+        now.Gravity == Mechanics.Gravity && now.Rpm == Mechanics.Rpm && now.Loads == Mechanics.Loads)
+        return unchanged();
+    TBuild build(*this, std::move(Text));
+    build.step(TEditRecord::TMechanicsState{Mechanics});
+    return build.done();
+}
+
 TEditResult TLinkageEditor::SetJointCell(std::string_view Name, TJointColumn Column, std::string_view Text) {
     const TConnection* c = L_.FindConnection(Name);
     if (!c) return refused(noJoint(Name));
@@ -1183,6 +1305,31 @@ TEditResult TLinkageEditor::SetRodCell(size_t Rod, TRodColumn Column, std::strin
             int32_t width = 0;
             if (!readWhole(Text, width)) return refused(quoted(trimmed(Text)) + " is not a whole number of pixels");
             return SetRodWidth(Rod, width);
+        }
+        case TRodColumn::Mass: {
+            extended v = 0;
+            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
+                return refused(numberProblem(Text, read));
+            return SetRodMass(Rod, v);
+        }
+        case TRodColumn::Centre: {
+            // "x, y", or nothing for the middle of the rod's ends.
+            if (trimmed(Text).empty()) return SetRodCentre(Rod, std::nullopt);
+            const size_t comma = Text.find(',');
+            if (comma == std::string_view::npos) return refused("Type a centre as x, y");
+            TFloatPoint c;
+            for (const auto& [part, v] : {std::pair{Text.substr(0, comma), &c.X}, {Text.substr(comma + 1), &c.Y}})
+                if (const TNumberText read = ReadNumber(part, *v); read != TNumberText::Read)
+                    return refused(numberProblem(part, read));
+            return SetRodCentre(Rod, c);
+        }
+        case TRodColumn::Inertia: {
+            // A number, or nothing for a slender bar's.
+            if (trimmed(Text).empty()) return SetRodInertia(Rod, std::nullopt);
+            extended v = 0;
+            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
+                return refused(numberProblem(Text, read));
+            return SetRodInertia(Rod, v);
         }
     }
     return refused("No such column");

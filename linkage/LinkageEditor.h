@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -137,8 +138,17 @@ private:
         TMotionType Type = TMotionType::FourBarStages;
         TBindPolicy Policy = TBindPolicy::Stretch;
     };
-    using TStep =
-        std::variant<TJointPresence, TJointRename, TJointState, TJointTrace, TRodPresence, TRodState, TMotionState>;
+    /// The rod's mass, centre and inertia.
+    struct TRodMassState {
+        TRod* Rod = nullptr;
+        TRodMechanics Value;
+    };
+    /// The linkage's units, gravity, speed and loads.
+    struct TMechanicsState {
+        TMechanics Value;
+    };
+    using TStep = std::variant<TJointPresence, TJointRename, TJointState, TJointTrace, TRodPresence, TRodState,
+                               TMotionState, TRodMassState, TMechanicsState>;
 
     std::vector<TStep> Steps_;
     std::string Text_;
@@ -166,7 +176,7 @@ struct TEditResult {
 /// The columns of the linkage panel's joint table, in order.
 enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
 /// The columns of the linkage panel's rod table, in order.
-enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width };
+enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width, Mass, Centre, Inertia };
 
 /// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
 /// the same value), or to Digits significant digits (DisplayText); "fixed" or "moving"; "yes" or "no"
@@ -174,8 +184,12 @@ enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width
 std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits = kExactDigits);
 /// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
 /// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
-/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width.
-std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits);
+/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width; the mass in
+/// kg; the centre of mass where it stands as "x, y" (model coordinates); the inertia about it in kg m^2 (the
+/// numbers exactly, or to Digits). The centre and the inertia show what holds, given or by default (the
+/// middle of the rod's ends; a slender bar's, m L^2 / 12, L in metres by the linkage's units, Mechanics).
+std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits,
+                        const TMechanics& Mechanics = {});
 /// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
 /// of two joints. (Inline: the drawing's dimensions use it without the editor.)
 inline bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
@@ -264,6 +278,16 @@ public:
     TEditResult SetRodWidth(size_t Rod, int32_t Width);
     TEditResult SetMotionType(TMotionType Type);
     TEditResult SetBindPolicy(TBindPolicy Policy);
+    /// A rod's mass in kg, 0 or more.
+    TEditResult SetRodMass(size_t Rod, extended Mass);
+    /// A rod's centre of mass, a model point where the rod stands now (it moves with the rod); none: the
+    /// middle of its ends.
+    TEditResult SetRodCentre(size_t Rod, std::optional<TFloatPoint> Centre);
+    /// A rod's moment of inertia about its centre in kg m^2, 0 or more; none: a slender bar's.
+    TEditResult SetRodInertia(size_t Rod, std::optional<extended> Inertia);
+    /// The linkage's units, gravity, speed and loads at once, as Text in the history (refused: a model unit
+    /// of 0 or less, a number that is not finite, a load on a joint or rod there is not).
+    TEditResult SetMechanics(const TMechanics& Mechanics, std::string Text);
 
     /// The panel's cells as typed: Text read for Column (numbers exactly, as long double; "fixed" or
     /// "moving"; "yes" or "no"; "plain", "crank" or "guide"; "#RRGGBB") and set as above.

@@ -3,6 +3,12 @@
 // the four-bar stages and stretching is saved as V1, byte for byte; any other setting as V2.
 // Saving makes the whole file before it replaces the target; loading replaces the linkage's joints and
 // rods only once the whole file has been read.
+// Header "V3" adds, after the motion setting, the mechanics: the length unit (int32: 0 mm, 1 cm, 2 m, 3 in),
+// the model unit, gravity's x and y and the speed in rpm (extended each); the rods' count again and per rod
+// a byte of flags (1: a centre follows, 2: an inertia follows), its mass, the centre as two extended (model
+// coordinates with the rod's ends where the file has them), the inertia; then the loads' count and per load
+// a byte (0 a force on a joint, 1 a torque on a rod), the joint's or rod's name (string) and the force's x
+// and y or the torque (extended). A linkage without mechanics is saved as V1 or V2, byte for byte as before.
 #include <algorithm>
 #include <cassert>
 #include <limits>
@@ -16,6 +22,7 @@
 namespace {
 const std::string kHeaderV1 = "V1";
 const std::string kHeaderV2 = "V2";
+const std::string kHeaderV3 = "V3";
 
 // The smallest records the file can hold, for bounding what a count in the file makes us reserve.
 constexpr uint64_t kMinJointRecord = 4 + 24 + 1 + 4;
@@ -35,6 +42,12 @@ TBindPolicy bindPolicyOf(int32_t Value, const std::string& FileName) {
     if (Value >= 0 && Value <= 2) return static_cast<TBindPolicy>(Value);
     throw std::runtime_error("Unknown bind policy " + std::to_string(Value) + " in file \"" +
                              TFileStream::FullPath(FileName) + "\"");
+}
+
+// A mechanical value that cannot be, refusing the file with the reason and the file's name.
+void checkMechanical(const std::string& Problem, const std::string& What, const std::string& FileName) {
+    if (Problem.empty()) return;
+    throw std::runtime_error("Bad " + What + " in file \"" + TFileStream::FullPath(FileName) + "\": " + Problem);
 }
 
 int32_t countOf(size_t N) {
@@ -158,14 +171,108 @@ void TConnections::load(TStream& Stream) {
     Generation_ = newGeneration();
 }
 
+namespace {
+void writeMechanics(TStream& Stream, const TLinkage& Linkage) {
+    const TMechanics& m = Linkage.Mechanics;
+    Stream.WriteInt32(static_cast<int32_t>(m.LengthUnit));
+    Stream.WriteExtended(m.ModelUnit);
+    Stream.WriteExtended(m.Gravity.X);
+    Stream.WriteExtended(m.Gravity.Y);
+    Stream.WriteExtended(m.Rpm);
+    Stream.WriteInt32(countOf(Linkage.Rods.size()));
+    for (const auto& rod : Linkage.Rods) {
+        const TRodMechanics& r = rod->Mechanics;
+        Stream.WriteByte(static_cast<uint8_t>((r.HasCentre ? 1 : 0) | (r.HasInertia ? 2 : 0)));
+        Stream.WriteExtended(r.Mass);
+        if (r.HasCentre) {
+            const TFloatPoint c = r.CentreAt(rod->P1, rod->P2);
+            Stream.WriteExtended(c.X);
+            Stream.WriteExtended(c.Y);
+        }
+        if (r.HasInertia) Stream.WriteExtended(r.Inertia);
+    }
+    Stream.WriteInt32(countOf(m.Loads.size()));
+    for (const TLoad& load : m.Loads) {
+        Stream.WriteByte(static_cast<uint8_t>(load.Kind));
+        WriteString(Stream, load.Target);
+        if (load.Kind == TLoadKind::Force) {
+            Stream.WriteExtended(load.Force.X);
+            Stream.WriteExtended(load.Force.Y);
+        } else {
+            Stream.WriteExtended(load.Torque);
+        }
+    }
+}
+
+// Reads what writeMechanics wrote into Mechanics and the rods' own, refusing a value that cannot be.
+void readMechanics(TStream& Stream, const std::string& FileName, TMechanics& Mechanics,
+                   std::vector<std::unique_ptr<TRod>>& Rods) {
+    const int32_t unit = Stream.ReadInt32();
+    if (unit < 0 || static_cast<size_t>(unit) >= kLengthUnitNames.size())
+        throw std::runtime_error("Unknown length unit " + std::to_string(unit) + " in file \"" +
+                                 TFileStream::FullPath(FileName) + "\"");
+    Mechanics.LengthUnit = static_cast<TLengthUnit>(unit);
+    Mechanics.ModelUnit = Stream.ReadExtended();
+    checkMechanical(ModelUnitProblem(Mechanics.ModelUnit), "model unit", FileName);
+    Mechanics.Gravity.X = Stream.ReadExtended();
+    Mechanics.Gravity.Y = Stream.ReadExtended();
+    checkMechanical(FiniteProblem(Mechanics.Gravity.X) + FiniteProblem(Mechanics.Gravity.Y), "gravity", FileName);
+    Mechanics.Rpm = Stream.ReadExtended();
+    checkMechanical(FiniteProblem(Mechanics.Rpm), "rpm", FileName);
+    const int32_t rods = Stream.ReadInt32();
+    if (rods < 0 || static_cast<size_t>(rods) != Rods.size()) throw ERangeError();
+    for (auto& rod : Rods) {
+        TRodMechanics& r = rod->Mechanics;
+        const uint8_t flags = Stream.ReadByte();
+        r.Mass = Stream.ReadExtended();
+        checkMechanical(MassProblem(r.Mass), "mass of rod \"" + rod->Name + "\"", FileName);
+        if (flags & 1) {
+            TFloatPoint c;
+            c.X = Stream.ReadExtended();
+            c.Y = Stream.ReadExtended();
+            checkMechanical(FiniteProblem(c.X) + FiniteProblem(c.Y), "centre of rod \"" + rod->Name + "\"", FileName);
+            r.SetCentre(c, rod->P1, rod->P2);
+        }
+        if (flags & 2) {
+            r.HasInertia = true;
+            r.Inertia = Stream.ReadExtended();
+            checkMechanical(InertiaProblem(r.Inertia), "inertia of rod \"" + rod->Name + "\"", FileName);
+        }
+    }
+    const int32_t loads = Stream.ReadInt32();
+    if (loads < 0) throw ERangeError();
+    constexpr uint64_t kMinLoadRecord = 1 + 4 + 10;
+    Mechanics.Loads.reserve(reserveFor(Stream, loads, kMinLoadRecord));
+    for (int32_t i = 0; i < loads; ++i) {
+        TLoad load;
+        const uint8_t kind = Stream.ReadByte();
+        if (kind > 1)
+            throw std::runtime_error("Unknown load kind " + std::to_string(kind) + " in file \"" +
+                                     TFileStream::FullPath(FileName) + "\"");
+        load.Kind = static_cast<TLoadKind>(kind);
+        load.Target = ReadString(Stream);
+        if (load.Kind == TLoadKind::Force) {
+            load.Force.X = Stream.ReadExtended();
+            load.Force.Y = Stream.ReadExtended();
+            checkMechanical(FiniteProblem(load.Force.X) + FiniteProblem(load.Force.Y), "load", FileName);
+        } else {
+            load.Torque = Stream.ReadExtended();
+            checkMechanical(FiniteProblem(load.Torque), "load", FileName);
+        }
+        Mechanics.Loads.push_back(std::move(load));
+    }
+}
+}  // namespace
+
 void TLinkage::SaveToFile(const std::string& FileName) const {
     // The whole file is made in memory first: whatever can go wrong before the write does so with the
     // old file untouched.
-    const bool v1 = MotionType == TMotionType::FourBarStages && BindPolicy == TBindPolicy::Stretch;
+    const bool v3 = HasMechanics();
+    const bool v1 = !v3 && MotionType == TMotionType::FourBarStages && BindPolicy == TBindPolicy::Stretch;
     TMemoryStream stream;
     const size_t size = fileSize(*this) + (v1 ? 0 : 8);
     stream.Reserve(size);
-    WriteString(stream, v1 ? kHeaderV1 : kHeaderV2);
+    WriteString(stream, v1 ? kHeaderV1 : v3 ? kHeaderV3 : kHeaderV2);
     Connections.save(stream);
     stream.WriteInt32(countOf(Rods.size()));
     for (const auto& rod : Rods) rod->WriteToStream(stream);
@@ -173,14 +280,15 @@ void TLinkage::SaveToFile(const std::string& FileName) const {
         stream.WriteInt32(static_cast<int32_t>(MotionType));
         stream.WriteInt32(static_cast<int32_t>(BindPolicy));
     }
-    assert(stream.Bytes().size() == size);
+    if (v3) writeMechanics(stream, *this);
+    assert(v3 || stream.Bytes().size() == size);
     WriteFileReplacing(FileName, stream.Bytes().data(), stream.Bytes().size());
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {
     TFileStream stream = TFileStream::OpenRead(FileName);
     const std::string header = ReadString(stream);
-    if (header != kHeaderV1 && header != kHeaderV2) return false;
+    if (header != kHeaderV1 && header != kHeaderV2 && header != kHeaderV3) return false;
 
     TConnections joints;
     joints.load(stream);
@@ -195,12 +303,14 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
     }
     TMotionType motionType = TMotionType::FourBarStages;
     TBindPolicy bindPolicy = TBindPolicy::Stretch;
-    if (header == kHeaderV2) {
+    if (header != kHeaderV1) {
         const int32_t motion = stream.ReadInt32();
         const int32_t onBind = stream.ReadInt32();
         motionType = motionTypeOf(motion, FileName);
         bindPolicy = bindPolicyOf(onBind, FileName);
     }
+    TMechanics mechanics;
+    if (header == kHeaderV3) readMechanics(stream, FileName, mechanics, rods);
     // Bytes after the last field are ignored. Everything read: the new joints and rods replace the old, and
     // nothing may keep pointing at the joints and rods released with them.
     endDrag();
@@ -208,6 +318,7 @@ bool TLinkage::LoadFromFile(const std::string& FileName) {
     Rods = std::move(rods);
     MotionType = motionType;
     BindPolicy = bindPolicy;
+    Mechanics = std::move(mechanics);
     ShapeChanged();
     Invalidate();
     return true;

@@ -153,6 +153,7 @@ void SwapContent(TLinkage& Linkage, TLinkageContent& Content) {
     std::swap(Linkage.Connections, Content.Connections);
     std::swap(Linkage.MotionType, Content.MotionType);
     std::swap(Linkage.BindPolicy, Content.BindPolicy);
+    std::swap(Linkage.Mechanics, Content.Mechanics);
     Linkage.ShapeChanged();
     Linkage.Invalidate();
 }

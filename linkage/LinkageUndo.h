@@ -92,12 +92,13 @@ private:
     std::unordered_set<int> NotedRods_;
 };
 
-/// Everything a load or a rebuild replaces: the joints, the rods and the motion setting.
+/// Everything a load or a rebuild replaces: the joints, the rods, the motion setting and the mechanics.
 struct TLinkageContent {
     std::vector<std::unique_ptr<TRod>> Rods;
     TConnections Connections;
     TMotionType MotionType = TMotionType::FourBarStages;
     TBindPolicy BindPolicy = TBindPolicy::Stretch;
+    TMechanics Mechanics;
 };
 
 /// Exchanges Linkage's content with Content (moves only), changing its shape, and asks the view to

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
+#include "linkage/Mechanics.h"
 #include "linkage/Names.h"
 
 class TStream;
@@ -42,6 +43,7 @@ public:
     std::vector<TShortName> Connections;
     std::unique_ptr<TForce> Force;  ///< never null
     int32_t Width = 0;
+    TRodMechanics Mechanics;  ///< its mass, centre of mass and inertia (none in an older file)
 
     void WriteToStream(TStream& Stream) const;
     void ReadFromStream(TStream& Stream);

@@ -101,12 +101,13 @@ py::list synthFunction(const py::object& Pairs, const py::object& Ground) {
         r = SynthesizeFunction(pairs, options);
     }
     py::dict d;
-    d["linkage"] = wrap(BuildFunctionLinkage(r.Design));
+    d["linkage"] = wrap(BuildFourBarLinkage(r.Design));
     d["error"] = LongDouble(r.MaxPairErrorDeg);
     d["coupler"] = LongDouble(r.Design.Coupler);
     d["crank"] = LongDouble(r.Design.Crank);
     d["grashof"] = std::string(GrashofName(r.Grashof));
     d["ground"] = LongDouble(PointDistance(r.Design.CrankPivot, r.Design.RockerPivot));
+    d["linkRatio"] = LongDouble(LinkRatio(LengthsOf(r.Design)));
     d["maxErrorDeg"] = LongDouble(r.MaxPairErrorDeg);
     py::list each;
     for (size_t i = 0; i < pairs.size(); ++i) {

@@ -127,22 +127,11 @@ __attribute__((target_clones("avx2", "default"))) void placeSamples(
     size_t N, double* __restrict Ax, double* __restrict Ay, double* __restrict Bx, double* __restrict By,
     double* __restrict H, double* __restrict Ex, double* __restrict Ey, double* __restrict Ux, double* __restrict Uy,
     double* __restrict Px, double* __restrict Py) {
-    const double a = D.a, b = D.b, c = D.c, sigma = D.branch;
-    const double bb = b * b, difference = b * b - c * c, invB = 1 / b;
+    const TFourBarShapeOf<double> shape{D.A0x, D.A0y, D.B0x, D.B0y, D.a, D.b, D.c, Along, Across, D.branch};
     for (size_t i = 0; i < N; ++i) {
-        const double x = D.A0x + a * Cos[i], y = D.A0y + a * Sin[i];
-        const double dx = D.B0x - x, dy = D.B0y - y;
-        const double d2 = dx * dx + dy * dy;
-        const double invD = 1 / std::sqrt(d2);
-        const double m = (d2 + difference) * 0.5 * invD;
-        const double h = std::sqrt(std::max(bb - m * m, 0.0));
-        const double e = dx * invD, f = dy * invD;
-        const double s = sigma * h;
-        // (f, -e) is the direction from A to B0 turned anticlockwise on the screen.
-        const double u = (m * e + s * f) * invB, v = (m * f - s * e) * invB;
-        Ax[i] = x, Ay[i] = y, H[i] = h, Ex[i] = e, Ey[i] = f, Ux[i] = u, Uy[i] = v;
-        Bx[i] = x + b * u, By[i] = y + b * v;
-        Px[i] = x + Along * u - Across * v, Py[i] = y + Along * v + Across * u;
+        const TFourBarPlace<double> p = FourBarPose(shape, Cos[i], Sin[i]);
+        Ax[i] = p.Ax, Ay[i] = p.Ay, H[i] = p.H, Ex[i] = p.Ex, Ey[i] = p.Ey, Ux[i] = p.Ux, Uy[i] = p.Uy;
+        Bx[i] = p.Bx, By[i] = p.By, Px[i] = p.Px, Py[i] = p.Py;
     }
 }
 
@@ -151,6 +140,7 @@ __attribute__((target_clones("avx2", "default"))) void placeSamples(
 TCouplerCurve::TCouplerCurve(const TCurveProblem& Problem)
     : Problem_(Problem), CosMin_(std::cos(Problem.MinTransmission)) {
     degreeTable();
+    Error_.Measure = Problem.Measure;
 }
 
 double TCouplerCurve::sample(const TFourBarShape& D, double Along, double Across, bool& Turns) {
@@ -223,10 +213,13 @@ double TCouplerCurve::Evaluate(const double* X, double Cutoff) {
     const double violation = sample(d, along, across, turns);
     if (violation > 0) return kPenalty * (1 + violation);
     const TTargetOrder order = Problem_.Ordered ? TTargetOrder::EitherWay : TTargetOrder::Any;
-    const double cut = Cutoff < kPenalty ? Cutoff * Cutoff : std::numeric_limits<double>::infinity();
+    // The root mean square distance from the sum of squares, so that both measures are lengths.
+    const double count =
+        Problem_.Measure == TErrorMeasure::SumOfSquares ? static_cast<double>(Problem_.Targets.size()) : 1;
+    const double cut = Cutoff < kPenalty ? Cutoff * Cutoff * count : std::numeric_limits<double>::infinity();
     const double squared =
         Error_.Squared(Px_.data(), Py_.data(), Degrees_.size(), turns, Problem_.Targets, order, cut, &LastReversed_);
-    return std::sqrt(squared);
+    return std::sqrt(squared / count);
 }
 
 TFourBarDesign TCouplerCurve::Design(const double* X) {
@@ -251,19 +244,26 @@ TFourBarDesign TCouplerCurve::Design(const double* X) {
         if (d2 < best) best = d2, nearest = i;
     }
     design.StartDegrees = Degrees_.empty() ? 0 : Degrees_[nearest];
+    if (!Problem_.Turns.empty()) {
+        // Prescribed timing: the crank starts at the first target's angle and turns its own way.
+        const extended start = RadiansToDegrees(static_cast<extended>(X[SearchDim::Start]));
+        design.StartDegrees = start - 360 * std::floor(start / 360);
+        design.Direction = X[SearchDim::Turn] < 0 ? -1 : 1;
+    }
     return design;
 }
 
 TTimedFit::TTimedFit(const TCurveProblem& Problem) : Problem_(Problem), CosMin_(std::cos(Problem.MinTransmission)) {
     const size_t n = Problem.Targets.size();
-    Dims_ = TimedDim::Places + (Problem.Ordered ? n + 1 : n);
+    const bool timed = !Problem.Turns.empty();
+    Dims_ = TimedDim::Places + (timed ? 1 : Problem.Ordered ? n + 1 : n);
     Low_.assign(Dims_, 0);
     High_.assign(Dims_, 1);
     for (int j = 0; j <= SearchDim::Rocker; ++j) Low_[j] = Problem.Low[j], High_[j] = Problem.High[j];
     for (int j : {TimedDim::Branch, TimedDim::Side, TimedDim::Direction}) Low_[j] = -1, High_[j] = 1;
     if (Problem.FullTurn) Low_[TimedDim::Side] = High_[TimedDim::Side] = 0;
     if (!Problem.Ordered) Low_[TimedDim::Direction] = High_[TimedDim::Direction] = 0;
-    if (Problem.Ordered)
+    if (Problem.Ordered && !timed)
         for (size_t j = TimedDim::Places; j < Dims_; ++j) Low_[j] = kMinGap;
     const size_t m = Problem.Targets.size();
     for (std::vector<double>* v : {&Theta_, &Ax_, &Ay_, &Ux_, &Uy_}) v->resize(m);
@@ -276,8 +276,22 @@ bool TTimedFit::fit(const double* X, double& Violation, double& Along, double& A
     if (Violation > 0) return false;
     const size_t m = Problem_.Targets.size();
     const double* places = X + TimedDim::Places;
-    // The targets' shares of the swing: in order, the running sum of the gaps; in any order, each its own.
-    if (Problem_.Ordered) {
+    const double span = swing.To - swing.From;
+    const double end = swing.Turns ? 0 : kSwingEnd;
+    if (!Problem_.Turns.empty()) {
+        // Prescribed timing: the first target's place, the others their turns on, the way the crank turns.
+        const double way = X[TimedDim::Direction] < 0 ? -1 : 1;
+        const double first = swing.From + span * (end + (1 - 2 * end) * places[0]);
+        double beyond = 0;
+        for (size_t i = 0; i < m; ++i) {
+            Theta_[i] = first + way * Problem_.Turns[i];
+            if (!swing.Turns) beyond = std::max({beyond, Theta_[i] - swing.To, swing.From - Theta_[i]});
+        }
+        if (beyond > 0) {
+            Violation = 1 + beyond;
+            return false;
+        }
+    } else if (Problem_.Ordered) {
         double total = 0;
         for (size_t i = 0; i <= m; ++i) total += places[i];
         double run = 0;
@@ -285,28 +299,20 @@ bool TTimedFit::fit(const double* X, double& Violation, double& Along, double& A
     } else {
         for (size_t i = 0; i < m; ++i) Theta_[i] = places[i];
     }
-    const double span = swing.To - swing.From;
-    const double end = swing.Turns ? 0 : kSwingEnd;
     const bool back = Problem_.Ordered && X[TimedDim::Direction] < 0;
-    for (size_t i = 0; i < m; ++i) {
+    for (size_t i = 0; i < m && Problem_.Turns.empty(); ++i) {
         const double share = end + (1 - 2 * end) * Theta_[i];
         Theta_[i] = back ? swing.To - span * share : swing.From + span * share;
     }
     // The poses at those angles, and the coupler point that brings P nearest the targets on average:
     // P_i = A_i + along u_i + across n_i with u_i, n_i orthonormal, so each is the mean projection.
-    const double b = d.b, c = d.c, bb = b * b, difference = b * b - c * c, invB = 1 / b, sigma = d.branch;
+    const TFourBarShapeOf<double> shape{d.A0x, d.A0y, d.B0x, d.B0y, d.a, d.b, d.c, 0, 0, d.branch};
     double sumAlong = 0, sumAcross = 0;
     for (size_t i = 0; i < m; ++i) {
-        const double x = d.A0x + d.a * std::cos(Theta_[i]), y = d.A0y + d.a * std::sin(Theta_[i]);
-        const double dx = d.B0x - x, dy = d.B0y - y;
-        const double d2 = dx * dx + dy * dy;
-        const double invD = 1 / std::sqrt(d2);
-        const double mm = (d2 + difference) * 0.5 * invD;
-        const double h = std::sqrt(std::max(bb - mm * mm, 0.0));
-        const double e = dx * invD, f = dy * invD, s = sigma * h;
-        const double u = (mm * e + s * f) * invB, v = (mm * f - s * e) * invB;
-        Ax_[i] = x, Ay_[i] = y, Ux_[i] = u, Uy_[i] = v;
-        const double tx = Problem_.Targets[i].X - x, ty = Problem_.Targets[i].Y - y;
+        const TFourBarPlace<double> p = FourBarPose(shape, std::cos(Theta_[i]), std::sin(Theta_[i]));
+        const double u = p.Ux, v = p.Uy;
+        Ax_[i] = p.Ax, Ay_[i] = p.Ay, Ux_[i] = u, Uy_[i] = v;
+        const double tx = Problem_.Targets[i].X - p.Ax, ty = Problem_.Targets[i].Y - p.Ay;
         sumAlong += tx * u + ty * v;
         sumAcross += -tx * v + ty * u;
     }
@@ -338,4 +344,6 @@ void TTimedFit::ToDesignSpace(const double* X, double* Design) {
     Design[SearchDim::Across] = std::clamp(across, Problem_.Low[SearchDim::Across], Problem_.High[SearchDim::Across]);
     Design[SearchDim::Branch] = X[TimedDim::Branch] < 0 ? -1 : 1;
     Design[SearchDim::Side] = X[TimedDim::Side] < 0 ? -1 : 1;
+    Design[SearchDim::Start] = Theta_.empty() ? 0 : Theta_[0];
+    Design[SearchDim::Turn] = X[TimedDim::Direction] < 0 ? -1 : 1;
 }

@@ -24,7 +24,9 @@ inline constexpr int Crank = 4, Coupler = 5, Rocker = 6, Along = 7, Across = 8;
 inline constexpr int Branch = 9;
 /// For a crank that rocks with two separate swings (one each side of the ground line): the sign picks one.
 inline constexpr int Side = 10;
-inline constexpr int Count = 11;
+/// With prescribed timing: the crank's angle at the first target (radians), and the way it turns (the sign).
+inline constexpr int Start = 11, Turn = 12;
+inline constexpr int Count = 13;
 }  // namespace SearchDim
 
 /// What the search looks for, in the search's coordinates.
@@ -34,6 +36,11 @@ struct TCurveProblem {
     bool FullTurn = false;
     double MinTransmission = 0;  ///< radians
     double MaxLengthRatio = 10;
+    /// The curve's error: the largest distance, or the root mean square distance (from the sum of squares).
+    TErrorMeasure Measure = TErrorMeasure::MaxDistance;
+    /// Prescribed timing: the crank's turn (radians, at least 0) from the first target to each, one per
+    /// target; empty when the targets' crank angles are free.
+    std::vector<double> Turns;
     std::array<double, SearchDim::Count> Low{};  ///< the design space's box
     std::array<double, SearchDim::Count> High{};
 };
@@ -85,7 +92,8 @@ private:
 namespace TimedDim {
 inline constexpr int Branch = 7, Side = 8, Direction = 9;
 /// From here one value per target (its place along the swing, for any order) or, in order, the N + 1
-/// gaps before, between and after the targets, each a share of the swing.
+/// gaps before, between and after the targets, each a share of the swing; with prescribed timing one
+/// value, the first target's place (the others follow by their turns).
 inline constexpr int Places = 10;
 }  // namespace TimedDim
 

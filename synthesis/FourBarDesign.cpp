@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "motion/Motion.h"
 
@@ -10,24 +11,22 @@ TFourBarLengths LengthsOf(const TFourBarDesign& D) {
     return {PointDistance(D.CrankPivot, D.RockerPivot), D.Crank, D.Coupler, D.Rocker};
 }
 
+TFourBarShapeOf<extended> ShapeOf(const TFourBarDesign& D) {
+    return {D.CrankPivot.X, D.CrankPivot.Y, D.RockerPivot.X, D.RockerPivot.Y, D.Crank,
+            D.Coupler,      D.Rocker,       D.Along,         D.Across,        D.Branch >= 0 ? 1 : -1};
+}
+
+extended LinkRatio(const TFourBarLengths& L) {
+    const extended g = std::fabs(L.Ground), a = std::fabs(L.Crank), b = std::fabs(L.Coupler), c = std::fabs(L.Rocker);
+    const extended shortest = std::min({g, a, b, c}), longest = std::max({g, a, b, c});
+    return shortest > 0 ? longest / shortest : std::numeric_limits<extended>::infinity();
+}
+
 std::optional<TFourBarPose> PoseAt(const TFourBarDesign& D, extended CrankAngle) {
-    TFourBarPose pose;
-    const TFloatPoint a{D.CrankPivot.X + D.Crank * std::cos(CrankAngle),
-                        D.CrankPivot.Y + D.Crank * std::sin(CrankAngle)};
-    pose.CrankPin = a;
-    const extended dx = D.RockerPivot.X - a.X, dy = D.RockerPivot.Y - a.Y;
-    const extended d = std::sqrt(dx * dx + dy * dy);
-    const extended b = D.Coupler, c = D.Rocker;
-    if (!(d < b + c) || d + std::min(b, c) <= std::max(b, c)) return std::nullopt;
-    const extended m = (d * d + b * b - c * c) / (2 * d);
-    const extended h = std::sqrt(std::max(b * b - m * m, 0.0L));
-    const extended ex = dx / d, ey = dy / d;
-    // (ey, -ex) is the direction from A to B0 turned anticlockwise on the screen.
-    const extended side = D.Branch >= 0 ? h : -h;
-    pose.RockerPin = {a.X + m * ex + side * ey, a.Y + m * ey - side * ex};
-    const extended ux = (pose.RockerPin.X - a.X) / b, uy = (pose.RockerPin.Y - a.Y) / b;
-    pose.CouplerPoint = {a.X + D.Along * ux - D.Across * uy, a.Y + D.Along * uy + D.Across * ux};
-    return pose;
+    const TFourBarShapeOf<extended> shape = ShapeOf(D);
+    const TFourBarPlace<extended> p = FourBarPose<extended>(shape, std::cos(CrankAngle), std::sin(CrankAngle));
+    if (!Closes(shape, p)) return std::nullopt;
+    return TFourBarPose{{p.Ax, p.Ay}, {p.Bx, p.By}, {p.Px, p.Py}};
 }
 
 std::unique_ptr<TLinkage> BuildFourBarLinkage(const TFourBarDesign& D) {
@@ -39,14 +38,20 @@ std::unique_ptr<TLinkage> BuildFourBarLinkage(const TFourBarDesign& D) {
     L->AddConnection(kCrankPivotName, D.CrankPivot, JointKind::Fixed, clMaroon);
     L->AddConnection(kRockerPivotName, D.RockerPivot, JointKind::Fixed, clMaroon);
     L->AddConnection(kCrankPinName, pose->CrankPin, JointKind::Moving, clLime);
-    L->AddConnection(kRockerPinName, pose->RockerPin, JointKind::Moving, clTeal);
-    L->AddConnection(kCouplerPointName, pose->CouplerPoint, JointKind::Traced, clPurple);
+    // Without a coupler point (function generation) the rocker's angle is what counts: its pin is traced.
+    if (D.HasCouplerPoint) {
+        L->AddConnection(kRockerPinName, pose->RockerPin, JointKind::Moving, clTeal);
+        L->AddConnection(kCouplerPointName, pose->CouplerPoint, JointKind::Traced, clPurple);
+    } else {
+        L->AddConnection(kRockerPinName, pose->RockerPin, JointKind::Traced, clPurple);
+    }
 
     TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kCrankPivotName, kCrankPinName}, clRed);
     crank.Force->Kind = DriveKind::Crank;
     crank.Force->StepDegrees = D.Direction < 0 ? -1 : 1;
     crank.Force->Magnitude = 1;
-    if (D.Across == 0) {
+    const bool triangle = D.HasCouplerPoint && D.Across != 0;
+    if (D.HasCouplerPoint && D.Across == 0) {
         // The point on the coupler's line: one rod through the three joints, in their order along it,
         // so that the bar is drawn over all three.
         std::array<std::pair<extended, const char*>, 3> along{
@@ -59,7 +64,7 @@ std::unique_ptr<TLinkage> BuildFourBarLinkage(const TFourBarDesign& D) {
         L->AddRod("Coupler", pose->CrankPin, pose->RockerPin, {kCrankPinName, kRockerPinName}, clBlue);
     }
     L->AddRod("Rocker", D.RockerPivot, pose->RockerPin, {kRockerPivotName, kRockerPinName}, clGreen);
-    if (D.Across != 0) {
+    if (triangle) {
         L->AddRod("CouplerA", pose->CrankPin, pose->CouplerPoint, {kCrankPinName, kCouplerPointName}, clBlue);
         L->AddRod("CouplerB", pose->RockerPin, pose->CouplerPoint, {kRockerPinName, kCouplerPointName}, clBlue);
     }
@@ -137,6 +142,7 @@ TTracedPath TraceCouplerPoint(const TFourBarDesign& D) {
         path.Points.push_back(at[k]->P);
         path.CrankPins.push_back(at[k]->A);
         path.RockerPins.push_back(at[k]->B);
+        path.Degrees.push_back(k);
     }
     path.Closed = closed;
     path.Consistent = true;

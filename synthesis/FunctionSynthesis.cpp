@@ -49,18 +49,6 @@ extended wrapDifference(extended D) {
     return w;
 }
 
-/// The crank pin and rocker pin at the input angle, on the design's branch: the pose of the four-bar it is.
-std::optional<TFourBarPose> poseAt(const TFunctionDesign& D, extended InputDeg) {
-    TFourBarDesign four;
-    four.CrankPivot = D.CrankPivot;
-    four.RockerPivot = D.RockerPivot;
-    four.Crank = D.Crank;
-    four.Coupler = D.Coupler;
-    four.Rocker = D.Rocker;
-    four.Branch = D.Branch;
-    return PoseAt(four, DegreesToRadians(InputDeg));
-}
-
 }  // namespace
 
 TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs,
@@ -135,7 +123,7 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     // (|b - c|, b + c); its extremes lie at the ends or where the crank points along the ground.
     extended low = Pairs[0].InputDeg, high = low;
     for (const TAnglePair& p : Pairs) low = std::min(low, p.InputDeg), high = std::max(high, p.InputDeg);
-    design.StartDeg = low;
+    design.StartDegrees = low;
     auto distance2 = [&](extended Deg) {
         return ground * ground + a * a + 2 * ground * a * std::cos(DegreesToRadians(Deg));
     };
@@ -159,28 +147,9 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
 }
 
 std::optional<extended> FunctionOutputDeg(const TFunctionDesign& D, extended InputDeg) {
-    const std::optional<TFourBarPose> pose = poseAt(D, InputDeg);
+    const std::optional<TFourBarPose> pose = PoseAt(D, DegreesToRadians(InputDeg));
     if (!pose) return std::nullopt;
     return RadiansToDegrees(std::atan2(pose->RockerPin.Y - D.RockerPivot.Y, pose->RockerPin.X - D.RockerPivot.X));
-}
-
-std::unique_ptr<TLinkage> BuildFunctionLinkage(const TFunctionDesign& D) {
-    const std::optional<TFourBarPose> pose = poseAt(D, D.StartDeg);
-    if (!pose) return nullptr;
-    auto L = std::make_unique<TLinkage>();
-    L->MotionType = TMotionType::General;
-    L->BindPolicy = TBindPolicy::Reverse;
-    L->AddConnection(kFunctionCrankPivot, D.CrankPivot, JointKind::Fixed, clMaroon);
-    L->AddConnection(kFunctionRockerPivot, D.RockerPivot, JointKind::Fixed, clMaroon);
-    L->AddConnection(kFunctionCrankPin, pose->CrankPin, JointKind::Moving, clLime);
-    L->AddConnection(kFunctionRockerPin, pose->RockerPin, JointKind::Traced, clPurple);
-    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kFunctionCrankPivot, kFunctionCrankPin}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
-    crank.Force->Magnitude = 1;
-    L->AddRod("Coupler", pose->CrankPin, pose->RockerPin, {kFunctionCrankPin, kFunctionRockerPin}, clBlue);
-    L->AddRod("Rocker", D.RockerPivot, pose->RockerPin, {kFunctionRockerPivot, kFunctionRockerPin}, clGreen);
-    return L;
 }
 
 std::vector<extended> ChebyshevPoints(extended X0, extended X1, int Count) {

@@ -17,6 +17,7 @@
 
 #include "analysis/FourBarAnalysis.h"
 #include "linkage/Linkage.h"
+#include "synthesis/FourBarDesign.h"
 #include "synthesis/SynthesisError.h"
 
 /// One precision point: the crank's angle and the rocker's angle wanted there, degrees.
@@ -32,16 +33,11 @@ struct TFunctionSynthesisOptions {
     TFloatPoint RockerPivot{180, 260};
 };
 
-/// The four-bar that Freudenstein's equation gives.
-struct TFunctionDesign {
-    TFloatPoint CrankPivot;   ///< A0
-    TFloatPoint RockerPivot;  ///< B0
-    extended Crank = 0, Coupler = 0, Rocker = 0;
-    /// Which crossing of the circles about A (radius Coupler) and B0 (radius Rocker) B takes, as in
-    /// TFourBarDesign: +1 towards B0 turned anticlockwise on the screen, seen from A.
-    int Branch = 1;
-    /// The crank's angle when the linkage is built: the smallest precision input, degrees.
-    extended StartDeg = 0;
+/// The four-bar that Freudenstein's equation gives: a four-bar design without a coupler point (its rocker
+/// pin is the traced joint), starting at the smallest precision input (StartDegrees), with the equation's
+/// constants.
+struct TFunctionDesign : TFourBarDesign {
+    TFunctionDesign() { HasCouplerPoint = false; }
     extended K1 = 0, K2 = 0, K3 = 0;
 };
 
@@ -52,6 +48,10 @@ struct TFunctionSynthesisResult {
     std::vector<extended> PairErrorsDeg;
     extended MaxPairErrorDeg = 0;
 };
+
+/// A four-bar whose longest link is more than this many times its shortest is hard to build: it is
+/// warned of.
+inline constexpr extended kLinkRatioWarning = 10;
 
 /// Fewest and most precision pairs.
 inline constexpr size_t kMinFunctionPairs = 3;
@@ -68,17 +68,14 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
 /// branch; nothing where the coupler and rocker cannot meet.
 std::optional<extended> FunctionOutputDeg(const TFunctionDesign& Design, extended InputDeg);
 
-/// The joint names of the linkage BuildFunctionLinkage makes: A0, B0 fixed, A the crank pin, B the
-/// rocker pin (traced).
-inline constexpr const char* kFunctionCrankPivot = "A0";
-inline constexpr const char* kFunctionRockerPivot = "B0";
-inline constexpr const char* kFunctionCrankPin = "A";
-inline constexpr const char* kFunctionRockerPin = "B";
-
-/// The general linkage at StartDeg: crank "Crank" (A0, A; drive kind 1, one degree a step), coupler
-/// "Coupler" (A, B), rocker "Rocker" (B0, B), B traced; bind policy Reverse (the crank rocks when it
-/// cannot turn fully). Nothing when the design does not close at its start.
-std::unique_ptr<TLinkage> BuildFunctionLinkage(const TFunctionDesign& Design);
+/// The joint names of the linkage BuildFourBarLinkage makes of a function design: A0, B0 fixed, A the
+/// crank pin, B the rocker pin (traced). Its crank "Crank" (A0, A; drive kind 1, one degree a step),
+/// coupler "Coupler" (A, B), rocker "Rocker" (B0, B); bind policy Reverse (the crank rocks when it cannot
+/// turn fully).
+inline constexpr const char* kFunctionCrankPivot = kCrankPivotName;
+inline constexpr const char* kFunctionRockerPivot = kRockerPivotName;
+inline constexpr const char* kFunctionCrankPin = kCrankPinName;
+inline constexpr const char* kFunctionRockerPin = kRockerPinName;
 
 /// Chebyshev spacing of Count precision points on [X0, X1]:
 /// x_j = (X0 + X1)/2 - (X1 - X0)/2 cos((2j - 1) pi / (2 Count)), j = 1..Count.

@@ -13,6 +13,7 @@
 
 #include "analysis/FourBarAnalysis.h"
 #include "synthesis/FourBarDesign.h"
+#include "synthesis/PathError.h"
 #include "synthesis/SynthesisError.h"
 
 /// A box of the model plane.
@@ -37,7 +38,16 @@ struct TPathSynthesisOptions {
     std::optional<TPlaneBox> PivotBounds;
     /// The longest of ground, crank, coupler and rocker at most this many times the shortest.
     extended MaxLengthRatio = 10;
-    /// A candidate counts when its error is at most this fraction of the targets' extent.
+    /// Prescribed timing: the crank's turn in degrees, in its own direction, from the first target to each
+    /// (one per target, each from the first's to less than a turn more; the first's is usually 0): the
+    /// coupler point meets target i when the crank has turned TurnsDeg[i] - TurnsDeg[0]. Empty: free.
+    /// Implies Ordered.
+    std::vector<extended> TurnsDeg;
+    /// What the search minimises and the candidates are ranked by: the largest distance from a target to
+    /// the path, or the sum of the squared distances.
+    TErrorMeasure Objective = TErrorMeasure::MaxDistance;
+    /// A candidate counts when its largest distance (with the sum of squares: its root mean square distance)
+    /// is at most this fraction of the targets' extent.
     extended Tolerance = 0.01L;
     /// How many distinct candidates to give, best first.
     int Count = 5;
@@ -56,9 +66,14 @@ struct TPathSynthesisOptions {
 /// One four-bar found.
 struct TPathCandidate {
     TFourBarDesign Design;
-    /// The largest distance from a target to the polyline through the coupler point's exact positions at
-    /// the whole-degree crank angles the general motion visits (with an order, as TPathError places them).
+    /// The chosen objective's value: MaxDistance or SumOfSquares.
     extended Error = 0;
+    /// The largest distance from a target to the path the coupler point traces: the positions the general
+    /// motion visits at whole-degree crank angles, and between two of them the coupler curve itself (with
+    /// an order, as TPathError places the targets).
+    extended MaxDistance = 0;
+    /// The sum of the squared distances from the targets to the same path (its own best placement).
+    extended SumOfSquares = 0;
     TGrashofClass Grashof = TGrashofClass::Degenerate;
     /// The smallest transmission angle over the motion, degrees (for a crank that turns fully, over the
     /// whole turn, by the law of cosines; for a rocking crank, at the steps the motion takes).
@@ -79,11 +94,11 @@ using TPathSynthesisProgressSink = std::function<void(const TPathSynthesisProgre
 struct TPathSynthesisResult {
     /// The distinct candidates within the tolerance, best first, at most Count; empty when none was found.
     std::vector<TPathCandidate> Candidates;
-    /// The smallest checked error of any candidate the bounds allow (infinite when the search found none
-    /// at all), also when it is above the tolerance.
+    /// The smallest checked error (the objective's) of any candidate the bounds allow (infinite when the
+    /// search found none at all), also when it is above the tolerance.
     extended BestError = 0;
     extended Extent = 0;     ///< the targets' extent
-    extended Tolerance = 0;  ///< the largest error that counts, model units
+    extended Tolerance = 0;  ///< the largest (or root mean square) distance that counts, model units
     long long Evaluations = 0;
     double Seconds = 0;
     bool Cancelled = false;  ///< the cancel flag stopped the search; the candidates are the best so far
@@ -92,17 +107,17 @@ struct TPathSynthesisResult {
 
 /// The most and fewest targets path generation takes.
 inline constexpr size_t kMinPathTargets = 3;
-inline constexpr size_t kMaxPathTargets = 20;
+inline constexpr size_t kMaxPathTargets = 500;
 
 /// Looks for four-bars whose coupler point passes through Targets (model plane). Cancel, when given, is
 /// read often; setting it stops the search soon with the best found so far. Throws TSynthesisError for
-/// fewer than 3 or more than 20 targets, targets that are not finite or all at one place, or options
+/// fewer than 3 or more than 500 targets, targets that are not finite or all at one place, or options
 /// out of range (a transmission angle outside [0, 90), a ratio below 1, a count below 1, an empty box).
 TPathSynthesisResult SynthesizePath(const std::vector<TFloatPoint>& Targets, const TPathSynthesisOptions& Options,
                                     const std::atomic<bool>* Cancel = nullptr,
                                     const TPathSynthesisProgressSink& Progress = {});
 
-/// The check behind a candidate's Error: TraceCouplerPoint, then the error of that path against the
+/// The check behind a candidate's MaxDistance: TraceCouplerPoint, then the error of that path against the
 /// targets (ordered along the motion's direction when the crank turns fully, either way when it rocks).
 /// Nothing when the motion does not repeat itself.
 std::optional<extended> TracedPathError(const TFourBarDesign& Design, const std::vector<TFloatPoint>& Targets,

@@ -212,10 +212,16 @@ void writeJoint(TJsonWriter& W, const TConnection& C) {
     W.EndObject();
 }
 
-void writeRod(TJsonWriter& W, const TRod& R) {
+// A rod's members in name order; those of the mechanics when the linkage has any (a centre and an inertia
+// only when given: the defaults follow the rod and its length).
+void writeRod(TJsonWriter& W, const TRod& R, bool Mechanics) {
     W.BeginObject();
     W.Key("angle");
     W.Real(R.Angle);
+    if (Mechanics && R.Mechanics.HasCentre) {
+        W.Key("centre");
+        writePoint(W, R.Mechanics.CentreAt(R.P1, R.P2));
+    }
     W.Key("color");
     W.Integer(R.Color);
     W.Key("connections");
@@ -231,8 +237,16 @@ void writeRod(TJsonWriter& W, const TRod& R) {
     W.Key("step");
     W.Integer(R.Force->StepDegrees);
     W.EndObject();
+    if (Mechanics && R.Mechanics.HasInertia) {
+        W.Key("inertia");
+        W.Real(R.Mechanics.Inertia);
+    }
     W.Key("length");
     W.Real(R.Length);
+    if (Mechanics) {
+        W.Key("mass");
+        W.Real(R.Mechanics.Mass);
+    }
     W.Key("name");
     W.String(R.Name);
     W.Key("p1");
@@ -243,12 +257,43 @@ void writeRod(TJsonWriter& W, const TRod& R) {
     W.Integer(R.Width);
     W.EndObject();
 }
+void writeMechanics(TJsonWriter& W, const TMechanics& M) {
+    W.BeginObject();
+    W.Key("gravity");
+    writePoint(W, M.Gravity);
+    W.Key("lengthUnit");
+    W.String(LengthUnitName(M.LengthUnit));
+    W.Key("loads");
+    W.BeginArray();
+    for (const TLoad& load : M.Loads) {
+        W.BeginObject();
+        if (load.Kind == TLoadKind::Force) {
+            W.Key("force");
+            writePoint(W, load.Force);
+            W.Key("joint");
+            W.String(load.Target);
+        } else {
+            W.Key("rod");
+            W.String(load.Target);
+            W.Key("torque");
+            W.Real(load.Torque);
+        }
+        W.EndObject();
+    }
+    W.EndArray();
+    W.Key("modelUnit");
+    W.Real(M.ModelUnit);
+    W.Key("rpm");
+    W.Real(M.Rpm);
+    W.EndObject();
+}
 }  // namespace
 
 void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector<std::string>& Messages,
                       const std::vector<TJsonMember>& Extra, bool Compact) {
     TJsonWriter w(Out, Compact);
-    const TJsonMember own[] = {
+    const bool mechanics = Linkage.HasMechanics();
+    std::vector<TJsonMember> own = {
         {"joints",
          [&](TJsonWriter& W) {
              W.BeginArray();
@@ -273,10 +318,11 @@ void WriteLinkageJson(std::FILE* Out, const TLinkage& Linkage, const std::vector
         {"rods",
          [&](TJsonWriter& W) {
              W.BeginArray();
-             for (const auto& rod : Linkage.Rods) writeRod(W, *rod);
+             for (const auto& rod : Linkage.Rods) writeRod(W, *rod, mechanics);
              W.EndArray();
          }},
     };
+    if (mechanics) own.push_back({"mechanics", [&](TJsonWriter& W) { writeMechanics(W, Linkage.Mechanics); }});
     // Every member in name order, the caller's among the linkage's own; of members of one name the first
     // stays, the linkage's own before any of the caller's.
     std::vector<const TJsonMember*> members;

@@ -62,7 +62,8 @@ struct TJsonMember {
     std::function<void(TJsonWriter&)> Write;
 };
 
-/// Writes {"joints": [...], "messages": [...], "motion": {...}, "rods": [...]} with the members of Extra
+/// Writes {"joints": [...], "messages": [...], "motion": {...}, "rods": [...]}, and "mechanics": {...} (with
+/// the rods' "mass", and "centre" and "inertia" where given) when the linkage has any, with the members of Extra
 /// among them, to Out: joints in list order, rods in order, reals exact (shortest round-trip form), names with their
 /// bytes taken as Latin-1. Members of each object in name order (of Extra's, one named as a member of the
 /// linkage's own is left out). Throws std::runtime_error when Out does not take it.

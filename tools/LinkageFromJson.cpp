@@ -227,6 +227,20 @@ std::unique_ptr<TRod> readRod(const TJsonValue& V, const std::string& Path, cons
     rod->Width = 8;
     if (const TJsonValue* width = m.Optional("width"))
         rod->Width = static_cast<int32_t>(integerOf(*width, m.Member("width"), kInt32Min, kInt32Max));
+    TRodMechanics& mechanics = rod->Mechanics;
+    if (const TJsonValue* mass = m.Optional("mass")) {
+        mechanics.Mass = realOf(*mass, m.Member("mass"));
+        if (const std::string problem = MassProblem(mechanics.Mass); !problem.empty())
+            throw fault(*mass, m.Member("mass") + ": " + problem);
+    }
+    if (const TJsonValue* centre = m.Optional("centre"))
+        mechanics.SetCentre(pointOf(*centre, m.Member("centre")), rod->P1, rod->P2);
+    if (const TJsonValue* inertia = m.Optional("inertia")) {
+        mechanics.HasInertia = true;
+        mechanics.Inertia = realOf(*inertia, m.Member("inertia"));
+        if (const std::string problem = InertiaProblem(mechanics.Inertia); !problem.empty())
+            throw fault(*inertia, m.Member("inertia") + ": " + problem);
+    }
     m.NoOthers();
     return rod;
 }
@@ -248,6 +262,55 @@ void readMotion(const TJsonValue& V, TLinkage& Linkage) {
     m.NoOthers();
 }
 
+// A load: {"joint": NAME, "force": [fx, fy]} or {"rod": NAME, "torque": T}, naming a joint or rod there is.
+TLoad readLoad(const TJsonValue& V, const std::string& Path, const TLinkage& Linkage) {
+    Members m(V, Path, "a load");
+    TLoad load;
+    const TJsonValue* joint = m.Optional("joint");
+    const TJsonValue* rod = m.Optional("rod");
+    if ((joint != nullptr) == (rod != nullptr))
+        throw fault(V, Path + ": expected a \"joint\" with a \"force\" or a \"rod\" with a \"torque\"");
+    if (joint) {
+        load.Kind = TLoadKind::Force;
+        load.Target = latin1Of(*joint, m.Member("joint"));
+        if (!Linkage.FindConnection(load.Target))
+            throw fault(*joint, m.Member("joint") + ": no joint is named \"" + QuotedPart(joint->Text) + "\"");
+        load.Force = pointOf(m.Required("force"), m.Member("force"));
+    } else {
+        load.Kind = TLoadKind::Torque;
+        load.Target = latin1Of(*rod, m.Member("rod"));
+        const bool known = std::any_of(Linkage.Rods.begin(), Linkage.Rods.end(),
+                                       [&](const auto& R) { return CompareText(R->Name, load.Target) == 0; });
+        if (!known) throw fault(*rod, m.Member("rod") + ": no rod is named \"" + QuotedPart(rod->Text) + "\"");
+        load.Torque = realOf(m.Required("torque"), m.Member("torque"));
+    }
+    m.NoOthers();
+    return load;
+}
+
+// The mechanics: units, gravity, speed and loads, every member optional.
+void readMechanics(const TJsonValue& V, TLinkage& Linkage) {
+    Members m(V, "mechanics", "the mechanics");
+    TMechanics mechanics;
+    if (const TJsonValue* unit = m.Optional("lengthUnit"))
+        mechanics.LengthUnit = settingOf(*unit, "mechanics.lengthUnit", kLengthUnitNames);
+    if (const TJsonValue* modelUnit = m.Optional("modelUnit")) {
+        mechanics.ModelUnit = realOf(*modelUnit, "mechanics.modelUnit");
+        if (const std::string problem = ModelUnitProblem(mechanics.ModelUnit); !problem.empty())
+            throw fault(*modelUnit, "mechanics.modelUnit: " + problem);
+    }
+    if (const TJsonValue* gravity = m.Optional("gravity"))
+        if (gravity->Kind != TKind::Null) mechanics.Gravity = pointOf(*gravity, "mechanics.gravity");
+    if (const TJsonValue* rpm = m.Optional("rpm")) mechanics.Rpm = realOf(*rpm, "mechanics.rpm");
+    if (const TJsonValue* loads = m.Optional("loads")) {
+        const std::vector<TJsonValue>& items = arrayOf(*loads, "mechanics.loads");
+        for (size_t i = 0; i < items.size(); ++i)
+            mechanics.Loads.push_back(readLoad(items[i], indexed("mechanics.loads", i), Linkage));
+    }
+    m.NoOthers();
+    Linkage.Mechanics = std::move(mechanics);
+}
+
 // Reads the document's members as they come, each joint and rod as a small tree of its own, and builds
 // the linkage from them. A fault of the content does not end the reading: the rest of the text is still
 // read for its syntax, and of the content's faults the one reported is the first by kind, then by place.
@@ -261,6 +324,7 @@ public:
         std::string rodsText;  // rods that came before the joints, as they stand in the text
         TJsonPlace rodsPlace;
         std::optional<TJsonValue> motion;
+        std::optional<TJsonValue> mechanics;
         if (first != TJsonToken::BeginObject) {
             note(kDocument, EJsonError(document, std::string("expected an object with \"joints\" and \"rods\", not ") +
                                                      kindName(kindOf(first))));
@@ -283,6 +347,8 @@ public:
                     }
                 } else if (key == "motion") {
                     motion = Reader_.Value(value);
+                } else if (key == "mechanics") {
+                    mechanics = Reader_.Value(value);
                 } else {
                     Reader_.Skip(value);  // "messages" and whatever else a report holds say nothing of the linkage
                 }
@@ -304,6 +370,13 @@ public:
                 note(kMotion, e);
             }
         }
+        if (mechanics && clean(kMechanics)) {
+            try {
+                readMechanics(*mechanics, *Linkage_);
+            } catch (const EJsonError& e) {
+                note(kMechanics, e);
+            }
+        }
         for (const std::optional<EJsonError>& f : Faults_)
             if (f) throw *f;
         return std::move(Linkage_);
@@ -311,7 +384,7 @@ public:
 
 private:
     // The kinds of fault, in the order a reader of the whole document meets them.
-    enum TFaultKind { kDocument, kMembers, kJoints, kRods, kMotion, kFaultKinds };
+    enum TFaultKind { kDocument, kMembers, kJoints, kRods, kMotion, kMechanics, kFaultKinds };
 
     void note(TFaultKind Kind, const EJsonError& E) {
         if (!Faults_[Kind]) Faults_[Kind] = E;

@@ -76,5 +76,39 @@ void WriteReportJson(TJsonWriter& W, const TLinkageReport& R) {
     }
     W.EndArray();
     real("timeRatio", R.TimeRatio.value_or(0), R.TimeRatio.has_value());
+    if (R.Forces) {
+        const TForcesReport& f = *R.Forces;
+        const bool known = f.NotAvailable.empty() && f.Samples > 0;
+        W.Key("forces");
+        W.BeginObject();
+        W.Key("notAvailable");
+        if (f.NotAvailable.empty())
+            W.Null();
+        else
+            W.String(f.NotAvailable);
+        real("peakTorque", f.PeakTorque, known);
+        real("peakTorqueAt_deg", f.PeakTorqueAt, known);
+        real("rmsTorque", f.RmsTorque, known);
+        real("peakPower", f.PeakPower, known);
+        real("peakPowerAt_deg", f.PeakPowerAt, known);
+        W.Key("samples");
+        W.Integer(static_cast<long long>(f.Samples));
+        W.Key("unavailable");
+        W.Integer(static_cast<long long>(f.Unavailable));
+        W.Key("pins");
+        W.BeginArray();
+        for (const TForcesReport::TPinPeak& p : f.Pins) {
+            W.BeginObject();
+            W.Key("joint");
+            joint(p.Joint);
+            W.Key("rod");
+            rod(p.Rod);
+            real("peak", p.Peak, known);
+            real("peakAt_deg", p.At, known);
+            W.EndObject();
+        }
+        W.EndArray();
+        W.EndObject();
+    }
     W.EndObject();
 }

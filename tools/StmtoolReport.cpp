@@ -48,7 +48,7 @@ int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
 extern const StmtoolCommand ReportCommand{
     "report",
     "FILE.stm [--exact] [--json]",
-    "Print the linkage report: mobility, four-bar loops, transmission angles, limits, swings, strokes.",
+    "Print the linkage report: mobility, four-bar loops, transmission angles, limits, swings, strokes, forces.",
     "The crank is swept from where the file leaves it through one turn, or between its limit positions when\n"
     "it cannot turn round; extremes are refined between whole degrees to 1e-9, limits to 1e-12 rad. Crank\n"
     "angles are the crank rod's Angle in degrees, 0 to 360, a range through 0 read through 0 (-58.4 to 58.4).\n"
@@ -58,7 +58,10 @@ extern const StmtoolCommand ReportCommand{
     "   \"limits\": [{\"joint\", \"angle_deg\"}], \"swings\": [{\"rod\", \"min_deg\", \"max_deg\"}],\n"
     "   \"strokes\": [{\"joint\", \"length\"}], \"timeRatio\"}\n"
     "grashof is crank-rocker, double-crank, double-rocker, rocker-crank, change-point or triple-rocker; a\n"
-    "value the sweep could not give (no crank, or a timeRatio without a crank-rocker or a slider-crank) is null.",
+    "value the sweep could not give (no crank, or a timeRatio without a crank-rocker or a slider-crank) is null.\n"
+    "A linkage with masses or loads adds its forces over the sweep's whole degrees: \"forces\":\n"
+    "{\"notAvailable\", \"peakTorque\", \"peakTorqueAt_deg\", \"rmsTorque\", \"peakPower\", \"peakPowerAt_deg\",\n"
+    "\"samples\", \"unavailable\", \"pins\": [{\"joint\", \"rod\", \"peak\", \"peakAt_deg\"}]} (N m, W, N).",
     addReportOptions,
     runReport,
 };

@@ -1,15 +1,20 @@
 // stmtool synth path --points "x1,y1;x2,y2;..." [...] -o OUT.stm: a four-bar whose coupler point passes
 // through the points; stmtool synth function --pairs "in1,out1;..." -o OUT.stm: one whose rocker angle
 // follows the crank angle at the pairs.
+#include <QFile>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "linkage/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
+#include "synthesis/MotionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
+#include "synthesis/TargetPoints.h"
 #include "tools/JsonWriter.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
@@ -71,14 +76,24 @@ QString candidateFile(const QString& Out, int Index) {
 }
 
 void addSynthOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 20, model units).", "LIST"});
+    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units).", "LIST"});
+    Parser.addOption(
+        {"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
+    Parser.addOption({"angles",
+                      "path: prescribed timing, \"0,15,30,...\": the crank's turn in degrees from the first point to "
+                      "each (one per point, in order).",
+                      "LIST"});
+    Parser.addOption({"objective",
+                      "path: what the search minimises: max (the largest distance from a point to the path, the "
+                      "default) or squares (the sum of the squared distances).",
+                      "max|squares", "max"});
     Parser.addOption({"any-order", "path: the coupler point may meet the points in any order."});
     Parser.addOption({"full-turn", "path: only four-bars whose crank turns fully (crank-rocker or double-crank)."});
     Parser.addOption({"min-transmission", "path: the least transmission angle over the motion, 0 to <90 (default 30).",
                       "DEG", "30"});
     Parser.addOption({"tolerance", "path: the largest error that counts, in percent of the points' extent (default 1).",
                       "PCT", "1"});
-    Parser.addOption({"count", "path: how many distinct candidates to write, 1 to 100 (default 5).", "N", "5"});
+    Parser.addOption({"count", "path, motion: how many distinct candidates to write, 1 to 100 (default 5).", "N", "5"});
     Parser.addOption({"seed", "path: the seed of the search (default 1).", "S", "1"});
     Parser.addOption({"threads", "path: threads of the search, 1 to 256 (default: one per core).", "T"});
     Parser.addOption({"evaluations",
@@ -94,30 +109,110 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "degrees (3 or more).",
                       "LIST"});
     Parser.addOption({"ground", "function: the distance between the pivots (default 100).", "LENGTH", "100"});
+    Parser.addOption({"poses",
+                      "motion: the coupler's poses, \"x,y,deg;...\" (3 to 5): the traced point and the coupler's "
+                      "direction in degrees.",
+                      "LIST"});
+    Parser.addOption(
+        {"pivots", "motion, three poses: the crank's and the rocker's fixed pivots, \"x1,y1;x2,y2\".", "LIST"});
+    Parser.addOption({"max-ratio",
+                      "function: refuse a four-bar whose longest link is more than R times its shortest (without "
+                      "it, above 10 only warns).",
+                      "R"});
     Parser.addOption(
         {{"o", "output"}, "The linkage file to write (path: also OUT-2.stm ... for --count > 1).", "OUT.stm"});
 }
 
+/// The lengths a user judges a four-bar by: ground, crank, coupler, rocker, and with a coupler point its
+/// place on the coupler (along from the crank pin towards the rocker pin, and across).
+void writeLengths(TJsonWriter& W, const TFourBarDesign& D) {
+    if (D.HasCouplerPoint) {
+        W.Key("across");
+        W.Real(static_cast<long double>(D.Across));
+        W.Key("along");
+        W.Real(static_cast<long double>(D.Along));
+    }
+    W.Key("coupler");
+    W.Real(static_cast<long double>(D.Coupler));
+    W.Key("crank");
+    W.Real(static_cast<long double>(D.Crank));
+}
+
 void writeCandidate(TJsonWriter& W, const TPathCandidate& C, const QString& File) {
     W.BeginObject();
+    writeLengths(W, C.Design);
     W.Key("error");
     W.Real(static_cast<long double>(C.Error));
     W.Key("file");
     W.Utf8String(File.toStdString());
     W.Key("grashof");
     W.Utf8String(GrashofName(C.Grashof));
+    W.Key("ground");
+    W.Real(static_cast<long double>(PointDistance(C.Design.CrankPivot, C.Design.RockerPivot)));
+    W.Key("maxDistance");
+    W.Real(static_cast<long double>(C.MaxDistance));
     W.Key("minTransmissionDeg");
     W.Real(static_cast<long double>(C.MinTransmissionDeg));
+    W.Key("rocker");
+    W.Real(static_cast<long double>(C.Design.Rocker));
+    W.Key("sumOfSquares");
+    W.Real(static_cast<long double>(C.SumOfSquares));
     W.EndObject();
 }
 
+/// The most bytes a points file may have: 500 rows take a few kilobytes.
+constexpr qint64 kMaxPointsFileBytes = 1 << 20;
+
+std::vector<TFloatPoint> readPointsFile(const QString& Path) {
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly)) throw StmtoolFileError(Path, file.errorString().toStdString());
+    const QByteArray bytes = file.read(kMaxPointsFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) throw StmtoolFileError(Path, file.errorString().toStdString());
+    if (bytes.size() > kMaxPointsFileBytes) throw StmtoolFileError(Path, "more than 1 MiB: not a table of points");
+    try {
+        return ReadTargetPoints(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+    } catch (const TSynthesisError& e) {
+        throw StmtoolFileError(Path, e.what());
+    }
+}
+
 int runPath(const QCommandLineParser& Parser, const QString& Out) {
-    if (!Parser.isSet("points")) throw StmtoolUsageError("synth path needs --points \"x1,y1;x2,y2;...\"");
+    if (Parser.isSet("points") == Parser.isSet("points-file"))
+        throw StmtoolUsageError("synth path needs --points \"x1,y1;x2,y2;...\" or --points-file FILE (one of them)");
+    const QString objective = Parser.value("objective");
+    if (objective != "max" && objective != "squares")
+        throw StmtoolUsageError("--objective takes max or squares, not \"" + objective.toStdString() + "\"");
     std::vector<TFloatPoint> targets;
-    for (const auto& [x, y] : parsePairs(Parser.value("points"), "--points")) targets.push_back({x, y});
+    if (Parser.isSet("points")) {
+        for (const auto& [x, y] : parsePairs(Parser.value("points"), "--points")) targets.push_back({x, y});
+    } else {
+        targets = readPointsFile(Parser.value("points-file"));
+    }
+    const char* what = Parser.isSet("points") ? "--points" : "--points-file";
     if (targets.size() < kMinPathTargets || targets.size() > kMaxPathTargets)
-        throw StmtoolUsageError("--points takes 3 to 20 points, not " + std::to_string(targets.size()));
+        throw StmtoolUsageError(std::string(what) + " takes 3 to 500 points, not " + std::to_string(targets.size()));
     TPathSynthesisOptions options;
+    if (Parser.isSet("angles")) {
+        const std::string all = Parser.value("angles").toStdString();
+        std::string_view rest = all;
+        while (true) {
+            const size_t comma = rest.find(',');
+            bool ok = false;
+            const std::string_view item = rest.substr(0, comma);
+            options.TurnsDeg.push_back(parseReal(item, ok));
+            if (!ok)
+                throw StmtoolUsageError("--angles: \"" + std::string(item) +
+                                        "\" is not a number (the turns are separated by \",\")");
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+        if (options.TurnsDeg.size() != targets.size())
+            throw StmtoolUsageError("--angles gives " + std::to_string(options.TurnsDeg.size()) + " turns for " +
+                                    std::to_string(targets.size()) + " points");
+        if (Parser.isSet("any-order"))
+            throw StmtoolUsageError("--angles puts the points in order: not with --any-order");
+    }
+    options.Objective = objective == "squares" ? TErrorMeasure::SumOfSquares : TErrorMeasure::MaxDistance;
     options.Ordered = !Parser.isSet("any-order");
     options.FullTurn = Parser.isSet("full-turn");
     options.MinTransmissionDeg = parseRealOption(Parser, "min-transmission", 0, 89.999999L, true, "from 0 to below 90");
@@ -183,9 +278,19 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
         throw StmtoolUsageError("--pairs takes 3 to 1000 pairs, not " + std::to_string(pairs.size()));
     TFunctionSynthesisOptions options;
     options.Ground = parseRealOption(Parser, "ground", 0, 1e9L, false, "above 0 (and at most 10^9)");
+    std::optional<extended> maxRatio;
+    if (Parser.isSet("max-ratio"))
+        maxRatio = parseRealOption(Parser, "max-ratio", 1, 1e9L, true, "from 1 (and at most 10^9)");
     // Pairs no four-bar meets are a failure of the synthesis, not of the command line.
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
-    SaveLinkageFile(*BuildFunctionLinkage(r.Design), Out);
+    const extended ratio = LinkRatio(LengthsOf(r.Design));
+    if (maxRatio && ratio > *maxRatio)
+        throw std::runtime_error("the four-bar through these pairs has a link " + ExactText(ratio) +
+                                 " times another, more than --max-ratio " + ExactText(*maxRatio) + ": nothing written");
+    if (!maxRatio && ratio > kLinkRatioWarning)
+        std::fprintf(stderr, "stmtool: warning: one link is %s times another (more than 10)\n",
+                     ExactText(ratio).c_str());
+    SaveLinkageFile(*BuildFourBarLinkage(r.Design), Out);
 
     TJsonWriter w(stdout, false);
     w.BeginObject();
@@ -199,6 +304,8 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     w.Utf8String(GrashofName(r.Grashof));
     w.Key("ground");
     w.Real(static_cast<long double>(PointDistance(r.Design.CrankPivot, r.Design.RockerPivot)));
+    w.Key("linkRatio");
+    w.Real(static_cast<long double>(ratio));
     w.Key("maxErrorDeg");
     w.Real(static_cast<long double>(r.MaxPairErrorDeg));
     w.Key("pairs");
@@ -221,11 +328,106 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     return kExitOk;
 }
 
+int runMotion(const QCommandLineParser& Parser, const QString& Out) {
+    if (!Parser.isSet("poses")) throw StmtoolUsageError("synth motion needs --poses \"x,y,deg;...\"");
+    std::vector<TCouplerPose> poses;
+    const std::string all = Parser.value("poses").toStdString();
+    std::string_view rest = all;
+    while (true) {
+        const size_t end = rest.find(';');
+        const std::string_view item = rest.substr(0, end);
+        const size_t first = item.find(','),
+                     second = first == std::string_view::npos ? first : item.find(',', first + 1);
+        bool okX = false, okY = false, okA = false;
+        TCouplerPose pose;
+        if (second != std::string_view::npos) {
+            pose.Point.X = parseReal(item.substr(0, first), okX);
+            pose.Point.Y = parseReal(item.substr(first + 1, second - first - 1), okY);
+            pose.AngleDeg = parseReal(item.substr(second + 1), okA);
+        }
+        if (!okX || !okY || !okA)
+            throw StmtoolUsageError("--poses: \"" + std::string(item) +
+                                    "\" is not a pose \"x,y,deg\" (poses are separated by \";\")");
+        poses.push_back(pose);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    if (poses.size() < kMinMotionPoses || poses.size() > kMaxMotionPoses)
+        throw StmtoolUsageError("--poses takes 3 to 5 poses, not " + std::to_string(poses.size()));
+    TMotionSynthesisOptions options;
+    options.Count = static_cast<int>(ParseInteger(Parser.value("count"), 1, 100, "--count"));
+    if (Parser.isSet("pivots")) {
+        const auto pivots = parsePairs(Parser.value("pivots"), "--pivots");
+        if (pivots.size() != 2) throw StmtoolUsageError("--pivots takes two points, the crank's and the rocker's");
+        if (poses.size() != 3) throw StmtoolUsageError("--pivots goes with three poses only");
+        options.Pivots = {{pivots[0].first, pivots[0].second}, {pivots[1].first, pivots[1].second}};
+    }
+    const auto began = std::chrono::steady_clock::now();
+    TMotionSynthesisResult r;
+    try {
+        r = SynthesizeMotion(poses, options);
+    } catch (const TSynthesisError& e) {
+        throw StmtoolUsageError(e.what());
+    }
+    if (r.Candidates.empty())
+        throw std::runtime_error(
+            "no four-bar within the bounds meets these poses in order on one branch without a dead point between");
+    // Every linkage is built before any file is written.
+    std::vector<QString> files;
+    std::vector<std::unique_ptr<TLinkage>> linkages;
+    for (size_t i = 0; i < r.Candidates.size(); ++i) {
+        files.push_back(candidateFile(Out, static_cast<int>(i)));
+        linkages.push_back(BuildFourBarLinkage(r.Candidates[i].Design));
+        if (!linkages.back())
+            throw std::runtime_error("candidate " + std::to_string(i + 1) + " cannot be built at its first pose");
+    }
+    for (size_t i = 0; i < linkages.size(); ++i) SaveLinkageFile(*linkages[i], files[i]);
+    TJsonWriter w(stdout, false);
+    w.BeginObject();
+    if (poses.size() == 5) {
+        w.Key("burmesterPoints");
+        w.Integer(r.BurmesterPoints);
+    }
+    w.Key("candidates");
+    w.BeginArray();
+    for (size_t i = 0; i < r.Candidates.size(); ++i) {
+        const TMotionCandidate& c = r.Candidates[i];
+        w.BeginObject();
+        w.Key("angleErrorDeg");
+        w.Real(static_cast<long double>(c.MaxAngleErrorDeg));
+        writeLengths(w, c.Design);
+        w.Key("error");
+        w.Real(static_cast<long double>(c.MaxPointError));
+        w.Key("file");
+        w.Utf8String(files[i].toStdString());
+        w.Key("grashof");
+        w.Utf8String(GrashofName(c.Grashof));
+        w.Key("ground");
+        w.Real(static_cast<long double>(PointDistance(c.Design.CrankPivot, c.Design.RockerPivot)));
+        w.Key("minTransmissionDeg");
+        w.Real(static_cast<long double>(c.MinTransmissionDeg));
+        w.Key("rocker");
+        w.Real(static_cast<long double>(c.Design.Rocker));
+        w.Key("turnsDeg");
+        w.BeginArray();
+        for (const extended t : c.TurnsDeg) w.Real(static_cast<long double>(t));
+        w.EndArray();
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Key("seconds");
+    w.Real(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    w.EndObject();
+    w.Finish();
+    return kExitOk;
+}
+
 int runSynth(const QCommandLineParser& Parser, const QStringList& Arguments) {
-    if (Arguments.size() != 1 || (Arguments[0] != "path" && Arguments[0] != "function"))
-        throw StmtoolUsageError("synth takes \"path\" or \"function\"");
+    if (Arguments.size() != 1 || (Arguments[0] != "path" && Arguments[0] != "function" && Arguments[0] != "motion"))
+        throw StmtoolUsageError("synth takes \"path\", \"function\" or \"motion\"");
     if (!Parser.isSet("output")) throw StmtoolUsageError("synth needs -o OUT.stm");
     const QString out = Parser.value("output");
+    if (Arguments[0] == "motion") return runMotion(Parser, out);
     return Arguments[0] == "path" ? runPath(Parser, out) : runFunction(Parser, out);
 }
 
@@ -233,22 +435,33 @@ int runSynth(const QCommandLineParser& Parser, const QStringList& Arguments) {
 
 extern const StmtoolCommand SynthCommand{
     "synth",
-    "path --points \"x1,y1;x2,y2;...\" [--any-order] [--full-turn] [--min-transmission DEG] [--count N] "
-    "[--seed S] [--threads T] [--time-limit SEC] -o OUT.stm\n"
-    "       stmtool synth function --pairs \"in1,out1;in2,out2;in3,out3\" [--ground LENGTH] -o OUT.stm",
-    "Find a four-bar: its coupler point through given points (path), or its rocker angle a function of its "
-    "crank angle (function).",
-    "path: a four-bar whose traced coupler point passes through the points (3 to 20), in their order as the\n"
-    "crank turns unless --any-order; the pivots within a box three times the points' extent around their\n"
-    "centre, no link more than 10 times another, the transmission angle at least --min-transmission. Writes\n"
-    "the best candidate to OUT.stm and the next ones, distinct, to OUT-2.stm ... (up to --count), each a\n"
-    "general linkage that rocks back at a bind, and prints {\"candidates\": [{\"error\", \"file\", \"grashof\",\n"
-    "\"minTransmissionDeg\"}], \"evaluations\", \"seconds\"}: the error is the largest distance from a point\n"
-    "to the path the linkage's own motion traces. The same --seed and --threads give the same linkages.\n"
-    "No candidate within --tolerance: exit status 1, a line with the best error found, nothing written.\n"
+    "path --points \"x1,y1;x2,y2;...\" | --points-file FILE [--any-order] [--full-turn] [--angles \"0,15,...\"]\n"
+    "       [--objective max|squares] [--min-transmission DEG] [--count N] [--seed S] [--threads T]\n"
+    "       [--time-limit SEC] -o OUT.stm\n"
+    "       stmtool synth function --pairs \"in1,out1;in2,out2;in3,out3\" [--ground LENGTH] [--max-ratio R] -o "
+    "OUT.stm\n"
+    "       stmtool synth motion --poses \"x,y,deg;...\" [--pivots \"x1,y1;x2,y2\"] [--count N] -o OUT.stm",
+    "Find a four-bar: its coupler point through given points (path), its rocker angle a function of its "
+    "crank angle (function), or its coupler through given poses (motion).",
+    "path: a four-bar whose traced coupler point passes through the points (3 to 500), in their order as the\n"
+    "crank turns unless --any-order (with --angles, when the crank has turned each angle from the first\n"
+    "point); the pivots within a box three times the points' extent around their centre, no link more than\n"
+    "10 times another, the transmission angle at least --min-transmission. --objective: the largest distance\n"
+    "from a point to the path (max) or the sum of the squared distances (squares). Writes the best candidate\n"
+    "to OUT.stm and the next ones, distinct, to OUT-2.stm ... (up to --count), each a general linkage that\n"
+    "rocks back at a bind, and prints {\"candidates\": [{\"error\", \"maxDistance\", \"sumOfSquares\", \"file\",\n"
+    "\"grashof\", \"minTransmissionDeg\", \"ground\", \"crank\", \"coupler\", \"rocker\", \"along\", \"across\"}],\n"
+    "\"evaluations\", \"seconds\"}: distances to the path the linkage's own motion traces. The same --seed and\n"
+    "--threads give the same linkages. No candidate within --tolerance: exit status 1, a line with the best\n"
+    "error found, nothing written.\n"
     "function: Freudenstein's equation through the pairs of crank and rocker angles (degrees, the rods'\n"
     "directions, the ground from the rocker's pivot to the crank's along x): exact for three pairs, least\n"
-    "squares for more; prints the lengths, the Grashof class and the error at each pair.\n"
+    "squares for more; prints the lengths, the link ratio, the Grashof class and the error at each pair; a\n"
+    "link more than 10 times another is warned of, or with --max-ratio refused.\n"
+    "motion: Burmester's theory for 3 to 5 poses of the coupler (its traced point and direction): the pivots\n"
+    "free for three (the best least transmission angle in the box, or --pivots), the centre-point curve for\n"
+    "four, the Burmester points for five; the four-bars that meet the poses in order on one branch without a\n"
+    "dead point, best least transmission angle first, written and printed as path does.\n"
     "On a terminal the search shows its progress on stderr; Ctrl-C stops it with exit status 130.",
     addSynthOptions,
     runSynth,

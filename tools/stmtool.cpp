@@ -19,6 +19,7 @@
     X(PathCommand)          \
     X(AnimateCommand)       \
     X(AnalyzeCommand)       \
+    X(ForcesCommand)        \
     X(ReportCommand)        \
     X(SynthCommand)
 

@@ -476,11 +476,11 @@ void LinkagePanelTest::statusLineAndNotice() {
     QTest::mouseClick(P.AddJointButton, Qt::LeftButton);
     tick();
     QCOMPARE(P.Notice->text().toStdString(), std::string(kSwitchedToGeneralText));
-    QCOMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
+    QTRY_COMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
     QVERIFY(P.Status->text().contains("never placed"));
     W.NewLinkage();
     tick();
-    QCOMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
+    QTRY_COMPARE(P.Status->text().toStdString(), CheckAssembly(*W.Linkage).StatusLine());
     QCOMPARE(P.Joints->rowCount(), 0);
     QCOMPARE(P.Rods->rowCount(), 0);
     QTest::mouseClick(P.AddRodButton, Qt::LeftButton);

@@ -402,7 +402,7 @@ void MainWindowTest::fileErrorsReachMessageBox_data() {
     QTest::addColumn<QByteArray>("Content");  // empty: the file does not exist
     QTest::addColumn<QString>("Message");     // %1: the path
     QTest::newRow("missing file") << QByteArray() << QString("Cannot open file \"%1\".");
-    QTest::newRow("header V3") << QByteArray("\x02\x00\x00\x00V3", 6)
+    QTest::newRow("header V4") << QByteArray("\x02\x00\x00\x00V4", 6)
                                << QString("\"%1\" is not a linkage definition file");
     QTest::newRow("empty header") << QByteArray("\x00\x00\x00\x00", 4)
                                   << QString("\"%1\" is not a linkage definition file");

@@ -2,11 +2,17 @@
 // moved and removed, typed in the table; a search cancelled, one closed, one completed whose best candidate is
 // drawn over the view, used, run and taken back; function generation from the pairs it starts with.
 #include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUndoStack>
 #include <algorithm>
@@ -22,6 +28,7 @@
 #include "linkage/ViewTransform.h"
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
+#include "synthesis/MotionSynthesis.h"
 
 class SynthesisDialogTest : public TWindowTest {
     Q_OBJECT
@@ -34,6 +41,8 @@ private slots:
     void cancelledOrClosedRunChangesNothing();
     void completedRunUsedRunAndUndone();
     void functionGeneration();
+    void strokeFileTurnsAndTheSumOfSquares();
+    void motionPosesPlacedByTheMouse();
 };
 
 namespace {
@@ -349,11 +358,15 @@ void SynthesisDialogTest::completedRunUsedRunAndUndone() {
         W.StepByHand(+1);
         Path.push_back(positionOf(*W.Linkage, "P"));
     }
+    // The error is measured to the coupler curve, which between two steps bows away from their chord by
+    // a small part of the step's length.
+    extended Longest = 0;
+    for (size_t k = 0; k + 1 < Path.size(); ++k) Longest = std::max(Longest, PointDistance(Path[k], Path[k + 1]));
     for (const TFloatPoint& T : Targets) {
         extended Nearest = std::numeric_limits<extended>::infinity();
         for (size_t k = 0; k + 1 < Path.size(); ++k)
             Nearest = std::min(Nearest, segmentDistance(T, Path[k], Path[k + 1]));
-        QVERIFY(Nearest <= Error * (1 + 1e-9L) + 1e-9L);
+        QVERIFY(Nearest <= Error * (1 + 1e-9L) + 0.05L * Longest);
     }
 
     // Undone: the linkage before, exactly.
@@ -381,6 +394,123 @@ void SynthesisDialogTest::functionGeneration() {
     QTest::mouseClick(D.FindBtn, Qt::LeftButton);
     QVERIFY(!D.Status->text().isEmpty());
     QCOMPARE(W.UndoStack->count(), 1);
+}
+
+void SynthesisDialogTest::strokeFileTurnsAndTheSumOfSquares() {
+    TForm1& W = window();
+    TLinkageView& V = *W.LinkageView;
+    TSynthesisDialog& D = openDialog(W);
+
+    // A stroke: press, drag, release; the points spaced evenly along it, its ends included.
+    D.StrokeBtn->setChecked(true);
+    D.StrokePointsBox->setValue(7);
+    QTest::mousePress(&V, Qt::LeftButton, {}, {60, 100});
+    for (int x = 80; x <= 360; x += 20) QTest::mouseMove(&V, {x, 100});
+    QTest::mouseRelease(&V, Qt::LeftButton, {}, {360, 100});
+    QCOMPARE(D.points().size(), size_t(7));
+    const TFloatPoint First = modelAt(V, {60, 100}), Last = modelAt(V, {360, 100});
+    for (size_t i = 0; i < 7; ++i) {
+        QVERIFY(std::fabs(D.points()[i].X - (First.X + (Last.X - First.X) * static_cast<extended>(i) / 6)) < 1e-12L);
+        QCOMPARE(D.points()[i].Y, First.Y);
+    }
+    QCOMPARE(D.PointsTable->rowCount(), 7);
+    D.StrokeBtn->setChecked(false);
+
+    // Load points...: a CSV file with a header; a bad row names its line and leaves the points as they were.
+    QTemporaryDir Dir;
+    const auto write = [&](const char* Name, const QByteArray& Bytes) {
+        QFile File(Dir.filePath(Name));
+        QVERIFY(File.open(QIODevice::WriteOnly));
+        File.write(Bytes);
+    };
+    write("good.csv", "x,y\r\n10,20\r\n30.5,40\r\n\r\n50,60\r\n");
+    write("bad.csv", "x,y\n1,2\nthree,4\n");
+    W.ExecFileDialog = [&](QFileDialog&) -> std::optional<QString> { return Dir.filePath("good.csv"); };
+    QTest::mouseClick(D.LoadPointsBtn, Qt::LeftButton);
+    QCOMPARE(D.points(), (std::vector<TFloatPoint>{{10, 20}, {30.5L, 40}, {50, 60}}));
+    QVERIFY(!D.LoadPoints(Dir.filePath("bad.csv")));
+    QVERIFY(D.Status->text().contains("line 3"));
+    QVERIFY(!D.LoadPoints(Dir.path()));
+    QCOMPARE(D.points().size(), size_t(3));
+
+    // Turns: all or none; a number typed, or nothing for a free one.
+    D.PointsTable->item(0, 2)->setText("0");
+    D.PointsTable->item(1, 2)->setText("x");
+    QVERIFY(D.Status->text().contains("not a number"));
+    QCOMPARE(D.turns(), (std::vector<std::optional<extended>>{0.0L, std::nullopt, std::nullopt}));
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QVERIFY(!D.searching());
+    QVERIFY(D.Status->text().contains("every point, or at none"));
+
+    // The sum of squares: the error column is the sum of squares, the largest distance beside it, and the
+    // lengths follow.
+    D.SetPoints(knownCurvePoints());
+    D.ObjectiveBox->setCurrentIndex(1);
+    D.AdjustOptions = [](TPathSynthesisOptions& O) {
+        O.Evaluations = 200000;
+        O.Threads = 4;
+    };
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!D.searching(), 60000);
+    QVERIFY2(D.CandidateList->topLevelItemCount() > 0, qPrintable(D.Status->text()));
+    const QTreeWidgetItem* Best = D.CandidateList->topLevelItem(0);
+    // Every digit in the cells' tips.
+    QCOMPARE(Best->toolTip(0), Best->toolTip(4));
+    QVERIFY(Best->toolTip(0).toDouble() <= 5 * std::pow(Best->toolTip(3).toDouble(), 2) * (1 + 1e-12));
+    const std::unique_ptr<TLinkage> L = D.CandidateLinkage(0);
+    QVERIFY(std::fabs(static_cast<double>(PointDistance(positionOf(*L, "A0"), positionOf(*L, "A"))) -
+                      Best->toolTip(6).toDouble()) < 1e-9);
+}
+
+void SynthesisDialogTest::motionPosesPlacedByTheMouse() {
+    TForm1& W = window();
+    TLinkageView& V = *W.LinkageView;
+    TSynthesisDialog& D = openDialog(W);
+    D.Tabs->setCurrentIndex(2);
+    // A press places the pose's point, the drag aims its direction; the target points are left alone.
+    drag(V, {100, 300}, {100, 340});
+    QCOMPARE(D.poses().size(), size_t(1));
+    QVERIFY(D.poses()[0].Point == modelAt(V, {100, 300}));
+    QVERIFY(std::fabs(D.poses()[0].AngleDeg - 90) < 1e-9L);
+    QVERIFY(D.points().empty());
+    QCOMPARE(D.PosesTable->rowCount(), 1);
+    // Pressed again, its point is dragged and its direction kept.
+    drag(V, {100, 300}, {120, 310});
+    QCOMPARE(D.poses().size(), size_t(1));
+    QVERIFY(D.poses()[0].Point == modelAt(V, {120, 310}));
+    QVERIFY(std::fabs(D.poses()[0].AngleDeg - 90) < 1e-9L);
+
+    // Five poses of a known crank-rocker: found, listed with their lengths, and used.
+    TFourBarDesign K;
+    K.CrankPivot = {180, 260}, K.RockerPivot = {280, 270};
+    K.Crank = 50, K.Coupler = 90, K.Rocker = 80, K.Along = 70, K.Across = -60;
+    std::vector<TOverlayPose> Poses;
+    for (const int k : {10, 55, 110, 170, 235}) {
+        const TFourBarPose P = *PoseAt(K, DegreesToRadians(k));
+        Poses.push_back(
+            {P.CouplerPoint, RadiansToDegrees(std::atan2(P.RockerPin.Y - P.CrankPin.Y, P.RockerPin.X - P.CrankPin.X))});
+    }
+    D.SetPoses(Poses);
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!D.searching(), 30000);
+    QVERIFY2(D.CandidateList->topLevelItemCount() > 0, qPrintable(D.Status->text()));
+    QVERIFY(D.CandidateList->topLevelItem(0)->text(0).toDouble() < 1e-9);
+    QVERIFY(!D.CandidateList->topLevelItem(0)->text(5).isEmpty());
+    QTest::mouseClick(D.UseBtn, Qt::LeftButton);
+    QCOMPARE(W.UndoStack->count(), 1);
+    QVERIFY(PointDistance(positionOf(*W.Linkage, "P"), Poses[0].Point) < 1e-9L);
+
+    // Three of them with the known pivots typed: the known four-bar.
+    D.SetPoses({Poses[0], Poses[1], Poses[2]});
+    D.PivotsEdit->setText("180,260; 280,270");
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!D.searching(), 30000);
+    QCOMPARE(D.CandidateList->topLevelItemCount(), 1);
+    QVERIFY(std::fabs(D.CandidateList->topLevelItem(0)->toolTip(6).toDouble() - 50) < 1e-9);
+    D.PivotsEdit->setText("180,260");
+    QTest::mouseClick(D.FindBtn, Qt::LeftButton);
+    QVERIFY(!D.searching());
+    QVERIFY(D.Status->text().contains("is not two pivots"));
 }
 
 QTEST_MAIN(SynthesisDialogTest)

@@ -63,6 +63,7 @@ void ViewMenuTest::itemsInGroups() {
                                                  "ShowGrid",
                                                  "SnapToGrid",
                                                  "FillWindow",
+                                                 "ShowForces",
                                                  "-",
                                                  "DisplayPrecisionMenu",
                                                  "ShowLabels",

@@ -26,7 +26,9 @@ TEST(FileCorpus, EverySeedLoadsOrFailsCleanly) {
         } catch (const std::runtime_error& e) {
             const std::string message = e.what();
             EXPECT_TRUE(message == "Stream read error" || message == "Range check error" ||
-                        message.starts_with("Unknown motion type ") || message.starts_with("Unknown bind policy "))
+                        message.starts_with("Unknown motion type ") || message.starts_with("Unknown bind policy ") ||
+                        message.starts_with("Unknown length unit ") || message.starts_with("Unknown load kind ") ||
+                        message.starts_with("Bad "))
                 << message;
         }
         if (!loaded) {

@@ -728,6 +728,102 @@ TEST(LinkageEditor, NewLinkageIsEmptyGeneralAndReverses) {
     EXPECT_EQ(L.BindPolicy, TBindPolicy::Reverse);
 }
 
+namespace {
+/// Jansen's leg with a mass, a given centre and inertia, gravity and loads on a joint and a rod.
+std::unique_ptr<TLinkage> loadedJansen() {
+    auto L = jansen();
+    L->Rods[1]->Mechanics.Mass = 2;
+    L->Rods[2]->Mechanics.SetCentre({1, 2}, L->Rods[2]->P1, L->Rods[2]->P2);
+    L->Mechanics.Gravity = {0, 9.81L};
+    L->Mechanics.Loads = {{TLoadKind::Force, "C", {1, -1}, 0}, {TLoadKind::Torque, "j", {}, 3}};
+    return L;
+}
+}  // namespace
+
+// The mechanics' edits, one record each, undo and redo to the very bytes the linkage saves; loads follow a
+// rename of their joint or rod and go with it when it is deleted.
+TEST(LinkageEditor, MechanicsEditsUndoAndRedoExactly) {
+    struct Case {
+        const char* Name;
+        std::function<TEditResult(TLinkageEditor&)> Do;
+        std::function<void(const TLinkage&)> Check;
+    };
+    const auto loadsAre = [](std::vector<std::string> Targets) {
+        return [Targets](const TLinkage& L) {
+            std::vector<std::string> t;
+            for (const TLoad& load : L.Mechanics.Loads) t.push_back(load.Target);
+            EXPECT_EQ(t, Targets);
+        };
+    };
+    const Case cases[] = {
+        {"mass cell", [](TLinkageEditor& E) { return E.SetRodCell(0, TRodColumn::Mass, "0.5"); },
+         [](const TLinkage& L) { EXPECT_EQ(L.Rods[0]->Mechanics.Mass, 0.5L); }},
+        {"centre cell", [](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Centre, " 10.5, -2 "); },
+         [](const TLinkage& L) { EXPECT_EQ(RodCellText(*L.Rods[1], TRodColumn::Centre), "10.5, -2"); }},
+        {"centre cell emptied: the middle again",
+         [](TLinkageEditor& E) { return E.SetRodCell(2, TRodColumn::Centre, ""); },
+         [](const TLinkage& L) { EXPECT_FALSE(L.Rods[2]->Mechanics.HasCentre); }},
+        {"inertia cell", [](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Inertia, "1e-3"); },
+         [](const TLinkage& L) { EXPECT_EQ(RodCellText(*L.Rods[1], TRodColumn::Inertia), "0.001"); }},
+        {"gravity and speed",
+         [](TLinkageEditor& E) {
+             TMechanics m = E.Linkage().Mechanics;
+             m.Gravity = {0.5L, 1};
+             m.Rpm = 60;
+             m.LengthUnit = TLengthUnit::Metre;
+             return E.SetMechanics(m, "Gravity");
+         },
+         [](const TLinkage& L) { EXPECT_EQ(L.Mechanics.Rpm, 60); }},
+        {"a joint renamed: its load follows", [](TLinkageEditor& E) { return E.RenameJoint("C", "Q"); },
+         loadsAre({"Q", "j"})},
+        {"a rod renamed: its load follows", [](TLinkageEditor& E) { return E.RenameRod(1, "Jay"); },
+         loadsAre({"C", "Jay"})},
+        {"a joint deleted: its load goes", [](TLinkageEditor& E) { return E.DeleteJoint("C"); }, loadsAre({"j"})},
+        {"a rod deleted: its load goes", [](TLinkageEditor& E) { return E.DeleteRod(1); }, loadsAre({"C"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto L = loadedJansen();
+        TLinkageEditor editor(*L);
+        const std::string before = SavedBytes(*L);
+        TEditResult r = c.Do(editor);
+        ASSERT_EQ(r.Refusal, "");
+        ASSERT_TRUE(r.Record);
+        c.Check(*L);
+        const std::string after = SavedBytes(*L);
+        ASSERT_NE(after, before);
+        for (int round = 0; round < 2; ++round) {
+            editor.Undo(*r.Record);
+            EXPECT_EQ(SavedBytes(*L), before);
+            editor.Redo(*r.Record);
+            EXPECT_EQ(SavedBytes(*L), after);
+        }
+    }
+}
+
+TEST(LinkageEditor, BadMechanicalValuesAreRefused) {
+    auto L = loadedJansen();
+    TLinkageEditor E(*L);
+    const std::string before = SavedBytes(*L);
+    TMechanics unknown = L->Mechanics, zero = L->Mechanics;
+    unknown.Loads.push_back({TLoadKind::Force, "Nope", {1, 1}, 0});
+    zero.ModelUnit = 0;
+    const std::pair<TEditResult, std::string> cases[] = {
+        {E.SetRodCell(0, TRodColumn::Mass, "-1"), "A mass of -1 kg is below 0"},
+        {E.SetRodCell(0, TRodColumn::Mass, "heavy"), "\"heavy\" is not a number"},
+        {E.SetRodCell(0, TRodColumn::Centre, "1"), "Type a centre as x, y"},
+        {E.SetRodCell(0, TRodColumn::Centre, "1, x"), "\"x\" is not a number"},
+        {E.SetRodCell(0, TRodColumn::Inertia, "-2"), "An inertia of -2 kg m^2 is below 0"},
+        {E.SetMechanics(unknown, "Load"), "No joint is named \"Nope\""},
+        {E.SetMechanics(zero, "Model unit"), "A model unit of 0 is not above 0"},
+    };
+    for (const auto& [result, why] : cases) {
+        EXPECT_EQ(result.Refusal, why);
+        EXPECT_FALSE(result.Record);
+    }
+    EXPECT_EQ(SavedBytes(*L), before);
+}
+
 // A point on a rod: a traced joint among the rod's names before its last, so that its line and drawn ends
 // stay; the motion carries it rigidly, off the line too. A guide's further joints slide: refused there.
 TEST(LinkageEditor, APointOnARodIsRigidOnIt) {

@@ -227,7 +227,7 @@ TEST(LinkageFile, RefusedFilesLeaveTheLinkageAsItWas) {
         {"lower-case header", FileBytes().Header("v1").Int(0).Int(0), nullptr},
         {"empty header", FileBytes().Header("").Int(0).Int(0), nullptr},
         {"longer header", FileBytes().Header("V1 ").Int(0).Int(0), nullptr},
-        {"another version", FileBytes().Header("V3").Int(0).Int(0), nullptr},
+        {"another version", FileBytes().Header("V4").Int(0).Int(0), nullptr},
         {"rod count -1", FileBytes().Header().Int(1).Joint("A", 1, 1).Int(-1), "Range check error"},
         {"joint-name count -1",
          FileBytes().Header().Int(0).Int(1).Str("R").Point(0, 0).Point(0, 0).Ext(0).Ext(0).Int(0).Int(-1),

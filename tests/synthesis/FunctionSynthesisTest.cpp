@@ -37,9 +37,9 @@ extended outputOf(const TLinkage& L) {
 /// to within two degrees of it, then the crank's angle set one degree short and one more step, so that
 /// the motion's own placement puts the joints at exactly that angle.
 extended motionOutputAt(const TFunctionDesign& D, extended InputDeg) {
-    std::unique_ptr<TLinkage> L = BuildFunctionLinkage(D);
+    std::unique_ptr<TLinkage> L = BuildFourBarLinkage(D);
     TStepOptions options;
-    for (int k = 0; k + 2 < InputDeg - D.StartDeg; ++k)
+    for (int k = 0; k + 2 < InputDeg - D.StartDegrees; ++k)
         EXPECT_EQ(StepLinkage(*L, options).Outcome, TStepResult::TOutcome::Moved);
     L->Rods.front()->Angle = DegreesToRadians(InputDeg - 1);
     EXPECT_EQ(StepLinkage(*L, options).Outcome, TStepResult::TOutcome::Moved);
@@ -60,7 +60,7 @@ TEST(FunctionSynthesisTest, Log10AtThreeChebyshevPointsRunByTheGeneralMotion) {
     const std::vector<TAnglePair> pairs = PrecisionPairs(wanted, ChebyshevPoints(wanted.X0, wanted.X1, 3));
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs);
     const TFunctionDesign& d = r.Design;
-    EXPECT_EQ(d.StartDeg, pairs.front().InputDeg);
+    EXPECT_EQ(d.StartDegrees, pairs.front().InputDeg);
     EXPECT_LT(r.MaxPairErrorDeg, 1e-12L);
     // The motion meets the function at the precision points, at their exact (not whole-degree) inputs.
     for (const TAnglePair& p : pairs)
@@ -73,10 +73,10 @@ TEST(FunctionSynthesisTest, Log10AtThreeChebyshevPointsRunByTheGeneralMotion) {
     RecordProperty("structural_error_deg", std::to_string(static_cast<double>(structural)));
     EXPECT_GT(structural, 1e-3L);
     EXPECT_LT(structural, 0.1L);
-    std::unique_ptr<TLinkage> L = BuildFunctionLinkage(d);
+    std::unique_ptr<TLinkage> L = BuildFourBarLinkage(d);
     TStepOptions options;
     extended worst = 0;
-    const extended firstStep = std::ceil(d.StartDeg + 1e-9L);
+    const extended firstStep = std::ceil(d.StartDegrees + 1e-9L);
     L->Rods.front()->Angle = DegreesToRadians(firstStep - 1);
     for (extended input = firstStep; input <= wanted.InputStartDeg + wanted.InputSwingDeg; input += 1) {
         ASSERT_EQ(StepLinkage(*L, options).Outcome, TStepResult::TOutcome::Moved);
@@ -162,7 +162,7 @@ TEST(FunctionSynthesisTest, RefusesALinkageThatBindsBetweenItsPairs) {
 
 TEST(FunctionSynthesisTest, TheLinkage) {
     std::unique_ptr<TLinkage> L =
-        BuildFunctionLinkage(SynthesizeFunction(PrecisionPairs(log10Function(), ChebyshevPoints(1, 2, 3))).Design);
+        BuildFourBarLinkage(SynthesizeFunction(PrecisionPairs(log10Function(), ChebyshevPoints(1, 2, 3))).Design);
     ASSERT_TRUE(L);
     EXPECT_EQ(L->MotionType, TMotionType::General);
     EXPECT_EQ(L->BindPolicy, TBindPolicy::Reverse);

@@ -63,6 +63,51 @@ TEST(PathErrorTest, OrderAlongAnOpenPath) {
     EXPECT_NEAR(error(line, false, backward, TTargetOrder::Forward), std::hypot(1.5, 0.1), 1e-15);
 }
 
+TEST(PathErrorTest, TheSumOfSquaresOfTheBestPlacement) {
+    // The measure of the literature: the sum of each target's squared distance, placed in order or not.
+    const struct {
+        std::vector<P> Targets;
+        TTargetOrder Order;
+        double Sum;
+    } kCases[] = {
+        {{{0.5, -0.25}, {1.5, 0.5}, {0.5, 0.75}}, TTargetOrder::Any, 0.0625 + 0.25 + 0.0625},
+        {{{0.5, -0.25}, {1.5, 0.5}, {0.5, 0.75}}, TTargetOrder::Forward, 0.0625 + 0.25 + 0.0625},
+        // Swapped: one of them can only be measured against a side that comes later.
+        {{{1, 0.5}, {0, 0.5}, {0.5, 1}}, TTargetOrder::Forward, 0.25},
+        {{{1, 0.5}, {0, 0.5}, {0.5, 1}}, TTargetOrder::Any, 0},
+    };
+    for (const auto& c : kCases) {
+        TPathError<double> e;
+        e.Measure = TErrorMeasure::SumOfSquares;
+        EXPECT_NEAR(e.Squared(kSquare, true, c.Targets, c.Order), c.Sum, 1e-15);
+    }
+}
+
+TEST(PathErrorTest, TheGridFindsTheSegmentsNearAPoint) {
+    // A wobbly closed curve of 360 points, and points on it, near it and far from it: the grid gives the
+    // nearest segment's distance, and every segment within the reach of it, as measuring them all does.
+    std::vector<P> path;
+    for (int k = 0; k < 360; ++k) {
+        const double a = k * 3.141592653589793 / 180, r = 1 + 0.3 * std::sin(5 * a);
+        path.push_back({r * std::cos(a), 0.6 * r * std::sin(a)});
+    }
+    TSegmentGrid<double> grid;
+    grid.Build(path, true);
+    ASSERT_EQ(grid.Segments(), 360u);
+    std::vector<std::pair<double, size_t>> near;
+    for (const P t : {P{1.3, 0}, P{0.2, 0.1}, P{-0.9, -0.4}, P{5, 7}, P{0, 0}}) {
+        const double extra = 0.05;
+        const double nearest = grid.Near(t, extra, near);
+        double brute = std::numeric_limits<double>::infinity();
+        for (size_t k = 0; k < 360; ++k) brute = std::min(brute, grid.Distance2(t, k));
+        EXPECT_DOUBLE_EQ(nearest, brute);
+        const double reach = std::sqrt(brute) + extra;
+        size_t within = 0;
+        for (size_t k = 0; k < 360; ++k) within += grid.Distance2(t, k) <= reach * reach ? 1 : 0;
+        EXPECT_EQ(near.size(), within);
+    }
+}
+
 TEST(PathErrorTest, CutoffGivesAValueAboveIt) {
     TPathError<double> e;
     const std::vector<P> far{{5, 5}, {0.5, 0}};

@@ -32,29 +32,42 @@ std::vector<TFloatPoint> targetsOf(const TFourBarDesign& D, int Count) {
     return targets;
 }
 
-extended segmentDistance(TFloatPoint P, TFloatPoint A, TFloatPoint B) {
-    const extended dx = B.X - A.X, dy = B.Y - A.Y, length2 = dx * dx + dy * dy;
-    const extended t = length2 > 0 ? std::clamp(((P.X - A.X) * dx + (P.Y - A.Y) * dy) / length2, 0.0L, 1.0L) : 0;
-    return std::hypot(P.X - A.X - t * dx, P.Y - A.Y - t * dy);
-}
-
-/// The coupler point's positions as the linkage's own motion takes it: 720 turns of the run loop from the
-/// linkage as built (a full turn twice, or a rocking crank over both ends of its swing).
-std::vector<TFloatPoint> motionPath(TLinkage& L) {
+/// The crank angles the linkage's own motion visits: 720 turns of the run loop from the linkage as built
+/// (a full turn twice, or a rocking crank over both ends of its swing), the coupler point at each where
+/// the closed form puts it.
+std::vector<extended> motionAngles(TLinkage& L, const TFourBarDesign& D) {
     const TConnection* p = L.FindConnection(kCouplerPointName);
-    std::vector<TFloatPoint> path{p->Position};
+    std::vector<extended> angles{L.Rods.front()->Angle};
     TStepOptions options;
     for (int step = 0; step < 720; ++step) {
         const TStepResult r = StepLinkage(L, options);
         EXPECT_TRUE(r.Outcome == TStepResult::TOutcome::Moved || r.Outcome == TStepResult::TOutcome::Reversed);
         options.Direction = r.Direction;
-        path.push_back(p->Position);
+        angles.push_back(L.Rods.front()->Angle);
+        EXPECT_LT(PointDistance(p->Position, PoseAt(D, angles.back())->CouplerPoint), 1e-9L) << "step " << step;
     }
-    return path;
+    return angles;
 }
 
-/// Every target lies within the candidate's reported error of the polyline through the positions its
-/// linkage's motion visits; the linkage is what the candidate says it is.
+/// The distance from Target to the coupler curve between the crank angles From and To (radians, a step
+/// of the motion apart): the nearest of 64 samples, then narrowed down by thirds.
+extended curveDistance(const TFourBarDesign& D, TFloatPoint Target, extended From, extended To) {
+    auto at = [&](extended A) { return PointDistance(PoseAt(D, A)->CouplerPoint, Target); };
+    constexpr int kSamples = 64;
+    int nearest = 0;
+    for (int j = 1; j <= kSamples; ++j)
+        if (at(From + (To - From) * j / kSamples) < at(From + (To - From) * nearest / kSamples)) nearest = j;
+    extended lo = From + (To - From) * std::max(nearest - 1, 0) / kSamples;
+    extended hi = From + (To - From) * std::min(nearest + 1, kSamples) / kSamples;
+    for (int k = 0; k < 60; ++k) {
+        const extended a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
+        (at(a) < at(b) ? hi : lo) = at(a) < at(b) ? b : a;
+    }
+    return std::min({at(lo), at(From), at(To)});
+}
+
+/// Every target lies within the candidate's reported largest distance of the path its linkage's motion
+/// traces (the closed-form curve through the positions it visits); the linkage is what the candidate says.
 void expectPassesItsTargets(const TPathCandidate& C, const std::vector<TFloatPoint>& Targets,
                             const TPathSynthesisOptions& Options) {
     std::unique_ptr<TLinkage> L = BuildFourBarLinkage(C.Design);
@@ -64,15 +77,31 @@ void expectPassesItsTargets(const TPathCandidate& C, const std::vector<TFloatPoi
     EXPECT_EQ(L->FindConnection(kCouplerPointName)->Kind, JointKind::Traced);
     EXPECT_EQ(C.Grashof, GrashofClass(LengthsOf(C.Design)));
     EXPECT_GE(C.MinTransmissionDeg, Options.MinTransmissionDeg - 1e-9L);
+    EXPECT_EQ(C.Error, Options.Objective == TErrorMeasure::MaxDistance ? C.MaxDistance : C.SumOfSquares);
+    EXPECT_LE(C.SumOfSquares, static_cast<extended>(Targets.size()) * C.MaxDistance * C.MaxDistance * (1 + 1e-12L));
     if (Options.FullTurn) {
         EXPECT_TRUE(CrankTurnsFully(C.Grashof)) << GrashofName(C.Grashof);
     }
-    const std::vector<TFloatPoint> path = motionPath(*L);
+    const std::vector<extended> angles = motionAngles(*L, C.Design);
+    std::vector<TFloatPoint> visited;
+    extended longest = 0;
+    for (const extended a : angles) visited.push_back(PoseAt(C.Design, a)->CouplerPoint);
+    for (size_t k = 0; k + 1 < visited.size(); ++k)
+        longest = std::max(longest, PointDistance(visited[k], visited[k + 1]));
     for (size_t i = 0; i < Targets.size(); ++i) {
+        // The curve between two visited points lies within one step's length of them: only steps that
+        // start or end that near the nearest visited point can hold the nearest place.
+        extended closest = std::numeric_limits<extended>::infinity();
+        for (const TFloatPoint& v : visited) closest = std::min(closest, PointDistance(v, Targets[i]));
         extended nearest = std::numeric_limits<extended>::infinity();
-        for (size_t k = 0; k + 1 < path.size(); ++k)
-            nearest = std::min(nearest, segmentDistance(Targets[i], path[k], path[k + 1]));
-        EXPECT_LE(nearest, C.Error * (1 + 1e-12L) + 1e-12L) << "target " << i;
+        for (size_t k = 0; k + 1 < angles.size(); ++k) {
+            if (std::min(PointDistance(visited[k], Targets[i]), PointDistance(visited[k + 1], Targets[i])) >
+                closest + 2 * longest)
+                continue;
+            const extended step = std::remainder(angles[k + 1] - angles[k], 2 * Pi);
+            nearest = std::min(nearest, curveDistance(C.Design, Targets[i], angles[k], angles[k] + step));
+        }
+        EXPECT_LE(nearest, C.MaxDistance * (1 + 1e-9L) + 1e-10L) << "target " << i;
     }
 }
 
@@ -210,7 +239,7 @@ TEST(PathSynthesisTest, RefusesInputItCannotUse) {
         EXPECT_THROW(SynthesizePath(Targets, O), TSynthesisError);
     };
     refused({{0, 0}, {1, 1}});
-    refused(std::vector<TFloatPoint>(21, TFloatPoint{1, 2}));
+    refused(std::vector<TFloatPoint>(501, TFloatPoint{1, 2}));
     refused({{0, 0}, {1, 1}, {std::numeric_limits<extended>::quiet_NaN(), 0}});
     refused({{5, 5}, {5, 5}, {5, 5}});
     TPathSynthesisOptions o;
@@ -291,6 +320,96 @@ TEST(PathSynthesisTest, ARockingCrankWhenTheTransmissionAllows) {
     const TPathSynthesisResult r = SynthesizePath(targets, options);
     ASSERT_FALSE(r.Candidates.empty());
     for (const TPathCandidate& c : r.Candidates) expectPassesItsTargets(c, targets, options);
+}
+
+}  // namespace
+
+namespace {
+
+struct ExactCase {
+    const char* Name;
+    TFourBarDesign Design;
+    int Count;
+};
+
+class ExactRecoveryTest : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactRecoveryTest, PointsOnACouplerCurveAreMetExactly) {
+    const ExactCase& k = GetParam();
+    const std::vector<TFloatPoint> targets = targetsOf(k.Design, k.Count);
+    TPathSynthesisOptions options = quickOptions();
+    options.Count = 1;
+    const TPathSynthesisResult r = SynthesizePath(targets, options);
+    ASSERT_FALSE(r.Candidates.empty());
+    const TPathCandidate& best = r.Candidates.front();
+    EXPECT_LE(best.MaxDistance, 1e-9L * r.Extent) << static_cast<double>(best.MaxDistance / r.Extent);
+    EXPECT_EQ(best.Error, best.MaxDistance);
+    EXPECT_LE(best.SumOfSquares, k.Count * best.MaxDistance * best.MaxDistance * (1 + 1e-9L));
+    // The motion's own positions are on the curve the check measured against.
+    EXPECT_LE(*TracedPathError(best.Design, targets, true), best.MaxDistance * (1 + 1e-9L) + 1e-15L);
+}
+
+TEST(PathSynthesisTest, SixPointsOnAStraightSegmentAreMetExactly) {
+    // A coupler curve meets a line in up to six points: some four-bar passes six of them exactly.
+    const std::vector<TFloatPoint> targets{{0, 0}, {20, 0}, {40, 0}, {60, 0}, {80, 0}, {100, 0}};
+    TPathSynthesisOptions options = quickOptions();
+    options.Count = 1;
+    const TPathSynthesisResult r = SynthesizePath(targets, options);
+    ASSERT_FALSE(r.Candidates.empty());
+    EXPECT_LE(r.Candidates.front().MaxDistance, 1e-9L * r.Extent);
+    expectPassesItsTargets(r.Candidates.front(), targets, options);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExactRecoveryTest,
+    testing::Values(ExactCase{"SixOnACrankRocker", design({180, 260}, {280, 270}, 50, 90, 80, 70, -60), 6},
+                    ExactCase{"SevenOnADoubleCrank", design({200, 250}, {230, 260}, 90, 80, 100, 40, 30), 7},
+                    ExactCase{"NineOnACrankRocker", design({220, 220}, {300, 180}, 35, 100, 90, 50, 50, -1), 9}),
+    [](const testing::TestParamInfo<ExactCase>& I) { return std::string(I.param.Name); });
+
+}  // namespace
+
+namespace {
+
+TEST(PathSynthesisTest, PrescribedTimingIsMetByTheMotion) {
+    // Six points the known crank-rocker's coupler point passes at whole-degree turns of its crank.
+    const TFourBarDesign known = design({180, 260}, {280, 270}, 50, 90, 80, 70, -60);
+    const std::vector<int> turns{0, 40, 85, 130, 200, 260};
+    std::vector<TFloatPoint> targets;
+    TPathSynthesisOptions options = quickOptions();
+    for (const int t : turns) {
+        targets.push_back(PoseAt(known, DegreesToRadians(23 + t))->CouplerPoint);
+        options.TurnsDeg.push_back(t);
+    }
+    const TPathSynthesisResult r = SynthesizePath(targets, options);
+    ASSERT_FALSE(r.Candidates.empty());
+    for (const TPathCandidate& c : r.Candidates) {
+        EXPECT_LE(c.MaxDistance, 1e-9L * r.Extent);
+        // The linkage's own motion: after turning t degrees from its start the coupler point is at target t.
+        std::unique_ptr<TLinkage> L = BuildFourBarLinkage(c.Design);
+        ASSERT_TRUE(L);
+        const TConnection* p = L->FindConnection(kCouplerPointName);
+        TStepOptions step;
+        int turned = 0;
+        for (size_t i = 0; i < turns.size(); ++i) {
+            for (; turned < turns[i]; ++turned) {
+                const TStepResult s = StepLinkage(*L, step);
+                ASSERT_EQ(s.Outcome, TStepResult::TOutcome::Moved) << "turn " << turned;
+            }
+            EXPECT_LT(PointDistance(p->Position, targets[i]), 1e-9L * r.Extent) << "target " << i;
+        }
+    }
+    // Turns are one per target, from the first's, less than a turn on, and in order.
+    auto refused = [&](std::vector<extended> Turns, bool Ordered = true) {
+        TPathSynthesisOptions o = options;
+        o.TurnsDeg = std::move(Turns);
+        o.Ordered = Ordered;
+        EXPECT_THROW(SynthesizePath(targets, o), TSynthesisError);
+    };
+    refused({0, 40, 85});
+    refused({0, 40, 85, 130, 200, 360});
+    refused({10, 5, 85, 130, 200, 260});
+    refused({0, 40, 85, 130, 200, 260}, false);
 }
 
 }  // namespace

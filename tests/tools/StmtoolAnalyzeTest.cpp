@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "analysis/LinkageReport.h"
+#include "dynamics/Kinetostatics.h"
 #include "motion/Motion.h"
 #include "tests/tools/RunStmtool.h"
 
@@ -200,4 +202,126 @@ TEST(StmtoolReport, EverySampleAsJsonAndText) {
     EXPECT_NE(RunStmtool({"report", sample("Wiper")}).Out.find("  1.04392 (crank-rocker"), std::string::npos);
     EXPECT_EQ(RunStmtool({"report"}).Status, 2);
     EXPECT_EQ(RunStmtool({"report", QDir::tempPath() + "/no such file.stm"}).Status, 1);
+}
+
+namespace {
+// The crank and slider sample with masses, gravity, a speed and a load on its slider, saved in Dir.
+QString mechanicalSample(const QTemporaryDir& Dir) {
+    auto L = load("CrankSlider");
+    for (auto& rod : L->Rods) rod->Mechanics.Mass = 0.5L;
+    L->Mechanics.Gravity = {0, 9.81L};
+    L->Mechanics.Rpm = 200;
+    L->Mechanics.Loads.push_back({TLoadKind::Force, "S", {-50, 0}, 0});
+    const QString path = Dir.filePath("mechanical.stm");
+    L->SaveToFile(path.toStdString());
+    return path;
+}
+}  // namespace
+
+// Row k holds the core's forces at the pose k steps leave, exactly; --rpm and --gravity replace the file's.
+TEST(StmtoolForces, RowsAreTheCoresForces) {
+    QTemporaryDir dir;
+    const QString file = mechanicalSample(dir);
+    struct Case {
+        QStringList Options;
+        TForceSettings Settings;
+    };
+    const Case cases[] = {{{}, {}}, {{"--rpm", "-30", "--gravity", "1.5,-2"}, {-30.0L, TFloatPoint{1.5L, -2}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Options.join(' ').toStdString());
+        const StmtoolResult r = RunStmtool(QStringList{"forces", file, "--steps", "30"} + c.Options);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");
+        std::vector<std::string> rows = split(r.Out, "\r\n");
+        ASSERT_EQ(rows.back(), "");
+        rows.pop_back();
+        ASSERT_EQ(rows.size(), 32u);
+        TLinkage L;
+        ASSERT_TRUE(L.LoadFromFile(file.toStdString()));
+        const TKinematicModel model(L);
+        TKinetostatics forces(L, model, c.Settings);
+        std::string header = "step,angle_deg,torque";
+        for (const TForcePin& p : forces.Pins()) {
+            const std::string& n = L.Connections.Strings(static_cast<int>(p.Joint));
+            header += "," + n + "_fx," + n + "_fy";
+        }
+        EXPECT_EQ(rows[0], header);
+        EXPECT_EQ(header, "step,angle_deg,torque,B_fx,B_fy,O_fx,O_fy,S_fx,S_fy");
+        TStepOptions options;
+        for (size_t k = 0; k <= 30; ++k) {
+            if (k > 0) StepLinkage(L, options);
+            const TLinkageKinematics kin = LinkageKinematics(L);
+            std::vector<TFloatPoint> positions = model.Positions();
+            for (size_t j = 0; j < model.JointCount(); ++j)
+                positions[j] = L.Connections.Objects(static_cast<int>(j))->Position;
+            std::vector<TJointMotion> motions(model.PointCount());
+            std::vector<TRodMotion> rods(model.RodCount());
+            model.Differentiate(positions, motions);
+            model.RodMotions(L.Rods[0]->Angle, positions, motions, rods);
+            const TPoseForces f = forces.Solve(L.Rods[0]->Angle, positions, motions, rods);
+            ASSERT_TRUE(f.Available) << f.Reason;
+            const std::vector<std::string> fields = split(rows[k + 1], ",");
+            ASSERT_EQ(fields.size(), 3 + 2 * forces.Pins().size());
+            EXPECT_TRUE(exactly(fields[2], f.Torque)) << fields[2];
+            for (size_t i = 0; i < forces.Pins().size(); ++i) {
+                EXPECT_TRUE(exactly(fields[3 + 2 * i], f.PinForces[i].X)) << fields[3 + 2 * i];
+                EXPECT_TRUE(exactly(fields[4 + 2 * i], f.PinForces[i].Y)) << fields[4 + 2 * i];
+            }
+        }
+    }
+}
+
+// Forces that are not available leave their fields empty and say why; a bad option is a usage error.
+TEST(StmtoolForces, NotAvailableAndUsage) {
+    QTemporaryDir dir;
+    const StmtoolResult wiper = RunStmtool({"forces", sample("Wiper"), "--steps", "2"});
+    ASSERT_EQ(wiper.Status, 0) << wiper.Err;
+    EXPECT_EQ(split(wiper.Out, "\r\n")[1], "0,-90,0,0,0,0,0,0,0,0,0");  // no mass, no load: nothing to carry
+    auto L = load("Wiper");
+    L->Rods[0]->Force->StepDegrees = 0;  // a crank that does not turn: nothing drives the linkage
+    L->Rods[0]->Force->Kind = DriveKind::None;
+    L->Rods[1]->Mechanics.Mass = 1;
+    const QString still = dir.filePath("still.stm");
+    L->SaveToFile(still.toStdString());
+    const StmtoolResult r = RunStmtool({"forces", still, "--steps", "1"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(split(r.Out, "\r\n")[1].substr(0, 5), "0,-90");
+    EXPECT_NE(r.Out.find(",,"), std::string::npos);
+    EXPECT_NE(r.Err.find("forces not available at 2 rows: no crank drives the linkage"), std::string::npos) << r.Err;
+    for (const QStringList& args :
+         {QStringList{"forces", still, "--rpm", "fast"}, QStringList{"forces", still, "--gravity", "1"},
+          QStringList{"forces", still, "--gravity", "1,nan"}}) {
+        const StmtoolResult usage = RunStmtool(args);
+        EXPECT_EQ(usage.Status, 2) << args.join(' ').toStdString();
+    }
+}
+
+// The report has a forces part when the linkage has masses or loads, and only then.
+TEST(StmtoolReport, ForcesPartWithMasses) {
+    QTemporaryDir dir;
+    EXPECT_FALSE(RunStmtool({"report", sample("CrankSlider"), "--json"}).Json().contains("forces"));
+    const QString file = mechanicalSample(dir);
+    const QJsonObject forces = RunStmtool({"report", file, "--json"}).Json()["forces"].toObject();
+    TLinkage L;
+    ASSERT_TRUE(L.LoadFromFile(file.toStdString()));
+    const TLinkageReport report = MakeLinkageReport(TReportInput(L));
+    ASSERT_TRUE(report.Forces);
+    EXPECT_EQ(report.Forces->Samples, 360u);
+    EXPECT_EQ(forces["samples"].toInt(), 360);
+    EXPECT_TRUE(forces["notAvailable"].isNull());
+    EXPECT_DOUBLE_EQ(forces["peakTorque"].toDouble(), static_cast<double>(report.Forces->PeakTorque));
+    EXPECT_DOUBLE_EQ(forces["rmsTorque"].toDouble(), static_cast<double>(report.Forces->RmsTorque));
+    EXPECT_GE(std::fabs(report.Forces->PeakTorque), report.Forces->RmsTorque);
+    EXPECT_EQ(forces["pins"].toArray().size(), 3);
+    const std::string text = RunStmtool({"report", file}).Out;
+    EXPECT_NE(text.find("Forces\n  Driver torque\n    peak "), std::string::npos) << text;
+    EXPECT_NE(text.find("  Pin S on Con\n    peak "), std::string::npos) << text;
+}
+
+// Ctrl-C stops a long forces run as it stops the other runs: status 130, no CSV written.
+TEST(StmtoolForces, CtrlCStopsWritingNothing) {
+    QTemporaryDir dir;
+    const QString file = mechanicalSample(dir);
+    ASSERT_NO_FATAL_FAILURE(ExpectCtrlCStops({"forces", file, "--steps", "2000000000", "-o", dir.filePath("f.csv")}));
+    EXPECT_FALSE(QFile::exists(dir.filePath("f.csv")));
 }

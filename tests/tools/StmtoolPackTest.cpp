@@ -77,6 +77,15 @@ TEST(StmtoolPack, PackOfShowGivesTheSameFile) {
     moved->BindPolicy = TBindPolicy::Reverse;
     moved->SaveToFile(scratch.Path("v2.stm"));
     files.push_back(scratch.Path("v2.stm"));
+    // With mechanics (V3): a centre given before the motion moved the rod, the loads, the units.
+    moved->Rods[0]->Mechanics.SetCentre({1.0L / 3, 2}, {0, 0}, {1, 0});
+    moved->Rods[1]->Mechanics.Mass = 0.1L;
+    moved->Rods[2]->Mechanics.HasInertia = true;
+    moved->Rods[2]->Mechanics.Inertia = 1e-7L;
+    moved->Mechanics = {TLengthUnit::Centimetre, 2.54L, {0, 9.80665L}, 33.3L, {}};
+    moved->Mechanics.Loads = {{TLoadKind::Force, "sw5", {-1, 0.5L}, 0}, {TLoadKind::Torque, "R1", {}, -2}};
+    moved->SaveToFile(scratch.Path("v3.stm"));
+    files.push_back(scratch.Path("v3.stm"));
 
     std::vector<std::string> skipped, packed;
     for (const std::string& path : files) {
@@ -97,7 +106,7 @@ TEST(StmtoolPack, PackOfShowGivesTheSameFile) {
         packed.push_back(std::filesystem::path(path).filename().string());
     }
     EXPECT_EQ(skipped, std::vector<std::string>{"odd-reals.stm"});
-    for (const char* name : {"Wiper.stm", "default.stm", "odd.stm", "v2.stm"})
+    for (const char* name : {"Wiper.stm", "default.stm", "odd.stm", "v2.stm", "v3.stm", "v3-mechanics.stm"})
         EXPECT_NE(std::find(packed.begin(), packed.end(), name), packed.end()) << name;
 }
 
@@ -267,6 +276,26 @@ TEST(StmtoolPack, ErrorsNameThePlaceAndWriteNothing) {
          "1:49: motion.onBind: expected a string, not a number"},
         {R"({"joints": [], "rods": [], "motion": {"type": "general", "bind": "halt"}})",
          "1:66: motion.bind: unknown member"},
+        // The mechanics: a mass or inertia below 0, a unit not known, a load on nothing there is.
+        {R"({"joints": [], "rods": [{"name": "R", "connections": [], "p1": [0, 0], "p2": [0, 0], "mass": -0.5}]})",
+         "1:94: rods[0].mass: a mass of -0.5 kg is below 0"},
+        {R"({"joints": [], "rods": [{"name": "R", "connections": [], "p1": [0, 0], "p2": [0, 0], "inertia": -1}]})",
+         "1:97: rods[0].inertia: an inertia of -1 kg m^2 is below 0"},
+        {R"({"joints": [], "rods": [{"name": "R", "connections": [], "p1": [0, 0], "p2": [0, 0], "centre": [1]}]})",
+         "1:96: rods[0].centre: expected [x, y], not 1 numbers"},
+        {R"({"joints": [], "rods": [], "mechanics": {"lengthUnit": "ft"}})",
+         "1:56: mechanics.lengthUnit: expected \"mm\", \"cm\", \"m\" or \"in\", not \"ft\""},
+        {R"({"joints": [], "rods": [], "mechanics": {"modelUnit": 0}})",
+         "1:55: mechanics.modelUnit: a model unit of 0 is not above 0"},
+        {R"({"joints": [], "rods": [], "mechanics": {"loads": [{"joint": "Q", "force": [1, 2]}]}})",
+         "1:62: mechanics.loads[0].joint: no joint is named \"Q\""},
+        {R"({"joints": [], "rods": [], "mechanics": {"loads": [{"rod": "R9", "torque": 1}]}})",
+         "1:60: mechanics.loads[0].rod: no rod is named \"R9\""},
+        {R"({"joints": [{"name": "A", "x": 1, "y": 2, "kind": 1}], "rods": [], "mechanics": {"loads": [{"joint": "A"}]}})",
+         "1:92: mechanics.loads[0]: the member \"force\" is missing"},
+        {R"({"joints": [], "rods": [], "mechanics": {"loads": [{"torque": 1}]}})",
+         "1:52: mechanics.loads[0]: expected a \"joint\" with a \"force\" or a \"rod\" with a \"torque\""},
+        {R"({"joints": [], "rods": [], "mechanics": {"rpm": 1, "speed": 2}})", "1:61: mechanics.speed: unknown member"},
         // Too small for an extended is out of range as too large is.
         {R"({"joints": [{"name": "A", "x": 1, "y": 1e-5000, "kind": 0}], "rods": []})",
          "1:40: joints[0].y: 1e-5000 is out of range for an extended real"},

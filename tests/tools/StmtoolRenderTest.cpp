@@ -166,7 +166,7 @@ TEST(StmtoolRender, FailuresLeaveTheOutputAlone) {
     {
         QFile junk(q(scratch.Path("junk.stm")));
         ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write(QByteArray("\x02\x00\x00\x00V3", 6));  // a header other than "V1" and "V2"
+        junk.write(QByteArray("\x02\x00\x00\x00V4", 6));  // a header other than "V1", "V2" and "V3"
     }
     {
         QFile old(q(scratch.Path("old.png")));

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "tests/tools/RunStmtool.h"
 
 namespace {
+
+void WriteBytes(const std::string& Path, const std::string& Bytes) { std::ofstream(Path, std::ios::binary) << Bytes; }
 
 QString q(const std::string& S) { return QString::fromStdString(S); }
 
@@ -43,7 +46,8 @@ extended segmentDistance(TFloatPoint P, TFloatPoint A, TFloatPoint B) {
     return std::hypot(P.X - A.X - t * dx, P.Y - A.Y - t * dy);
 }
 
-// The largest distance from a point to the polyline the file's linkage traces over 720 turns.
+// The largest distance from a point to the polyline the file's linkage traces over 720 turns, less the
+// chord's allowance.
 extended tracedError(const std::string& File, const std::vector<TFloatPoint>& Points) {
     TLinkage L;
     EXPECT_TRUE(L.LoadFromFile(File));
@@ -54,14 +58,17 @@ extended tracedError(const std::string& File, const std::vector<TFloatPoint>& Po
         options.Direction = StepLinkage(L, options).Direction;
         path.push_back(p->Position);
     }
-    extended worst = 0;
+    // The error is measured to the coupler curve, which between two steps bows away from their chord by
+    // a small part of the step's length: that much is allowed.
+    extended worst = 0, longest = 0;
+    for (size_t k = 0; k + 1 < path.size(); ++k) longest = std::max(longest, PointDistance(path[k], path[k + 1]));
     for (const TFloatPoint& t : Points) {
         extended nearest = std::numeric_limits<extended>::infinity();
         for (size_t k = 0; k + 1 < path.size(); ++k)
             nearest = std::min(nearest, segmentDistance(t, path[k], path[k + 1]));
         worst = std::max(worst, nearest);
     }
-    return worst;
+    return std::max<extended>(0, worst - 0.05L * longest);
 }
 
 const QStringList kQuick{"--evaluations", "200000", "--threads", "4"};
@@ -133,8 +140,17 @@ TEST(StmtoolSynth, UsageErrors) {
     const Case cases[] = {
         {{"synth", "path", "--points", five}, "synth needs -o OUT.stm"},
         {{"synth", "path", "-o", out}, "synth path needs --points"},
-        {{"synth", "curve", "--points", five, "-o", out}, "synth takes \"path\" or \"function\""},
-        {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 20 points, not 2"},
+        {{"synth", "curve", "--points", five, "-o", out}, "synth takes \"path\", \"function\" or \"motion\""},
+        {{"synth", "motion", "-o", out}, "synth motion needs --poses"},
+        {{"synth", "motion", "--poses", "1,2,3;4,5,6", "-o", out}, "--poses takes 3 to 5 poses, not 2"},
+        {{"synth", "motion", "--poses", "1,2,3;4,5;7,8,9", "-o", out}, "--poses: \"4,5\" is not a pose"},
+        {{"synth", "motion", "--poses", "1,2,3;4,5,6;7,8,9;1,5,0", "--pivots", "0,0;1,1", "-o", out},
+         "--pivots goes with three poses only"},
+        {{"synth", "path", "--points", "1,2;3,4", "-o", out}, "--points takes 3 to 500 points, not 2"},
+        {{"synth", "path", "--points", five, "--points-file", out, "-o", out}, "or --points-file FILE (one of them)"},
+        {{"synth", "path", "--points", five, "--objective", "mean", "-o", out}, "--objective takes max or squares"},
+        {{"synth", "path", "--points", five, "--angles", "0,10,20", "-o", out}, "--angles gives 3 turns for 5 points"},
+        {{"synth", "path", "--points", five, "--angles", "0,10,x,30,40", "-o", out}, "--angles: \"x\" is not a number"},
         {{"synth", "path", "--points", "1,2;3;5,6", "-o", out}, "--points: \"3\" is not a pair of numbers"},
         {{"synth", "path", "--points", "1,2;3,x;5,6", "-o", out}, "--points: \"3,x\" is not a pair"},
         // Numbers are read as everywhere a number is typed: one sign at most, no infinity.
@@ -147,6 +163,7 @@ TEST(StmtoolSynth, UsageErrors) {
         {{"synth", "path", "--points", five, "--time-limit", "-1", "-o", out}, "--time-limit must be"},
         {{"synth", "function", "--pairs", "10,20;30,40", "-o", out}, "--pairs takes 3 to 1000 pairs, not 2"},
         {{"synth", "function", "-o", out}, "synth function needs --pairs"},
+        {{"synth", "function", "--pairs", "10,20;30,40;50,60", "--max-ratio", "0.5", "-o", out}, "--max-ratio must be"},
     };
     for (const Case& c : cases) {
         const StmtoolResult r = RunStmtool(c.Arguments);
@@ -186,6 +203,91 @@ TEST(StmtoolSynth, FunctionThroughThreeChebyshevPoints) {
     EXPECT_EQ(no.Status, 1);
     EXPECT_EQ(no.Err.rfind("stmtool: these pairs need a crank and a rocker that point opposite ways", 0), 0u) << no.Err;
     EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
+}
+
+TEST(StmtoolSynth, PointsFromAFileByTheSumOfSquares) {
+    FileScratch scratch;
+    const std::vector<TFloatPoint> points = fivePoints();
+    std::string csv = "x,y\r\n";
+    for (const TFloatPoint& p : points) csv += ExactText(p.X) + ", " + ExactText(p.Y) + "\r\n";
+    WriteBytes(scratch.Path("points.csv"), csv);
+    const StmtoolResult r =
+        RunStmtool(QStringList{"synth", "path", "--points-file", q(scratch.Path("points.csv")), "--objective",
+                               "squares", "--count", "1", "-o", q(scratch.Path("found.stm"))} +
+                   kQuick);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject c = r.Json()["candidates"].toArray()[0].toObject();
+    // The error is the sum of squares; the largest distance is given beside it; the points are met.
+    EXPECT_EQ(c["error"].toDouble(), c["sumOfSquares"].toDouble());
+    EXPECT_LE(c["sumOfSquares"].toDouble(), 5 * std::pow(c["maxDistance"].toDouble(), 2) * (1 + 1e-12));
+    EXPECT_LT(c["maxDistance"].toDouble(), 1e-6);
+    // The lengths are the file's linkage's.
+    TLinkage L;
+    ASSERT_TRUE(L.LoadFromFile(scratch.Path("found.stm")));
+    auto distance = [&](const char* A, const char* B) {
+        return static_cast<double>(PointDistance(L.FindConnection(A)->Position, L.FindConnection(B)->Position));
+    };
+    EXPECT_NEAR(distance("A0", "B0"), c["ground"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("A0", "A"), c["crank"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("A", "B"), c["coupler"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("B0", "B"), c["rocker"].toDouble(), 1e-9);
+    EXPECT_NEAR(distance("A", "P"), std::hypot(c["along"].toDouble(), c["across"].toDouble()), 1e-9);
+
+    // A row that is not two numbers is refused, its line named; nothing is written.
+    WriteBytes(scratch.Path("bad.csv"), "x,y\n1,2\n3,4,5\n");
+    const StmtoolResult bad =
+        RunStmtool({"synth", "path", "--points-file", q(scratch.Path("bad.csv")), "-o", q(scratch.Path("bad.stm"))});
+    EXPECT_EQ(bad.Status, 1);
+    EXPECT_NE(bad.Err.find("bad.csv: line 3: not a row \"x,y\" of two numbers"), std::string::npos) << bad.Err;
+    WriteBytes(scratch.Path("far.csv"), "1,2\n3,4\n5,2e9\n");
+    const StmtoolResult far =
+        RunStmtool({"synth", "path", "--points-file", q(scratch.Path("far.csv")), "-o", q(scratch.Path("bad.stm"))});
+    EXPECT_EQ(far.Status, 1);
+    EXPECT_NE(far.Err.find("far.csv: line 3: a coordinate beyond -10^9 to 10^9"), std::string::npos) << far.Err;
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"bad.csv", "far.csv", "found.stm", "points.csv"}));
+}
+
+TEST(StmtoolSynth, FunctionWarnsOfALongLinkOrRefusesIt) {
+    FileScratch scratch;
+    const QString pairs = "45,300;75,345;105,390";  // a crank 16 times the ground
+    const StmtoolResult warned = RunStmtool({"synth", "function", "--pairs", pairs, "-o", q(scratch.Path("f.stm"))});
+    ASSERT_EQ(warned.Status, 0) << warned.Err;
+    EXPECT_GT(warned.Json()["linkRatio"].toDouble(), 10);
+    EXPECT_NE(warned.Err.find("stmtool: warning: one link is 15.94"), std::string::npos) << warned.Err;
+    const StmtoolResult refused =
+        RunStmtool({"synth", "function", "--pairs", pairs, "--max-ratio", "12", "-o", q(scratch.Path("g.stm"))});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_NE(refused.Err.find("more than --max-ratio 12"), std::string::npos) << refused.Err;
+    EXPECT_EQ(scratch.Names(), std::vector<std::string>{"f.stm"});
+}
+
+TEST(StmtoolSynth, MotionThroughFivePosesOfAFourBar) {
+    FileScratch scratch;
+    TFourBarDesign d;
+    d.CrankPivot = {180, 260}, d.RockerPivot = {280, 270};
+    d.Crank = 50, d.Coupler = 90, d.Rocker = 80, d.Along = 70, d.Across = -60;
+    std::string text;
+    std::vector<TFloatPoint> points;
+    for (const int k : {10, 55, 110, 170, 235}) {
+        const TFourBarPose p = *PoseAt(d, DegreesToRadians(k));
+        const extended angle = RadiansToDegrees(std::atan2(p.RockerPin.Y - p.CrankPin.Y, p.RockerPin.X - p.CrankPin.X));
+        text += (text.empty() ? "" : ";") + ExactText(p.CouplerPoint.X) + "," + ExactText(p.CouplerPoint.Y) + "," +
+                ExactText(angle);
+        points.push_back(p.CouplerPoint);
+    }
+    const StmtoolResult r = RunStmtool({"synth", "motion", "--poses", q(text), "-o", q(scratch.Path("m.stm"))});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const QJsonObject json = r.Json();
+    EXPECT_GE(json["burmesterPoints"].toInt(), 2);
+    const QJsonObject c = json["candidates"].toArray()[0].toObject();
+    EXPECT_LT(c["error"].toDouble(), 1e-9);
+    EXPECT_EQ(c["turnsDeg"].toArray().size(), 5);
+    // The file's linkage starts with its traced point on the first pose.
+    TLinkage L;
+    ASSERT_TRUE(L.LoadFromFile(scratch.Path("m.stm")));
+    EXPECT_LT(PointDistance(L.FindConnection("P")->Position, points[0]), 1e-9L);
+    EXPECT_NEAR(static_cast<double>(PointDistance(L.FindConnection("A0")->Position, L.FindConnection("A")->Position)),
+                c["crank"].toDouble(), 1e-9);
 }
 
 TEST(StmtoolSynth, CtrlCStopsTheSearchWritingNothing) {

@@ -1,0 +1,763 @@
+#include "dynamics/Kinetostatics.h"
+
+#include <Eigen/OrderingMethods>
+#include <Eigen/SparseCore>
+#include <Eigen/SparseLU>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <type_traits>
+
+#include "linkage/Linkage.h"
+#include "motion/AssemblyCheck.h"
+
+namespace {
+using TMatrix = Eigen::SparseMatrix<extended, Eigen::ColMajor, int>;
+using TVector = Eigen::Matrix<extended, Eigen::Dynamic, 1>;
+
+constexpr uint32_t kGround = UINT32_MAX - 1;  // the body of the ground
+constexpr uint32_t kNoBody = UINT32_MAX;      // a rod that is no body (fewer than two joints on it)
+constexpr int kNone = -1;
+
+TFloatPoint operator-(TFloatPoint A, TFloatPoint B) { return {A.X - B.X, A.Y - B.Y}; }
+TFloatPoint operator+(TFloatPoint A, TFloatPoint B) { return {A.X + B.X, A.Y + B.Y}; }
+TFloatPoint operator*(extended K, TFloatPoint A) { return {K * A.X, K * A.Y}; }
+/// 0 - A: the opposite force, with no -0 where A has a 0.
+TFloatPoint operator-(int Zero, TFloatPoint A) { return {Zero - A.X, Zero - A.Y}; }
+extended dot(TFloatPoint A, TFloatPoint B) { return A.X * B.X + A.Y * B.Y; }
+extended cross(TFloatPoint A, TFloatPoint B) { return A.X * B.Y - A.Y * B.X; }
+/// A turned by +pi/2 in the model's axes: the derivative of a vector turning with its angle.
+TFloatPoint perp(TFloatPoint A) { return {-A.Y, A.X}; }
+/// |A|: no hypot, whose care against overflow costs more than the rest of a placement, and a linkage's sizes
+/// are nowhere near the ends of an extended's range.
+extended length(TFloatPoint A) { return std::sqrt(A.X * A.X + A.Y * A.Y); }
+/// Every element 0: all bits zero is +0 for an extended.
+template <class T>
+void zero(std::vector<T>& V) {
+    if (!V.empty()) std::memset(static_cast<void*>(V.data()), 0, V.size() * sizeof(T));
+}
+
+// Union-find over the rods and the ground (the last element).
+struct TUnion {
+    std::vector<uint32_t> Parent;
+    explicit TUnion(size_t N) : Parent(N) { std::iota(Parent.begin(), Parent.end(), 0u); }
+    uint32_t Find(uint32_t X) {
+        while (Parent[X] != X) X = Parent[X] = Parent[Parent[X]];
+        return X;
+    }
+    bool Merge(uint32_t A, uint32_t B) {
+        A = Find(A), B = Find(B);
+        if (A == B) return false;
+        if (A < B) std::swap(A, B);  // the smaller index stays the root: the ground, the last, never does
+        Parent[A] = B;
+        return true;
+    }
+};
+}  // namespace
+
+struct TKinetostatics::TImpl {
+    // A rod's part in the problem.
+    struct TRodPart {
+        uint32_t Body = kNoBody;
+        TJointIndex First = kNoJoint, Last = kNoJoint;  // the model's points its angle is measured between
+        extended Mass = 0;
+        TFloatPoint Local;        // its centre along and across the line from First to Last, model units
+        bool HasInertia = false;  // else a slender bar's
+        extended Inertia = 0;
+        extended Torque = 0;  // the loads' torque on it, N m
+    };
+    struct TBody {
+        TJointIndex Reference = kNoJoint;  // the model point its coordinates are taken at
+        int Column = 0;                    // x, y, angle
+    };
+    struct TPin {
+        uint32_t Body;
+        TJointIndex Joint;
+        int Row;
+    };
+    struct TSlide {
+        uint32_t Body;  // the guide's, or kGround
+        uint32_t Rod;
+        TJointIndex Joint, GuideA, GuideB;
+        int Row;
+    };
+    struct TDriver {
+        uint32_t Body;
+        extended Rate;
+        int Row;
+    };
+    // How a reported pin's force is read: minus a pin's multipliers, or a slide's along its normal.
+    struct TPinRead {
+        int Pin = kNone;
+        int Slide = kNone;
+    };
+
+    extended Scale = 0.001L;  // metres per model unit
+    TFloatPoint Gravity;
+    extended Omega = 0;
+    std::vector<TRodPart> Rods;
+    std::vector<TBody> Bodies;
+    std::vector<int> PointColumn;  // by joint, or kNone (grounded, or on no body)
+    std::vector<TFloatPoint> PointLoad;
+    std::vector<TJointIndex> Loaded;  // the joints with a load and a coordinate
+    std::vector<TPin> Pins;
+    std::vector<TSlide> Slides;
+    std::vector<TDriver> Drivers;
+    std::vector<TPinRead> Reads;
+    int Coordinates = 0, Constraints = 0;
+
+    // The general motion's own order of placement, solved backwards (see solvePlan).
+    bool Planned = false;
+    std::optional<TKinematicModel> Model;
+    std::vector<TFloatPoint> Q;    // by point: the forces handed to it and not yet passed on, N
+    std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
+    std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
+    std::vector<extended> CrankTorque;                           // by crank of the model
+    // Where in Acc a rod's force on point P (any point of the model) is collected, or -1.
+    int slotOf(uint32_t Rod, TJointIndex P) const {
+        if (P >= SlotsAt.size() || Rod >= Rods.size()) return kNone;
+        for (const auto& [body, slot] : SlotsAt[P])
+            if (body == Rods[Rod].Body) return slot;
+        return kNone;
+    }
+    // The slots of each step's forces in the order solvePlan makes them (see termsOf), and of each rod's
+    // load at its first and last point: worked out once, so that a solve looks nothing up.
+    std::vector<std::array<int, 6>> StepSlots;
+    std::vector<std::array<int, 2>> RodSlots;
+    const int* Slot = nullptr;  // the next step's slots, while solvePlan walks
+    // A force W on a point, collected at Slot (-1: nowhere).
+    void note(int Slot, TFloatPoint W) {
+        if (Slot != kNone) Acc[static_cast<size_t>(Slot)] = Acc[static_cast<size_t>(Slot)] + W;
+    }
+    // A rod's force W on point P, noted, and passed on to P.
+    void pass(int Slot, TJointIndex P, TFloatPoint W) {
+        Q[P] = Q[P] + W;
+        note(Slot, W);
+    }
+    /// The rods and points of step I's forces, in the order solvePlan makes them.
+    std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
+    bool solvePlan(std::span<const TFloatPoint> P);
+    bool Solved = false;  // the last Solve gave forces
+
+    TMatrix K;               // Phi_q^T: a row per coordinate, a column per constraint
+    std::vector<int> Slots;  // where each entry, in the order fill makes them, lies in K's values
+    Eigen::SparseLU<TMatrix, Eigen::COLAMDOrdering<int>> Lu;
+    bool Analysed = false;
+    TVector Rhs, Lambda;
+    std::vector<TFloatPoint> Slopes;  // per slide: the guide's unit normal at the pose
+
+    // Every entry of K at the pose, in one fixed order: Put(row, column, value).
+    template <class F>
+    void fill(std::span<const TFloatPoint> P, F&& Put) {
+        for (const TPin& pin : Pins) {
+            const TBody& b = Bodies[pin.Body];
+            const TFloatPoint r = Scale * (P[pin.Joint] - P[b.Reference]);
+            Put(b.Column, pin.Row, 1);
+            Put(b.Column + 1, pin.Row + 1, 1);
+            Put(b.Column + 2, pin.Row, -r.Y);
+            Put(b.Column + 2, pin.Row + 1, r.X);
+            if (const int c = PointColumn[pin.Joint]; c != kNone) {
+                Put(c, pin.Row, -1);
+                Put(c + 1, pin.Row + 1, -1);
+            }
+        }
+        for (size_t i = 0; i < Slides.size(); ++i) {
+            const TSlide& s = Slides[i];
+            const TFloatPoint d = P[s.GuideB] - P[s.GuideA];
+            const extended l = length(d);
+            const TFloatPoint u = l > 0 ? (1 / l) * d : TFloatPoint{1, 0};
+            const TFloatPoint n = perp(u);
+            Slopes[i] = n;
+            if (const int c = PointColumn[s.Joint]; c != kNone) {
+                Put(c, s.Row, n.X);
+                Put(c + 1, s.Row, n.Y);
+            }
+            if (s.Body != kGround) {
+                const TBody& b = Bodies[s.Body];
+                Put(b.Column, s.Row, -n.X);
+                Put(b.Column + 1, s.Row, -n.Y);
+                Put(b.Column + 2, s.Row, -dot(u, Scale * (P[s.Joint] - P[b.Reference])));
+            }
+        }
+        for (const TDriver& d : Drivers) Put(Bodies[d.Body].Column + 2, d.Row, 1);
+    }
+};
+
+// The multipliers of the placements' own constraints, solved in reverse order of placement: each placement
+// holds its joint with two equations (a crank point's or a rigid point's coordinates, an RRR dyad's two
+// distances, an RRP dyad's line and distance), whose Jacobian is block triangular in that order with 2 x 2
+// blocks on its diagonal. Every rod's gravity, inertia and torque are handed to the two points its angle is
+// measured between (forces statically equivalent on the rigid rod), the loads to their joints; then, from
+// the last placement back, the forces at a placement's joint are balanced by its constraints (a 2 x 2 solve)
+// and what those constraints exert on the points the joint was placed from is passed on to them. Each
+// constraint is a rod's, and the forces a rod's constraints and its own load exert on a joint are the
+// rod's force on that joint: the forces of rigid bodies in equilibrium, the unique ones when the linkage is
+// statically determinate. A crank point's imbalance about its pivot is its crank's torque. False at a
+// singular pose. Q holds on entry what was handed to each point.
+std::vector<std::pair<uint32_t, TJointIndex>> TKinetostatics::TImpl::termsOf(size_t I) const {
+    const std::array<uint32_t, 2> rods = Model->StepRods(I);
+    const uint32_t a = rods[0], b = rods[1];
+    return std::visit(
+        [&](const auto& Way) -> std::vector<std::pair<uint32_t, TJointIndex>> {
+            using T = std::decay_t<decltype(Way)>;
+            const TJointIndex x = Way.Joint;
+            if constexpr (std::is_same_v<T, TCrankPoint>) {
+                return {{a, x}, {a, Model->Cranks()[Way.Crank].Pivot}};
+            } else if constexpr (std::is_same_v<T, TRigidPoint>) {
+                return {{a, x}, {a, Way.A}, {a, Way.A}, {a, Way.B}};
+            } else if constexpr (std::is_same_v<T, TRockerTip>) {
+                return {{a, x}, {a, Way.Middle}, {a, Way.Pivot}, {a, Way.Middle}};
+            } else if constexpr (std::is_same_v<T, TRRRDyad>) {
+                return {{a, x}, {a, Way.A}, {b, x}, {b, Way.B}};
+            } else if constexpr (std::is_same_v<T, TRRPDyad>) {
+                return {{a, x}, {a, Way.GuideB}, {a, Way.GuideA}, {b, x}, {b, Way.Centre}};
+            } else {
+                return {};  // a Newton group's joint: such a linkage takes the sparse solve
+            }
+        },
+        Model->Steps()[I]);
+}
+
+bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
+    // The balances need directions and ratios of lengths only, which model units give as well as metres:
+    // only a crank's torque takes its arm in metres.
+    const extended s = Scale;
+    // The unit vector along D and 1 / |D|; false for D of no length.
+    auto unit = [](TFloatPoint D, TFloatPoint& U, extended& Inverse) {
+        const extended l = length(D);
+        if (!(l > 0)) return false;
+        Inverse = 1 / l;
+        U = Inverse * D;
+        return true;
+    };
+    // Balances R = a1 E1 + a2 E2; false when E1 and E2 lie too near one line.
+    auto split = [](TFloatPoint R, TFloatPoint E1, TFloatPoint E2, extended& A1, extended& A2) {
+        const extended det = cross(E1, E2);
+        if (!(std::fabs(det) > 1e-15L)) return false;
+        const extended inverse = 1 / det;
+        A1 = cross(R, E2) * inverse;
+        A2 = cross(E1, R) * inverse;
+        return true;
+    };
+    std::fill(CrankTorque.begin(), CrankTorque.end(), 0);
+    const auto& steps = Model->Steps();
+    for (size_t i = steps.size(); i-- > 0;) {
+        Slot = StepSlots[i].data();
+        bool ok = true;
+        // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
+        auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
+            TFloatPoint u;
+            extended inverse = 0;
+            if (!unit(P[To] - P[From], u, inverse)) return false;
+            const extended off = dot(P[X] - P[Base], u);
+            const TFloatPoint mu = Q[X], n = perp(u);
+            const TFloatPoint kn = (off * dot(n, mu) * inverse) * n;
+            note(*Slot++, 0 - mu);
+            pass(*Slot++, Base, mu);
+            pass(*Slot++, From, 0 - kn);
+            pass(*Slot++, To, kn);
+            return true;
+        };
+        std::visit(
+            [&](const auto& Way) {
+                using T = std::decay_t<decltype(Way)>;
+                const TJointIndex x = Way.Joint;
+                if constexpr (std::is_same_v<T, TCrankPoint>) {
+                    const TCrankDrive& crank = Model->Cranks()[Way.Crank];
+                    const TFloatPoint mu = Q[x];
+                    note(*Slot++, 0 - mu);
+                    pass(*Slot++, crank.Pivot, mu);
+                    CrankTorque[Way.Crank] -= s * cross(P[x] - P[crank.Pivot], mu);
+                } else if constexpr (std::is_same_v<T, TRigidPoint>) {
+                    ok = rigid(x, Way.A, Way.A, Way.B);
+                } else if constexpr (std::is_same_v<T, TRockerTip>) {
+                    ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle);
+                } else if constexpr (std::is_same_v<T, TRRRDyad>) {
+                    TFloatPoint e1, e2;
+                    extended m1 = 0, m2 = 0, i1 = 0, i2 = 0;
+                    ok = unit(P[x] - P[Way.A], e1, i1) && unit(P[x] - P[Way.B], e2, i2) && split(Q[x], e1, e2, m1, m2);
+                    if (!ok) return;
+                    note(*Slot++, (0 - m1) * e1);
+                    pass(*Slot++, Way.A, m1 * e1);
+                    note(*Slot++, (0 - m2) * e2);
+                    pass(*Slot++, Way.B, m2 * e2);
+                } else if constexpr (std::is_same_v<T, TRRPDyad>) {
+                    TFloatPoint u, e2;
+                    extended m1 = 0, m2 = 0, inverse = 0, i2 = 0;
+                    ok = unit(P[Way.GuideB] - P[Way.GuideA], u, inverse) && unit(P[x] - P[Way.Centre], e2, i2);
+                    const TFloatPoint n = perp(u);
+                    ok = ok && split(Q[x], n, e2, m1, m2);
+                    if (!ok) return;
+                    const extended along = dot(u, P[x] - P[Way.GuideA]) * inverse;
+                    note(*Slot++, (0 - m1) * n);
+                    pass(*Slot++, Way.GuideB, (m1 * along) * n);
+                    pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
+                    note(*Slot++, (0 - m2) * e2);
+                    pass(*Slot++, Way.Centre, m2 * e2);
+                } else {
+                    ok = false;  // a Newton group's joint: never here, such a linkage takes the sparse solve
+                }
+            },
+            steps[i]);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+TKinetostatics::~TKinetostatics() = default;
+
+TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& Model, const TForceSettings& Settings)
+    : Impl_(std::make_unique<TImpl>()), Mechanics_(Linkage.Mechanics) {
+    TImpl& m = *Impl_;
+    if (Settings.Rpm) Mechanics_.Rpm = *Settings.Rpm;
+    if (Settings.Gravity) Mechanics_.Gravity = *Settings.Gravity;
+    m.Scale = Mechanics_.MetresPerModelUnit();
+    m.Gravity = Mechanics_.Gravity;
+    const TRodJoints joints = RodJointsOf(Linkage);
+    const size_t rodCount = joints.Rods.size();
+    const size_t jointCount = joints.Fixed.size();
+    int stepSign = 1;
+    if (!Model.Cranks().empty() && Linkage.Rods[Model.Cranks().front().Rod]->Force->StepDegrees < 0) stepSign = -1;
+    Omega_ = m.Omega = stepSign * Mechanics_.Rpm * 2 * Pi / 60;
+
+    // The bodies: rods sharing two joints merged, and with them the ground, which holds every fixed joint.
+    const auto ground = static_cast<uint32_t>(rodCount);
+    TUnion bodies(rodCount + 1);
+    auto rigid = [&](size_t R) {
+        const TRodJoints::TRange& r = joints.Rods[R];
+        return std::span<const TJointIndex>(joints.Joints.data() + r.Begin, r.Slide - r.Begin);
+    };
+    std::vector<uint8_t> isBody(rodCount);
+    for (size_t r = 0; r < rodCount; ++r) isBody[r] = rigid(r).size() >= 2;
+    for (bool merged = true; merged;) {
+        merged = false;
+        // The roots at each joint, each once; the ground at every fixed joint.
+        std::vector<std::vector<uint32_t>> at(jointCount);
+        for (size_t j = 0; j < jointCount; ++j)
+            if (joints.Fixed[j]) at[j].push_back(bodies.Find(ground));
+        for (size_t r = 0; r < rodCount; ++r) {
+            if (!isBody[r]) continue;
+            const uint32_t root = bodies.Find(static_cast<uint32_t>(r));
+            for (const TJointIndex j : rigid(r))
+                if (std::find(at[j].begin(), at[j].end(), root) == at[j].end()) at[j].push_back(root);
+        }
+        // Two roots met at two joints are one body.
+        std::vector<std::vector<TJointIndex>> jointsOf(rodCount + 1);
+        for (size_t j = 0; j < jointCount; ++j)
+            for (const uint32_t root : at[j]) jointsOf[root].push_back(static_cast<TJointIndex>(j));
+        std::vector<uint32_t> metAt(rodCount + 1, kNoJoint);
+        for (uint32_t b = 0; b <= rodCount; ++b) {
+            if (jointsOf[b].size() < 2) continue;
+            std::vector<uint32_t> met;
+            for (const TJointIndex j : jointsOf[b])
+                for (const uint32_t c : at[j]) {
+                    if (c == b) continue;
+                    if (metAt[c] != kNoJoint && metAt[c] != j) {
+                        merged |= bodies.Merge(b, c);
+                    } else if (metAt[c] == kNoJoint) {
+                        metAt[c] = j;
+                        met.push_back(c);
+                    }
+                }
+            for (const uint32_t c : met) metAt[c] = kNoJoint;
+        }
+    }
+    const uint32_t groundRoot = bodies.Find(ground);
+    std::vector<uint32_t> bodyOfRoot(rodCount + 1, kNoBody);
+    m.Rods.resize(rodCount);
+    for (size_t r = 0; r < rodCount; ++r) {
+        TImpl::TRodPart& part = m.Rods[r];
+        if (isBody[r]) {
+            const uint32_t root = bodies.Find(static_cast<uint32_t>(r));
+            if (root == groundRoot) {
+                part.Body = kGround;
+            } else {
+                if (bodyOfRoot[root] == kNoBody) {
+                    bodyOfRoot[root] = static_cast<uint32_t>(m.Bodies.size());
+                    m.Bodies.push_back({});
+                }
+                part.Body = bodyOfRoot[root];
+            }
+        }
+        if (r < Model.RodCount()) {
+            part.First = Model.RodEnds()[r].First;
+            part.Last = Model.RodEnds()[r].Last;
+        }
+        const TRod& rod = *Linkage.Rods[r];
+        part.Mass = rod.Mechanics.Mass;
+        part.Local = rod.Mechanics.LocalCentre(rod.P1, rod.P2);
+        part.HasInertia = rod.Mechanics.HasInertia;
+        part.Inertia = rod.Mechanics.Inertia;
+        if (part.Body < m.Bodies.size() && m.Bodies[part.Body].Reference == kNoJoint)
+            m.Bodies[part.Body].Reference = part.First != kNoJoint ? part.First : rigid(r).front();
+    }
+
+    // The ground's joints do not move: fixed ones, and those on a body of the ground.
+    std::vector<uint8_t> grounded(joints.Fixed.begin(), joints.Fixed.end());
+    for (size_t r = 0; r < rodCount; ++r)
+        if (m.Rods[r].Body == kGround)
+            for (const TJointIndex j : rigid(r)) grounded[j] = 1;
+
+    // Coordinates: each body's reference point and angle, then each moving joint on a body or a guide.
+    int column = 0;
+    for (TImpl::TBody& b : m.Bodies) {
+        b.Column = column;
+        column += 3;
+    }
+    m.PointColumn.assign(jointCount, kNone);
+    std::vector<uint8_t> onLink(jointCount);
+    for (size_t r = 0; r < rodCount; ++r) {
+        const TRodJoints::TRange& range = joints.Rods[r];
+        if (m.Rods[r].Body == kNoBody) continue;
+        for (uint32_t i = range.Begin; i < range.End; ++i) onLink[joints.Joints[i]] = 1;
+    }
+    for (size_t j = 0; j < jointCount; ++j)
+        if (onLink[j] && !grounded[j]) {
+            m.PointColumn[j] = column;
+            column += 2;
+        }
+    m.Coordinates = column;
+
+    // Constraints: pins, slides, drivers.
+    int row = 0;
+    std::vector<std::vector<std::pair<uint32_t, int>>> pinsAt(jointCount);  // (body, pin index)
+    for (size_t r = 0; r < rodCount; ++r) {
+        const uint32_t b = m.Rods[r].Body;
+        if (b >= m.Bodies.size()) continue;
+        for (const TJointIndex j : rigid(r)) {
+            auto& list = pinsAt[j];
+            if (std::any_of(list.begin(), list.end(), [&](const auto& P) { return P.first == b; })) continue;
+            list.emplace_back(b, static_cast<int>(m.Pins.size()));
+            m.Pins.push_back({b, j, row});
+            row += 2;
+        }
+    }
+    std::vector<std::vector<std::pair<uint32_t, int>>> slidesAt(jointCount);  // (rod, slide index)
+    for (size_t r = 0; r < rodCount; ++r) {
+        const TRodJoints::TRange& range = joints.Rods[r];
+        if (m.Rods[r].Body == kNoBody || range.End == range.Slide) continue;
+        const TJointIndex a = joints.Joints[range.Begin], b = joints.Joints[range.Begin + 1];
+        for (uint32_t i = range.Slide; i < range.End; ++i) {
+            const TJointIndex j = joints.Joints[i];
+            if (grounded[j] && m.Rods[r].Body == kGround) continue;  // nothing moves: no constraint
+            slidesAt[j].emplace_back(static_cast<uint32_t>(r), static_cast<int>(m.Slides.size()));
+            m.Slides.push_back({m.Rods[r].Body, static_cast<uint32_t>(r), j, a, b, row});
+            row += 1;
+        }
+    }
+    for (const TCrankDrive& crank : Model.Cranks()) {
+        const uint32_t b = crank.Rod < rodCount ? m.Rods[crank.Rod].Body : kNoBody;
+        if (b >= m.Bodies.size()) continue;
+        m.Drivers.push_back({b, crank.Rate, row});
+        row += 1;
+    }
+    m.Constraints = row;
+    m.Slopes.resize(m.Slides.size());
+
+    // The loads.
+    m.PointLoad.assign(jointCount, {});
+    for (const TLoad& load : Mechanics_.Loads) {
+        if (load.Kind == TLoadKind::Force) {
+            int at = 0;
+            if (!Linkage.Connections.Find(load.Target, at)) continue;
+            m.PointLoad[static_cast<size_t>(at)] = m.PointLoad[static_cast<size_t>(at)] + load.Force;
+            if (load.Force.X != 0 || load.Force.Y != 0) Loaded_ = true;
+        } else {
+            for (size_t r = 0; r < rodCount; ++r)
+                if (CompareText(Linkage.Rods[r]->Name, load.Target) == 0) {
+                    m.Rods[r].Torque += load.Torque;
+                    if (load.Torque != 0) Loaded_ = true;
+                    break;
+                }
+        }
+    }
+    for (const TImpl::TRodPart& part : m.Rods)
+        if (part.Mass > 0 && part.Body < m.Bodies.size()) Loaded_ = true;
+    for (size_t j = 0; j < jointCount; ++j)
+        if (m.PointColumn[j] != kNone && (m.PointLoad[j].X != 0 || m.PointLoad[j].Y != 0))
+            m.Loaded.push_back(static_cast<TJointIndex>(j));
+
+    // The joints reported, each with its first rod that is no part of the ground.
+    std::vector<std::vector<uint32_t>> rodsAt(jointCount);
+    for (size_t r = 0; r < rodCount; ++r) {
+        const TRodJoints::TRange& range = joints.Rods[r];
+        for (uint32_t i = range.Begin; i < range.End; ++i) rodsAt[joints.Joints[i]].push_back(static_cast<uint32_t>(r));
+    }
+    for (size_t j = 0; j < jointCount; ++j) {
+        const size_t links = pinsAt[j].size() + slidesAt[j].size() + (grounded[j] ? 1 : 0);
+        if (links < 2) continue;
+        for (const uint32_t r : rodsAt[j]) {
+            const uint32_t b = m.Rods[r].Body;
+            if (b >= m.Bodies.size()) continue;
+            TImpl::TPinRead read;
+            for (const auto& [body, pin] : pinsAt[j])
+                if (body == b && std::find(rigid(r).begin(), rigid(r).end(), j) != rigid(r).end()) read.Pin = pin;
+            if (read.Pin == kNone)
+                for (const auto& [rod, slide] : slidesAt[j])
+                    if (rod == r) read.Slide = slide;
+            if (read.Pin == kNone && read.Slide == kNone) continue;
+            Pins_.push_back({static_cast<TJointIndex>(j), r});
+            m.Reads.push_back(read);
+            break;
+        }
+    }
+
+    const bool driven = Model.Driven() && !Model.Cranks().empty() && Model.Cranks().front().Rod < rodCount &&
+                        m.Rods[Model.Cranks().front().Rod].Body < m.Bodies.size();
+    if (!driven) {
+        Reason_ = "no crank drives the linkage";
+    } else if (m.Constraints > m.Coordinates) {
+        Reason_ = "the supports are redundant: " + std::to_string(m.Constraints - m.Coordinates) + " constraint" +
+                  (m.Constraints - m.Coordinates == 1 ? "" : "s") +
+                  " more than the linkage's coordinates, so the forces are not unique";
+    } else if (m.Constraints < m.Coordinates) {
+        Reason_ = "the linkage can move without its cranks (" + std::to_string(m.Coordinates - m.Constraints) +
+                  " coordinates more than constraints), so the forces are not determined";
+    }
+    if (!Reason_.empty()) return;
+
+    // The general motion is solved along its placements, unless a Newton group places joints together; the
+    // four-bar stages, whose model holds points of its own beside the joints, and the groups by the sparse
+    // solve.
+    const bool grouped = std::any_of(Model.Steps().begin(), Model.Steps().end(),
+                                     [](const TKinematicStep& S) { return std::holds_alternative<TGroupJoint>(S); });
+    if (Model.MotionType() == TMotionType::General && !Settings.Sparse && !grouped) {
+        m.Planned = true;
+        m.Model.emplace(Model);
+        m.Q.resize(Model.PointCount());
+        m.Acc.resize(m.Pins.size() + m.Slides.size());
+        m.SlotsAt.resize(jointCount);
+        for (size_t i = 0; i < m.Pins.size(); ++i)
+            m.SlotsAt[m.Pins[i].Joint].emplace_back(m.Pins[i].Body, static_cast<int>(i));
+        for (size_t k = 0; k < m.Slides.size(); ++k)
+            if (m.Slides[k].Body != kGround)
+                m.SlotsAt[m.Slides[k].Joint].emplace_back(m.Slides[k].Body, static_cast<int>(m.Pins.size() + k));
+        m.CrankTorque.resize(Model.Cranks().size());
+        m.StepSlots.assign(Model.Steps().size(), {kNone, kNone, kNone, kNone, kNone, kNone});
+        for (size_t i = 0; i < Model.Steps().size(); ++i) {
+            const auto terms = m.termsOf(i);
+            for (size_t k = 0; k < terms.size(); ++k) m.StepSlots[i][k] = m.slotOf(terms[k].first, terms[k].second);
+        }
+        m.RodSlots.resize(rodCount);
+        for (size_t r = 0; r < rodCount; ++r)
+            m.RodSlots[r] = {m.slotOf(static_cast<uint32_t>(r), m.Rods[r].First),
+                             m.slotOf(static_cast<uint32_t>(r), m.Rods[r].Last)};
+        return;
+    }
+
+    // The pattern, once: every entry fill makes, at the model's own positions.
+    std::vector<Eigen::Triplet<extended, int>> entries;
+    m.fill(Model.Positions(), [&](int R, int C, extended V) { entries.emplace_back(R, C, V); });
+    m.K.resize(m.Coordinates, m.Constraints);
+    m.K.setFromTriplets(entries.begin(), entries.end());
+    m.K.makeCompressed();
+    m.Slots.reserve(entries.size());
+    for (const auto& e : entries) m.Slots.push_back(static_cast<int>(&m.K.coeffRef(e.row(), e.col()) - m.K.valuePtr()));
+    m.Lu.analyzePattern(m.K);
+    m.Analysed = true;
+    m.Rhs.resize(m.Coordinates);
+}
+
+TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
+                                  std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods) {
+    (void)Theta;
+    TImpl& m = *Impl_;
+    TPoseForces out;
+    m.Solved = false;
+    if (!Reason_.empty()) {
+        out.Reason = Reason_;
+        return out;
+    }
+    const extended s = m.Scale, w2 = m.Omega * m.Omega;
+
+    // Q - M q'': gravity and the loads less the inertia forces, at each body's reference point; and the
+    // virtual work of the same forces per radian of the crank.
+    constexpr const char* kNotKnown = "a limit position or a bind: the motion's derivatives are not available";
+    constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
+    for (size_t j = 0; j < m.PointColumn.size(); ++j)
+        if (m.PointColumn[j] != kNone && !Motions[j].Known) {
+            out.Reason = kNotKnown;
+            return out;
+        }
+    if (m.Planned) {
+        zero(m.Q);
+        zero(m.Acc);
+    } else {
+        m.Rhs.setZero();
+    }
+    extended work = 0, size = 0;
+    // Hands a rod's force F at its centre C and its torque M to the problem: to its body's coordinates, or to
+    // the two points its angle is measured between, as forces statically equivalent on the rigid rod.
+    // U is the unit vector from the rod's first point to its last, L their distance (model units).
+    const extended InverseScale = 1 / s;
+    auto apply = [&](size_t R, TFloatPoint C, TFloatPoint F, extended M, TFloatPoint U, extended L, extended InverseL) {
+        const TImpl::TRodPart& part = m.Rods[R];
+        if (!m.Planned) {
+            const TImpl::TBody& body = m.Bodies[part.Body];
+            const TFloatPoint arm = s * (C - Positions[body.Reference]);
+            m.Rhs[body.Column] += F.X;
+            m.Rhs[body.Column + 1] += F.Y;
+            m.Rhs[body.Column + 2] += cross(arm, F) + M;
+            return true;
+        }
+        if (!(L > 0)) return false;
+        const TFloatPoint n = perp(U);
+        const extended k = (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U) + M * InverseScale) * InverseL;
+        const TFloatPoint last = k * n, first = F - last;
+        m.pass(m.RodSlots[R][0], part.First, first);
+        m.pass(m.RodSlots[R][1], part.Last, last);
+        return true;
+    };
+    for (size_t r = 0; r < m.Rods.size(); ++r) {
+        const TImpl::TRodPart& part = m.Rods[r];
+        if (part.Body >= m.Bodies.size()) continue;
+        const TRodMotion& turn = Rods[r];
+        if (part.Mass == 0 && part.Torque == 0) continue;
+        if (!turn.Known || part.First == kNoJoint || !Motions[part.First].Known) {
+            out.Reason = kNotKnown;
+            return out;
+        }
+        const extended torque = part.Torque;
+        work -= torque * turn.AngularVelocity;
+        size += std::fabs(torque * turn.AngularVelocity);
+        const TFloatPoint a = Positions[part.First];
+        const TFloatPoint d = Positions[part.Last] - a;
+        const extended l = length(d), inverseL = l > 0 ? 1 / l : 0;
+        const TFloatPoint u = l > 0 ? inverseL * d : TFloatPoint{1, 0};
+        const TFloatPoint rc = part.Local.X * u + part.Local.Y * perp(u);  // centre from First, model units
+        const TJointMotion& am = Motions[part.First];
+        const extended wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
+        const TFloatPoint cv = am.Velocity + wv * perp(rc);
+        const TFloatPoint ca = am.Acceleration + wa * perp(rc) - (wv * wv) * rc;
+        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * (l * s) * (l * s) * (1 / 12.0L);
+        // The applied force less the inertia force at the centre, N; the inertia torque, N m.
+        const TFloatPoint f = part.Mass * (m.Gravity - (w2 * s) * ca);
+        const extended spin = -inertia * w2 * wa;
+        if (!apply(r, a + rc, f, spin + torque, u, l, inverseL)) {
+            out.Reason = kSingular;
+            return out;
+        }
+        const extended fw = s * dot(f, cv), sw = spin * wv;
+        work -= fw + sw;
+        size += std::fabs(fw) + std::fabs(sw);
+    }
+    for (const TJointIndex j : m.Loaded) {
+        const int c = m.PointColumn[j];
+        const TFloatPoint f = m.PointLoad[j];
+        if (m.Planned) {
+            m.Q[j] = m.Q[j] + f;
+        } else {
+            m.Rhs[c] += f.X;
+            m.Rhs[c + 1] += f.Y;
+        }
+        const extended fw = s * dot(f, Motions[j].Velocity);
+        work -= fw;
+        size += std::fabs(fw);
+    }
+    if (m.Planned) {
+        if (!m.solvePlan(Positions)) {
+            out.Reason = kSingular;
+            return out;
+        }
+        out.Available = true;
+        out.Torque = m.CrankTorque[0] + 0;
+        out.Power = out.Torque * m.Omega + 0;
+        extended drive = 0, driveSize = 0;
+        for (size_t k = 0; k < m.CrankTorque.size(); ++k) {
+            drive += m.CrankTorque[k] * m.Model->Cranks()[k].Rate;
+            driveSize += std::fabs(m.CrankTorque[k] * m.Model->Cranks()[k].Rate);
+        }
+        out.VirtualWorkTorque = work;
+        const extended scale = std::max(size, driveSize);
+        out.Disagreement = scale > 0 ? std::fabs(drive - work) / scale : 0;
+        out.PinForces.resize(m.Reads.size());
+        for (size_t i = 0; i < m.Reads.size(); ++i) {
+            const TImpl::TPinRead& read = m.Reads[i];
+            out.PinForces[i] = 0 - m.Acc[read.Pin != kNone ? static_cast<size_t>(read.Pin)
+                                                           : m.Pins.size() + static_cast<size_t>(read.Slide)];
+        }
+        m.Solved = true;
+        return out;
+    }
+    // Phi_q^T at the pose, factorised and solved.
+    extended* values = m.K.valuePtr();
+    size_t slot = 0;
+    m.fill(Positions, [&](int, int, extended V) { values[m.Slots[slot++]] = V; });
+    m.Lu.factorize(m.K);
+    if (m.Lu.info() != Eigen::Success) {
+        out.Reason = "a singular pose: the constraints' Jacobian is singular";
+        return out;
+    }
+    m.Lambda = m.Lu.solve(m.Rhs);
+    const extended residual = (m.K * m.Lambda - m.Rhs).cwiseAbs().maxCoeff();
+    const extended big = m.Lambda.cwiseAbs().maxCoeff();
+    const extended rhs = m.Rhs.cwiseAbs().maxCoeff();
+    if (m.Lu.info() != Eigen::Success || !std::isfinite(big) || !std::isfinite(residual) ||
+        residual > 1e-9L * (rhs + big)) {
+        out.Reason = "a singular pose: the constraints' Jacobian is singular";
+        return out;
+    }
+
+    out.Available = true;
+    m.Solved = true;
+    const TImpl::TDriver& first = m.Drivers.front();
+    // 0 - x rather than -x: a multiplier of 0 gives a force of 0, not -0.
+    out.Torque = 0 - m.Lambda[first.Row];
+    out.Power = out.Torque * m.Omega + 0;
+    extended drive = 0, driveSize = 0;
+    for (const TImpl::TDriver& d : m.Drivers) {
+        drive += -m.Lambda[d.Row] * d.Rate;
+        driveSize += std::fabs(m.Lambda[d.Row] * d.Rate);
+    }
+    out.VirtualWorkTorque = work;
+    const extended scale = std::max(size, driveSize);
+    out.Disagreement = scale > 0 ? std::fabs(drive - work) / scale : 0;
+    out.PinForces.resize(m.Reads.size());
+    for (size_t i = 0; i < m.Reads.size(); ++i) {
+        const TImpl::TPinRead& read = m.Reads[i];
+        if (read.Pin != kNone) {
+            const int row = m.Pins[static_cast<size_t>(read.Pin)].Row;
+            out.PinForces[i] = {0 - m.Lambda[row], 0 - m.Lambda[row + 1]};
+        } else {
+            const auto k = static_cast<size_t>(read.Slide);
+            const TFloatPoint f = m.Lambda[m.Slides[k].Row] * m.Slopes[k];
+            out.PinForces[i] = {f.X + 0, f.Y + 0};
+        }
+    }
+    return out;
+}
+
+std::vector<TBodyForce> TKinetostatics::BodyForces() const {
+    const TImpl& m = *Impl_;
+    std::vector<TBodyForce> out;
+    if (!m.Solved) return out;
+    for (size_t i = 0; i < m.Pins.size(); ++i) {
+        const TImpl::TPin& pin = m.Pins[i];
+        out.push_back({pin.Body, pin.Joint,
+                       m.Planned ? 0 - m.Acc[i] : TFloatPoint{0 - m.Lambda[pin.Row], 0 - m.Lambda[pin.Row + 1]}});
+    }
+    for (size_t k = 0; k < m.Slides.size(); ++k)
+        if (m.Slides[k].Body != kGround)
+            out.push_back({m.Slides[k].Body, m.Slides[k].Joint,
+                           m.Planned ? 0 - m.Acc[m.Pins.size() + k] : m.Lambda[m.Slides[k].Row] * m.Slopes[k]});
+    return out;
+}
+
+uint32_t TKinetostatics::BodyOf(uint32_t R) const {
+    const TImpl& m = *Impl_;
+    if (R >= m.Rods.size() || m.Rods[R].Body >= m.Bodies.size()) return UINT32_MAX;
+    return m.Rods[R].Body;
+}
+
+TPoseForces LinkageForces(TLinkage& Linkage, const TForceSettings& Settings) {
+    const TKinematicModel model(Linkage);
+    TKinetostatics forces(Linkage, model, Settings);
+    std::vector<TJointMotion> motions(model.PointCount());
+    model.Differentiate(model.Positions(), motions);
+    std::vector<TRodMotion> rods(model.RodCount());
+    model.RodMotions(model.Angle(), model.Positions(), motions, rods);
+    return forces.Solve(model.Angle(), model.Positions(), motions, rods);
+}

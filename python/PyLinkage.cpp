@@ -3,6 +3,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "linkage/Stream.h"
 #include "motion/Motion.h"
 #include "python/PyNumbers.h"
+#include "tools/ForcesTable.h"
 #include "tools/JsonReader.h"
 #include "tools/JsonWriter.h"
 #include "tools/LinkageFromJson.h"
@@ -48,9 +50,11 @@ std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage) {
         rod.Angle = r->Angle;
         rod.Length = r->Length;
         *rod.Force = *r->Force;
+        rod.Mechanics = r->Mechanics;
     }
     copy->MotionType = Linkage.MotionType;
     copy->BindPolicy = Linkage.BindPolicy;
+    copy->Mechanics = Linkage.Mechanics;
     copy->ShapeChanged();
     return copy;
 }
@@ -107,37 +111,6 @@ TPathArgument pathArgument(const py::object& Path) {
     throw py::error_already_set();
 }
 
-/// Warns with RuntimeWarning, as the caller's line (a warning filter that makes it an error raises it).
-void warn(const std::string& Message) {
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, Message.c_str(), 2) != 0) throw py::error_already_set();
-}
-
-/// The text a JSON writer writes to its FILE, made in memory.
-std::string jsonText(const std::function<void(std::FILE*)>& Write) {
-    char* data = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&data, &size);
-    if (!out) throw std::bad_alloc();
-    try {
-        Write(out);
-    } catch (...) {
-        std::fclose(out);
-        std::free(data);
-        throw;
-    }
-    std::fclose(out);
-    std::string text(data, size);
-    std::free(data);
-    return text;
-}
-
-/// A JSON text as Python objects, every real as the numpy.longdouble its decimal names (whole numbers as
-/// int).
-py::object parseJson(const std::string& Text) {
-    return py::module_::import("json").attr("loads")(
-        Text, py::arg("parse_float") = py::module_::import("numpy").attr("longdouble"));
-}
-
 /// The joint names given as the tables list them: Names, or without them (None) every traced joint in name
 /// order. ValueError for a name the linkage lacks, listing those it has.
 std::vector<TJointIndex> tableJoints(const TLinkage& L, const std::optional<std::vector<std::string>>& Names) {
@@ -184,17 +157,17 @@ struct TTableRun {
     std::vector<std::string> Messages;  ///< the steps' distinct texts with their counts
 };
 
-/// Runs Steps turns of Table's linkage in Direction, calling Row(k) for row k = 0.. with the linkage as it
+/// Runs Steps turns of L in Direction, calling Read and then Row(k) for row k = 0.. with the linkage as it
 /// stands after k turns; Ctrl-C through Check.
-TTableRun runTable(TLinkage& L, TMotionTable& Table, long long Steps, int Direction, TInterruptCheck& Check,
-                   const std::function<void(long long)>& Row) {
+TTableRun runTable(TLinkage& L, const std::function<void()>& Read, long long Steps, int Direction,
+                   TInterruptCheck& Check, const std::function<void(long long)>& Row) {
     TMessageCounts messages;
     TMotionRun run(L, Direction, messages.Sink(), &Check.Cancel, [&](long long) { Check.Check(); });
     TTableRun result;
     try {
         for (long long k = 0; k <= Steps; ++k) {
             if (k > 0 && !run.Run(1)) break;
-            Table.Read();
+            Read();
             Row(k);
             result.Rows = k + 1;
         }
@@ -209,8 +182,8 @@ TTableRun runTable(TLinkage& L, TMotionTable& Table, long long Steps, int Direct
 /// warnings.
 void finishTable(const TTableRun& Run, TInterruptCheck& Check) {
     Check.RaiseIfAny();
-    for (const std::string& line : Run.Messages) warn(line);
-    if (Run.Report.Halted || Run.Report.Locked) warn(RunEndMessage(Run.Report));
+    for (const std::string& line : Run.Messages) Warn(line);
+    if (Run.Report.Halted || Run.Report.Locked) Warn(RunEndMessage(Run.Report));
 }
 
 /// Applies Result: a refusal undoes the edits of Done, newest first, and raises ValueError with its reason.
@@ -253,6 +226,64 @@ T settingOf(const std::array<TSettingName<T>, N>& Names, const std::string& Word
                                 "\"");
 }
 
+/// A finite real, What naming it in the message.
+extended finiteReal(const py::object& Value, const char* What) {
+    const extended v = ToExtended(Value, What);
+    if (!std::isfinite(v)) throw py::value_error(std::string(What) + " must be a finite number");
+    return v;
+}
+
+/// A pair of reals (x, y), What naming it in the messages.
+TFloatPoint realPoint(const py::object& Value, const char* What) {
+    if (py::isinstance<py::str>(Value) || !py::hasattr(Value, "__len__") || py::len(Value) != 2)
+        throw py::value_error(std::string(What) + " must be a pair of two numbers");
+    return {ToExtended(Value[py::int_(0)], What), ToExtended(Value[py::int_(1)], What)};
+}
+
+/// The place of the first rod named Name, as the editor's calls take it. ValueError for a name no rod has.
+size_t rodIndex(const TLinkage& L, const std::string& Name) {
+    for (size_t i = 0; i < L.Rods.size(); ++i)
+        if (L.Rods[i]->Name == Name) return i;
+    throw std::invalid_argument("No rod is named \"" + Name + "\"");
+}
+
+/// The load a dict describes: {"joint", "force": (fx, fy)} or {"rod", "torque"}.
+TLoad loadOf(py::handle Item) {
+    const char* const form = "a load is {\"joint\": name, \"force\": (fx, fy)} or {\"rod\": name, \"torque\": t}";
+    if (!py::isinstance<py::dict>(Item)) throw py::type_error(form);
+    const py::dict d = py::reinterpret_borrow<py::dict>(Item);
+    const auto name = [&](const char* Key) {
+        const py::object v = d[Key];
+        if (!py::isinstance<py::str>(v)) throw py::type_error(std::string(Key) + " of a load must be a name");
+        return NameBytes(py::reinterpret_borrow<py::str>(v), Key);
+    };
+    TLoad load;
+    if (d.size() == 2 && d.contains("joint") && d.contains("force")) {
+        load.Kind = TLoadKind::Force;
+        load.Target = name("joint");
+        load.Force = realPoint(d["force"], "force");
+    } else if (d.size() == 2 && d.contains("rod") && d.contains("torque")) {
+        load.Kind = TLoadKind::Torque;
+        load.Target = name("rod");
+        load.Torque = ToExtended(d["torque"], "torque");
+    } else {
+        throw py::value_error(form);
+    }
+    return load;
+}
+
+/// One change of the linkage's mechanical setting through the editor, as the mechanics panel makes it
+/// (Text names it); a refusal raises ValueError with its reason.
+void setMechanics(TPyLinkage& P, const std::function<void(TMechanics&)>& Change, const char* Text) {
+    locked(P, [&](TLinkage& L) {
+        TMechanics m = L.Mechanics;
+        Change(m);
+        std::vector<std::unique_ptr<TEditRecord>> done;
+        take(P.Edits(), done, P.Edits().SetMechanics(m, Text));
+        return 0;
+    });
+}
+
 const char* const kLinkageDoc = R"(A planar linkage: joints (pins) with names and exact places, and rods that name
 the joints they join; the engine's own model, every real a long double.
 
@@ -263,7 +294,10 @@ morvane.default_linkage() gives the built-in windshield wiper.
 
 Reals given to the engine may be floats, ints, numpy reals (numpy.longdouble
 keeps every bit) or decimal strs ("0.1" is read straight into a long double);
-reals handed back are numpy.longdouble. path, analyze and report work on a copy
+reals handed back are numpy.longdouble. The mechanics (length_unit,
+model_unit, gravity, rpm, loads, each rod's mass, centre and inertia:
+rod_mechanics, set_rod_mechanics) are edited as the window's panels edit
+them, and saving keeps them (a V3 file). path, analyze, forces and report work on a copy
 of the linkage as it stands (what saving it now would keep) and leave it where
 it is; step moves it. Long calls let go of the GIL, and Ctrl-C stops them.)";
 
@@ -331,7 +365,7 @@ real read exactly. ValueError with the fault's line, column and member path:
         "to_json",
         [](TPyLinkage& P, bool Compact) {
             std::string text = locked(P, [&](TLinkage& L) {
-                return jsonText([&](std::FILE* Out) { WriteLinkageJson(Out, L, {}, {}, Compact); });
+                return JsonText([&](std::FILE* Out) { WriteLinkageJson(Out, L, {}, {}, Compact); });
             });
             if (!text.empty() && text.back() == '\n') text.pop_back();  // the writer ends its text with a newline
             return py::str(text);
@@ -364,7 +398,7 @@ else V2. A failed save leaves the file as it was and raises OSError.)");
         [](TPyLinkage& P) {
             return std::make_unique<TPyLinkage>(locked(P, [](TLinkage& L) { return CopyLinkage(L); }));
         },
-        "A copy of the joints, rods and motion setting (not the traced paths).");
+        "A copy of the joints, rods, motion setting and mechanics (not the traced paths).");
 
     c.def_property_readonly(
         "joints",
@@ -422,6 +456,144 @@ stand.)");
         },
         R"(What a step does when rods bind: "stretch" (the rods stretch), "halt" (the
 turn is refused) or "reverse" (the crank turns back).)");
+
+    c.def_property(
+        "length_unit",
+        [](TPyLinkage& P) {
+            return std::string(LengthUnitName(locked(P, [](TLinkage& L) { return L.Mechanics.LengthUnit; })));
+        },
+        [](TPyLinkage& P, const std::string& Word) {
+            const TLengthUnit unit = settingOf(kLengthUnitNames, Word, "length_unit");
+            setMechanics(
+                P, [&](TMechanics& M) { M.LengthUnit = unit; }, "Length unit");
+        },
+        R"(The length the model's numbers are in, with model_unit: "mm" (a new
+linkage's and every older file's), "cm", "m" or "in".)");
+
+    c.def_property(
+        "model_unit",
+        [](TPyLinkage& P) { return LongDouble(locked(P, [](TLinkage& L) { return L.Mechanics.ModelUnit; })); },
+        [](TPyLinkage& P, const py::object& Value) {
+            const extended v = ToExtended(Value, "model_unit");
+            setMechanics(
+                P, [&](TMechanics& M) { M.ModelUnit = v; }, "Model unit");
+        },
+        "How many length units one model unit (a pixel of the view) is, above 0; 1 by default.");
+
+    c.def_property(
+        "gravity",
+        [](TPyLinkage& P) {
+            const TFloatPoint g = locked(P, [](TLinkage& L) { return L.Mechanics.Gravity; });
+            return py::make_tuple(LongDouble(g.X), LongDouble(g.Y));
+        },
+        [](TPyLinkage& P, const py::object& Value) {
+            const TFloatPoint g = realPoint(Value, "gravity");
+            setMechanics(
+                P, [&](TMechanics& M) { M.Gravity = g; }, "Gravity");
+        },
+        R"(Gravity (gx, gy) in m/s^2 in the model's axes: (0, 9.81) points down the
+screen; (0, 0), the default, is none.)");
+
+    c.def_property(
+        "rpm", [](TPyLinkage& P) { return LongDouble(locked(P, [](TLinkage& L) { return L.Mechanics.Rpm; })); },
+        [](TPyLinkage& P, const py::object& Value) {
+            const extended v = ToExtended(Value, "rpm");
+            setMechanics(
+                P, [&](TMechanics& M) { M.Rpm = v; }, "Crank speed");
+        },
+        R"(The first crank's speed in revolutions per minute, turning the way its steps
+go; 0, the default, is statics.)");
+
+    c.def_property(
+        "loads",
+        [](TPyLinkage& P) {
+            const std::vector<TLoad> loads = locked(P, [](TLinkage& L) { return L.Mechanics.Loads; });
+            py::list list;
+            for (const TLoad& load : loads) {
+                py::dict d;
+                if (load.Kind == TLoadKind::Force) {
+                    d["joint"] = NameText(load.Target);
+                    d["force"] = py::make_tuple(LongDouble(load.Force.X), LongDouble(load.Force.Y));
+                } else {
+                    d["rod"] = NameText(load.Target);
+                    d["torque"] = LongDouble(load.Torque);
+                }
+                list.append(d);
+            }
+            return list;
+        },
+        [](TPyLinkage& P, const py::object& Value) {
+            std::vector<TLoad> loads;
+            for (const py::handle item : Value) loads.push_back(loadOf(item));
+            setMechanics(
+                P, [&](TMechanics& M) { M.Loads = std::move(loads); }, "Load");
+        },
+        R"(The loads, as a list of dicts: {"joint": name, "force": (fx, fy)}, a force in
+N on a joint in the model's axes, and {"rod": name, "torque": t}, a torque in
+N m on a rod, positive the way the model's angles grow. Set the whole list;
+ValueError with the program's reason for a joint or rod there is not or a
+number that is not finite.)");
+
+    c.def(
+        "rod_mechanics",
+        [](TPyLinkage& P, const py::str& Name) {
+            const std::string name = NameBytes(Name, "rod name");
+            TRodMechanics m;
+            TFloatPoint centre;
+            locked(P, [&](TLinkage& L) {
+                const TRod& rod = *L.Rods[rodIndex(L, name)];
+                m = rod.Mechanics;
+                centre = m.CentreAt(rod.P1, rod.P2);
+                return 0;
+            });
+            py::dict d;
+            d["mass"] = LongDouble(m.Mass);
+            d["centre"] = m.HasCentre ? py::object(py::make_tuple(LongDouble(centre.X), LongDouble(centre.Y)))
+                                      : py::object(py::none());
+            d["inertia"] = m.HasInertia ? LongDouble(m.Inertia) : py::object(py::none());
+            return d;
+        },
+        py::arg("name"),
+        R"(The rod's (the first of that name) mass and how it is spread: {"mass" (kg),
+"centre" (the centre of mass (x, y) where the rod stands now, model
+coordinates; None: the middle of its ends), "inertia" (kg m^2 about the
+centre; None: a slender bar's, m L^2 / 12)}.)");
+
+    c.def(
+        "set_rod_mechanics",
+        [](TPyLinkage& P, const py::str& Name, const py::kwargs& Values) {
+            const std::string name = NameBytes(Name, "rod name");
+            std::optional<extended> mass;
+            std::optional<std::optional<TFloatPoint>> centre;
+            std::optional<std::optional<extended>> inertia;
+            for (const auto& [key, value] : Values) {
+                const std::string word = py::str(key);
+                const py::object v = py::reinterpret_borrow<py::object>(value);
+                if (word == "mass")
+                    mass = ToExtended(v, "mass");
+                else if (word == "centre")
+                    centre = v.is_none() ? std::nullopt : std::optional(realPoint(v, "centre"));
+                else if (word == "inertia")
+                    inertia = v.is_none() ? std::nullopt : std::optional(ToExtended(v, "inertia"));
+                else
+                    throw py::type_error("set_rod_mechanics takes mass, centre and inertia, not " + word);
+            }
+            locked(P, [&](TLinkage& L) {
+                const size_t rod = rodIndex(L, name);
+                TLinkageEditor& e = P.Edits();
+                std::vector<std::unique_ptr<TEditRecord>> done;
+                if (mass) take(e, done, e.SetRodMass(rod, *mass));
+                if (centre) take(e, done, e.SetRodCentre(rod, *centre));
+                if (inertia) take(e, done, e.SetRodInertia(rod, *inertia));
+                return 0;
+            });
+        },
+        py::arg("name"),
+        R"(Sets the rod's (the first of that name) mass (kg, 0 or more), centre (a model
+point (x, y) where the rod stands now, which then moves with the rod; None:
+the middle of its ends) and inertia (kg m^2 about the centre, 0 or more; None:
+a slender bar's), those given only: set_rod_mechanics("R1", mass=0.2,
+centre=(150, 320)). ValueError with the program's reason, the rod as it was.)");
 
     c.def(
         "position",
@@ -568,10 +740,12 @@ raised, "???"), "messagesDropped"}, with "reversals" under "reverse" and
             TTableRun run;
             {
                 py::gil_scoped_release nogil;
-                run = runTable(*copy, table, Steps, Backwards ? -1 : 1, check, [&](long long K) {
-                    const auto values = table.Values();
-                    std::copy(values.begin(), values.end(), out + K * static_cast<long long>(values.size()));
-                });
+                run = runTable(
+                    *copy, [&] { table.Read(); }, Steps, Backwards ? -1 : 1, check,
+                    [&](long long K) {
+                        const auto values = table.Values();
+                        std::copy(values.begin(), values.end(), out + K * static_cast<long long>(values.size()));
+                    });
             }
             finishTable(run, check);
             if (run.Rows == Steps + 1) return rows;
@@ -623,12 +797,14 @@ counted in a RuntimeWarning. The linkage itself does not move.)");
             TTableRun run;
             {
                 py::gil_scoped_release nogil;
-                run = runTable(*copy, *table, steps, Backwards ? -1 : 1, check, [&](long long K) {
-                    const auto values = table->Values();
-                    const auto known = table->Known();
-                    angleOut[K] = table->Angle() ? *table->Angle() : nan;
-                    for (size_t i = 0; i < width; ++i) outs[i][K] = known[i] ? values[i] : nan;
-                });
+                run = runTable(
+                    *copy, [&] { table->Read(); }, steps, Backwards ? -1 : 1, check,
+                    [&](long long K) {
+                        const auto values = table->Values();
+                        const auto known = table->Known();
+                        angleOut[K] = table->Angle() ? *table->Angle() : nan;
+                        for (size_t i = 0; i < width; ++i) outs[i][K] = known[i] ? values[i] : nan;
+                    });
             }
             finishTable(run, check);
             const auto cut = [&](const py::array_t<long double>& A) -> py::object {
@@ -657,6 +833,91 @@ and accelerations are the derivatives with respect to that angle in radians.
 joints, warnings and the linkage as for path.)");
 
     c.def(
+        "forces",
+        [](TPyLinkage& P, std::optional<long long> Steps, const py::object& Rpm, const py::object& Gravity,
+           bool Backwards) {
+            if (Steps) turnCount(*Steps);
+            TForceSettings settings;
+            if (!Rpm.is_none()) settings.Rpm = finiteReal(Rpm, "rpm");
+            if (!Gravity.is_none()) settings.Gravity = realPoint(Gravity, "gravity");
+            std::unique_ptr<TLinkage> copy = locked(P, [](TLinkage& L) { return CopyLinkage(L); });
+            std::optional<TForcesTable> table;
+            long long steps = 0;
+            {
+                py::gil_scoped_release nogil;
+                table.emplace(*copy, settings);
+                steps = Steps ? *Steps : table->OneTurn();
+            }
+            const auto rowsOf = static_cast<py::ssize_t>(steps + 1);
+            const size_t pins = table->Pins().size();
+            py::array_t<long long> step(rowsOf);
+            py::array_t<long double> angle(rowsOf), torque(rowsOf);
+            // Pin i's fx in column 2 i, its fy in 2 i + 1.
+            std::vector<py::array_t<long double>> columns;
+            for (size_t i = 0; i < 2 * pins; ++i) columns.emplace_back(rowsOf);
+            long long* stepOut = step.mutable_data();
+            long double* angleOut = angle.mutable_data();
+            long double* torqueOut = torque.mutable_data();
+            std::vector<long double*> outs;
+            for (auto& column : columns) outs.push_back(column.mutable_data());
+            const long double nan = std::numeric_limits<long double>::quiet_NaN();
+            std::vector<std::string> disagreements;
+            TInterruptCheck check;
+            TTableRun run;
+            {
+                py::gil_scoped_release nogil;
+                run = runTable(
+                    *copy, [&] { table->Read(); }, steps, Backwards ? -1 : 1, check,
+                    [&](long long K) {
+                        const TPoseForces& f = table->Forces();
+                        stepOut[K] = K;
+                        angleOut[K] = table->Angle() ? *table->Angle() : nan;
+                        torqueOut[K] = f.Available ? f.Torque : nan;
+                        for (size_t i = 0; i < pins; ++i) {
+                            outs[2 * i][K] = f.Available ? f.PinForces[i].X : nan;
+                            outs[2 * i + 1][K] = f.Available ? f.PinForces[i].Y : nan;
+                        }
+                        if (std::string note = table->Disagreement(K); !note.empty())
+                            disagreements.push_back(std::move(note));
+                    });
+            }
+            // The warnings come in the order stmtool's lines on stderr do.
+            check.RaiseIfAny();
+            for (const std::string& note : disagreements) Warn(note);
+            finishTable(run, check);
+            for (const std::string& line : table->NotAvailable()) Warn(line);
+            const auto cut = [&](const py::object& A) -> py::object {
+                if (run.Rows == steps + 1) return A;
+                return A[py::slice(0, run.Rows, 1)];
+            };
+            py::dict result;
+            result["step"] = cut(step);
+            result["angle"] = cut(angle);
+            result["torque"] = cut(torque);
+            for (size_t i = 0; i < pins; ++i) {
+                py::dict d;
+                d["fx"] = cut(columns[2 * i]);
+                d["fy"] = cut(columns[2 * i + 1]);
+                result[NameText(copy->Connections.Objects(static_cast<int>(table->Pins()[i]))->Name)] = d;
+            }
+            return result;
+        },
+        py::arg("steps") = py::none(), py::kw_only(), py::arg("rpm") = py::none(), py::arg("gravity") = py::none(),
+        py::arg("backwards") = false,
+        R"(The driver torque and every pin's force over steps turns of the motion loop
+(by default one turn of the crank), as `stmtool forces`: a dict of numpy
+arrays with a row per turn (row 0 the linkage as it stands), "step" (ints),
+"angle" (the driving crank's angle in degrees; NaN without rods), "torque" (the
+first crank's driving torque, N m, positive the way its angle grows) and, by
+the name of every joint that joins two or more links, a dict "fx", "fy": the
+force on the joint's first rod from the rest of the linkage, N. NaN where the
+forces are not available (a limit position, no crank, redundant supports):
+RuntimeWarning says why and at how many rows, and so does a torque that
+disagrees with virtual work. Under the linkage's masses, loads, gravity and
+speed; rpm and gravity (gx, gy in m/s^2, model axes: (0, 9.81) points down the
+screen) in place of its own. Warnings and the linkage as for path.)");
+
+    c.def(
         "report",
         [](TPyLinkage& P) {
             std::unique_ptr<TLinkage> copy = locked(P, [](TLinkage& L) { return CopyLinkage(L); });
@@ -667,7 +928,7 @@ joints, warnings and the linkage as for path.)");
                 try {
                     const TSweepControl control{&check.Cancel, [&](double) { check.Check(); }};
                     const TLinkageReport report = MakeLinkageReport(TReportInput(*copy), control);
-                    text = jsonText([&](std::FILE* Out) {
+                    text = JsonText([&](std::FILE* Out) {
                         TJsonWriter w(Out, true);
                         WriteReportJson(w, report);
                         w.Finish();
@@ -676,14 +937,17 @@ joints, warnings and the linkage as for path.)");
                 }
             }
             check.RaiseIfAny();
-            return parseJson(text);
+            return ParseJson(text);
         },
         R"(The linkage report, the very document `stmtool report --json` prints, as a dict:
 {"dof", "links", "joints", "loops": [{"rods", "grashof"}], "transmission":
 [{"joint", "min_deg", "min_at_deg", "max_deg", "max_at_deg", "worst_deg"}],
 "limits": [{"joint", "angle_deg"}], "swings": [{"rod", "min_deg", "max_deg"}],
-"strokes": [{"joint", "length"}], "timeRatio"}. Reals are numpy.longdouble
-(a whole number reads as an int), None what the sweep could not give.)");
+"strokes": [{"joint", "length"}], "timeRatio"}, and with masses or loads
+"forces": {"notAvailable", "peakTorque", "peakTorqueAt_deg", "rmsTorque",
+"peakPower", "peakPowerAt_deg", "samples", "unavailable", "pins": [{"joint",
+"rod", "peak", "peakAt_deg"}]}. Reals are numpy.longdouble (a whole number
+reads as an int), None what the sweep could not give.)");
 
     c.def("__repr__", [](TPyLinkage& P) {
         const std::string text = locked(P, [](TLinkage& L) {

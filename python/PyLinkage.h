@@ -31,7 +31,7 @@ public:
     TLinkageEditor& Edits();
 };
 
-/// A copy of Linkage's joints, rods and motion setting, field for field (no traces): what it would load
+/// A copy of Linkage's joints, rods, motion setting and mechanics, field for field (no traces): what it would load
 /// as once saved.
 std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage);
 

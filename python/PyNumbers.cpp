@@ -1,6 +1,8 @@
 #include "python/PyNumbers.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "linkage/ExactNumber.h"
 
@@ -58,6 +60,33 @@ py::str NameText(std::string_view Bytes) {
     PyObject* text = PyUnicode_DecodeLatin1(Bytes.data(), static_cast<py::ssize_t>(Bytes.size()), nullptr);
     if (!text) throw py::error_already_set();
     return py::reinterpret_steal<py::str>(text);
+}
+
+std::string JsonText(const std::function<void(std::FILE*)>& Write) {
+    char* data = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&data, &size);
+    if (!out) throw std::bad_alloc();
+    try {
+        Write(out);
+    } catch (...) {
+        std::fclose(out);
+        std::free(data);
+        throw;
+    }
+    std::fclose(out);
+    std::string text(data, size);
+    std::free(data);
+    return text;
+}
+
+py::object ParseJson(const std::string& Text) {
+    return py::module_::import("json").attr("loads")(
+        Text, py::arg("parse_float") = py::module_::import("numpy").attr("longdouble"));
+}
+
+void Warn(const std::string& Message) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, Message.c_str(), 2) != 0) throw py::error_already_set();
 }
 
 }  // namespace morvane_py

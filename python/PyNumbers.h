@@ -4,6 +4,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,13 @@ extended ToExtended(py::handle Value, const char* What);
 std::string NameBytes(const py::str& Name, const char* What);
 /// The engine's Latin-1 bytes as a str.
 py::str NameText(std::string_view Bytes);
+
+/// The text a JSON writer writes to its FILE, made in memory.
+std::string JsonText(const std::function<void(std::FILE*)>& Write);
+/// A JSON text as Python objects, every real as the numpy.longdouble its decimal names (whole numbers as
+/// int).
+py::object ParseJson(const std::string& Text);
+/// Warns with RuntimeWarning, as the caller's line (a warning filter that makes it an error raises it).
+void Warn(const std::string& Message);
 
 }  // namespace morvane_py

@@ -7,16 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "dynamics/Kinetostatics.h"
 #include "linkage/ExactNumber.h"
-#include "motion/Kinematics.h"
 #include "render/TextFields.h"
+#include "tools/ForcesTable.h"
 #include "tools/MotionRun.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolCsv.h"
@@ -65,29 +63,14 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const int speed = SpeedOf(Parser);
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
-    // The motion's shape stays as the run goes: one model and one forces problem serve every row.
-    const TKinematicModel model(*linkage);
-    TKinetostatics forces(*linkage, model, settings);
-    const TRod* crank = model.Cranks().empty() ? nullptr : linkage->Rods[model.Cranks().front().Rod].get();
-    long long steps = 0;
-    if (asked >= 0) {
-        steps = asked;
-    } else if (crank && crank->Force->StepDegrees != 0) {
-        steps = (360 + std::abs(crank->Force->StepDegrees) - 1) / std::abs(crank->Force->StepDegrees);
-    }
-    std::vector<const TConnection*> pins;
-    for (const TForcePin& p : forces.Pins()) pins.push_back(linkage->Connections.Objects(static_cast<int>(p.Joint)));
-
-    std::vector<TFloatPoint> positions = model.Positions();
-    std::vector<TJointMotion> motions(model.PointCount());
-    std::vector<TRodMotion> rods(model.RodCount());
-    std::map<std::string, long long> missing;  // why not available, and at how many rows
+    TForcesTable table(*linkage, settings);
+    const long long steps = asked >= 0 ? asked : table.OneTurn();
 
     TCsvSink sink(Parser.isSet("output") ? std::optional<QString>(Parser.value("output")) : std::nullopt);
     std::string& out = sink.Buffer;
     out += "step,angle_deg,torque";
-    for (const TConnection* c : pins) {
-        const std::string name = Latin1ToUtf8(c->Name);
+    for (const TJointIndex j : table.Pins()) {
+        const std::string name = Latin1ToUtf8(linkage->Connections.Objects(static_cast<int>(j))->Name);
         for (const char* column : {"_fx", "_fy"}) out += ',' + CsvField(name + column);
     }
     out += "\r\n";
@@ -96,28 +79,16 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
     for (long long row = 0; row <= steps; ++row) {
         // A halt or a lock ends the rows where the run ends.
         if (row > 0 && !loop.Run(1)) break;
+        table.Read();
+        const TPoseForces& f = table.Forces();
         out += std::to_string(row);
         out += ',';
-        for (size_t j = 0; j < model.JointCount(); ++j)
-            positions[j] = linkage->Connections.Objects(static_cast<int>(j))->Position;
-        const TRod* angle = crank ? crank : linkage->Rods.empty() ? nullptr : linkage->Rods[0].get();
-        const extended theta = angle ? angle->Angle : 0;
-        model.Differentiate(positions, motions);
-        model.RodMotions(theta, positions, motions, rods);
-        const TPoseForces f = forces.Solve(theta, positions, motions, rods);
-        if (angle) putNumber(out, RadiansToDegrees(angle->Angle));
+        if (table.Angle()) putNumber(out, *table.Angle());
         out += ',';
-        if (f.Available) {
-            putNumber(out, f.Torque);
-            if (f.Disagreement > kVirtualWorkTolerance)
-                std::fprintf(stderr,
-                             "stmtool: step %lld: the torque %s N m disagrees with virtual work (%s N m) by %s\n", row,
-                             ExactText(f.Torque).c_str(), ExactText(f.VirtualWorkTorque).c_str(),
-                             ExactText(f.Disagreement).c_str());
-        } else {
-            ++missing[f.Reason];
-        }
-        for (size_t i = 0; i < pins.size(); ++i)
+        if (f.Available) putNumber(out, f.Torque);
+        if (const std::string note = table.Disagreement(row); !note.empty())
+            std::fprintf(stderr, "stmtool: %s\n", note.c_str());
+        for (size_t i = 0; i < table.Pins().size(); ++i)
             for (const extended v : {f.Available ? f.PinForces[i].X : 0, f.Available ? f.PinForces[i].Y : 0}) {
                 out += ',';
                 if (f.Available) putNumber(out, v);
@@ -128,9 +99,7 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
     sink.Commit();
     messages.Report();
     PrintRunEnd(loop.Report());
-    for (const auto& [reason, rows] : missing)
-        std::fprintf(stderr, "stmtool: forces not available at %lld row%s: %s\n", rows, rows == 1 ? "" : "s",
-                     reason.c_str());
+    for (const std::string& line : table.NotAvailable()) std::fprintf(stderr, "stmtool: %s\n", line.c_str());
     return kExitOk;
 }
 }  // namespace

@@ -20,6 +20,7 @@
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"
 #include "tools/StmtoolTerminal.h"
+#include "tools/SynthesisJson.h"
 #include "tools/SynthesisText.h"
 
 namespace {
@@ -123,43 +124,6 @@ void addSynthOptions(QCommandLineParser& Parser) {
         {{"o", "output"}, "The linkage file to write (path: also OUT-2.stm ... for --count > 1).", "OUT.stm"});
 }
 
-/// The lengths a user judges a four-bar by: ground, crank, coupler, rocker, and with a coupler point its
-/// place on the coupler (along from the crank pin towards the rocker pin, and across).
-void writeLengths(TJsonWriter& W, const TFourBarDesign& D) {
-    if (D.HasCouplerPoint) {
-        W.Key("across");
-        W.Real(static_cast<long double>(D.Across));
-        W.Key("along");
-        W.Real(static_cast<long double>(D.Along));
-    }
-    W.Key("coupler");
-    W.Real(static_cast<long double>(D.Coupler));
-    W.Key("crank");
-    W.Real(static_cast<long double>(D.Crank));
-}
-
-void writeCandidate(TJsonWriter& W, const TPathCandidate& C, const QString& File) {
-    W.BeginObject();
-    writeLengths(W, C.Design);
-    W.Key("error");
-    W.Real(static_cast<long double>(C.Error));
-    W.Key("file");
-    W.Utf8String(File.toStdString());
-    W.Key("grashof");
-    W.Utf8String(GrashofName(C.Grashof));
-    W.Key("ground");
-    W.Real(static_cast<long double>(PointDistance(C.Design.CrankPivot, C.Design.RockerPivot)));
-    W.Key("maxDistance");
-    W.Real(static_cast<long double>(C.MaxDistance));
-    W.Key("minTransmissionDeg");
-    W.Real(static_cast<long double>(C.MinTransmissionDeg));
-    W.Key("rocker");
-    W.Real(static_cast<long double>(C.Design.Rocker));
-    W.Key("sumOfSquares");
-    W.Real(static_cast<long double>(C.SumOfSquares));
-    W.EndObject();
-}
-
 /// The most bytes a points file may have: 500 rows take a few kilobytes.
 constexpr qint64 kMaxPointsFileBytes = 1 << 20;
 
@@ -255,7 +219,8 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     w.BeginObject();
     w.Key("candidates");
     w.BeginArray();
-    for (size_t i = 0; i < result.Candidates.size(); ++i) writeCandidate(w, result.Candidates[i], files[i]);
+    for (size_t i = 0; i < result.Candidates.size(); ++i)
+        WritePathCandidate(w, result.Candidates[i], files[i].toStdString());
     w.EndArray();
     w.Key("evaluations");
     w.Integer(result.Evaluations);
@@ -285,45 +250,13 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
     const extended ratio = LinkRatio(LengthsOf(r.Design));
     if (maxRatio && ratio > *maxRatio)
-        throw std::runtime_error("the four-bar through these pairs has a link " + ExactText(ratio) +
-                                 " times another, more than --max-ratio " + ExactText(*maxRatio) + ": nothing written");
+        throw std::runtime_error(LinkRatioRefusal(ratio, *maxRatio, "--max-ratio") + ": nothing written");
     if (!maxRatio && ratio > kLinkRatioWarning)
-        std::fprintf(stderr, "stmtool: warning: one link is %s times another (more than 10)\n",
-                     ExactText(ratio).c_str());
+        std::fprintf(stderr, "stmtool: warning: %s\n", LinkRatioWarning(ratio).c_str());
     SaveLinkageFile(*BuildFourBarLinkage(r.Design), Out);
 
     TJsonWriter w(stdout, false);
-    w.BeginObject();
-    w.Key("coupler");
-    w.Real(static_cast<long double>(r.Design.Coupler));
-    w.Key("crank");
-    w.Real(static_cast<long double>(r.Design.Crank));
-    w.Key("file");
-    w.Utf8String(Out.toStdString());
-    w.Key("grashof");
-    w.Utf8String(GrashofName(r.Grashof));
-    w.Key("ground");
-    w.Real(static_cast<long double>(PointDistance(r.Design.CrankPivot, r.Design.RockerPivot)));
-    w.Key("linkRatio");
-    w.Real(static_cast<long double>(ratio));
-    w.Key("maxErrorDeg");
-    w.Real(static_cast<long double>(r.MaxPairErrorDeg));
-    w.Key("pairs");
-    w.BeginArray();
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        w.BeginObject();
-        w.Key("errorDeg");
-        w.Real(static_cast<long double>(r.PairErrorsDeg[i]));
-        w.Key("input");
-        w.Real(static_cast<long double>(pairs[i].InputDeg));
-        w.Key("output");
-        w.Real(static_cast<long double>(pairs[i].OutputDeg));
-        w.EndObject();
-    }
-    w.EndArray();
-    w.Key("rocker");
-    w.Real(static_cast<long double>(r.Design.Rocker));
-    w.EndObject();
+    WriteFunctionResult(w, r, pairs, Out.toStdString());
     w.Finish();
     return kExitOk;
 }
@@ -390,30 +323,7 @@ int runMotion(const QCommandLineParser& Parser, const QString& Out) {
     }
     w.Key("candidates");
     w.BeginArray();
-    for (size_t i = 0; i < r.Candidates.size(); ++i) {
-        const TMotionCandidate& c = r.Candidates[i];
-        w.BeginObject();
-        w.Key("angleErrorDeg");
-        w.Real(static_cast<long double>(c.MaxAngleErrorDeg));
-        writeLengths(w, c.Design);
-        w.Key("error");
-        w.Real(static_cast<long double>(c.MaxPointError));
-        w.Key("file");
-        w.Utf8String(files[i].toStdString());
-        w.Key("grashof");
-        w.Utf8String(GrashofName(c.Grashof));
-        w.Key("ground");
-        w.Real(static_cast<long double>(PointDistance(c.Design.CrankPivot, c.Design.RockerPivot)));
-        w.Key("minTransmissionDeg");
-        w.Real(static_cast<long double>(c.MinTransmissionDeg));
-        w.Key("rocker");
-        w.Real(static_cast<long double>(c.Design.Rocker));
-        w.Key("turnsDeg");
-        w.BeginArray();
-        for (const extended t : c.TurnsDeg) w.Real(static_cast<long double>(t));
-        w.EndArray();
-        w.EndObject();
-    }
+    for (size_t i = 0; i < r.Candidates.size(); ++i) WriteMotionCandidate(w, r.Candidates[i], files[i].toStdString());
     w.EndArray();
     w.Key("seconds");
     w.Real(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());

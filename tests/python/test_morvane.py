@@ -13,6 +13,7 @@ import pathlib
 import subprocess
 import sys
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -84,11 +85,72 @@ def test_analyze_is_stmtools(sample):
     assert ours == [row[1:] for row in rows[1:]]
 
 
+def with_mechanics(sample, folder):
+    """The sample with masses, gravity, a speed and two loads, made in its JSON text and saved as
+    folder/sample: a mass on every rod, a force on the last moving joint, a torque on the last rod."""
+    text = morvane.Linkage.load(SAMPLES / sample).to_json(compact=True)
+    doc = json.loads(text)
+    joint = [j["name"] for j in doc["joints"] if j["kind"] != 0][-1]
+    rod = doc["rods"][-1]["name"]
+    head, rods = text.split('"rods":[', 1)
+    # The rods are the last member: every "name" key there is a rod's.
+    parts = rods.split('"name":')
+    rods = "".join(p + f'"mass":{0.125 * (i + 1)},"name":' for i, p in enumerate(parts[:-1])) + parts[-1]
+    mechanics = {"gravity": [0, 9.81], "lengthUnit": "cm", "modelUnit": 0.1, "rpm": 45,
+                 "loads": [{"joint": joint, "force": [1.5, -2]}, {"rod": rod, "torque": 0.25}]}
+    head = head.replace('"messages":', f'"mechanics":{json.dumps(mechanics)},"messages":', 1)
+    lk = morvane.Linkage.from_json(head + '"rods":[' + rods)
+    lk.save(folder / sample)
+    return folder / sample
+
+
 @needs_stmtool
 @pytest.mark.parametrize("sample", SAMPLE_FILES)
-def test_report_is_stmtools(sample):
-    lk = morvane.Linkage.load(SAMPLES / sample)
-    assert lk.report() == longdouble_json(stmtool("report", SAMPLES / sample, "--json").stdout)
+@pytest.mark.parametrize("mechanics", [False, True], ids=["plain", "mechanics"])
+def test_report_is_stmtools(sample, mechanics, tmp_path):
+    file = with_mechanics(sample, tmp_path) if mechanics else SAMPLES / sample
+    lk = morvane.Linkage.load(file)
+    report = lk.report()
+    assert ("forces" in report) == mechanics
+    assert report == longdouble_json(stmtool("report", file, "--json").stdout)
+
+
+def warning_lines(caught):
+    return [str(w.message) for w in caught if issubclass(w.category, RuntimeWarning)]
+
+
+@needs_stmtool
+@pytest.mark.parametrize(
+    "sample, ours, theirs",
+    [(s, {}, []) for s in SAMPLE_FILES]
+    + [
+        ("Wiper.stm", {"steps": 50, "rpm": "90.5", "gravity": (1, -3)}, ["--steps", 50, "--rpm", "90.5", "--gravity", "1,-3"]),
+        ("Wiper.stm", {"steps": 40, "backwards": True}, ["--steps", 40, "--speed", -80]),
+        ("DeadPoint.stm", {"steps": 720}, ["--steps", 720, "--on-bind", "halt"]),
+    ],
+)
+def test_forces_are_stmtools(sample, ours, theirs, tmp_path):
+    file = with_mechanics(sample, tmp_path)
+    lk = morvane.Linkage.load(file)
+    if "--on-bind" in theirs:
+        lk.on_bind = theirs[theirs.index("--on-bind") + 1]
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        forces = lk.forces(**ours)
+    r = stmtool("forces", file, *theirs)
+    rows = csv_rows(r.stdout)
+    pins = [name for name in forces if name not in ("step", "angle", "torque")]
+    assert rows[0] == ["step", "angle_deg", "torque"] + [f"{p}_{c}" for p in pins for c in ("fx", "fy")]
+    assert forces["step"].tolist() == list(range(len(rows) - 1))
+    assert forces["torque"].dtype == np.longdouble
+    ours_rows = [
+        [str(forces["step"][k]), text_of(forces["angle"][k]), text_of(forces["torque"][k])]
+        + [text_of(forces[p][c][k]) for p in pins for c in ("fx", "fy")]
+        for k in range(len(forces["step"]))
+    ]
+    assert ours_rows == rows[1:]
+    # What stmtool says on stderr (why forces are missing, where a bind ended the run) comes as warnings.
+    assert warning_lines(caught) == [line.removeprefix("stmtool: ") for line in r.stderr.splitlines()]
 
 
 @needs_stmtool
@@ -205,29 +267,147 @@ def test_ctrl_c_stops_a_long_call(call):
     assert subprocess.run([sys.executable, "-c", script], timeout=300).returncode == 42
 
 
+@needs_stmtool
+def test_mechanics_set_from_python_are_kept(tmp_path):
+    lk = crank_rocker()
+    assert (lk.length_unit, lk.model_unit, lk.gravity, lk.rpm, lk.loads) == ("mm", 1, (0, 0), 0, [])
+    assert lk.rod_mechanics("R1") == {"mass": 0, "centre": None, "inertia": None}
+    lk.length_unit = "in"
+    lk.model_unit = "0.01"
+    lk.gravity = (0, "9.81")
+    lk.rpm = -30
+    lk.loads = [{"joint": "C", "force": ("0.1", -2)}, {"rod": "R2", "torque": 0.5}]
+    lk.set_rod_mechanics("R1", mass="0.3", centre=(180, 300))
+    lk.set_rod_mechanics("R2", mass=1, inertia="0.0007")
+    lk.set_rod_mechanics("R1", centre=None)  # back to the middle of its ends, the mass kept
+    assert lk.model_unit == np.longdouble("0.01") and lk.gravity == (0, np.longdouble("9.81"))
+    assert lk.loads == [{"joint": "C", "force": (np.longdouble("0.1"), -2)}, {"rod": "R2", "torque": 0.5}]
+    assert lk.rod_mechanics("R1") == {"mass": np.longdouble("0.3"), "centre": None, "inertia": None}
+    lk.set_rod_mechanics("R0", centre=("100.5", 330))
+    lk.save(tmp_path / "m.stm")
+    assert (tmp_path / "m.stm").read_bytes()[4:6] == b"V3"
+    # The file and the JSON hold what the object holds, and read back to it.
+    assert stmtool("show", tmp_path / "m.stm").stdout == lk.to_json() + "\n"
+    doc = longdouble_json(lk.to_json())
+    assert doc["mechanics"] == {"gravity": [0, np.longdouble("9.81")], "lengthUnit": "in", "modelUnit": np.longdouble("0.01"),
+                                "rpm": -30, "loads": [{"joint": "C", "force": [np.longdouble("0.1"), -2]},
+                                                      {"rod": "R2", "torque": 0.5}]}
+    for again in (morvane.Linkage.load(tmp_path / "m.stm"), morvane.Linkage.from_json(lk.to_json())):
+        assert again.to_json() == lk.to_json()
+        assert [again.rod_mechanics(r) for r in again.rods] == [lk.rod_mechanics(r) for r in lk.rods]
+        assert again.rod_mechanics("R0")["centre"] == (np.longdouble("100.5"), 330)
+        assert again.rod_mechanics("R2")["inertia"] == np.longdouble("0.0007")
+
+
+def test_mechanics_refusals_carry_the_programs_messages():
+    def loads(value):
+        return lambda lk: setattr(lk, "loads", value)
+
+    cases = [
+        (lambda lk: setattr(lk, "model_unit", 0), ValueError, "A model unit of 0 is not above 0"),
+        (lambda lk: setattr(lk, "gravity", (0, math.inf)), ValueError, "Gravity must be finite"),
+        (lambda lk: setattr(lk, "rpm", math.nan), ValueError, "\"nan\" is not a finite number"),
+        (lambda lk: setattr(lk, "length_unit", "ft"), ValueError, 'length_unit must be "mm", "cm", "m" or "in"'),
+        (loads([{"joint": "Q", "force": (1, 0)}]), ValueError, 'No joint is named "Q"'),
+        (loads([{"rod": "R9", "torque": 1}]), ValueError, 'No rod is named "R9"'),
+        (loads([{"joint": "C", "torque": 1}]), ValueError, "a load is"),
+        (lambda lk: lk.set_rod_mechanics("R1", mass=-0.5), ValueError, "A mass of -0.5 kg is below 0"),
+        (lambda lk: lk.set_rod_mechanics("R1", inertia=-1), ValueError, "below 0"),
+        (lambda lk: lk.set_rod_mechanics("R1", centre=(math.nan, 0)), ValueError, "A centre of mass must be a finite point"),
+        (lambda lk: lk.set_rod_mechanics("R1", weight=1), TypeError, "takes mass, centre and inertia"),
+        (lambda lk: lk.rod_mechanics("R7"), ValueError, 'No rod is named "R7"'),
+        # The mass is taken, then the inertia refused: the rod keeps neither.
+        (lambda lk: lk.set_rod_mechanics("R1", mass=2, inertia=-1), ValueError, "below 0"),
+        (lambda lk: lk.forces(rpm=math.inf), ValueError, "rpm must be a finite number"),
+        (lambda lk: lk.forces(gravity=(1, 2, 3)), ValueError, "gravity must be a pair"),
+    ]
+    for call, kind, message in cases:
+        lk = crank_rocker()
+        before = lk.to_json()
+        with pytest.raises(kind, match=message):
+            call(lk)
+        assert lk.to_json() == before, message
+
+
 def coupler_points():
     """Five points on a crank-rocker's coupler curve: Chebyshev's lambda, its traced P."""
     path = morvane.Linkage.load(SAMPLES / "ChebyshevLambda.stm").path(300, ["P"])
     return [(path[k][0], path[k][1]) for k in (17, 77, 137, 197, 257)]
 
 
-@needs_stmtool
-def test_synth_path_is_stmtools(tmp_path):
-    points = coupler_points()
-    found = morvane.synth_path(points, count=2, threads=4, evaluations=200000)
-    text = ";".join(f"{morvane.exact(x)},{morvane.exact(y)}" for x, y in points)
-    theirs = longdouble_json(
-        stmtool("synth", "path", "--points", text, "--count", 2, "--threads", 4, "--evaluations", 200000,
-                "-o", tmp_path / "s.stm").stdout
-    )["candidates"]
-    assert len(found) == len(theirs) >= 1
-    for ours, their in zip(found, theirs):
-        assert {k: ours[k] for k in ("error", "grashof", "minTransmissionDeg")} == {
-            k: their[k] for k in ("error", "grashof", "minTransmissionDeg")
-        }
+def coupler_four_bar():
+    """A crank-rocker with a coupler point P held to its coupler A-B by two rods: the docs' example."""
+    lk = morvane.Linkage()
+    lk.add_joint("A0", 150, 300, fixed=True)
+    lk.add_joint("B0", 280, 300, fixed=True)
+    lk.add_joint("A", 150, 250)
+    lk.add_joint("B", 260, 210)
+    lk.add_joint("P", 230, 150, traced=True)
+    lk.add_rod("R0", ["A0", "A"], crank=True)
+    lk.add_rod("R1", ["A", "B"])
+    lk.add_rod("R2", ["B0", "B"])
+    lk.add_rod("R3", ["A", "P"])
+    lk.add_rod("R4", ["B", "P"])
+    return lk
+
+
+def pairs_text(pairs):
+    return ";".join(f"{morvane.exact(a)},{morvane.exact(b)}" for a, b in pairs)
+
+
+def same_candidates(found, printed, tmp_path):
+    """The module's candidates are stmtool's: every member but the file, and the file's very bytes."""
+    assert len(found) == len(printed) >= 1
+    for ours, theirs in zip(found, printed):
         ours["linkage"].save(tmp_path / "ours.stm")
-        assert (tmp_path / "ours.stm").read_bytes() == pathlib.Path(their["file"]).read_bytes()
-    assert found[0]["error"] < 0.01 * 100
+        assert (tmp_path / "ours.stm").read_bytes() == pathlib.Path(theirs.pop("file")).read_bytes()
+        assert {k: v for k, v in ours.items() if k != "linkage"} == theirs
+
+
+def five_on_the_coupler():
+    path = coupler_four_bar().path(300, ["P"])
+    return [(path[k][0], path[k][1]) for k in (17, 77, 137, 197, 257)]
+
+
+def many_on_the_coupler():
+    """500 points round the coupler curve, between the rows of its path."""
+    path = coupler_four_bar().path(360, ["P"])
+    points = []
+    for k in range(500):
+        i, f = divmod(np.longdouble(k) * 360 / 500, 1)
+        a, b = path[int(i)], path[int(i) + 1]
+        points.append((a[0] + f * (b[0] - a[0]), a[1] + f * (b[1] - a[1])))
+    return points
+
+
+@needs_stmtool
+@pytest.mark.parametrize(
+    "points, ours, theirs",
+    [
+        (coupler_points, {"count": 2, "evaluations": 200000}, ["--count", 2, "--evaluations", 200000]),
+        # Prescribed timing, by the sum of squares.
+        (five_on_the_coupler,
+         {"count": 2, "evaluations": 200000, "objective": "squares", "angles": [0, 60, 120, "180", 240],
+          "min_transmission": 10},
+         ["--count", 2, "--evaluations", 200000, "--objective", "squares", "--angles", "0,60,120,180,240",
+          "--min-transmission", 10]),
+        # The most points a search takes, from a file on stmtool's side.
+        (many_on_the_coupler, {"count": 2, "evaluations": 400000, "tolerance": 5, "min_transmission": 10},
+         ["--count", 2, "--evaluations", 400000, "--tolerance", 5, "--min-transmission", 10, "--points-file"]),
+    ],
+    ids=["five", "timed", "500-points"],
+)
+def test_synth_path_is_stmtools(points, ours, theirs, tmp_path):
+    points = points()
+    found = morvane.synth_path(points, threads=4, **ours)
+    if theirs[-1] == "--points-file":
+        (tmp_path / "points.csv").write_text("x,y\n" + "".join(f"{morvane.exact(x)},{morvane.exact(y)}\n" for x, y in points))
+        given = [tmp_path / "points.csv"]
+    else:
+        given = ["--points", pairs_text(points)]
+    printed = longdouble_json(stmtool("synth", "path", *theirs, *given, "--threads", 4, "-o", tmp_path / "s.stm").stdout)
+    same_candidates(found, printed["candidates"], tmp_path)
+    assert found[0]["maxDistance"] < 0.05 * 100
 
 
 @needs_stmtool
@@ -236,13 +416,54 @@ def test_synth_function_is_stmtools(tmp_path):
     xs = [1.5 - 0.5 * math.cos((2 * i + 1) * math.pi / 6) for i in range(3)]
     pairs = [(45 + 60 * (x - 1), 300 + 90 * math.log10(x) / math.log10(2)) for x in xs]
     [found] = morvane.synth_function(pairs)
-    text = ";".join(f"{morvane.exact(a)},{morvane.exact(b)}" for a, b in pairs)
-    theirs = longdouble_json(stmtool("synth", "function", "--pairs", text, "-o", tmp_path / "f.stm").stdout)
-    del theirs["file"]
+    theirs = longdouble_json(stmtool("synth", "function", "--pairs", pairs_text(pairs), "-o", tmp_path / "f.stm").stdout)
     assert found.pop("error") == theirs["maxErrorDeg"] < 1e-12
-    found.pop("linkage").save(tmp_path / "ours.stm")
-    assert found == theirs
-    assert (tmp_path / "ours.stm").read_bytes() == (tmp_path / "f.stm").read_bytes()
+    same_candidates([found], [theirs], tmp_path)
+
+
+@needs_stmtool
+def test_synth_function_warns_of_a_long_link_or_refuses_it(tmp_path):
+    pairs = [(45, 300), (75, 345), (105, 390)]  # a crank 16 times the ground
+    with pytest.warns(RuntimeWarning) as caught:
+        [found] = morvane.synth_function(pairs)
+    warned = stmtool("synth", "function", "--pairs", pairs_text(pairs), "-o", tmp_path / "f.stm")
+    assert [str(w.message) for w in caught] == [warned.stderr.strip().removeprefix("stmtool: warning: ")]
+    assert found["linkRatio"] == longdouble_json(warned.stdout)["linkRatio"] > 10
+    refused = stmtool("synth", "function", "--pairs", pairs_text(pairs), "--max-ratio", 12, "-o", tmp_path / "g.stm",
+                      status=1)
+    with pytest.raises(RuntimeError) as error:
+        morvane.synth_function(pairs, max_ratio=12)
+    assert str(error.value) + ": nothing written" in refused.stderr.replace("--max-ratio", "max_ratio")
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        morvane.synth_function(pairs, max_ratio=20)
+
+
+def coupler_poses(rows):
+    """Poses of the coupler four-bar's coupler after the given turns: P and the direction from A to B."""
+    motion = coupler_four_bar().path(max(rows), ["P", "A", "B"])
+    return [(motion[k][0], motion[k][1], np.degrees(np.arctan2(motion[k][5] - motion[k][3], motion[k][4] - motion[k][2])))
+            for k in rows]
+
+
+@needs_stmtool
+@pytest.mark.parametrize(
+    "rows, pivots",
+    [((10, 80, 150), None), ((10, 80, 150), [(150, 300), (280, 300)]), ((10, 60, 120, 200), None),
+     ((10, 55, 110, 170, 235), None)],
+    ids=["three", "three-pivots", "four", "five"],
+)
+def test_synth_motion_is_stmtools(rows, pivots, tmp_path):
+    poses = coupler_poses(rows)
+    found = morvane.synth_motion(poses, pivots=pivots, count=3)
+    options = ["--pivots", pairs_text(pivots)] if pivots else []
+    text = ";".join(",".join(morvane.exact(v) for v in pose) for pose in poses)
+    printed = longdouble_json(stmtool("synth", "motion", "--poses", text, "--count", 3, *options, "-o", tmp_path / "m.stm").stdout)
+    same_candidates(found, printed["candidates"], tmp_path)
+    assert found[0]["error"] < 1e-9
+    # The linkage starts at the first pose.
+    x, y = found[0]["linkage"].position("P")
+    assert math.hypot(x - poses[0][0], y - poses[0][1]) < 1e-9
 
 
 def test_errors_carry_the_programs_messages(tmp_path):
@@ -266,6 +487,17 @@ def test_errors_carry_the_programs_messages(tmp_path):
         (lambda: crank_rocker().path(-1), ValueError, "steps must be a whole number"),
         (lambda: setattr(crank_rocker(), "on_bind", "bounce"), ValueError, 'on_bind must be "stretch", "halt" or "reverse"'),
         (lambda: morvane.synth_path([(0, 0), (1, 1)]), ValueError, "3"),
+        (lambda: morvane.synth_path([(k, k * k) for k in range(501)]), ValueError, "3 to 500 target points, not 501"),
+        (lambda: morvane.synth_path(coupler_points(), objective="mean"), ValueError, 'objective must be "max" or "squares"'),
+        (lambda: morvane.synth_path(coupler_points(), angles=[0, 10, 20]), ValueError, "angles gives 3 turns for 5 points"),
+        (lambda: morvane.synth_path(coupler_points(), angles=[0, 10, 20, 30, 40], any_order=True), ValueError,
+         "not with any_order"),
+        (lambda: morvane.synth_path(coupler_points(), count=0), ValueError, "count must be from 1 to 100"),
+        (lambda: morvane.synth_function([(10, 20), (30, 40), (50, 60)], max_ratio=0.5), ValueError, "max_ratio must be"),
+        (lambda: morvane.synth_motion([(1, 2, 3), (4, 5, 6)]), ValueError, "3 to 5 poses, not 2"),
+        (lambda: morvane.synth_motion([(1, 2, 3), (4, 5), (7, 8, 9)]), ValueError, "poses must be triples"),
+        (lambda: morvane.synth_motion(coupler_poses((10, 60, 120, 200)), pivots=[(0, 0), (1, 1)]), ValueError,
+         "the pivots are given only for three poses"),
         (lambda: morvane.synth_path(coupler_points(), threads=2, evaluations=50, tolerance=1e-9), RuntimeError,
          "no four-bar within the bounds"),
     ]

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "linkage/LinkageEditor.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 
@@ -299,14 +299,13 @@ TEST(TQPainterCanvas, RodNotesKeepOffTheirBars) {
             TLinkage lk;
             TLinkageContent fresh = NewLinkageContent();
             SwapContent(lk, fresh);
-            lk.Width = lk.Height = 457;
             const long double ux = std::cos(degrees * kDegree), uy = std::sin(degrees * kDegree);
             // 201.7 long (at 21 digits a number as long as any).
             const long double half = 100.85L;
             TLinkageEditor editor(lk);
             ASSERT_TRUE(editor.AddJoint(true, {228 - half * ux, 228 - half * uy}).Refusal.empty());
             ASSERT_TRUE(editor.AddRodToNewJoint("J1", {228 + half * ux, 228 + half * uy}).Refusal.empty());
-            const TViewState view({}, false, TDrawings{.Labels = true, .Dimensions = true, .Digits = digits});
+            const TViewState view({}, false, 457, 457, TDrawings{.Labels = true, .Dimensions = true, .Digits = digits});
             const QImage image = paint([&](TCanvas& c) { lk.PaintLinkage(c, view); });
             const TRod& rod = *lk.Rods[0];
             const long double reach = rod.Width / 2.0L + 1;

@@ -247,14 +247,17 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     for (size_t i = steps.size(); i-- > 0;) {
         Slot = StepSlots[i].data();
         bool ok = true;
-        // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
+        // A point rigid with the line From -> To at Off along it and Across it from Base:
+        // X - Base - Off u(From, To) - Across perp(u) = 0. The force mu at X is borne by Base, with a couple
+        // of forces across the line at From and To for mu's moment about Base, (X - Base) x mu.
         auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
             TFloatPoint u;
             extended inverse = 0;
             if (!unit(P[To] - P[From], u, inverse)) return false;
             const extended off = dot(P[X] - P[Base], u);
             const TFloatPoint mu = Q[X], n = perp(u);
-            const TFloatPoint kn = (off * dot(n, mu) * inverse) * n;
+            const extended across = dot(P[X] - P[Base], n);
+            const TFloatPoint kn = ((off * dot(n, mu) - across * dot(u, mu)) * inverse) * n;
             note(*Slot++, 0 - mu);
             pass(*Slot++, Base, mu);
             pass(*Slot++, From, 0 - kn);

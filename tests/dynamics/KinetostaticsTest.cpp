@@ -458,11 +458,20 @@ TEST(Kinetostatics, SamplesAgreeWithVirtualWork) {
     // The four-bar stages and the general motion; rods drawn along others (Watt's) are one body with them;
     // plates, whose corners are placed off the line between two of them (Stephenson's) or together.
     const Sample samples[] = {
-        {"Wiper", MakeDefaultLinkage},    {"CrankRocker", MakeCrankRocker}, {"ClosingChain", MakeClosingChain},
-        {"Jansen", MakeJansenLeg},        {"Klann", MakeKlannLeg},          {"ChebyshevLambda", MakeChebyshevLambda},
-        {"Peaucellier", MakePeaucellier}, {"WattLinkage", MakeWattLinkage}, {"Hoekens", MakeHoekens},
-        {"SixBar", MakeSixBar},           {"CrankSlider", MakeCrankSlider}, {"Triad", MakeTriad},
-        {"Stephenson", MakeStephensonSixBar}, {"DoubleButterfly", MakeDoubleButterfly},
+        {"Wiper", MakeDefaultLinkage},
+        {"CrankRocker", MakeCrankRocker},
+        {"ClosingChain", MakeClosingChain},
+        {"Jansen", MakeJansenLeg},
+        {"Klann", MakeKlannLeg},
+        {"ChebyshevLambda", MakeChebyshevLambda},
+        {"Peaucellier", MakePeaucellier},
+        {"WattLinkage", MakeWattLinkage},
+        {"Hoekens", MakeHoekens},
+        {"SixBar", MakeSixBar},
+        {"CrankSlider", MakeCrankSlider},
+        {"Triad", MakeTriad},
+        {"Stephenson", MakeStephensonSixBar},
+        {"DoubleButterfly", MakeDoubleButterfly},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.Name);

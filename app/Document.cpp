@@ -72,7 +72,8 @@ void TDocument::ReplaceContent(TLinkage& Fresh) {
     emit contentReplacing();
     TLinkageContent Content = TakeContent(Fresh);
     SwapContent(*Current, Content);
-    History_->PushLoad(*Current, std::move(Content));
+    // A linkage of its own, not the file's: Save asks for a name rather than write over the file loaded.
+    History_->PushNew(*Current, std::move(Content));
 }
 
 void TDocument::Rebuild(TLinkage& Fresh) {
@@ -107,6 +108,28 @@ QString TDocument::ApplyEdit(TEditResult Result) {
     if (!Result.Record || !Editor_) return {};
     History_->PushEditorEdit(*Editor_, std::move(Result.Record));
     if (Result.SwitchedToGeneral)
+        ShowStatus(
+            QString::fromUtf8(kSwitchedToGeneralText.data(), static_cast<qsizetype>(kSwitchedToGeneralText.size())));
+    return {};
+}
+
+QString TDocument::ApplyEdits(const std::vector<TEditStep>& Steps) {
+    if (!Editor_) return {};
+    std::vector<std::unique_ptr<TEditRecord>> Done;
+    bool Switched = false;
+    for (const TEditStep& Step : Steps) {
+        TEditResult Result = Step(*Editor_);
+        if (Result.Refused()) {
+            for (auto R = Done.rbegin(); R != Done.rend(); ++R) Editor_->Undo(**R);
+            if (!Done.empty()) Linkage_->Invalidate();
+            return QString::fromStdString(Result.Refusal);
+        }
+        Switched = Switched || Result.SwitchedToGeneral;
+        if (Result.Record) Done.push_back(std::move(Result.Record));
+    }
+    if (Done.empty()) return {};
+    History_->PushEditorEdits(*Editor_, std::move(Done));
+    if (Switched)
         ShowStatus(
             QString::fromUtf8(kSwitchedToGeneralText.data(), static_cast<qsizetype>(kSwitchedToGeneralText.size())));
     return {};

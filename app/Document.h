@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,8 @@ public:
     /// Reads Path into the linkage, all or nothing; true when it was a linkage definition, false (nothing
     /// changed) when it was not. A file error is thrown. The document is Path's from now on.
     bool Load(const QString& Path);
-    /// Makes Fresh's content (taken out of it) the linkage's, within the document (the synthesis' "Use").
+    /// Makes Fresh's content (taken out of it) the linkage's, in a new document without a file (the synthesis'
+    /// "Use"): Save then asks for a name, and undo gives back the document before it.
     void ReplaceContent(TLinkage& Fresh);
     /// "Draw default linkage": Fresh's content in a document of its own without a file, drawn on a new canvas.
     void Rebuild(TLinkage& Fresh);
@@ -70,6 +72,11 @@ public:
     /// ShowStatus. A refused edit changes nothing: its one-line reason is given back for the caller to show;
     /// empty when the edit was done or changed nothing.
     QString ApplyEdit(TEditResult Result);
+    /// One edit of the editor.
+    using TEditStep = std::function<TEditResult(TLinkageEditor&)>;
+    /// Edits made one after the other as one gesture, one undo step for all: each step is made once those
+    /// before it are done; a step refused takes back those before it, and its reason is given back.
+    QString ApplyEdits(const std::vector<TEditStep>& Steps);
     /// Takes back the newest edit, or puts back the newest one taken back; nothing during a drag.
     void Undo();
     void Redo();
@@ -99,8 +106,9 @@ public:
     QString DocumentTitle() const;
     /// The file the document belongs to (loaded from or saved to); empty for none.
     QString file() const;
-    /// True when the linkage differs from its file (or from how it began) by edits of the editor, which
-    /// closing asks about; drags and the connection dialog alone never count.
+    /// True when the linkage differs from its file (or from how it began) by edits of the editor or drags of
+    /// a general linkage's joints, which closing, loading and "New linkage" ask about; the four-bar stages'
+    /// drags and the connection dialog alone never count.
     bool editorModified() const;
 
 signals:

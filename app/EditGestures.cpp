@@ -96,7 +96,7 @@ TEditGestures::TEditGestures(TDocument& Document, TLinkageView& View, TActionTab
           .Scope = TKeyScope::Unused,
           .Enabled =
               [this] {
-                  if (!pickAt(MenuPixel_).Empty()) return true;
+                  if (MenuPlace_ && !pickAt(MenuPixel_).Empty()) return true;
                   const TEditSelection& S = Document_.selection();
                   return !S.Joints.empty() || !S.Rods.empty();
               }});
@@ -177,8 +177,18 @@ void TEditGestures::menuOpening() {
     // where the pointer is.
     if (!MenuPressed_) MenuPixel_ = View_.mapFromGlobal(QCursor::pos());
     MenuPressed_ = false;
+    MenuPlace_ = true;
     const int Rod = menuRod();
     Target_ = Rod >= 0 ? Document_.linkage()->Rods[static_cast<size_t>(Rod)].get() : nullptr;
+}
+
+void TEditGestures::BarMenuOpening() {
+    MenuPlace_ = false;
+    const TLinkage* Linkage = Document_.linkage();
+    const TEditSelection& S = Document_.selection();
+    Target_ = Linkage && S.Joints.empty() && S.Rods.size() == 1 && S.Rods.front() < Linkage->Rods.size()
+                  ? Linkage->Rods[S.Rods.front()].get()
+                  : nullptr;
 }
 
 void TEditGestures::editRodProperties() {
@@ -234,6 +244,7 @@ TFloatPoint TEditGestures::placed(TFloatPoint Model) const {
 
 void TEditGestures::AddJointAtMenu(bool Fixed) {
     if (!Document_.editor()) return;
+    if (!MenuPlace_ && NoPlaceForJoint) return NoPlaceForJoint(Fixed);
     const TFloatPoint Model = View_.transform().ToModel(MakeFloatPoint(MenuPixel_.x(), MenuPixel_.y()));
     apply(Document_.editor()->AddJoint(Fixed, placed(Model)));
 }
@@ -252,7 +263,7 @@ void TEditGestures::DeleteAtPointer() {
     deleteHit(hovered());
 }
 
-void TEditGestures::DeleteAtMenu() { deleteHit(pickAt(MenuPixel_)); }
+void TEditGestures::DeleteAtMenu() { deleteHit(MenuPlace_ ? pickAt(MenuPixel_) : TPicked{}); }
 
 void TEditGestures::select(const TPicked& Hit, bool Toggle) {
     TEditSelection S;
@@ -320,6 +331,7 @@ bool TEditGestures::Mouse(const TOverlayMouse& Event) {
     if (Event.Button == Qt::RightButton) {
         MenuPixel_ = Event.Pixel;
         MenuPressed_ = true;
+        MenuPlace_ = true;
         if (Hit.Joint || Hit.Rod < 0) return false;  // the connection dialog, or the view's menu
         Target_ = Document_.linkage()->Rods[static_cast<size_t>(Hit.Rod)].get();
         RodMenu_->popup(View_.mapToGlobal(Event.Pixel));

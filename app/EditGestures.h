@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QPoint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -47,6 +48,13 @@ public:
     void DeleteAtMenu();
     /// "Add fixed joint here" and "Add moving joint here".
     void AddJointAtMenu(bool Fixed);
+    /// A menu of the menu bar opens: its items have no place in the view, so Delete acts on what is selected,
+    /// the Rod submenu on the one rod selected, and adding a joint asks NoPlaceForJoint.
+    void BarMenuOpening();
+    /// The view's menu has closed: a later item of the menu bar acts at no place.
+    void ForgetMenuPlace() { MenuPlace_ = false; }
+    /// What "Add ... joint here" does chosen where the view's menu did not open (the menu bar's).
+    std::function<void(bool Fixed)> NoPlaceForJoint;
 
     void Paint(QPainter& Painter, const TViewTransform& Transform, int Width, int Height) override;
     bool Mouse(const TOverlayMouse& Event) override;
@@ -95,6 +103,7 @@ private:
     TPicked Hovered_;              ///< what the last move found there (only compared)
     std::optional<TBand> Band_;
     QPoint MenuPixel_;
+    bool MenuPlace_ = false;    ///< MenuPixel_ is where the menu now acting was opened
     bool MenuPressed_ = false;  ///< a right press recorded MenuPixel_ since the view's menu last opened
     QMenu* RodMenu_ = nullptr;
     const void* Target_ = nullptr;  ///< the rod the rod actions act on (a TRod*, compared only)

@@ -92,6 +92,28 @@ private:
     std::unique_ptr<TEditRecord> Record_;
 };
 
+/// Edits of the linkage editor made one after the other as one gesture: taken back newest first, put back
+/// oldest first.
+class TEditorGroupCommand final : public THistoryEntry {
+public:
+    TEditorGroupCommand(TEditHistory& History, TLinkageEditor& Editor,
+                        std::vector<std::unique_ptr<TEditRecord>> Records)
+        : THistoryEntry(History), Editor_(Editor), Records_(std::move(Records)) {
+        setText(QString::fromStdString(Records_.front()->Text()));
+        THistoryEntry::Editor = true;
+    }
+
+private:
+    void Undo() override {
+        for (auto R = Records_.rbegin(); R != Records_.rend(); ++R) Editor_.Undo(**R);
+    }
+    void Redo() override {
+        for (auto& R : Records_) Editor_.Redo(*R);
+    }
+    TLinkageEditor& Editor_;
+    std::vector<std::unique_ptr<TEditRecord>> Records_;
+};
+
 /// A load or a rebuild: the content it replaced, exchanged with the linkage's at each undo and redo; a
 /// rebuild exchanges the view's canvas too.
 class TContentCommand final : public THistoryEntry {
@@ -155,7 +177,12 @@ void TEditHistory::changed() {
 }
 
 void TEditHistory::PushMouseEdit(TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit) {
-    push(new TMouseEditCommand(*this, Linkage, std::move(Edit)));
+    auto* Entry = new TMouseEditCommand(*this, Linkage, std::move(Edit));
+    // A general linkage's drag gives the rods on the joint their new lengths: its shape changes as an edit
+    // of the editor changes it, and closing asks about it as about those. The four-bar stages' drags change
+    // only where the joints stand.
+    Entry->Editor = Linkage.MotionType == TMotionType::General;
+    push(Entry);
 }
 
 void TEditHistory::PushLoad(TLinkage& Linkage, TLinkageContent Replaced) {
@@ -192,6 +219,12 @@ void TEditHistory::PushNew(TLinkage& Linkage, TLinkageContent Replaced) { PushLo
 
 void TEditHistory::PushEditorEdit(TLinkageEditor& Editor, std::unique_ptr<TEditRecord> Record) {
     push(new TEditorCommand(*this, Editor, std::move(Record)));
+}
+
+void TEditHistory::PushEditorEdits(TLinkageEditor& Editor, std::vector<std::unique_ptr<TEditRecord>> Records) {
+    if (Records.empty()) return;
+    if (Records.size() == 1) return PushEditorEdit(Editor, std::move(Records.front()));
+    push(new TEditorGroupCommand(*this, Editor, std::move(Records)));
 }
 
 void TEditHistory::Undo() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "linkage/LinkageUndo.h"
 
@@ -46,6 +47,7 @@ public:
     QUndoStack* stack() const { return Stack_; }
 
     /// Each puts an edit already made to Linkage into the history. The linkage must outlive the history.
+    /// A drag of a general linkage's joint counts as an edit of the editor (editorModified).
     void PushMouseEdit(TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit);
     /// A change of the whole content within the document (the synthesis dialog's "Use").
     void PushLoad(TLinkage& Linkage, TLinkageContent Replaced);
@@ -57,6 +59,8 @@ public:
     void PushNew(TLinkage& Linkage, TLinkageContent Replaced);
     /// An edit of Editor, whose linkage it changed; the editor must outlive the history.
     void PushEditorEdit(TLinkageEditor& Editor, std::unique_ptr<TEditRecord> Record);
+    /// Edits of Editor made one after the other as one gesture, oldest first: one entry.
+    void PushEditorEdits(TLinkageEditor& Editor, std::vector<std::unique_ptr<TEditRecord>> Records);
 
     /// Takes back the newest entry, or puts back the newest one taken back; nothing while the view records
     /// a mouse edit (the history waits for the drag to end).
@@ -71,8 +75,8 @@ public:
     /// it began with).
     bool modified() const;
     /// True when it differs from there by an edit of the linkage editor (joints or rods added, deleted,
-    /// renamed, retyped; the panel's cells): what closing the window asks about. Drags and the connection
-    /// dialog alone never count.
+    /// renamed, retyped; the panel's cells) or a drag of a general linkage's joint: what closing, loading and
+    /// "New linkage" ask about. The four-bar stages' drags and the connection dialog alone never count.
     bool editorModified() const;
     /// Called whenever the document or its state changes: an entry pushed, undone or redone, a save.
     std::function<void()> OnDocumentChanged;

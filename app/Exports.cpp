@@ -91,11 +91,13 @@ void TExports::ExportPicture() {
         QFileDialog* const Dialog = Picture_;
         const std::optional<QString> Chosen = AskSaveName_(*Dialog);
         if (!Chosen) return;
-        const qsizetype I = Dialog->nameFilters().indexOf(Dialog->selectedNameFilter());
-        const auto Format = static_cast<TPictureFormat>(I < 0 ? 0 : I);
+        QStringList Suffixes;
+        for (const char* S : kPictureSuffixes) Suffixes << S;
+        const TSaveChoice Choice = ChooseBySuffix(*Chosen, SelectedFilterIndex(*Dialog), Suffixes);
+        const auto Format = static_cast<TPictureFormat>(Choice.Filter);
         const TLinkage* const Current = Document_.linkage();
         if (!Current) return;
-        writeFile(*Chosen, ViewPicture(*Current, Format, View_.viewState()));
+        writeFile(Choice.Path, ViewPicture(*Current, Format, View_.viewState()));
     });
 }
 
@@ -103,8 +105,9 @@ void TExports::ExportTracedPaths() {
     guarded(View_.window(), [&] {
         const std::optional<QString> Chosen = AskSaveName_(*Paths_);
         if (!Chosen) return;
+        const TSaveChoice Choice = ChooseBySuffix(*Chosen, SelectedFilterIndex(*Paths_), {"csv", ""});
         const TLinkage* const Current = Document_.linkage();
         if (!Current) return;
-        writeFile(*Chosen, TracedPathsCsv(*Current));
+        writeFile(Choice.Path, TracedPathsCsv(*Current));
     });
 }

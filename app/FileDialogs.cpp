@@ -46,3 +46,21 @@ QAbstractFileIconProvider* FileTypesByName() {
 }
 
 void TypeFilesByName(QFileDialog& Dialog) { Dialog.setIconProvider(FileTypesByName()); }
+
+TSaveChoice ChooseBySuffix(const QString& Typed, int Selected, const QStringList& Suffixes) {
+    if (Selected < 0 || Selected >= Suffixes.size()) Selected = 0;
+    const QString Suffix = QFileInfo(Typed).suffix().toLower();
+    if (Suffix.isEmpty()) {
+        // A file that is there already by that name (a pipe, a device) is the one meant.
+        const QString Added = Suffixes.value(Selected);
+        return {Added.isEmpty() || QFileInfo::exists(Typed) ? Typed : Typed + '.' + Added, Selected};
+    }
+    if (Suffixes.value(Selected) == Suffix) return {Typed, Selected};
+    const qsizetype Offered = Suffixes.indexOf(Suffix);
+    return {Typed, Offered >= 0 ? static_cast<int>(Offered) : Selected};
+}
+
+int SelectedFilterIndex(const QFileDialog& Dialog) {
+    const qsizetype I = Dialog.nameFilters().indexOf(Dialog.selectedNameFilter());
+    return I < 0 ? 0 : static_cast<int>(I);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -21,3 +22,17 @@ QAbstractFileIconProvider* FileTypesByName();
 
 /// Gives Dialog that provider. Call it right after making the dialog, before its first listing is drawn.
 void TypeFilesByName(QFileDialog& Dialog);
+
+/// What a save dialog's answer Typed stands for, its filters' suffixes given in their order (an empty one
+/// for a filter of every file) and the filter Selected: the format is the one of the suffix typed when a
+/// filter offers it (the selected filter first, else the first that does), whatever filter is selected;
+/// a name typed without a suffix takes the selected filter's (unless a file of that name is there: a pipe or
+/// a device is written as named); any other suffix keeps the selected filter.
+struct TSaveChoice {
+    QString Path;
+    int Filter = 0;
+};
+TSaveChoice ChooseBySuffix(const QString& Typed, int Selected, const QStringList& Suffixes);
+
+/// The index of Dialog's selected name filter (0 when none is).
+int SelectedFilterIndex(const QFileDialog& Dialog);

@@ -55,18 +55,11 @@ void TForm1::addHistoryItems() {
 void TForm1::addDocumentItems() {
     NewAction = Actions_->Add({.Id = "ViewMenuNew",
                                .Text = "New linkage",
-                               .Run = [this] { NewLinkage(); },
+                               .Run = [this] { NewClick(); },
                                .Group = "document",
                                .MenuBar = TMenuBarMenu::File,
                                .Keys = KeysOf(QKeySequence::New, {QKeySequence("Ctrl+N")}),
                                .WindowAction = "NewAction"});
-    SaveAction = Actions_->Add({.Id = "ViewMenuSave",
-                                .Text = "Save",
-                                .Run = [this] { SaveClick(); },
-                                .Group = "document",
-                                .MenuBar = TMenuBarMenu::File,
-                                .Keys = KeysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}),
-                                .WindowAction = "SaveAction"});
     // The window's own keys for what the buttons do; the view menu does not show them.
     OpenAction = Actions_->Add({.Id = "Open",
                                 .Text = "Load...",
@@ -76,6 +69,13 @@ void TForm1::addDocumentItems() {
                                 .MenuBar = TMenuBarMenu::File,
                                 .Keys = KeysOf(QKeySequence::Open, {QKeySequence("Ctrl+O")}),
                                 .WindowAction = "OpenAction"});
+    SaveAction = Actions_->Add({.Id = "ViewMenuSave",
+                                .Text = "Save",
+                                .Run = [this] { SaveClick(); },
+                                .Group = "document",
+                                .MenuBar = TMenuBarMenu::File,
+                                .Keys = KeysOf(QKeySequence::Save, {QKeySequence("Ctrl+S")}),
+                                .WindowAction = "SaveAction"});
     SaveAsAction = Actions_->Add({.Id = "SaveAs",
                                   .Text = "Save as...",
                                   .Run = [this] { SavebtnClick(); },
@@ -155,7 +155,9 @@ void TForm1::dropEvent(QDropEvent* Event) {
     }
     Event->acceptProposedAction();
     // Loaded once the drop is over: a message box must not open inside the drag and drop.
-    QTimer::singleShot(0, this, [this, Path] { LoadFile(Path); });
+    QTimer::singleShot(0, this, [this, Path] {
+        if (MayReplaceDocument()) LoadFile(Path);
+    });
 }
 
 QString TForm1::SamplesFolder() {

@@ -79,7 +79,12 @@ bool TForm1::SaveClick() {
 }
 
 bool TForm1::confirmClose() {
-    if (CloseConfirmed_ || !editorModified()) return true;
+    if (CloseConfirmed_) return true;
+    return CloseConfirmed_ = MayReplaceDocument();
+}
+
+bool TForm1::MayReplaceDocument() {
+    if (!editorModified()) return true;
     const QString Question = QStringLiteral("Save changes to %1?").arg(documentName());
     int Answer = QMessageBox::Cancel;
     if (AskSaveChanges) {
@@ -90,6 +95,10 @@ bool TForm1::confirmClose() {
         Box.setDefaultButton(QMessageBox::Save);
         Answer = Box.exec();
     }
-    if (Answer == QMessageBox::Save) return CloseConfirmed_ = SaveClick();
-    return CloseConfirmed_ = Answer == QMessageBox::Discard;
+    if (Answer == QMessageBox::Save) return SaveClick();
+    return Answer == QMessageBox::Discard;
+}
+
+void TForm1::NewClick() {
+    if (MayReplaceDocument()) NewLinkage();
 }

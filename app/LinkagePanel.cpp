@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -109,7 +110,7 @@ void selectRows(QTableView& View, std::vector<int> Rows, bool Scroll) {
 }  // namespace
 
 TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
-    : QWidget(View.window()), Document_(Document), View_(View), Window_(*View.window()), Tick_(new QTimer(this)) {
+    : QWidget(View.parentWidget()), Document_(Document), View_(View), Window_(*View.window()), Tick_(new QTimer(this)) {
     setObjectName("LinkagePanel");
     setAutoFillBackground(true);
     hide();
@@ -284,8 +285,10 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
 
 void TLinkagePanel::Place() {
     if (!Open_) return;
-    const int bottom = Bottom ? Bottom() : Window_.height();
-    setGeometry(Window_.width() - Width_, 0, Width_, std::max(0, bottom));
+    // In the form beside the view, which spans the window's width below its menu bar.
+    const QWidget& form = *parentWidget();
+    const int bottom = Bottom ? Bottom() : form.height();
+    setGeometry(form.width() - Width_, 0, Width_, std::max(0, bottom));
 }
 
 void TLinkagePanel::SetOpen(bool Open) {
@@ -334,7 +337,7 @@ TLinkagePanelDock::TLinkagePanelDock(TDocument& Document, TLinkageView& View, TA
                  .Text = "Linkage panel",
                  .Run = [this] { Toggle(); },
                  .Group = "windows",
-                 .MenuBar = TMenuBarMenu::View,
+                 .MenuBar = TMenuBarMenu::Edit,
                  .Keys = {QKeySequence("Ctrl+L")},
                  .WindowAction = "LinkagePanelAction",
                  .Checked = [this] { return room() > 0; }});
@@ -494,10 +497,16 @@ void TLinkagePanel::AddRod() {
 bool TLinkagePanel::eventFilter(QObject* Watched, QEvent* Event) {
     // The Delete key in a table (not in a cell being edited, which keeps its keys) deletes what is selected,
     // joints and rods, in one undo step, as it does in the view.
+    // With the pointer over the view the key is the view's: it deletes what lies under the pointer.
     if ((Watched == JointsView || Watched == RodsView) && Event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(Event);
         if (key->key() == Qt::Key_Delete && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            DeleteSelected();
+            if (View_.pointer()) {
+                QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
+                QCoreApplication::sendEvent(View_.window(), &copy);
+            } else {
+                DeleteSelected();
+            }
             return true;
         }
     }

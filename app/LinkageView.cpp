@@ -120,6 +120,8 @@ bool TLinkageView::event(QEvent* Event) {
             mouseEvent(static_cast<QMouseEvent*>(Event));
             return true;
         case QEvent::Leave:
+            Pointer_.reset();
+            emit pointerMoved();
             overlayLeave();
             return QWidget::event(Event);
         default:
@@ -163,6 +165,10 @@ bool TLinkageView::panEvent(QMouseEvent* Event, QPoint Pixel) {
 void TLinkageView::mouseEvent(QMouseEvent* Event) {
     TLinkage* const Linkage = Linkage_;
     const QPoint Pixel = pixelOf(*Event);
+    if (Pointer_ != Pixel) {
+        Pointer_ = Pixel;
+        emit pointerMoved();
+    }
     if (panEvent(Event, Pixel)) return;
     // The model point under the pointer and a joint's reach in model units: at actual size the whole pixel
     // and 5, exactly.
@@ -300,6 +306,7 @@ void TLinkageView::SetTransform(const TViewTransform& T) {
     ZoomBase_ = View_.Transform.Scale;
     ZoomSteps_ = 0;
     update();
+    emit transformChanged();
 }
 
 void TLinkageView::ZoomBy(double Notches, QPointF About) {
@@ -313,6 +320,7 @@ void TLinkageView::ZoomBy(double Notches, QPointF About) {
     }
     View_.Transform = ZoomedAbout(View_.Transform, MakeFloatPoint(About.x(), About.y()), Scale);
     update();
+    emit transformChanged();
 }
 
 void TLinkageView::ZoomAboutCentre(double Notches) { ZoomBy(Notches, QPointF(width() / 2.0, height() / 2.0)); }
@@ -321,6 +329,7 @@ void TLinkageView::PanBy(double DX, double DY) {
     if (DX == 0 && DY == 0) return;
     View_.Transform = Panned(View_.Transform, DX, DY);
     update();
+    emit transformChanged();
 }
 
 void TLinkageView::PanStep(int DX, int DY) {

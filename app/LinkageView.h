@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/ViewOverlay.h"
@@ -104,10 +105,19 @@ public:
     /// Receives the record of each mouse edit that changed the linkage (a drag, OK in the dialog).
     std::function<void(std::unique_ptr<TLinkageEdit>)> OnEdit;
 
+    /// The logical pixel under the pointer while it is over the view (from its last move there), else nothing.
+    std::optional<QPoint> pointer() const { return Pointer_; }
+
     /// Puts Overlay on top of the view's overlays (once; it leaves by RemoveOverlay or its destruction).
     void AddOverlay(TViewOverlay& Overlay);
     void RemoveOverlay(TViewOverlay& Overlay);
     const std::vector<TViewOverlay*>& overlays() const { return Overlays_; }
+
+signals:
+    /// The pointer moved over the view, or left it (pointer()).
+    void pointerMoved();
+    /// The transform changed (a zoom, a pan, a fit, actual size).
+    void transformChanged();
 
 protected:
     bool event(QEvent* Event) override;
@@ -138,6 +148,7 @@ private:
     extended ZoomBase_ = 1;
     double ZoomSteps_ = 0;
     bool Snap_ = false;
+    std::optional<QPoint> Pointer_;
     bool SpaceHeld_ = false;
     Qt::MouseButton PanButton_ = Qt::NoButton;  ///< the button of the pan in progress
     QPoint PanLast_;                            ///< the logical pixel the pan last moved to

@@ -6,6 +6,7 @@
 #include "app/Document.h"
 #include "app/Guarded.h"
 #include "linkage/LinkageEditor.h"
+#include "motion/Motion.h"
 
 namespace {
 void showRefusal(TDocument& Document, const QString& Refusal) {
@@ -45,11 +46,22 @@ void AddMotionSettings(TActionTable& Actions, TDocument& Document, QWidget& Wind
         {{{"Four-bar stages", "FourBarStagesAction"}, TMotionType::FourBarStages},
          {{"General linkage", "GeneralLinkageAction"}, TMotionType::General}},
         [&Document] { return Document.linkage() ? Document.linkage()->MotionType : TMotionType::FourBarStages; },
-        [&Document, &Window](TMotionType Type) {
+        [&Document, &Window, &Actions](TMotionType Type) {
             // The general motion starts from the linkage's shape as it stands now; through the editor the
             // change is one undo step, and the paths start afresh (the other motion makes others).
-            if (Document.editor())
-                guarded(&Window,
-                        [&] { showRefusal(Document, Document.ApplyEdit(Document.editor()->SetMotionType(Type))); });
+            // The four-bar stages move one arrangement of rods only: any other is refused, with the reason.
+            if (!Document.editor()) return;
+            if (Type == TMotionType::FourBarStages && Document.linkage()->MotionType != Type) {
+                const std::string Why = FourBarStagesRefusal(*Document.linkage());
+                if (!Why.empty()) {
+                    showRefusal(Document, QString::fromStdString(Why));
+                    // The choice's check goes back to the motion the linkage keeps.
+                    Actions.Refresh("FourBarStagesAction");
+                    Actions.Refresh("GeneralLinkageAction");
+                    return;
+                }
+            }
+            guarded(&Window,
+                    [&] { showRefusal(Document, Document.ApplyEdit(Document.editor()->SetMotionType(Type))); });
         });
 }

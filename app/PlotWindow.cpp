@@ -697,7 +697,10 @@ void TPlotWindow::Export() {
         QFileDialog* const dialog = ExportDialog_;
         const std::optional<QString> chosen = AskSaveName_(*dialog);
         if (!chosen) return;
-        const qsizetype filter = dialog->nameFilters().indexOf(dialog->selectedNameFilter());
+        // The suffix typed says the format where it is one of the dialog's, whatever filter is selected.
+        const TSaveChoice choice = ChooseBySuffix(*chosen, SelectedFilterIndex(*dialog),
+                                                  {kExportSuffixes[0], kExportSuffixes[1], kExportSuffixes[2]});
+        const int filter = choice.Filter;
         // A plot just made is laid out by the next round of events: the picture shows it laid out.
         QCoreApplication::sendPostedEvents(Chart->chart(), QEvent::LayoutRequest);
         QByteArray bytes;
@@ -718,6 +721,6 @@ void TPlotWindow::Export() {
             buffer.open(QIODevice::WriteOnly);
             Chart->grab().toImage().save(&buffer, "PNG");
         }
-        WriteFileReplacing(LocalFileName(*chosen), bytes.constData(), static_cast<size_t>(bytes.size()));
+        WriteFileReplacing(LocalFileName(choice.Path), bytes.constData(), static_cast<size_t>(bytes.size()));
     });
 }

@@ -27,6 +27,7 @@
 
 #include "app/ActionTable.h"
 #include "app/AnalysisMenu.h"
+#include "app/AnimationExport.h"
 #include "app/AppLook.h"
 #include "app/ClickLabel.h"
 #include "app/CrankControl.h"
@@ -135,7 +136,7 @@ TMotionRun::THooks runHooks(TForm1& Form) {
     return {.Stop =
                 [&Form] {
                     Form.Tag = 0;
-                    Form.RunBtn->setText("Run");
+                    Form.setRunCaption("Run");
                 },
             .Mirror =
                 [&Form] {
@@ -184,7 +185,13 @@ TForm1::TForm1(QWidget* Parent)
     move(201, 134);
     resize(kOuterWidth - kFrameWidth, kOuterHeight - kFrameHeight);
 
-    Memo1 = new QPlainTextEdit(this);
+    // The form as designed lies in Client, below the menu bar and above the status bar: every control keeps
+    // its designed place and size there, and the window is taller by the bars.
+    Client = new QWidget(this);
+    Client->setObjectName("Client");
+    Client->setGeometry(0, 0, width(), height());
+
+    Memo1 = new QPlainTextEdit(Client);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(24, 8, 329, 449);
     Memo1->setFont(arialFont(13));
@@ -203,7 +210,7 @@ TForm1::TForm1(QWidget* Parent)
         Memo1->setPlainText(Lines.join('\n'));
     }
 
-    PaintBox1 = new QWidget(this);
+    PaintBox1 = new QWidget(Client);
     PaintBox1->setObjectName("PaintBox1");
     PaintBox1->setGeometry(384, 16, 457, 457);
 
@@ -213,14 +220,14 @@ TForm1::TForm1(QWidget* Parent)
     LinkageView->setGeometry(PaintBox1->geometry());
     LinkageView->raise();
 
-    LoadBtn = makeButton(this, "LoadBtn", "Load...", {24, 504, 75, 25});
-    Savebtn = makeButton(this, "Savebtn", "Save as...", {136, 504, 75, 25});
-    BuildTestBtn = makeButton(this, "BuildTestBtn", "Draw default linkage", {392, 504, 153, 25});
+    LoadBtn = makeButton(Client, "LoadBtn", "Load...", {24, 504, 75, 25});
+    Savebtn = makeButton(Client, "Savebtn", "Save as...", {136, 504, 75, 25});
+    BuildTestBtn = makeButton(Client, "BuildTestBtn", "Draw default linkage", {392, 504, 153, 25});
     BuildTestBtn->setFont(arialFont(13));
-    RunBtn = makeButton(this, "RunBtn", "Run", {608, 504, 75, 25});
+    RunBtn = makeButton(Client, "RunBtn", "Run", {608, 504, 75, 25});
     RunBtn->setFont(arialFont(13));
 
-    Speedbar = new TSpeedbar(Qt::Horizontal, this);
+    Speedbar = new TSpeedbar(Qt::Horizontal, Client);
     Speedbar->setObjectName("Speedbar");
     Speedbar->setGeometry(688, 504, 150, 45);
     Speedbar->setRange(-100, 100);
@@ -233,14 +240,14 @@ TForm1::TForm1(QWidget* Parent)
     // comes from; so does the mouse wheel turned away from the user.
     Speedbar->setInvertedControls(true);
 
-    Label1 = new QLabel("Speed and direction", this);
+    Label1 = new QLabel("Speed and direction", Client);
     Label1->setObjectName("Label1");
     Label1->setGeometry(704, 488, 115, 16);
     Label1->setFont(arialFont(13));
     for (QWidget* Below : std::initializer_list<QWidget*>{LoadBtn, Savebtn, BuildTestBtn, RunBtn, Speedbar, Label1})
         BelowView_.emplace_back(Below, Below->geometry());
 
-    StaticText1 = new TClickLabel("Morvane 3 - project page", this);
+    StaticText1 = new TClickLabel("Morvane 3 - project page", Client);
     StaticText1->setObjectName("StaticText1");
     StaticText1->setAlignment(Qt::AlignCenter);
     StaticText1->setCursor(Qt::PointingHandCursor);
@@ -253,7 +260,7 @@ TForm1::TForm1(QWidget* Parent)
         StaticText1->setPalette(P);
     }
     StaticText1->setFocusPolicy(Qt::NoFocus);
-    StaticText1->setGeometry(0, height() - 20, width(), 20);
+    StaticText1->setGeometry(0, Client->height() - 20, Client->width(), 20);
 
     // The view's own menu, opened by a right click where no joint is within reach; filled from the window's
     // commands once every feature has added its own.
@@ -287,6 +294,7 @@ TForm1::TForm1(QWidget* Parent)
     setupKeyboard();
     setupUndo();
     setupViewMenu();
+    setupBars();
     setupDrops();
     setupRefocus();
 }
@@ -306,7 +314,7 @@ void TForm1::setupViewMenu() {
     // linkage (synthesis, the report, the plots, the linkage panel), the exports (which show what the view
     // shows).
     TDocument& Document = *Document_;
-    new TEditGestures(Document, *LinkageView, *Actions_);
+    Gestures_ = new TEditGestures(Document, *LinkageView, *Actions_);
     addHistoryItems();
     addDocumentItems();
     AddStepItems(
@@ -320,6 +328,10 @@ void TForm1::setupViewMenu() {
     new TAnalysisWindows(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
     Panel_ = new TLinkagePanelDock(Document, *LinkageView, *Actions_, [this] { return StaticText1->y(); });
     new TExports(Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); });
+    new TAnimationExport(
+        Document, *LinkageView, *Actions_, [this](QFileDialog& D) { return askSaveName(D); },
+        [this] { return DirectionOf(Speedbar->value()); });
+    addBarItems();
     addQuitItem();
     Actions_->FillViewMenu(*ViewMenu);
     Actions_->Refresh("ViewMenuUndo");
@@ -374,16 +386,17 @@ void TForm1::showEvent(QShowEvent* Event) {
     QTimer::singleShot(0, this, [this] {
         const QSize Frame = frameGeometry().size() - size();
         if (Frame.width() != kFrameWidth || Frame.height() != kFrameHeight)
-            resize(kOuterWidth - Frame.width(), kOuterHeight - Frame.height());
+            resize(kOuterWidth - Frame.width(), kOuterHeight + barsHeight() - Frame.height());
         fitToScreen();
     });
 }
 
 void TForm1::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
-    // The credit line follows the window: along the bottom edge, across the full width. The other controls
+    layoutBars();
+    // The credit line follows the form: along its bottom edge, across the full width. The other controls
     // keep their places unless the view fills the window.
-    StaticText1->setGeometry(0, height() - 20, width(), 20);
+    StaticText1->setGeometry(0, Client->height() - 20, Client->width(), 20);
     layoutView();
 }
 
@@ -422,7 +435,7 @@ void TForm1::RunBtnClick() {
     guarded(this, [&] {
         Tag = (Tag + 1) % 2;
         if (Tag != 1) {
-            RunBtn->setText("Run");
+            setRunCaption("Run");
             return;
         }
         if (Closing_) {
@@ -439,7 +452,7 @@ void TForm1::RunBtnClick() {
             if (!Notice.empty()) ShowMessage(this, QString::fromLocal8Bit(Notice.c_str()));
             if (Tag != 1) return;
         }
-        RunBtn->setText("Stop");
+        setRunCaption("Stop");
         struct Depth {
             int& Count;
             explicit Depth(int& C) : Count(C) { ++Count; }
@@ -462,7 +475,7 @@ void TForm1::RunBtnClick() {
         } catch (...) {
             // A failed step leaves the loop; the button then says what a click will do.
             Tag = 0;
-            RunBtn->setText("Run");
+            setRunCaption("Run");
             throw;
         }
     });
@@ -473,6 +486,8 @@ void TForm1::RunBtnClick() {
 }
 
 void TForm1::LoadBtnClick() {
+    // Unsaved edits are asked about before the dialog: Cancel there leaves everything as it was.
+    if (!MayReplaceDocument()) return;
     std::optional<QString> Chosen;
     guarded(this, [&] { Chosen = ExecFileDialog(*OpenDialog1); });
     if (Chosen) LoadFile(*Chosen);

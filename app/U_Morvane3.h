@@ -20,6 +20,10 @@ class QAction;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QToolBar;
+class TViewTools;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -28,6 +32,7 @@ class TActionTable;
 class TClickLabel;
 class TConnectDlg;
 class TConnectionDialog;
+class TEditGestures;
 class TEditHistory;
 class TLinkageEditor;
 class TLinkagePanel;
@@ -43,6 +48,17 @@ class TForm1 : public QWidget {
 public:
     explicit TForm1(QWidget* Parent = nullptr);
     ~TForm1() override;
+
+    /// The form's client area as designed, below the menu bar and above the status bar: the parent of every
+    /// control below, each at its designed place in it.
+    QWidget* Client;
+    /// The menu bar above the form, filled from the action table, with the toolbar of tools at its right.
+    QMenuBar* MenuBar = nullptr;
+    QToolBar* ToolBar = nullptr;
+    /// The status bar below the form: the pointer's position, the zoom, the degrees of freedom, the tool's hint.
+    QStatusBar* StatusBar = nullptr;
+    /// The tools of the toolbar and their clicks on the view.
+    TViewTools* Tools = nullptr;
 
     QPlainTextEdit* Memo1;
     QWidget* PaintBox1;  ///< template of the linkage view's place; draws nothing itself
@@ -101,8 +117,8 @@ public:
     std::function<void(int)> Sleep;
     /// Runs a file dialog modally and gives the chosen name, or nothing when cancelled; tests replace it.
     std::function<std::optional<QString>(QFileDialog&)> ExecFileDialog;
-    /// What closing with unsaved edits of the editor asks: the question's text in, QMessageBox::Save,
-    /// Discard or Cancel out; tests replace it.
+    /// What closing, loading or "New linkage" with unsaved edits of the editor asks: the question's text in,
+    /// QMessageBox::Save, Discard or Cancel out; tests replace it.
     std::function<int(const QString&)> AskSaveChanges;
 
     /// The help text, one entry per line.
@@ -111,6 +127,8 @@ public:
     void FormActivate();
     void BuildTestBtnClick();
     void RunBtnClick();
+    /// Sets the Run button's caption ("Run" or "Stop"), which the toolbar's run button follows.
+    void setRunCaption(const char* Caption);
     void SavebtnClick();
     void LoadBtnClick();
     void FormCloseQuery();
@@ -130,6 +148,13 @@ public:
     /// "New linkage": an empty linkage with the general motion that rocks when rods bind, without a file,
     /// at actual size; one undo step, as a load is.
     void NewLinkage();
+    /// The command "New linkage": asks first about unsaved edits (MayReplaceDocument), then NewLinkage.
+    void NewClick();
+    /// Before the document is closed or replaced: with edits of the editor not saved, asks "Save changes to
+    /// NAME?"; true when the work may go on (saved, discarded, or nothing to ask about), false on Cancel.
+    bool MayReplaceDocument();
+    /// "Select all": every joint and rod of the linkage shown.
+    void SelectAll();
     /// Save: writes to the document's file without asking once it has one; without one, as "Save as...".
     /// True when the linkage was written.
     bool SaveClick();
@@ -165,6 +190,8 @@ public:
     bool fillsWindow() const { return FillWindow_; }
     void SetFillWindow(bool On);
 
+    /// The height the bars above and below the form take together.
+    int barsHeight() const;
     /// True once the start-up work of the first activation has run.
     bool activated() const { return Activated_; }
     /// Number of motion loops now on the stack (more than one after two clicks in one round).
@@ -185,6 +212,16 @@ protected:
 private:
     /// Adds the window's commands to the table, group by group, and fills the view menu from it.
     void setupViewMenu();
+    // In FormBars.cpp: the menu bar, the toolbar and the status bar, made once every command is in the table,
+    // the help's commands, and their places as the window's size changes.
+    void setupBars();
+    void addHelpItems();
+    /// The commands the bars bring: the tools, "Select all", "Fit the whole motion", the synthesis' tabs, the
+    /// help (before the view menu is filled, so that it shows what it holds of them).
+    void addBarItems();
+
+    void layoutBars();
+    void updateStatusBar();
     // Each in ViewControls.cpp: the view's commands (its group in the view menu, the zoom keys), and the
     // view's place as "Fill the window" has it.
     void addViewItems();
@@ -215,6 +252,8 @@ private:
     bool confirmClose();
 
     TActionTable* Actions_ = nullptr;
+    TEditGestures* Gestures_ = nullptr;
+    int TopBar_ = 0, BottomBar_ = 0;
     TLinkagePanelDock* Panel_ = nullptr;
     std::unique_ptr<TConnectionDialog> ConnectDlgAdapter_;
     bool Activated_ = false;

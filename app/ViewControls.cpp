@@ -18,8 +18,8 @@
 #include "app/U_Morvane3.h"
 
 namespace {
-// The window's client area as designed (the outer 870 x 640 less the frame assumed, 16 x 39): within it
-// the controls keep their designed places.
+// The form's client area as designed (the outer 870 x 640 less the frame assumed, 16 x 39, and less the bars
+// above and below it): within it the controls keep their designed places.
 constexpr int kClientWidth = 870 - 16;
 constexpr int kClientHeight = 640 - 39;
 
@@ -101,6 +101,10 @@ void TForm1::addViewItems() {
 void TForm1::keyPressEvent(QKeyEvent* Event) {
     // Only keys the control with the focus left unused come here (and those typed with the form itself focused).
     const Qt::KeyboardModifiers Modifiers = Event->modifiers() & ~Qt::KeypadModifier;
+    if (Event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+        return;
+    }
     if (Modifiers == Qt::NoModifier) {
         switch (Event->key()) {
             case Qt::Key_F:
@@ -149,8 +153,8 @@ void TForm1::layoutView() {
     // linkage panel takes at the right; the controls under it move down with its bottom edge. The memo, left of
     // the view, stays.
     const int Room = Panel_ ? Panel_->room() : 0;
-    const int ExtraWidth = FillWindow_ ? std::max(0, width() - Room - kClientWidth) : 0;
-    const int ExtraHeight = FillWindow_ ? std::max(0, height() - kClientHeight) : 0;
+    const int ExtraWidth = FillWindow_ ? std::max(0, Client->width() - Room - kClientWidth) : 0;
+    const int ExtraHeight = FillWindow_ ? std::max(0, Client->height() - kClientHeight) : 0;
     const QRect Designed = PaintBox1->geometry();
     LinkageView->setGeometry(Designed.adjusted(0, 0, ExtraWidth, ExtraHeight));
     for (const auto& [Widget, Place] : BelowView_) Widget->setGeometry(Place.translated(0, ExtraHeight));

@@ -19,6 +19,13 @@ bool CrankDriven(const TLinkage& Linkage);
 /// stage. Missing rods, rods without names and names that do not resolve skip what they would place.
 void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage = {});
 
+/// Why the four-bar stages cannot move Linkage, in one line ("The four-bar stages cannot move this linkage:
+/// ..."), or empty when its rods are their arrangement: rod 0 a crank of two joints or more; rod 1, the
+/// coupler, from the crank's last joint; rod 2, the rocker, of three joints or more with the coupler's last
+/// joint second; and, when there are more, rod 3 of two joints and rod 4 whose second joint is rod 3's
+/// last (the closing chain), and no rod after rod 4. Every name must resolve.
+std::string FourBarStagesRefusal(const TLinkage& Linkage);
+
 /// The run loop's pause after a turn for a speed control position of -100..100: 100 - |Position| ms.
 int PauseMilliseconds(int Position);
 /// The crank's direction for a speed control position: its sign, 0 running forwards.

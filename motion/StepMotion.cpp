@@ -18,6 +18,46 @@ bool CrankDriven(const TLinkage& Linkage) {
     return !Linkage.Rods.empty() && Linkage.Rods[0]->Force->Kind == DriveKind::Crank;
 }
 
+std::string FourBarStagesRefusal(const TLinkage& Linkage) {
+    const auto& rods = Linkage.Rods;
+    const auto why = [](const std::string& Reason) {
+        return "The four-bar stages cannot move this linkage: " + Reason;
+    };
+    // The joint rod R names at Index (-1 the last), or null when it names none there or the name resolves to none.
+    constexpr int Last = -1;
+    const auto at = [&](size_t R, int Index) -> const TConnection* {
+        const auto& names = rods[R]->Connections;
+        if (names.empty()) return nullptr;
+        const size_t i = Index < 0 ? names.size() - 1 : static_cast<size_t>(Index);
+        return i < names.size() ? Linkage.FindConnection(names[i].view()) : nullptr;
+    };
+    const auto allResolve = [&](size_t R) {
+        for (const TShortName& N : rods[R]->Connections)
+            if (!Linkage.FindConnection(N.view())) return false;
+        return true;
+    };
+    const auto name = [&](size_t R) { return "rod " + std::to_string(R) + " (" + rods[R]->Name + ")"; };
+    if (rods.empty()) return why("it has no rods (rod 0 turns as the crank, rod 1 is the coupler, rod 2 the rocker)");
+    if (rods.size() > 5) return why("they move rods 0 to 4 only, and " + name(5) + " would not follow");
+    for (size_t r = 0; r < rods.size(); ++r)
+        if (!allResolve(r)) return why(name(r) + " names a joint there is not");
+    if (rods[0]->Force->Kind != DriveKind::Crank) return why(name(0) + " is no crank");
+    if (rods[0]->Connections.size() < 2) return why(name(0) + ", the crank, needs two joints");
+    if (rods.size() < 3) return why("they need a coupler as rod 1 and a rocker as rod 2");
+    if (rods[1]->Connections.size() < 2 || at(1, 0) != at(0, Last))
+        return why(name(1) + ", the coupler, must start at the crank's last joint");
+    if (rods[2]->Connections.size() < 3)
+        return why(name(2) + ", the rocker, needs three joints: its pivot, the coupler's joint and its tip");
+    if (at(2, 1) != at(1, Last)) return why(name(2) + ", the rocker, must hold the coupler's last joint second");
+    if (rods.size() == 4) return why("a closing chain needs rods 3 and 4");
+    if (rods.size() == 5) {
+        if (rods[3]->Connections.size() != 2) return why(name(3) + " of the closing chain needs two joints");
+        if (rods[4]->Connections.size() < 2 || at(4, 1) != at(3, Last))
+            return why(name(4) + " must hold the last joint of rod 3 second");
+    }
+    return {};
+}
+
 namespace {
 // The joint named at position Index of the rod's names, or nullptr when the rod has no such name or
 // the name does not resolve. Index -1 means the last name.

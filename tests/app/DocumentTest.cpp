@@ -175,7 +175,9 @@ void DocumentTest::closeAsksOnlyForEditorChanges_data() {
     QTest::addColumn<bool>("Closed");
     QTest::addColumn<bool>("Written");
     QTest::newRow("nothing") << "none" << int(QMessageBox::Cancel) << false << true << false;
-    QTest::newRow("a drag") << "drag" << int(QMessageBox::Cancel) << false << true << false;
+    QTest::newRow("a drag") << "drag" << int(QMessageBox::Cancel) << true << false << false;
+    QTest::newRow("a drag, discard") << "drag" << int(QMessageBox::Discard) << true << true << false;
+    QTest::newRow("a four-bar stages drag") << "stages drag" << int(QMessageBox::Cancel) << false << true << false;
     QTest::newRow("an edit undone") << "edit undone" << int(QMessageBox::Cancel) << false << true << false;
     QTest::newRow("an edit saved") << "edit saved" << int(QMessageBox::Cancel) << false << true << false;
     QTest::newRow("an edit, cancel") << "edit" << int(QMessageBox::Cancel) << true << false << false;
@@ -192,7 +194,7 @@ void DocumentTest::closeAsksOnlyForEditorChanges() {
     QFETCH(bool, Written);
     QTemporaryDir Dir;
     const QString File = Dir.filePath("doc.stm");
-    QVERIFY(QFile::copy(sample("Jansen.stm"), File));
+    QVERIFY(QFile::copy(sample(Change == "stages drag" ? "Wiper.stm" : "Jansen.stm"), File));
     TForms F;
     QVERIFY(F.show());
     TForm1& W = F.Form1;
@@ -205,7 +207,7 @@ void DocumentTest::closeAsksOnlyForEditorChanges() {
         Questions << Q;
         return Answer;
     };
-    if (Change == "drag") {
+    if (Change.endsWith("drag")) {
         const TConnection* J = W.Linkage->Connections.Objects(0);
         const QPoint At(int(std::lrint(double(J->Position.X))), int(std::lrint(double(J->Position.Y))));
         drag(W.LinkageView, At, At + QPoint(7, 3));

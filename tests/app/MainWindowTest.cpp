@@ -9,11 +9,13 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSlider>
+#include <QStatusBar>
 #include <QUndoStack>
 #include <QUrl>
 #include <chrono>
@@ -122,7 +124,7 @@ void MainWindowTest::controlsAsDesigned() {
     };
     for (const Control& C : Controls) {
         const QByteArray Name = C.Widget->objectName().toLatin1();
-        QVERIFY2(C.Widget->parentWidget() == &W, Name);
+        QVERIFY2(C.Widget->parentWidget() == W.Client, Name);
         QCOMPARE(C.Widget->geometry(), C.Place);
         QCOMPARE(C.Widget->font().family(), QString("Arial"));
         QCOMPARE(C.Widget->font().pixelSize(), C.FontPixels);
@@ -150,10 +152,13 @@ void MainWindowTest::controlsAsDesigned() {
     QCOMPARE(W.StaticText1->cursor().shape(), Qt::PointingHandCursor);
     QCOMPARE(W.StaticText1->alignment(), Qt::AlignCenter);
     QVERIFY(F.show());
-    // The outer size as designed, once the window system has told the frame.
-    QTRY_COMPARE(W.frameGeometry().size(), QSize(870, 640));
+    // The outer size as designed, once the window system has told the frame, and taller by the bars; the form
+    // lies between them, across the window's width.
+    QTRY_COMPARE(W.frameGeometry().size(), QSize(870, 640 + W.barsHeight()));
+    QCOMPARE(W.Client->geometry(), QRect(0, W.MenuBar->height(), W.width(), W.height() - W.barsHeight()));
+    QCOMPARE(W.StatusBar->geometry().top(), W.Client->geometry().bottom() + 1);
     for (const QSize Size : {QSize(854, 601), QSize(1000, 700), QSize(500, 300)}) {
-        W.resize(Size);
+        W.resize(Size + QSize(0, W.barsHeight()));
         QCOMPARE(W.StaticText1->geometry(), QRect(0, Size.height() - 20, Size.width(), 20));
         QCOMPARE(W.RunBtn->geometry(), QRect(608, 504, 75, 25));
     }

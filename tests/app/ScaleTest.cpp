@@ -46,8 +46,9 @@ void ScaleTest::viewIsTheEnlargedPicture() {
     // comparison, as its colour is the pen the frames before left.
     const QImage Logical = PaintedImage(*W.Linkage, W.LinkageView->size());
     const QImage Enlarged = EnlargedImage(Logical, R);
-    const QPoint Origin(static_cast<int>(std::lrint(W.LinkageView->x() * R)),
-                        static_cast<int>(std::lrint(W.LinkageView->y() * R)));
+    // The view's place in the window, below the menu bar.
+    const QPoint Place = W.LinkageView->mapTo(&W, QPoint(0, 0));
+    const QPoint Origin(static_cast<int>(std::lrint(Place.x() * R)), static_cast<int>(std::lrint(Place.y() * R)));
     const int Side = static_cast<int>(std::floor(W.LinkageView->width() * R));
     QVERIFY(Shot.width() >= Origin.x() + Side && Shot.height() >= Origin.y() + Side);
     int Differing = 0, White = 0;
@@ -156,7 +157,8 @@ void ScaleTest::zoomedViewIsTheEnlargedZoomedPicture() {
     const QImage Shot = shotOf(W);
     const QImage Enlarged =
         EnlargedImage(LinkagePictureImage(*W.Linkage, {.Repainted = true, .View = V.viewState()}), R);
-    const QPoint Origin(static_cast<int>(std::lrint(V.x() * R)), static_cast<int>(std::lrint(V.y() * R)));
+    const QPoint Place = V.mapTo(&W, QPoint(0, 0));
+    const QPoint Origin(static_cast<int>(std::lrint(Place.x() * R)), static_cast<int>(std::lrint(Place.y() * R)));
     const int Side = static_cast<int>(std::floor(V.width() * R));
     int Differing = 0;
     for (int Y = 0; Y < Side; ++Y)

@@ -3,10 +3,11 @@
 # the logical pixel whose block holds it, odd and even device pixels alike (Qt hands a widget positions
 # rounded to whole logical pixels; the view maps from the device pixel the X server reported).
 # Each case drags Sw1 with xdotool, saves through the save dialog and reads Sw1 back with stmtool.
-# Usage: ScaleXTest.sh PROGRAM STMTOOL. Exit status 77 (skipped) when Xvfb or xdotool is missing.
+# Usage: ScaleXTest.sh PROGRAM STMTOOL SCREENPROBE. Exit status 77 (skipped) when Xvfb or xdotool is missing.
 set -euo pipefail
 program=$1
 stmtool=$2
+probe=$3
 . "$(dirname "$0")/XServer.sh"
 
 # A screen with room for the whole window at scale 2 (1740 x 1280 device pixels).
@@ -30,9 +31,8 @@ for ratio in 2 1.5; do
   form=$(find_window '^Morvane - Version 3$' 900) || fail "no main window at scale $ratio"
   sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$form")"
-  # The view lies at (384, 16) in the window, in logical pixels.
-  vx=$(awk -v x="$X" -v r="$ratio" 'BEGIN { printf "%d", x + 384 * r + 0.5 }')
-  vy=$(awk -v y="$Y" -v r="$ratio" 'BEGIN { printf "%d", y + 16 * r + 0.5 }')
+  # The view lies at (384, 16) in the form below the menu bar, in logical pixels.
+  find_view "$probe" "$ratio"
 
   # Sw1 at (100, 350) is within reach up to (105, 355): the last device pixel of that corner's block
   # (odd at scale 2) picks it, and the drag lands on the pixel whose block holds the last device pixel.

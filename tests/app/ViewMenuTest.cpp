@@ -64,6 +64,7 @@ void ViewMenuTest::itemsInGroups() {
                                                  "SnapToGrid",
                                                  "FillWindow",
                                                  "ShowForces",
+                                                 "FitMotion",
                                                  "-",
                                                  "DisplayPrecisionMenu",
                                                  "ShowLabels",
@@ -78,7 +79,8 @@ void ViewMenuTest::itemsInGroups() {
                                                  "LinkagePanelItem",
                                                  "-",
                                                  "ExportPictureAction",
-                                                 "ExportPathsAction"}));
+                                                 "ExportPathsAction",
+                                                 "ExportAnimationAction"}));
     for (const char* Name : {"ViewMenuUndo", "ViewMenuRedo"}) QVERIFY(item(W, Name)->isVisible());
 }
 
@@ -114,7 +116,7 @@ void ViewMenuTest::menuBarReadsTheTable() {
     W.actionTable().FillMenuBar(Bar);
     QStringList Titles;
     for (QAction* Menu : Bar.actions()) Titles << Menu->text();
-    QCOMPARE(Titles, (QStringList{"File", "Edit", "View", "Linkage", "Analysis", "Synthesis"}));
+    QCOMPARE(Titles, (QStringList{"File", "Edit", "View", "Linkage", "Analysis", "Synthesis", "Help"}));
     for (const TCommand& C : W.actionTable().commands()) {
         QVERIFY2(C.MenuBar != TMenuBarMenu::None, C.Id);
         const QList<QObject*> Found = Bar.findChildren<QObject*>(C.Id);

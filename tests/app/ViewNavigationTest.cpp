@@ -287,9 +287,10 @@ void ViewNavigationTest::fillTheWindow() {
     W.LinkageView->SetTransform({1.5L, -20, 35});
     const TFloatPoint TopLeft = W.LinkageView->transform().ToModel({0, 0});
 
-    // Off (the default): a larger window keeps every control in its place.
+    // Off (the default): a larger window keeps every control in its place. The sizes are the form's, between
+    // the window's bars.
     QVERIFY(!W.fillsWindow());
-    W.resize(1600, 1000);
+    W.resize(1600, 1000 + W.barsHeight());
     QCOMPARE(W.LinkageView->geometry(), View);
     for (int i = 0; i < Designed.size(); ++i) QCOMPARE(Row[i]->geometry(), Designed[i]);
 
@@ -309,11 +310,11 @@ void ViewNavigationTest::fillTheWindow() {
     QCOMPARE(Large.pixel(Large.width() - 1, Large.height() / 2), Large.pixel(0, Large.height() / 2));
     QCOMPARE(Large.pixel(Large.width() / 2, Large.height() - 2), qRgb(255, 255, 255));
     // A window smaller than designed leaves the view its designed size.
-    W.resize(700, 500);
+    W.resize(700, 500 + W.barsHeight());
     QCOMPARE(W.LinkageView->geometry(), View);
 
     // Off again: the designed layout exactly.
-    W.resize(1600, 1000);
+    W.resize(1600, 1000 + W.barsHeight());
     item(W, "FillWindow")->trigger();
     QVERIFY(!W.fillsWindow());
     QCOMPARE(W.LinkageView->geometry(), View);

@@ -29,9 +29,8 @@ app=$!
 form=$(find_window '^Morvane - Version 3$' 900) || fail "no main window"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$form")"
-# The view lies at (384, 16) in the window.
-vx=$((X + 384))
-vy=$((Y + 16))
+# The view lies at (384, 16) in the form below the menu bar.
+find_view "$probe" 1
 expect_picture "at the start" "$work/d.stm"
 
 # Four notches up over Sw1 at (100, 350): zoom 2 about it, so the model point (164.25, 289.25) lies at

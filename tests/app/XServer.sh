@@ -89,3 +89,17 @@ save_through_dialog() {
   done
   [ -s "$file" ] || fail "$what: nothing saved"
 }
+
+# PROBE RATIO: sets vx and vy to the screen position of the view's top-left corner in the window whose corner
+# xdotool gave as X and Y, at that screen ratio. The view lies at x 384 of the form, which lies below the menu
+# bar; the view's first row is its outline, black on the first frame, found down the column 5 pixels into it.
+find_view() {
+  local column
+  vx=$(awk -v x="$X" -v r="$2" 'BEGIN { printf "%d", x + 384 * r + 0.5 }')
+  column=$(awk -v x="$X" -v r="$2" 'BEGIN { printf "%d", x + 389 * r + 0.5 }')
+  for _ in $(seq 50); do
+    vy=$("$1" first-black "$column" "$Y" 600 2>/dev/null) && return 0
+    sleep 0.1
+  done
+  fail "the view's outline was not found"
+}

@@ -305,3 +305,38 @@ TEST(CrankDriven, OnlyWithADriveOfKindOne) {
     lk->Rods.clear();
     EXPECT_FALSE(CrankDriven(*lk));
 }
+
+#include "samples/FourBarSamples.h"
+#include "samples/GeneralSamples.h"
+
+// The four-bar stages take the arrangements they move (the default linkage and every four-bar sample) and
+// refuse the others, saying which rod breaks the arrangement.
+TEST(FourBarStagesRefusal, TakesTheirArrangementsAndNamesTheRodThatBreaksOne) {
+    for (const auto& Make : {MakeDefaultLinkage, MakeCrankRocker, MakeClosingChain, MakeDeadPoint, MakeRocking})
+        EXPECT_EQ(FourBarStagesRefusal(*Make()), "");
+    // A crank and rocker built by hand: the rocker names two joints, so the stages would say "???".
+    auto byHand = MakeCrankRocker();
+    byHand->Rods[2]->Connections.pop_back();
+    struct Case {
+        const char* What;
+        std::unique_ptr<TLinkage> Linkage;
+        const char* Reason;
+    };
+    auto noCrank = MakeDefaultLinkage();
+    noCrank->Rods[0]->Force->Kind = DriveKind::None;
+    auto loose = MakeDefaultLinkage();
+    std::swap(loose->Rods[1]->Connections.front(), loose->Rods[1]->Connections.back());
+    Case cases[] = {
+        {"no rods", std::make_unique<TLinkage>(), "it has no rods"},
+        {"no crank", std::move(noCrank), "rod 0 (R0) is no crank"},
+        {"a two-joint rocker", std::move(byHand), "rod 2 (Rck), the rocker, needs three joints"},
+        {"a coupler off the crank pin", std::move(loose), "rod 1 (R1), the coupler, must start at the crank's last"},
+        {"Jansen's leg", MakeJansenLeg(), "they move rods 0 to 4 only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string why = FourBarStagesRefusal(*c.Linkage);
+        EXPECT_EQ(why.rfind("The four-bar stages cannot move this linkage: ", 0), 0u) << why;
+        EXPECT_NE(why.find(c.Reason), std::string::npos) << why;
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -44,6 +45,21 @@ public:
     /// Places Positions, the configuration where the walk stands, at Theta; as TKinematicModel::Place.
     size_t Place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
                  size_t TouchAt = kNoBind) {
+        return place(Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
+            return Model.Place(Theta, Positions, TouchAt, Previous);
+        });
+    }
+    /// The same, the velocities worked out as it places (TKinematicModel::PlaceWithVelocities).
+    size_t PlaceWithVelocities(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
+                               std::span<TJointMotion> Motions, size_t TouchAt, std::optional<size_t> Singular) {
+        return place(Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
+            return Model.PlaceWithVelocities(Theta, Positions, Motions, TouchAt, Previous, Singular);
+        });
+    }
+
+private:
+    template <class TPlaceAt>
+    size_t place(extended Theta, std::vector<TFloatPoint>& Positions, const TPlaceAt& PlaceAt) {
         const extended rate = HasBefore_ ? (Theta - Last_) / (Last_ - BeforeAngle_) : 0;
         const bool predict = HasBefore_ && rate > 0 && std::isfinite(rate) && Before_.size() == Positions.size();
         if (predict) {
@@ -54,9 +70,7 @@ public:
                               Positions[j].Y - rate * (Positions[j].Y - Before_[j].Y)};
         }
         Here_ = Positions;
-        const size_t bound =
-            Model.Place(Theta, Positions, TouchAt,
-                        predict ? std::span<const TFloatPoint>(Scaled_) : std::span<const TFloatPoint>());
+        const size_t bound = PlaceAt(predict ? std::span<const TFloatPoint>(Scaled_) : std::span<const TFloatPoint>());
         Before_.swap(Here_);
         BeforeAngle_ = Last_;
         Last_ = Theta;
@@ -64,7 +78,6 @@ public:
         return bound;
     }
 
-private:
     extended Last_ = 0, BeforeAngle_ = 0;
     bool HasBefore_ = false;
     std::vector<TFloatPoint> Before_, Here_, Scaled_;
@@ -327,6 +340,728 @@ struct TRefinement {
 
 constexpr int kMaxHalvings = 40;
 
+// ---- The first pass for the report's kinds, working out each value only where it decides something.
+//
+// A transmission angle and a rod's angle cost a long double arctangent each; over a large linkage's sweep
+// those are most of the work, yet a value decides something only where it could be a new smallest or largest
+// value, or where an interval's quintic or a flip of the dyad needs it. Two angles are compared through the
+// vectors they are the angles of, by the sign of a cross product, which settles the order wherever the angles
+// lie more than 1e-15 rad apart (far above what the arctangent's rounding can turn round); only a comparison
+// that it cannot settle works out the exact values. Velocities are worked out at every sample (the slopes'
+// signs pick the intervals) and accelerations only at the ends of the intervals whose slope may change sign.
+// The extremes found are those of the pass that works everything out at every sample, bit for bit.
+
+/// What an angle is read from: for a transmission angle the sine and cosine parts (cross and dot) of the
+/// angle at the dyad's joint, for a rod's angle the rod's direction (y, x).
+struct TRecipe {
+    extended Y = 0, X = 0;
+};
+
+extended exactAngle(TQuantityKind Kind, const TRecipe& R) {
+    if (Kind == TQuantityKind::Transmission) return std::fabs(std::atan2(R.Y, R.X)) * kDegrees;
+    // SegmentAngle's rule: a rod straight up or down the screen is a right angle either way.
+    return (R.X != 0 ? std::atan2(R.Y, R.X) : R.Y >= 0 ? Pi / 2 : -Pi / 2) * kDegrees;
+}
+
+/// A vector whose angle orders as the value: for a transmission angle (cos, |sin|) in the upper half plane, for
+/// a rod's angle its direction. Valid false: none that compares safely (a rod along an axis, an angle taken
+/// on past a half turn, or within a degree of one).
+struct TKey {
+    extended X = 0, Y = 0;
+    bool Valid = false;
+};
+
+TKey keyOf(TQuantityKind Kind, const TRecipe& R) {
+    if (Kind == TQuantityKind::Transmission) return {R.X, std::fabs(R.Y), std::isfinite(R.X) && std::isfinite(R.Y)};
+    return {R.X, R.Y, R.X != 0 && R.Y != 0 && std::isfinite(R.X) && std::isfinite(R.Y)};
+}
+
+/// The key of an exact value V, degrees.
+TKey keyOfValue(TQuantityKind Kind, extended V) {
+    if (Kind == TQuantityKind::Transmission) {
+        if (!(V >= 0 && V <= 180)) return {};
+        const extended a = V / kDegrees;
+        return {std::cos(a), std::max(extended{0}, std::sin(a)), true};
+    }
+    if (!(std::fabs(V) > 1 && std::fabs(V) < 179)) return {};
+    const extended a = V / kDegrees;
+    return {std::cos(a), std::sin(a), true};
+}
+
+/// The sign of angle(B) - angle(A) where the keys settle it, else 0.
+int compareKeys(TQuantityKind Kind, const TKey& A, const TKey& B) {
+    if (!A.Valid || !B.Valid) return 0;
+    if (Kind != TQuantityKind::Transmission && (A.Y > 0) != (B.Y > 0)) return B.Y > 0 ? 1 : -1;
+    const extended cross = A.X * B.Y - A.Y * B.X;
+    const extended tolerance = 1e-15L * (std::fabs(A.X) + std::fabs(A.Y)) * (std::fabs(B.X) + std::fabs(B.Y));
+    return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
+}
+
+/// Whether V converts to a double without leaving its range (NaN never).
+bool fitsDouble(extended V) { return std::fabs(V) < 1e300L; }
+
+/// A rough angle of a rod's direction, degrees, within 0.09 degrees: enough to tell that two angles keep to one
+/// side of 0 within a factor of 2 of each other. NaN for parts a double cannot hold.
+double roughAngle(const TRecipe& R) {
+    if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
+    const double x = std::fabs(static_cast<double>(R.X)), y = std::fabs(static_cast<double>(R.Y));
+    const double z = std::min(x, y) / std::max(x, y);
+    // atan z for z in [0, 1], within 0.0015 rad.
+    double a = z * (0.7853981633974483 - (z - 1) * (0.2447 + 0.0663 * z));
+    if (y > x) a = 1.5707963267948966 - a;
+    if (R.X < 0) a = 3.141592653589793 - a;
+    return (R.Y < 0 ? -a : a) * 57.29577951308232;
+}
+
+/// Where a candidate read from an interval's quintic came from: the interval and its ends.
+struct TQuinticFrom {
+    size_t Interval = 0;
+    TEnd A, B;
+};
+
+/// A smallest or largest value so far whose value may not be worked out yet: TCandidate's offers, made with
+/// the same outcome. Kept small, since a large linkage has many: the recipe of a value not worked out shares
+/// its room with the key of one that is, and where a quintic's came from is kept beside (TQuinticFrom).
+struct TLazyCandidate {
+    bool Found = false;
+    bool Known = true;         ///< Value is worked out
+    bool FromQuintic = false;  ///< read from an interval's quintic, which the refinement then checks
+    bool KeyValid = false;     ///< Known: S holds the value's key
+    extended Value = 0, Theta = 0;
+    extended S1 = 0, S2 = 0;  ///< not Known: the recipe (Y, X); Known: the key (X, Y)
+
+    TKey Key(TQuantityKind Kind) const {
+        if (Known) return {S1, S2, KeyValid};
+        return keyOf(Kind, {S1, S2});
+    }
+    extended Exact(TQuantityKind Kind) {
+        if (!Known) set(Kind, exactAngle(Kind, {S1, S2}), Theta);
+        return Value;
+    }
+
+    /// Offer of the angle read from R (its key K) at Theta; true when it replaced a value found before.
+    bool OfferLazy(TQuantityKind Kind, bool Max, const TRecipe& R, const TKey& K, extended Theta_) {
+        const bool found = Found;
+        if (Found) {
+            const int order = compareKeys(Kind, Key(Kind), K);
+            if (order == 0) {
+                // Too near to tell: both exactly.
+                const extended v = exactAngle(Kind, R);
+                if (!(Max ? v > Exact(Kind) : v < Exact(Kind))) return false;
+                set(Kind, v, Theta_);
+                return true;
+            }
+            if (Max ? order < 0 : order > 0) return false;
+        }
+        Found = true;
+        Known = false;
+        FromQuintic = false;
+        Theta = Theta_;
+        S1 = R.Y;
+        S2 = R.X;
+        return found;
+    }
+    /// Takes the angle read from R at Theta, known to be better, without working it out.
+    void Defer(const TRecipe& R, extended Theta_) {
+        Found = true;
+        Known = false;
+        FromQuintic = false;
+        Theta = Theta_;
+        S1 = R.Y;
+        S2 = R.X;
+    }
+    /// Offer of the exact value V at Theta.
+    void OfferExact(TQuantityKind Kind, bool Max, extended V, extended Theta_) {
+        if (Found) {
+            const int order = Known ? 0 : compareKeys(Kind, Key(Kind), keyOfValue(Kind, V));
+            if (order == 0 ? !(Max ? V > Exact(Kind) : V < Exact(Kind)) : Max ? order < 0 : order > 0) return;
+        }
+        set(Kind, V, Theta_);
+    }
+    /// TCandidate::OfferQuintic.
+    void OfferQuintic(TQuantityKind Kind, bool Max, size_t Interval, const TEnd& A, const TEnd& B, TQuinticFrom& From) {
+        extended t = 0, v = 0;
+        const TQuintic quintic(A, B);
+        if (!quintic.Extreme(Max, t, v)) return;
+        if (Found && !(Max ? v > Exact(Kind) : v < Exact(Kind))) return;
+        set(Kind, v, quintic.Theta(t));
+        FromQuintic = true;
+        From = {Interval, A, B};
+    }
+    // Offer's replacement.
+    void set(TQuantityKind Kind, extended V, extended Theta_) {
+        Found = true;
+        Known = true;
+        FromQuintic = false;
+        Value = V;
+        Theta = Theta_;
+        const TKey key = keyOfValue(Kind, V);
+        S1 = key.X;
+        S2 = key.Y;
+        KeyValid = key.Valid;
+    }
+    TCandidate Candidate(TQuantityKind Kind, const TQuinticFrom& From) {
+        TCandidate c;
+        c.Found = Found;
+        c.Value = Exact(Kind);
+        c.Theta = Theta;
+        c.FromQuintic = FromQuintic;
+        if (FromQuintic) c.Interval = From.Interval, c.A = From.A, c.B = From.B;
+        return c;
+    }
+};
+
+/// One quantity of the report's kinds through the first pass, with the points it is read from.
+struct TLazyTrack {
+    TQuantityKind Kind{};
+    TJointIndex J = 0, A = 0, B = 0;  ///< a transmission: the dyad's joint and ends; a rod's angle: A to B
+    bool Crank = false;               ///< a rod's angle: the rod is a crank's
+    bool HasLast = false;             ///< the sample before was known
+    int LastSide = 0;
+    /// The slope's sign at the sample before, from the velocities: 0 for zero, or too small to tell.
+    int LastSign = 0;
+    bool LastSmooth = false;  ///< the velocities there let it be smooth
+    /// A rod's angle is taken on from the value before. As long as each sample's angle and the one before lie
+    /// on one side of 0 within a factor of 2 of each other, the difference is exact and the angle taken on is
+    /// the angle itself; otherwise (Chained) it is worked out at every sample as the first pass does.
+    bool Unwrapping = false, Chained = false;
+    double LastRough = 0;                 ///< not Chained: the rough angle at the sample before (identityAngle)
+    extended LastRaw = 0, LastValue = 0;  ///< Chained (and a crank's angle): at the last sample known
+    TLazyCandidate Min, Max;
+};
+
+/// The rough angle of a rod's direction that can keep the identity (off both axes), else NaN.
+double identityAngle(const TRecipe& R) {
+    return R.X != 0 && R.Y != 0 ? roughAngle(R) : std::numeric_limits<double>::quiet_NaN();
+}
+
+/// Whether rod angles roughly A and then B keep the identity: both on one side of 0, within a factor of 2
+/// (NaN never).
+bool keepsIdentity(double A, double B) {
+    const double a = std::fabs(A), b = std::fabs(B);
+    return (A > 0) == (B > 0) && a > 2 && b > 2 && b >= a / 2 + 1 && b <= 2 * a - 1;
+}
+
+bool lazyKinds(std::span<const TQuantity> Quantities, const TKinematicModel& Model) {
+    for (const TQuantity& q : Quantities) {
+        if (q.Kind == TQuantityKind::Transmission) {
+            if (q.Index >= Model.Steps().size() || !std::holds_alternative<TRRRDyad>(Model.Steps()[q.Index]))
+                return false;
+        } else if (q.Kind == TQuantityKind::RodAngle) {
+            if (q.Index >= Model.RodCount()) return false;
+        } else if (q.Kind != TQuantityKind::SliderTravel) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Positions at the samples that intervals holding an extreme start at, kept by the first pass so that the
+/// refinement starts there instead of walking the sweep again; at most kKeptBytes of them.
+struct TKeptPositions {
+    static constexpr size_t kKeptBytes = size_t{64} << 20;
+    std::map<size_t, std::vector<TFloatPoint>> At;
+    size_t Bytes = 0;
+    void Keep(size_t Sample, std::span<const TFloatPoint> Positions) {
+        if (At.count(Sample) || Bytes + Positions.size_bytes() > kKeptBytes) return;
+        At.emplace(Sample, std::vector<TFloatPoint>(Positions.begin(), Positions.end()));
+        Bytes += Positions.size_bytes();
+    }
+};
+
+/// The first pass of SweepExtremes for Transmission, RodAngle and SliderTravel quantities.
+class TLazyFirstPass {
+public:
+    TLazyFirstPass(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
+                   std::span<const TQuantity> Quantities, TKeptPositions& Kept)
+        : M_(Model),
+          R_(Range),
+          A_(Angles),
+          Q_(Quantities),
+          Kept_(Kept),
+          T_(Quantities.size()),
+          from_(2 * Quantities.size()) {
+        for (size_t q = 0; q < Q_.size(); ++q) {
+            TLazyTrack& t = T_[q];
+            t.Kind = Q_[q].Kind;
+            if (t.Kind == TQuantityKind::Transmission) {
+                const auto& d = std::get<TRRRDyad>(M_.Steps()[Q_[q].Index]);
+                t.J = d.Joint, t.A = d.A, t.B = d.B;
+                transmissions_.push_back(q);
+            } else if (t.Kind == TQuantityKind::RodAngle) {
+                const TRodEndPoints& e = M_.RodEnds()[Q_[q].Index];
+                t.A = e.First, t.B = e.Last, t.Crank = e.Crank >= 0;
+                (t.Crank ? others_ : rods_).push_back(q);
+            } else {
+                others_.push_back(q);
+            }
+        }
+    }
+
+    void Run(const TSweepControl& Control, std::vector<TTrack>& Tracks) {
+        if (!R_.Swept || A_.empty()) return;
+        const TTicker tick(Control, 0, 1);
+        const size_t n = M_.PointCount();
+        cur_ = R_.Start;
+        prev_.resize(n);
+        velocities_.resize(n);
+        posD_.resize(n);
+        velD_.resize(n);
+        known_.resize(n);
+        full_.resize(n);
+        fullPrev_.resize(n);
+        // The walk the sweep's samples are placed by, predicting each from the two before it.
+        TBranchWalk walk(A_.front());
+        for (size_t i = 0; i < A_.size(); ++i) {
+            tick.At(i, A_.size());
+            i_ = i;
+            if (i > 0) {
+                std::copy(cur_.begin(), cur_.end(), prev_.begin());
+                prevPlaced_ = curPlaced_;
+                curPlaced_ = walk.PlaceWithVelocities(M_, A_[i], cur_, velocities_,
+                                                      i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind,
+                                                      singular(i)) == kNoBind;
+                // The derivatives worked out at the sample before serve as the ones there.
+                if (haveFull_) full_.swap(fullPrev_);
+                haveFullPrev_ = haveFull_;
+            }
+            haveFull_ = false;
+            fast_ = false;
+            if (i == 0) M_.Velocities(cur_, velocities_, singular(i));
+            if (curPlaced_) roundSample();
+            for (const size_t q : transmissions_) visitTransmission(q);
+            for (const size_t q : rods_) visitRod(q);
+            for (const size_t q : others_) visitOther(q);
+        }
+        tick.At(A_.size(), A_.size());
+        for (size_t q = 0; q < Q_.size(); ++q) {
+            TLazyTrack& t = T_[q];
+            Tracks[q].Min = t.Min.Candidate(t.Kind, from_[2 * q]);
+            Tracks[q].Max = t.Max.Candidate(t.Kind, from_[2 * q + 1]);
+        }
+    }
+
+private:
+    std::optional<size_t> singular(size_t I) const {
+        if (I == 0 && R_.Lower) return R_.Lower->Step;
+        if (I + 1 == A_.size() && R_.Upper) return R_.Upper->Step;
+        return std::nullopt;
+    }
+
+    // The full derivatives at this sample and the one before, worked out once each.
+    std::span<const TJointMotion> fullHere() {
+        if (!haveFull_) M_.Differentiate(cur_, full_, singular(i_));
+        haveFull_ = true;
+        return full_;
+    }
+    std::span<const TJointMotion> fullBefore() {
+        if (!haveFullPrev_) M_.Differentiate(prev_, fullPrev_, singular(i_ - 1));
+        haveFullPrev_ = true;
+        return fullPrev_;
+    }
+
+    TSweepSample sample(bool Before) {
+        TSweepSample s;
+        s.Index = Before ? i_ - 1 : i_;
+        s.Theta = A_[s.Index];
+        s.Placed = Before ? prevPlaced_ : curPlaced_;
+        s.Positions = Before ? std::span<const TFloatPoint>(prev_) : std::span<const TFloatPoint>(cur_);
+        s.Joints = Before ? fullBefore() : fullHere();
+        return s;
+    }
+
+    static TRecipe recipe(const TLazyTrack& T, std::span<const TFloatPoint> P) {
+        if (T.Kind == TQuantityKind::Transmission) {
+            const TFloatPoint p = P[T.A] - P[T.J], q = P[T.B] - P[T.J];
+            return {cross(p, q), dot(p, q)};
+        }
+        return {P[T.B].Y - P[T.A].Y, P[T.B].X - P[T.A].X};
+    }
+
+    // The exact value, derivatives and side of quantity Q at this sample or the one before, as the first pass
+    // reads them; a rod's angle is the one taken on (Value given).
+    TQuantityValue exact(size_t Q, bool Before, const extended* Value = nullptr) {
+        const TQuantity& q = Q_[Q];
+        TSweepSample s = sample(Before);
+        if (q.Kind != TQuantityKind::RodAngle) return QuantityAt(M_, q, s);
+        const TRodMotion rod = M_.RodMotion(q.Index, s.Theta, s.Positions, s.Joints);
+        TQuantityValue v;
+        v.Known = true;
+        v.Value = Value ? *Value : rod.Angle * kDegrees;
+        if (rod.Known) {
+            v.Smooth = true;
+            v.D1 = rod.AngularVelocity * kDegrees;
+            v.D2 = rod.AngularAcceleration * kDegrees;
+        }
+        return v;
+    }
+
+    // The sign of Num / Den (Den > 0), 0 where the quotient may round to zero.
+    static int signOf(extended Num, extended Den) {
+        if (!(std::fabs(Num) > Den * 1e-4900L)) return 0;
+        return Num > 0 ? 1 : -1;
+    }
+
+    void visitTransmission(size_t Q) {
+        TLazyTrack& t = T_[Q];
+        if (!curPlaced_) {
+            t.HasLast = false;
+            return;
+        }
+        if (fast_ && fastTransmission(Q, t)) return;
+        const std::span<const TFloatPoint> P = cur_;
+        const TFloatPoint p = P[t.A] - P[t.J], q = P[t.B] - P[t.J];
+        const TRecipe here{cross(p, q), dot(p, q)};
+        const int side = here.Y > 0 ? 1 : here.Y < 0 ? -1 : 0;
+        int sign = 0;
+        bool smooth = false;
+        const TJointMotion &x = velocities_[t.J], &a = velocities_[t.A], &b = velocities_[t.B];
+        if (x.Known && a.Known && b.Known && side != 0) {
+            const TFloatPoint dp = a.Velocity - x.Velocity, dq = b.Velocity - x.Velocity;
+            const extended dc = cross(dp, q) + cross(p, dq), dd = dot(dp, q) + dot(p, dq);
+            const extended r2 = here.Y * here.Y + here.X * here.X, num = dc * here.X - here.Y * dd;
+            smooth = r2 > 0 && std::isfinite(num);
+            sign = side * signOf(num, r2);
+        }
+        const TKey key = keyOf(t.Kind, here);
+        offer(t, here, key, sign);
+        if (t.HasLast && t.LastSide != side) {
+            // The dyad went through in line between the samples (a change point folding flat): the angle
+            // reached 0 or 180 there.
+            const extended lastF = exactAngle(t.Kind, recipe(t, prev_)), hereF = exactAngle(t.Kind, here);
+            const bool flat = lastF + hereF < 180;
+            const extended theta0 = A_[i_ - 1];
+            const extended theta =
+                theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
+            if (flat)
+                t.Min.OfferExact(t.Kind, false, 0, theta);
+            else
+                t.Max.OfferExact(t.Kind, true, 180, theta);
+        } else if (mayTurn(t, smooth, sign)) {
+            interval(Q, nullptr, 0);
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSide = side;
+        t.LastSign = sign;
+    }
+
+    void visitRod(size_t Q) {
+        TLazyTrack& t = T_[Q];
+        if (!curPlaced_) {
+            // An angle taken on through the identity goes on from its exact value at the last sample known.
+            if (t.Unwrapping && !t.Chained && t.HasLast) chain(t);
+            t.HasLast = false;
+            return;
+        }
+        if (fast_ && !t.Chained && fastRod(Q, t)) return;
+        const std::span<const TFloatPoint> P = cur_;
+        const TRecipe here{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
+        int sign = 0;
+        bool smooth = false;
+        const TJointMotion &a = velocities_[t.A], &b = velocities_[t.B];
+        const TFloatPoint d{here.X, here.Y};
+        const extended ll = dot(d, d);
+        if (a.Known && b.Known && ll > 0) {
+            const extended c = cross(d, b.Velocity - a.Velocity);
+            smooth = std::isfinite(c) && std::isfinite(ll);
+            sign = signOf(c, ll);
+        }
+        if (!t.Chained) {
+            const double rough = identityAngle(here);
+            if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) chain(t);
+            t.LastRough = rough;
+        }
+        t.Unwrapping = true;
+        if (t.Chained) {
+            const extended before = t.LastValue, raw = exactAngle(t.Kind, here);
+            const extended value = t.LastValue + std::remainder(raw - t.LastRaw, 360.0L);
+            t.LastRaw = raw;
+            t.LastValue = value;
+            t.Min.OfferExact(t.Kind, false, value, A_[i_]);
+            t.Max.OfferExact(t.Kind, true, value, A_[i_]);
+            if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
+        } else {
+            const TKey key = keyOf(t.Kind, here);
+            offer(t, here, key, sign);
+            if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSign = sign;
+    }
+
+    // Slider travels and cranks' angles, worked out exactly at every sample: they cost no arctangent.
+    void visitOther(size_t Q) {
+        const TQuantity& q = Q_[Q];
+        TLazyTrack& t = T_[Q];
+        if (!curPlaced_) {
+            t.HasLast = false;
+            return;
+        }
+        extended value = 0, before = 0;
+        int sign = 0;
+        bool smooth = false;
+        if (q.Kind == TQuantityKind::SliderTravel) {
+            TSweepSample s;
+            s.Index = i_;
+            s.Theta = A_[i_];
+            s.Positions = cur_;
+            s.Joints = velocities_;
+            // The value and slope need no accelerations; the accelerations given are zero.
+            const TQuantityValue v = QuantityAt(M_, q, s);
+            if (!v.Known) {
+                t.HasLast = false;
+                return;
+            }
+            value = v.Value;
+            // A slope that is not a number gives no interval.
+            smooth = v.Smooth && !std::isnan(v.D1);
+            sign = v.D1 > 0 ? 1 : v.D1 < 0 ? -1 : 0;
+        } else {
+            const TRodMotion rod = M_.RodMotion(q.Index, A_[i_], cur_, velocities_);
+            const extended raw = rod.Angle * kDegrees;
+            before = t.LastValue;
+            value = t.Unwrapping ? t.LastValue + std::remainder(raw - t.LastRaw, 360.0L) : raw;
+            t.Unwrapping = true;
+            t.LastRaw = raw;
+            t.LastValue = value;
+            sign = rod.AngularVelocity > 0 ? 1 : rod.AngularVelocity < 0 ? -1 : 0;
+            smooth = true;
+        }
+        t.Min.OfferExact(t.Kind, false, value, A_[i_]);
+        t.Max.OfferExact(t.Kind, true, value, A_[i_]);
+        if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSign = sign;
+    }
+
+    // The angle read from R offered as a smallest and a largest value. A new smallest value is no new largest
+    // (the smallest never exceeds the largest) and the other way round: the one the slope heads for is asked
+    // first.
+    void offer(TLazyTrack& T, const TRecipe& R, const TKey& K, int Sign) {
+        if (Sign > 0) {
+            if (!T.Max.OfferLazy(T.Kind, true, R, K, A_[i_])) T.Min.OfferLazy(T.Kind, false, R, K, A_[i_]);
+        } else {
+            if (!T.Min.OfferLazy(T.Kind, false, R, K, A_[i_])) T.Max.OfferLazy(T.Kind, true, R, K, A_[i_]);
+        }
+    }
+
+    // Whether the slope may change sign between the sample before and this one, both smooth.
+    static bool mayTurn(const TLazyTrack& T, bool Smooth, int Sign) {
+        return T.HasLast && T.LastSmooth && Smooth &&
+               ((T.LastSign <= 0 && Sign >= 0) || (T.LastSign >= 0 && Sign <= 0));
+    }
+
+    // The interval from the sample before to this one, its ends worked out exactly as the first pass has them:
+    // its quintic's extremes offered. Value: this sample's value when known exactly; Before: a rod's angle at
+    // the sample before.
+    void interval(size_t Q, const extended* Value, extended Before) {
+        TLazyTrack& t = T_[Q];
+        const bool rod = t.Kind == TQuantityKind::RodAngle;
+        const TQuantityValue last = exact(Q, true, rod ? &Before : nullptr);
+        const TQuantityValue now = exact(Q, false, Value);
+        if (!last.Smooth || !now.Smooth) return;
+        const TEnd a{A_[i_ - 1], last.Value, last.D1, last.D2}, b{A_[i_], now.Value, now.D1, now.D2};
+        if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(t.Kind, false, i_ - 1, a, b, from_[2 * Q]);
+        if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(t.Kind, true, i_ - 1, a, b, from_[2 * Q + 1]);
+        // The refinement will start from this interval's first sample.
+        if ((t.Min.FromQuintic && from_[2 * Q].Interval == i_ - 1) ||
+            (t.Max.FromQuintic && from_[2 * Q + 1].Interval == i_ - 1))
+            Kept_.Keep(i_ - 1, prev_);
+    }
+
+    // ---- The same in double precision where that can tell. The sample's positions and velocities are rounded
+    // to doubles once; each quantity's parts then carry an error bound, kU (the double's unit roundoff) times
+    // the sizes involved (F_ the largest coordinate, V_ the largest velocity, S and W the sizes of the vectors
+    // read), with room to spare; a sign or an order is taken from them only beyond that bound, and an angle
+    // kept is read from the long double parts. Where the bound leaves the answer open, the quantity goes the
+    // long double way above, for this sample, before anything of it has changed.
+    struct TPointD {
+        double X = 0, Y = 0;
+    };
+    static constexpr double kU = 0x1p-53;
+
+    void roundSample() {
+        double f = 0, v = 0;
+        for (size_t j = 0; j < cur_.size(); ++j) {
+            const TJointMotion& m = velocities_[j];
+            if (!fitsDouble(cur_[j].X) || !fitsDouble(cur_[j].Y) || !fitsDouble(m.Velocity.X) ||
+                !fitsDouble(m.Velocity.Y))
+                return;
+            posD_[j] = {static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
+            f = std::max({f, std::fabs(posD_[j].X), std::fabs(posD_[j].Y)});
+            known_[j] = m.Known;
+            velD_[j] = {static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
+            if (m.Known) v = std::max({v, std::fabs(velD_[j].X), std::fabs(velD_[j].Y)});
+        }
+        F_ = f;
+        V_ = v;
+        // Sizes far from 1 could leave the doubles' rounding outside the bounds (overflow, subnormals).
+        fast_ = f > 1e-100 && f < 1e50 && (v == 0 || (v > 1e-100 && v < 1e50));
+    }
+
+    // Sign (of angle(sample) - angle(candidate)) where the double parts settle it, else 0. The sample's key is
+    // K, each part within E, its size N = |K.X| + |K.Y|.
+    int fastOrder(const TLazyTrack& T, const TLazyCandidate& C, TPointD K, double E, double N) const {
+        const bool rod = T.Kind == TQuantityKind::RodAngle;
+        TKey key;
+        if (C.Known)
+            key = {C.S1, C.S2, C.KeyValid};
+        else
+            key = keyOf(T.Kind, {C.S1, C.S2});
+        if (!key.Valid || !fitsDouble(key.X) || !fitsDouble(key.Y)) return 0;
+        const auto kx = static_cast<double>(key.X), ky = static_cast<double>(key.Y);
+        if (rod && (key.Y > 0) != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
+        const double n = std::fabs(kx) + std::fabs(ky), cross = kx * K.Y - ky * K.X;
+        const double tolerance = 4e-15 * n * N + n * E;
+        if (!std::isfinite(cross) || !std::isfinite(tolerance)) return 0;
+        return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
+    }
+
+    // One offer; true when it replaced a value found before. Exact gives the long double parts.
+    template <class TExact>
+    bool fastOffer(TLazyTrack& T, TLazyCandidate& C, bool Max, TPointD K, double E, double N, const TExact& Exact) {
+        if (!C.Found) {
+            C.Defer(Exact(), A_[i_]);
+            return false;
+        }
+        const int order = fastOrder(T, C, K, E, N);
+        if (order == 0) {
+            const TRecipe r = Exact();
+            return C.OfferLazy(T.Kind, Max, r, keyOf(T.Kind, r), A_[i_]);
+        }
+        if (Max ? order < 0 : order > 0) return false;
+        C.Defer(Exact(), A_[i_]);
+        return true;
+    }
+    template <class TExact>
+    void fastOffers(TLazyTrack& T, TPointD K, double E, double N, int Sign, const TExact& Exact) {
+        if (Sign > 0) {
+            if (!fastOffer(T, T.Max, true, K, E, N, Exact)) fastOffer(T, T.Min, false, K, E, N, Exact);
+        } else {
+            if (!fastOffer(T, T.Min, false, K, E, N, Exact)) fastOffer(T, T.Max, true, K, E, N, Exact);
+        }
+    }
+
+    bool fastTransmission(size_t Q, TLazyTrack& t) {
+        const TPointD x = posD_[t.J], a = posD_[t.A], b = posD_[t.B];
+        const double px = a.X - x.X, py = a.Y - x.Y, qx = b.X - x.X, qy = b.Y - x.Y;
+        const double c = px * qy - py * qx, d = px * qx + py * qy;
+        const double S = std::fabs(px) + std::fabs(py) + std::fabs(qx) + std::fabs(qy);
+        if (!(S > 1e-50)) return false;
+        // c and d each within E of their exact values.
+        const double E = 16 * kU * (F_ * S + S * S);
+        if (!(std::fabs(c) > E)) return false;
+        const int side = c > 0 ? 1 : -1;
+        int sign = 0;
+        bool smooth = false;
+        if (known_[t.J] && known_[t.A] && known_[t.B]) {
+            const TPointD vx = velD_[t.J], va = velD_[t.A], vb = velD_[t.B];
+            const double dpx = va.X - vx.X, dpy = va.Y - vx.Y, dqx = vb.X - vx.X, dqy = vb.Y - vx.Y;
+            const double W = std::fabs(dpx) + std::fabs(dpy) + std::fabs(dqx) + std::fabs(dqy);
+            if (!(W == 0 || W > 1e-50)) return false;
+            const double dc = (dpx * qy - dpy * qx) + (px * dqy - py * dqx);
+            const double dd = (dpx * qx + dpy * qy) + (px * dqx + py * dqy);
+            const double num = dc * d - c * dd;
+            const double tolerance = 64 * kU * (S * S * (V_ * S + F_ * W + W * S) + W * S * (F_ * S + S * S));
+            if (!(std::fabs(num) > tolerance)) return false;
+            sign = num > 0 ? side : -side;
+            smooth = true;
+        }
+        TRecipe here;
+        bool worked = false;
+        const auto exactHere = [&] {
+            if (!worked) {
+                const std::span<const TFloatPoint> P = cur_;
+                const TFloatPoint p = P[t.A] - P[t.J], q = P[t.B] - P[t.J];
+                here = {cross(p, q), dot(p, q)};
+                worked = true;
+            }
+            return here;
+        };
+        fastOffers(t, {d, std::fabs(c)}, E, std::fabs(d) + std::fabs(c), sign, exactHere);
+        if (t.HasLast && t.LastSide != side) {
+            const extended lastF = exactAngle(t.Kind, recipe(t, prev_)), hereF = exactAngle(t.Kind, exactHere());
+            const bool flat = lastF + hereF < 180;
+            const extended theta0 = A_[i_ - 1];
+            const extended theta =
+                theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
+            if (flat)
+                t.Min.OfferExact(t.Kind, false, 0, theta);
+            else
+                t.Max.OfferExact(t.Kind, true, 180, theta);
+        } else if (mayTurn(t, smooth, sign)) {
+            interval(Q, nullptr, 0);
+        }
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSide = side;
+        t.LastSign = sign;
+        return true;
+    }
+
+    bool fastRod(size_t Q, TLazyTrack& t) {
+        const TPointD a = posD_[t.A], b = posD_[t.B];
+        const double dx = b.X - a.X, dy = b.Y - a.Y;
+        // Each part within E; off both axes for certain.
+        const double E = 4 * kU * F_;
+        if (!(std::fabs(dx) > E && std::fabs(dy) > E)) return false;
+        const double S = std::fabs(dx) + std::fabs(dy);
+        int sign = 0;
+        bool smooth = false;
+        if (known_[t.A] && known_[t.B]) {
+            const double dvx = velD_[t.B].X - velD_[t.A].X, dvy = velD_[t.B].Y - velD_[t.A].Y;
+            const double W = std::fabs(dvx) + std::fabs(dvy);
+            if (!(W == 0 || W > 1e-50)) return false;
+            const double c = dx * dvy - dy * dvx;
+            if (!(std::fabs(c) > 16 * kU * (F_ * W + V_ * S + S * W))) return false;
+            sign = c > 0 ? 1 : -1;
+            smooth = true;
+        }
+        const double rough = roughAngle({dy, dx});
+        if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) return false;
+        t.LastRough = rough;
+        t.Unwrapping = true;
+        const auto exactHere = [&] {
+            const std::span<const TFloatPoint> P = cur_;
+            return TRecipe{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
+        };
+        fastOffers(t, {dx, dy}, E, S, sign, exactHere);
+        if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
+        t.HasLast = true;
+        t.LastSmooth = smooth;
+        t.LastSign = sign;
+        return true;
+    }
+
+    // The angle at the sample before, exactly, taken on: from now on worked out at every sample.
+    void chain(TLazyTrack& T) {
+        T.LastRaw = exactAngle(T.Kind, recipe(T, prev_));
+        T.LastValue = T.LastRaw;
+        T.Chained = true;
+    }
+
+    const TKinematicModel& M_;
+    const TSweepRange& R_;
+    std::span<const extended> A_;
+    std::span<const TQuantity> Q_;
+    TKeptPositions& Kept_;
+    std::vector<TLazyTrack> T_;
+    std::vector<TQuinticFrom> from_;  ///< per quantity, its smallest's and its largest's
+    std::vector<size_t> transmissions_, rods_, others_;
+    std::vector<TFloatPoint> cur_, prev_;
+    std::vector<TJointMotion> velocities_, full_, fullPrev_;
+    std::vector<TPointD> posD_, velD_;
+    std::vector<uint8_t> known_;
+    double F_ = 0, V_ = 0;
+    bool fast_ = false;
+    bool haveFull_ = false, haveFullPrev_ = false;
+    bool curPlaced_ = true, prevPlaced_ = true;
+    size_t i_ = 0;
+};
+
 }  // namespace
 
 TSweepRange FindSweepRange(const TKinematicModel& Model, extended StepDegrees, const TSweepControl& Control) {
@@ -383,13 +1118,28 @@ std::vector<extended> SweepAngles(const TSweepRange& Range, extended SpacingDegr
     return angles;
 }
 
-void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
-               const std::function<void(const TSweepSample&)>& Visit, const TSweepControl& Control) {
+namespace {
+/// WalkSweep, the rods' motions worked out only for the rods Quantities read (all of them without Quantities):
+/// the others' entries in the sample are left as they are.
+void walkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
+               const std::function<void(const TSweepSample&)>& Visit, const TSweepControl& Control,
+               const std::span<const TQuantity>* Quantities) {
     if (!Range.Swept || Angles.empty()) return;
     const TTicker tick(Control, 0, 1);
     std::vector<TFloatPoint> positions = Range.Start;
     std::vector<TJointMotion> joints(Model.PointCount());
     std::vector<TRodMotion> rods(Model.RodCount());
+    std::vector<uint32_t> needed;
+    if (Quantities) {
+        std::vector<uint8_t> reads(Model.RodCount(), 0);
+        for (const TQuantity& q : *Quantities)
+            if ((q.Kind == TQuantityKind::RodAngle || q.Kind == TQuantityKind::RodAngularVelocity ||
+                 q.Kind == TQuantityKind::RodAngularAcceleration) &&
+                q.Index < reads.size())
+                reads[q.Index] = 1;
+        for (uint32_t r = 0; r < reads.size(); ++r)
+            if (reads[r]) needed.push_back(r);
+    }
     TBranchWalk walk(Angles.front());
     for (size_t i = 0; i < Angles.size(); ++i) {
         tick.At(i, Angles.size());
@@ -403,13 +1153,22 @@ void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span
         if (i == 0 && Range.Lower) singular = Range.Lower->Step;
         if (i + 1 == Angles.size() && Range.Upper) singular = Range.Upper->Step;
         Model.Differentiate(positions, joints, singular);
-        Model.RodMotions(s.Theta, positions, joints, rods);
+        if (Quantities)
+            for (const uint32_t r : needed) rods[r] = Model.RodMotion(r, s.Theta, positions, joints);
+        else
+            Model.RodMotions(s.Theta, positions, joints, rods);
         s.Positions = positions;
         s.Joints = joints;
         s.Rods = rods;
         Visit(s);
     }
     tick.At(Angles.size(), Angles.size());
+}
+}  // namespace
+
+void WalkSweep(const TKinematicModel& Model, const TSweepRange& Range, std::span<const extended> Angles,
+               const std::function<void(const TSweepSample&)>& Visit, const TSweepControl& Control) {
+    walkSweep(Model, Range, Angles, Visit, Control, nullptr);
 }
 
 TQuantityValue QuantityAt(const TKinematicModel& Model, const TQuantity& Q, const TSweepSample& Sample) {
@@ -517,41 +1276,46 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
     // First pass: every sample's values, every interval whose slope changes sign read from its quintic.
     TSweepControl first = Control;
     if (Control.Progress) first.Progress = [&Control](double F) { Control.Progress(0.8 * F); };
-    WalkSweep(
-        Model, Range, Angles,
-        [&](const TSweepSample& Sample) {
-            for (size_t q = 0; q < Quantities.size(); ++q) {
-                TTrack& t = tracks[q];
-                TQuantityValue v;
-                if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
-                    t.HasLast = false;
-                    continue;
+    TKeptPositions kept;
+    if (lazyKinds(Quantities, Model))
+        TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks);
+    else
+        walkSweep(
+            Model, Range, Angles,
+            [&](const TSweepSample& Sample) {
+                for (size_t q = 0; q < Quantities.size(); ++q) {
+                    TTrack& t = tracks[q];
+                    TQuantityValue v;
+                    if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
+                        t.HasLast = false;
+                        continue;
+                    }
+                    const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
+                    t.Min.Offer(false, v.Value, Sample.Theta);
+                    t.Max.Offer(true, v.Value, Sample.Theta);
+                    if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
+                        // The dyad went through in line between the samples (a change point folding flat): the
+                        // angle reached 0 or 180 there.
+                        const bool flat = t.Last.F + v.Value < 180;
+                        const extended theta =
+                            t.Last.Theta +
+                            (Sample.Theta - t.Last.Theta) * (flat ? t.Last.F / (t.Last.F + v.Value)
+                                                                  : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
+                        if (flat)
+                            t.Min.Offer(false, 0, theta);
+                        else
+                            t.Max.Offer(true, 180, theta);
+                    } else if (t.HasLast && t.LastSmooth && v.Smooth) {
+                        if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
+                        if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
+                    }
+                    t.HasLast = true;
+                    t.LastSmooth = v.Smooth;
+                    t.LastSide = v.Side;
+                    t.Last = here;
                 }
-                const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
-                t.Min.Offer(false, v.Value, Sample.Theta);
-                t.Max.Offer(true, v.Value, Sample.Theta);
-                if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
-                    // The dyad went through in line between the samples (a change point folding flat): the
-                    // angle reached 0 or 180 there.
-                    const bool flat = t.Last.F + v.Value < 180;
-                    const extended theta = t.Last.Theta + (Sample.Theta - t.Last.Theta) *
-                                                              (flat ? t.Last.F / (t.Last.F + v.Value)
-                                                                    : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
-                    if (flat)
-                        t.Min.Offer(false, 0, theta);
-                    else
-                        t.Max.Offer(true, 180, theta);
-                } else if (t.HasLast && t.LastSmooth && v.Smooth) {
-                    if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
-                    if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
-                }
-                t.HasLast = true;
-                t.LastSmooth = v.Smooth;
-                t.LastSide = v.Side;
-                t.Last = here;
-            }
-        },
-        first);
+            },
+            first, &Quantities);
 
     // Second pass: each interval an extreme was read from is halved, its middle placed and differentiated,
     // until the quintic meets the middle's value within the tolerance. Intervals are shared: one middle
@@ -567,14 +1331,23 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         std::vector<TFloatPoint> positions = Range.Start, trial;
         std::vector<TJointMotion> joints(Model.PointCount());
         std::vector<TRodMotion> rods(Model.RodCount());
+        // The first pass kept the positions at every interval's first sample, or the sweep is walked again
+        // up to each as the first pass walked it, so that the samples are the same configurations.
+        bool allKept = true;
+        for (const auto& [i, refinements] : byInterval) allKept = allKept && kept.At.count(i);
         size_t next = 0;
-        // The same walk as the first pass's, so that the samples are the same configurations.
         TBranchWalk walk(Angles.front());
         for (size_t i = 0; i < Angles.size() && next < byInterval.size(); ++i) {
-            tick.At(i, Angles.size());
-            if (i > 0)
-                walk.Place(Model, Angles[i], positions,
-                           i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind);
+            if (allKept) {
+                // Straight to the next interval.
+                i = std::next(byInterval.begin(), static_cast<std::ptrdiff_t>(next))->first;
+                positions = kept.At.at(i);
+            } else {
+                tick.At(i, Angles.size());
+                if (i > 0)
+                    walk.Place(Model, Angles[i], positions,
+                               i + 1 == Angles.size() && Range.Upper ? Range.Upper->Step : kNoBind);
+            }
             const auto found = byInterval.find(i);
             if (found == byInterval.end()) continue;
             ++next;
@@ -590,7 +1363,12 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
                 trial = positions;
                 if (Model.Place(m, trial) != kNoBind) continue;
                 Model.Differentiate(trial, joints);
-                Model.RodMotions(m, trial, joints, rods);
+                // Only the rods whose angles are refined here.
+                for (const TRefinement& r : work)
+                    if (const TQuantity& q = Quantities[r.Quantity]; q.Kind == TQuantityKind::RodAngle ||
+                                                                     q.Kind == TQuantityKind::RodAngularVelocity ||
+                                                                     q.Kind == TQuantityKind::RodAngularAcceleration)
+                        if (q.Index < rods.size()) rods[q.Index] = Model.RodMotion(q.Index, m, trial, joints);
                 TSweepSample s;
                 s.Theta = m;
                 s.Positions = trial;
@@ -662,7 +1440,7 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
                                                           std::vector<std::optional<extended>>(angles.size()));
     const bool forces =
         Forces && std::any_of(Quantities.begin(), Quantities.end(), [](const TQuantity& Q) { return IsForce(Q.Kind); });
-    WalkSweep(
+    walkSweep(
         Model, range, angles,
         [&](const TSweepSample& Sample) {
             TPoseForces f;
@@ -687,7 +1465,8 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
                 if (v.Known) raw[q][Sample.Index] = v.Value;
             }
         },
-        walkControl);
+        // The forces read every rod's motion.
+        walkControl, forces ? nullptr : &Quantities);
 
     // The points in the order of X: a full turn starts again at 0, and its two ends are the same position.
     std::vector<size_t> order(angles.size());

@@ -47,8 +47,8 @@ void BM_Differentiate(benchmark::State& State) {
     perJoint(State, model.Steps().size());
 }
 
-BENCHMARK(BM_Step)->Arg(0)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Differentiate)->Arg(0)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Step)->Arg(0)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Differentiate)->Arg(0)->Arg(1)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_Report(benchmark::State& State) {
     auto L = make(static_cast<int>(State.range(0)));

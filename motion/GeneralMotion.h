@@ -24,15 +24,26 @@ struct TGeneralMotion {
         TJointIndex Index = 0;
     };
     std::vector<TMove> Moves;
-    std::vector<extended> Angles;        ///< the step's crank angles, one per crank
-    std::vector<TFloatPoint> Positions;  ///< the step's joint positions, by joint index
-    std::vector<uint8_t> Placed;         ///< per placement: 1 when the step placed its joint
-    /// The joints' positions before and after the last step taken, and its direction: while the joints
-    /// still stand where it left them, the next step the same way predicts from these two. Before holds
-    /// the pose the last step started from only when HasBefore (it continued the one before it).
-    std::vector<TFloatPoint> Before, Last;
+    std::vector<extended> Angles;  ///< the step's crank angles, one per crank
+    /// Every joint's position by joint index, contiguous: a step places the joints here and then writes the
+    /// ones it placed to the linkage once. While Current they are the joints' positions as the last step left
+    /// them, and the next step starts from them without reading the joints again: while the shape stays only
+    /// the motion moves a joint (a load, an edit, an undo and a drag's end change the shape), and while a drag
+    /// is in progress every step reads them all.
+    std::vector<TFloatPoint> Positions;
+    bool Current = false;
+    /// The rods' drawn ends at joints a placement places, the only ends a step moves; the others are set from
+    /// their joints whenever the joints are read.
+    std::vector<TRodEnds> MovingEnds;
+    bool AllEnds = true;          ///< the next commit sets every rod's ends
+    std::vector<uint8_t> Placed;  ///< per placement: 1 when the step placed its joint
+    /// The joints' positions before the last step taken, and its direction: while the joints still stand where
+    /// it left them (Positions, while Current), the next step the same way predicts from these two poses.
+    /// Before holds the pose the last step started from only when HasBefore (it continued the one before it).
+    std::vector<TFloatPoint> Before;
     bool HasLast = false, HasBefore = false;
     int LastDirection = 0;
+    std::vector<TFloatPoint> Start;  ///< the pose the step being worked out started from
 };
 
 /// True when the general motion has something to drive: a rod whose drive is a crank.

@@ -55,7 +55,10 @@ bool turningUnit(TFloatPoint D, TFloatPoint dD, TFloatPoint ddD, TFloatPoint& U,
     return true;
 }
 
-/// Works out the derivatives of each step's joint from the points it is placed from.
+/// Works out the derivatives of each step's joint from the points it is placed from: velocities and
+/// accelerations, or (Accelerations false) the velocities alone, worked out by the same expressions, a joint
+/// known as far as its velocity tells.
+template <bool Accelerations>
 class TDifferentiate {
 public:
     TDifferentiate(const std::vector<TCrankDrive>& Cranks, std::span<const TFloatPoint> P, std::span<TJointMotion> M,
@@ -100,9 +103,13 @@ public:
             return TFloatPoint{(B1 * q.Y - B2 * p.Y) * inverse, (p.X * B2 - q.X * B1) * inverse};
         };
         const TFloatPoint v = solve(dot(p, a.Velocity), dot(q, b.Velocity));
-        const TFloatPoint va = v - a.Velocity, vb = v - b.Velocity;
-        const TFloatPoint acc = solve(dot(p, a.Acceleration) - dot(va, va), dot(q, b.Acceleration) - dot(vb, vb));
-        set(S.Joint, v, acc, true);
+        if constexpr (Accelerations) {
+            const TFloatPoint va = v - a.Velocity, vb = v - b.Velocity;
+            const TFloatPoint acc = solve(dot(p, a.Acceleration) - dot(va, va), dot(q, b.Acceleration) - dot(vb, vb));
+            set(S.Joint, v, acc, true);
+        } else {
+            set(S.Joint, v, {}, true);
+        }
     }
 
     void operator()(const TRRPDyad& S) {
@@ -122,10 +129,14 @@ public:
         const extended t = dot(x, u), inverse = -1 / along;
         const extended dt = dot(p, g1.Velocity + t * du - c.Velocity) * inverse;
         const TFloatPoint v = g1.Velocity + dt * u + t * du;
-        const TFloatPoint vc = v - c.Velocity;
-        const extended ddt =
-            (dot(p, g1.Acceleration + (2 * dt) * du + t * ddu - c.Acceleration) + dot(vc, vc)) * inverse;
-        set(S.Joint, v, g1.Acceleration + ddt * u + (2 * dt) * du + t * ddu, true);
+        if constexpr (Accelerations) {
+            const TFloatPoint vc = v - c.Velocity;
+            const extended ddt =
+                (dot(p, g1.Acceleration + (2 * dt) * du + t * ddu - c.Acceleration) + dot(vc, vc)) * inverse;
+            set(S.Joint, v, g1.Acceleration + ddt * u + (2 * dt) * du + t * ddu, true);
+        } else {
+            set(S.Joint, v, {}, true);
+        }
     }
 
     void unknown(TJointIndex J) { M_[J] = {{}, {}, false}; }
@@ -151,7 +162,7 @@ private:
 
     void set(TJointIndex J, TFloatPoint V, TFloatPoint A, bool Known) {
         // An infinity or a NaN in any of them makes the sum one.
-        if (!Known || !std::isfinite(V.X + V.Y + A.X + A.Y)) return unknown(J);
+        if (!Known || !std::isfinite(Accelerations ? V.X + V.Y + A.X + A.Y : V.X + V.Y)) return unknown(J);
         M_[J] = {V, A, true};
     }
 
@@ -160,60 +171,6 @@ private:
     std::span<const TFloatPoint> P_;
     std::span<TJointMotion> M_;
 };
-
-/// Places one joint as the four-bar stages do (StepMotion's formulas); false when it binds and stays.
-class TStagePlace {
-public:
-    TStagePlace(const std::vector<TCrankDrive>& Cranks, extended Theta, std::span<TFloatPoint> P)
-        : Cranks_(Cranks), P_(P), Cos_(std::cos(Theta)), Sin_(std::sin(Theta)) {}
-
-    bool operator()(const TCrankPoint& S) {
-        const TFloatPoint pivot = P_[Cranks_[S.Crank].Pivot];
-        P_[S.Joint] = {pivot.X + S.Radius * Cos_, pivot.Y + S.Radius * Sin_};
-        return true;
-    }
-    bool operator()(const TRockerTip& S) {
-        const TFloatPoint pivot = P_[S.Pivot], middle = P_[S.Middle];
-        TFloatSegment s = MakeFloatSegment(pivot, middle);
-        ExtendSegment(s, Round(S.Length - PointDistance(pivot, middle)));
-        P_[S.Joint] = s.P2;
-        return true;
-    }
-    bool operator()(const TRRRDyad& S) {
-        if (Touch) {
-            // In line with both centres, Ra from A, on the side the circles touch.
-            const TFloatPoint a = P_[S.A], b = P_[S.B];
-            const extended dx = b.X - a.X, dy = b.Y - a.Y, d = std::sqrt(dx * dx + dy * dy);
-            if (!(d > 0)) return false;
-            const extended m = (d * d - S.RadiusB * S.RadiusB + S.RadiusA * S.RadiusA) / (2 * d);
-            P_[S.Joint] = {a.X + m * dx / d, a.Y + m * dy / d};
-            return true;
-        }
-        // The crossing the stages take: seen from A, towards B turned anticlockwise on the screen.
-        TFloatPoint a, b;
-        if (!IntersectCircles(MakeFloatCircle(P_[S.A].X, P_[S.A].Y, S.RadiusA),
-                              MakeFloatCircle(P_[S.B].X, P_[S.B].Y, S.RadiusB), a, b))
-            return false;
-        P_[S.Joint] = a;
-        return true;
-    }
-    // The stages have none of these.
-    bool operator()(const TRigidPoint&) { return true; }
-    bool operator()(const TRRPDyad&) { return true; }
-    bool operator()(const TGroupJoint&) { return true; }
-
-    /// The next dyad meets at its touching point.
-    bool Touch = false;
-
-private:
-    const std::vector<TCrankDrive>& Cranks_;
-    std::span<TFloatPoint> P_;
-    extended Cos_, Sin_;
-};
-
-TKinematicStep asStep(const TPlacement& P) {
-    return std::visit([](const auto& Way) { return TKinematicStep(Way); }, P);
-}
 
 /// Which rods hold which joints, to name the rods of the general motion's placements: per joint, the rods it
 /// is rigid on and the guides it slides along, in rod order.
@@ -310,13 +267,9 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
         Cranks_ = Plan_.Cranks;
         if (!Cranks_.empty()) Cranks_.front().Rate = 1;  // the first crank's angle is the driving angle
         for (const TCrankDrive& c : Cranks_) CrankAngles0_.push_back(Linkage.Rods[c.Rod]->Angle);
-        Steps_.reserve(Plan_.Placements.size());
         const TRodsOfJoints rodsOf(Linkage);
         const TPlacementRods placementRods(rodsOf, Cranks_);
-        for (const TPlacement& p : Plan_.Placements) {
-            Steps_.push_back(asStep(p));
-            StepRods_.push_back(std::visit(placementRods, p));
-        }
+        for (const TPlacement& p : Plan_.Placements) StepRods_.push_back(std::visit(placementRods, p));
         std::vector<const TRodEnds*> ends(rods, nullptr);
         for (const TRodEnds& e : Plan_.Ends) ends[e.Rod] = &e;
         for (size_t r = 0; r < rods; ++r) {
@@ -332,13 +285,14 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             const TJointIndex j = stageJoint(Linkage, *Linkage.Rods[Rod], Index);
             return j != kNoJoint ? j : addPoint(Stored);
         };
+        std::vector<TPlacement>& steps = Plan_.Placements;
         const TRod& crank = *Linkage.Rods[0];
         // The crank turns about its stored first end, never refreshed from its first joint.
         Cranks_.push_back({0, addPoint(crank.P1), crank.Force->StepDegrees, 1});
         CrankAngles0_.push_back(crank.Angle);
         Rods_[0] = {Cranks_[0].Pivot, kNoJoint, 0};
         if (const TJointIndex pin = stageJoint(Linkage, crank, -1); pin != kNoJoint) {
-            Steps_.push_back(TCrankPoint{pin, 0, PointDistance(crank.P1, crank.P2)});
+            steps.push_back(TCrankPoint{pin, 0, PointDistance(crank.P1, crank.P2)});
             StepRods_.push_back({0, kNoRod});
             Rods_[0].Last = pin;
         } else {
@@ -352,8 +306,8 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             if (far != kNoJoint && rods > 2) {
                 // Held to the rocker's pivot at the distance it has now.
                 const TJointIndex pivot = point(2, 0, Linkage.Rods[2]->P1);
-                Steps_.push_back(
-                    TRRRDyad{far, start, pivot, coupler.Length, PointDistance(Initial_[pivot], Initial_[far])});
+                steps.push_back(
+                    TRRRDyad{far, start, pivot, coupler.Length, PointDistance(Initial_[pivot], Initial_[far]), true});
                 StepRods_.push_back({1, 2});
                 Rods_[1].Last = far;
             } else {
@@ -367,7 +321,7 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             Rods_[2] = {pivot, middle, -1};
             if (middle != kNoJoint) {
                 if (const TJointIndex tip = stageJoint(Linkage, rocker, -1); tip != kNoJoint) {
-                    Steps_.push_back(TRockerTip{tip, pivot, middle, rocker.Length});
+                    steps.push_back(TRockerTip{tip, pivot, middle, rocker.Length});
                     StepRods_.push_back({2, kNoRod});
                 }
             } else {
@@ -385,7 +339,7 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
                 closing = stageJoint(Linkage, second, 1);
                 Rods_[4] = {other, closing, -1};
                 if (closing != kNoJoint) {
-                    Steps_.push_back(TRRRDyad{closing, start, other, first.Length, second.Length});
+                    steps.push_back(TRRRDyad{closing, start, other, first.Length, second.Length, true});
                     StepRods_.push_back({3, 4});
                 } else {
                     Rods_[4].Last = addPoint(second.P2);
@@ -396,6 +350,9 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
             Rods_[3].Last = closing != kNoJoint ? closing : addPoint(first.P2);
         }
         for (size_t r = 5; r < rods; ++r) Rods_[r] = {addPoint(Linkage.Rods[r]->P1), addPoint(Linkage.Rods[r]->P2), -1};
+        Plan_.Cranks = Cranks_;
+        Plan_.JointCount = JointCount_;
+        Plan_.RodCount = rods;
         Driven_ = CrankDriven(Linkage);
     }
     for (size_t k = 0; k < Cranks_.size(); ++k) Rods_[Cranks_[k].Rod].Crank = static_cast<int32_t>(k);
@@ -403,8 +360,9 @@ TKinematicModel::TKinematicModel(TLinkage& Linkage) : Type_(Linkage.MotionType) 
 
     Moves_.assign(Initial_.size(), 0);
     StepOf_.assign(Initial_.size(), UINT32_MAX);
-    for (size_t i = 0; i < Steps_.size(); ++i) {
-        const TJointIndex j = std::visit([](const auto& S) { return S.Joint; }, Steps_[i]);
+    const std::vector<TPlacement>& steps = Plan_.Placements;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const TJointIndex j = PlacedJoint(steps[i]);
         Moves_[j] = 1;
         // The four-bar stages may place a joint twice; its motion is the last placement's.
         StepOf_[j] = static_cast<uint32_t>(i);
@@ -431,17 +389,24 @@ size_t TKinematicModel::Place(extended Theta, std::span<TFloatPoint> Positions, 
         return EvaluatePlan(Plan_, angles, Positions.first(JointCount_), {}, TouchAt,
                             Previous.size() >= JointCount_ ? Previous.first(JointCount_) : Previous.first(0));
     }
-    TStagePlace place(Cranks_, Theta, Positions);
-    size_t bound = kNoBind;
-    for (size_t i = 0; i < Steps_.size(); ++i) {
-        place.Touch = i == TouchAt;
-        if (!std::visit(place, Steps_[i]) && bound == kNoBind) bound = i;
-    }
-    return bound;
+    // The four-bar stages, compiled into placements over the model's points.
+    const std::array<extended, 1> at{Theta};
+    return EvaluatePlan(Plan_, at, Positions, {}, TouchAt);
 }
 
-void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
-                                    std::optional<size_t> Singular) const {
+template <class TDerivatives>
+void TKinematicModel::unknownAt(TDerivatives& Derivatives, size_t I) const {
+    // A group's first joint stands for the whole group, which it solves.
+    const TPlacement& step = Plan_.Placements[I];
+    if (const auto* g = std::get_if<TGroupJoint>(&step); g && g->Group < Plan_.Groups.size())
+        for (const TJointIndex j : Plan_.Groups[g->Group].Joints) Derivatives.unknown(j);
+    else
+        Derivatives.unknown(PlacedJoint(step));
+}
+
+template <bool Accelerations>
+void TKinematicModel::derive(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                             std::optional<size_t> Singular) const {
     // The points nothing places stand still. In the general motion every placement writes its joint whole and
     // reads only what was placed before it; the four-bar stages may read a joint a later stage places, which
     // stands still until then.
@@ -451,45 +416,86 @@ void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std:
     } else {
         for (TJointMotion& m : Motions) std::memcpy(&m, &still, sizeof still);
     }
-    TDifferentiate differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
-    for (size_t i = 0; i < Steps_.size(); ++i) {
+    TDifferentiate<Accelerations> differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
+    const std::vector<TPlacement>& steps = Plan_.Placements;
+    for (size_t i = 0; i < steps.size(); ++i) {
         if (Singular && *Singular == i) {
-            // A group's first joint stands for the whole group, which it solves.
-            if (const auto* g = std::get_if<TGroupJoint>(&Steps_[i]); g && g->Group < Plan_.Groups.size())
-                for (const TJointIndex j : Plan_.Groups[g->Group].Joints) differentiate.unknown(j);
-            else
-                differentiate.unknown(std::visit([](const auto& S) { return S.Joint; }, Steps_[i]));
+            unknownAt(differentiate, i);
             continue;
         }
-        std::visit(differentiate, Steps_[i]);
+        std::visit(differentiate, steps[i]);
     }
+}
+
+size_t TKinematicModel::PlaceWithVelocities(extended Theta, std::span<TFloatPoint> Positions,
+                                            std::span<TJointMotion> Motions, size_t TouchAt,
+                                            std::span<const TFloatPoint> Previous,
+                                            std::optional<size_t> Singular) const {
+    // The four-bar stages may read a joint a later stage places: their velocities wait for every position.
+    if (Type_ != TMotionType::General) {
+        const size_t bound = Place(Theta, Positions, TouchAt, Previous);
+        Velocities(Positions, Motions, Singular);
+        return bound;
+    }
+    std::vector<extended> angles(Cranks_.size());
+    for (size_t k = 0; k < angles.size(); ++k) angles[k] = CrankAngle(k, Theta);
+    // Each placement of the general motion reads only joints placed before it and writes its own (a Newton
+    // group's first joint: the group's) once, so its velocity follows as soon as it stands: the two chains of
+    // arithmetic overlap.
+    static const TJointMotion still{};
+    for (const TJointIndex j : Still_) std::memcpy(&Motions[j], &still, sizeof still);
+    TPlanPlacer placer(Plan_, angles, Positions.first(JointCount_),
+                       Previous.size() >= JointCount_ ? Previous.first(JointCount_) : Previous.first(0));
+    TDifferentiate<false> differentiate(Cranks_, Positions, Motions, &Plan_.Groups);
+    const std::vector<TPlacement>& steps = Plan_.Placements;
+    size_t bound = kNoBind;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (!placer.Place(i, i == TouchAt) && bound == kNoBind) bound = i;
+        if (Singular && *Singular == i)
+            unknownAt(differentiate, i);
+        else
+            std::visit(differentiate, steps[i]);
+    }
+    return bound;
+}
+
+void TKinematicModel::Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                                    std::optional<size_t> Singular) const {
+    derive<true>(Positions, Motions, Singular);
+}
+
+void TKinematicModel::Velocities(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                                 std::optional<size_t> Singular) const {
+    derive<false>(Positions, Motions, Singular);
+}
+
+TRodMotion TKinematicModel::RodMotion(size_t R, extended Theta, std::span<const TFloatPoint> Positions,
+                                      std::span<const TJointMotion> Motions) const {
+    const TRodEndPoints& e = Rods_[R];
+    if (e.Crank >= 0) {
+        const auto k = static_cast<size_t>(e.Crank);
+        return {CrankAngle(k, Theta), Cranks_[k].Rate, 0, true};
+    }
+    const TFloatPoint d = Positions[e.Last] - Positions[e.First];
+    const TJointMotion &a = Motions[e.First], &b = Motions[e.Last];
+    const TFloatPoint dd = b.Velocity - a.Velocity, ddd = b.Acceleration - a.Acceleration;
+    const extended ll = dot(d, d);
+    TRodMotion m;
+    m.Angle = SegmentAngle(Positions[e.First], Positions[e.Last]);
+    m.Known = a.Known && b.Known && ll > 0;
+    if (m.Known) {
+        const extended c = cross(d, dd);
+        m.AngularVelocity = c / ll;
+        m.AngularAcceleration = (cross(d, ddd) * ll - 2 * c * dot(d, dd)) / (ll * ll);
+        m.Known = std::isfinite(m.AngularVelocity) && std::isfinite(m.AngularAcceleration);
+    }
+    if (!m.Known) m.AngularVelocity = m.AngularAcceleration = 0;
+    return m;
 }
 
 void TKinematicModel::RodMotions(extended Theta, std::span<const TFloatPoint> Positions,
                                  std::span<const TJointMotion> Motions, std::span<TRodMotion> Rods) const {
-    for (size_t r = 0; r < Rods_.size(); ++r) {
-        const TRodEndPoints& e = Rods_[r];
-        if (e.Crank >= 0) {
-            const auto k = static_cast<size_t>(e.Crank);
-            Rods[r] = {CrankAngle(k, Theta), Cranks_[k].Rate, 0, true};
-            continue;
-        }
-        const TFloatPoint d = Positions[e.Last] - Positions[e.First];
-        const TJointMotion &a = Motions[e.First], &b = Motions[e.Last];
-        const TFloatPoint dd = b.Velocity - a.Velocity, ddd = b.Acceleration - a.Acceleration;
-        const extended ll = dot(d, d);
-        TRodMotion m;
-        m.Angle = SegmentAngle(Positions[e.First], Positions[e.Last]);
-        m.Known = a.Known && b.Known && ll > 0;
-        if (m.Known) {
-            const extended c = cross(d, dd);
-            m.AngularVelocity = c / ll;
-            m.AngularAcceleration = (cross(d, ddd) * ll - 2 * c * dot(d, dd)) / (ll * ll);
-            m.Known = std::isfinite(m.AngularVelocity) && std::isfinite(m.AngularAcceleration);
-        }
-        if (!m.Known) m.AngularVelocity = m.AngularAcceleration = 0;
-        Rods[r] = m;
-    }
+    for (size_t r = 0; r < Rods_.size(); ++r) Rods[r] = RodMotion(r, Theta, Positions, Motions);
 }
 
 TLinkageKinematics LinkageKinematics(TLinkage& Linkage) {

@@ -55,20 +55,10 @@ struct TRodMotion {
     bool Known = true;                 ///< false: the derivatives are not available
 };
 
-/// The rocker's tip in the four-bar stages: beyond the rocker's middle joint Middle on the ray from its
-/// pivot, at the whole-pixel remainder of the rocker's Length: X = M + e (M - P) / |M - P|, e = Round(Length -
-/// |M - P|).
-struct TRockerTip {
-    TJointIndex Joint = 0;
-    TJointIndex Pivot = 0;
-    TJointIndex Middle = 0;
-    extended Length = 0;
-};
-
-/// One way the model places a joint: the general motion's placements (a Newton group's joints among them,
-/// the group in Plan().Groups), and for the four-bar stages the same kinds (a crank point, RRR dyads for the
-/// coupler and the closing chain) and the rocker's tip.
-using TKinematicStep = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TGroupJoint, TRockerTip>;
+/// One way the model places a joint: the plan's placements (motion/MotionPlan.h: a Newton group's joints among
+/// them, the group in the plan's Groups). The four-bar stages are compiled into the same kinds: a crank point,
+/// RRR dyads with the stages' crossing for the coupler and the closing chain, and the rocker's tip.
+using TKinematicStep = TPlacement;
 
 /// No rod.
 inline constexpr uint32_t kNoRod = UINT32_MAX;
@@ -108,7 +98,7 @@ public:
     const std::vector<TCrankDrive>& Cranks() const { return Cranks_; }
     /// The placements in order. An RRR dyad's A and B, a guide's joints and a rocker's pivot may be points
     /// past the joints (fixed).
-    const std::vector<TKinematicStep>& Steps() const { return Steps_; }
+    const std::vector<TKinematicStep>& Steps() const { return Plan_.Placements; }
     /// Per rod, what its angle is measured between.
     const std::vector<TRodEndPoints>& RodEnds() const { return Rods_; }
     /// True when point I is placed by a step (not fixed, and not a joint that nothing moves).
@@ -140,11 +130,30 @@ public:
     /// position a search stopped at).
     void Differentiate(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
                        std::optional<size_t> Singular = std::nullopt) const;
+    /// Differentiate's velocities alone, worked out as Differentiate works them out, bit for bit, for a caller
+    /// that needs the accelerations only here and there: a joint counts as known when its velocity and those
+    /// it follows from are (Differentiate also asks its acceleration to be finite); accelerations are zero.
+    void Velocities(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                    std::optional<size_t> Singular = std::nullopt) const;
+    /// Place, then Velocities at the positions placed, worked out together (bit for bit the same).
+    size_t PlaceWithVelocities(extended Theta, std::span<TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                               size_t TouchAt = kNoBind, std::span<const TFloatPoint> Previous = {},
+                               std::optional<size_t> Singular = std::nullopt) const;
     /// Every rod's angle and its derivatives from the points' positions and motions at driving angle Theta.
     void RodMotions(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
                     std::span<TRodMotion> Rods) const;
+    /// Rod R's alone, as RodMotions works it out.
+    TRodMotion RodMotion(size_t R, extended Theta, std::span<const TFloatPoint> Positions,
+                         std::span<const TJointMotion> Motions) const;
 
 private:
+    template <bool Accelerations>
+    void derive(std::span<const TFloatPoint> Positions, std::span<TJointMotion> Motions,
+                std::optional<size_t> Singular) const;
+    /// Step I's joints (a Newton group's first joint: the group's) made not available.
+    template <class TDerivatives>
+    void unknownAt(TDerivatives& Derivatives, size_t I) const;
+
     TMotionType Type_ = TMotionType::FourBarStages;
     size_t JointCount_ = 0;
     bool Driven_ = false;
@@ -152,13 +161,13 @@ private:
     std::vector<extended> CrankAngles0_;
     std::vector<TFloatPoint> Initial_;
     std::vector<TCrankDrive> Cranks_;
-    std::vector<TKinematicStep> Steps_;
     std::vector<TRodEndPoints> Rods_;
     std::vector<uint8_t> Moves_;
     std::vector<TJointIndex> Still_;  ///< the points no step places
     std::vector<uint32_t> StepOf_;
     std::vector<std::array<uint32_t, 2>> StepRods_;
-    /// The general motion's own plan, which Place evaluates exactly as a step does.
+    /// What Place evaluates: the general motion's own plan, exactly as a step does, or the four-bar stages
+    /// compiled into placements over the model's points.
     TMotionPlan Plan_;
 };
 

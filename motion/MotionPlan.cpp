@@ -711,11 +711,12 @@ public:
             Cos_ = std::cos(Angles_[P.Crank]);
             Sin_ = std::sin(Angles_[P.Crank]);
         }
-        const TFloatPoint& pivot = At_[Cranks_[P.Crank].Pivot];
+        const TFloatPoint pivot = At_[Cranks_[P.Crank].Pivot];
+        const extended r = P.MeasureFrom == kNoJoint ? P.Radius : PointDistance(pivot, At_[P.MeasureFrom]);
         if (P.Across == 0)
-            At_[P.Joint] = {pivot.X + P.Radius * Cos_, pivot.Y + P.Radius * Sin_};
+            At_[P.Joint] = {pivot.X + r * Cos_, pivot.Y + r * Sin_};
         else
-            At_[P.Joint] = {pivot.X + P.Radius * Cos_ - P.Across * Sin_, pivot.Y + P.Radius * Sin_ + P.Across * Cos_};
+            At_[P.Joint] = {pivot.X + r * Cos_ - P.Across * Sin_, pivot.Y + r * Sin_ + P.Across * Cos_};
         return true;
     }
     bool operator()(const TRigidPoint& P) {
@@ -739,9 +740,17 @@ public:
         return true;
     }
     bool operator()(const TRRRDyad& P) {
+        if (P.StagesCrossing) return stagesCrossing(P);
         TFloatPoint a, b;
         if (!crossCircles(At_[P.A], P.RadiusA, At_[P.B], P.RadiusB, a, b, Touch)) return false;
         At_[P.Joint] = choose(a, b, P.Joint);
+        return true;
+    }
+    bool operator()(const TRockerTip& P) {
+        const TFloatPoint pivot = At_[P.Pivot], middle = At_[P.Middle];
+        TFloatSegment s = MakeFloatSegment(pivot, middle);
+        ExtendSegment(s, Round(P.Length - PointDistance(pivot, middle)));
+        At_[P.Joint] = s.P2;
         return true;
     }
     bool operator()(const TGroupJoint& P) {
@@ -754,6 +763,24 @@ public:
     bool Touch = false;
 
 private:
+    bool stagesCrossing(const TRRRDyad& P) {
+        const TFloatPoint a = At_[P.A], b = At_[P.B];
+        if (Touch) {
+            // In line with both centres, RadiusA from A, on the side the circles touch.
+            const extended dx = b.X - a.X, dy = b.Y - a.Y, d = std::sqrt(dx * dx + dy * dy);
+            if (!(d > 0)) return false;
+            const extended m = (d * d - P.RadiusB * P.RadiusB + P.RadiusA * P.RadiusA) / (2 * d);
+            At_[P.Joint] = {a.X + m * dx / d, a.Y + m * dy / d};
+            return true;
+        }
+        const extended radiusB = P.MeasureB ? PointDistance(b, At_[P.Joint]) : P.RadiusB;
+        TFloatPoint first, second;
+        if (!IntersectCircles(MakeFloatCircle(a.X, a.Y, P.RadiusA), MakeFloatCircle(b.X, b.Y, radiusB), first, second))
+            return false;
+        At_[P.Joint] = first;
+        return true;
+    }
+
     TFloatPoint choose(const TFloatPoint& P, const TFloatPoint& Q, TJointIndex J) const {
         return Before_.empty() ? nearer(P, Q, At_[J]) : predicted(P, Q, At_[J], Before_[J]);
     }
@@ -778,14 +805,17 @@ void ReadPositions(const TLinkage& Linkage, std::vector<TFloatPoint>& Positions)
 }
 
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
-                    std::span<uint8_t> Placed, size_t TouchAt, std::span<const TFloatPoint> Previous) {
+                    std::span<uint8_t> Placed, size_t TouchAt, std::span<const TFloatPoint> Previous,
+                    std::span<TFloatPoint> Outputs) {
     TPlace place(Plan, CrankAngles, Positions, Previous);
     size_t bound = kNoBind;
     const size_t n = Plan.Placements.size();
     for (size_t i = 0; i < n; ++i) {
         place.Touch = i == TouchAt;
-        const bool ok = std::visit(place, Plan.Placements[i]);
+        const TPlacement& p = Plan.Placements[i];
+        const bool ok = std::visit(place, p);
         if (!Placed.empty()) Placed[i] = ok ? 1 : 0;
+        if (!Outputs.empty()) Outputs[i] = Positions[PlacedJoint(p)];
         if (!ok && bound == kNoBind) bound = i;
     }
     return bound;
@@ -807,4 +837,19 @@ std::vector<TJointIndex> NeverPlacedJoints(const TMotionPlan& Plan, const TLinka
         if (!placed[j] && Linkage.Connections.Objects(static_cast<int>(j))->Kind != JointKind::Fixed)
             out.push_back(static_cast<TJointIndex>(j));
     return out;
+}
+
+struct TPlanPlacer::TState {
+    TPlace Place;
+};
+
+TPlanPlacer::TPlanPlacer(const TMotionPlan& Plan, std::span<const extended> CrankAngles,
+                         std::span<TFloatPoint> Positions, std::span<const TFloatPoint> Previous)
+    : Plan_(Plan), S_(std::make_unique<TState>(TState{TPlace(Plan, CrankAngles, Positions, Previous)})) {}
+
+TPlanPlacer::~TPlanPlacer() = default;
+
+bool TPlanPlacer::Place(size_t I, bool Touch) {
+    S_->Place.Touch = Touch;
+    return std::visit(S_->Place, Plan_.Placements[I]);
 }

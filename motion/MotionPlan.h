@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <variant>
 #include <vector>
@@ -49,6 +50,10 @@ struct TCrankPoint {
     uint32_t Crank = 0;  ///< index into TMotionPlan::Cranks
     extended Radius = 0;
     extended Across = 0;
+    /// When set, the radius is measured again at each evaluation, as the distance from the pivot to this point
+    /// as it stands then (the four-bar stages turn their crank at the length its stored ends have), and Radius
+    /// is not read.
+    TJointIndex MeasureFrom = kNoJoint;
 };
 
 /// A point rigid on a rod through the placed joints A and B: A + Offset u + Across perp(u), u = (B - A) /
@@ -82,6 +87,23 @@ struct TRRRDyad {
     TJointIndex B = 0;
     extended RadiusA = 0;
     extended RadiusB = 0;
+    /// The four-bar stages' crossing instead: always the first that IntersectCircles gives (seen from A,
+    /// towards B turned anticlockwise on the screen), worked out with its trigonometry, so that a joint goes
+    /// where the stages have always put it; no touch slack.
+    bool StagesCrossing = false;
+    /// RadiusB is measured again at each evaluation, as the joint's distance from B as it stands then (the
+    /// stages' coupler keeps its far joint's distance from the rocker's pivot), and RadiusB is not read.
+    bool MeasureB = false;
+};
+
+/// The rocker's tip in the four-bar stages: beyond the rocker's middle joint Middle on the ray from its
+/// pivot, at the whole-pixel remainder of the rocker's Length, as ExtendSegment puts it: X = M + e (M - P) /
+/// |M - P|, e = Round(Length - |M - P|), worked out again at each evaluation.
+struct TRockerTip {
+    TJointIndex Joint = 0;
+    TJointIndex Pivot = 0;
+    TJointIndex Middle = 0;
+    extended Length = 0;
 };
 
 /// A joint of a group that no dyad places, solved with the rest of its group by Newton-Raphson
@@ -94,7 +116,7 @@ struct TGroupJoint {
 };
 
 /// One way a joint is placed.
-using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TGroupJoint>;
+using TPlacement = std::variant<TCrankPoint, TRigidPoint, TRRPDyad, TRRRDyad, TGroupJoint, TRockerTip>;
 
 /// The joint a placement places.
 inline TJointIndex PlacedJoint(const TPlacement& P) {
@@ -179,12 +201,33 @@ inline constexpr extended kTouchTolerance = 1e-12L;
 /// TouchAt, when given, is a placement taken as touching whatever its numbers say: it meets at its touching
 /// point (for circles, on the line through their centres; for a line, at the foot of the perpendicular), as
 /// it does at a limit position that a search has found to within rounding.
+///
+/// Placements may name points past the joints (a model's fixed points, the stages' stored rod ends): Positions
+/// then holds them too. Outputs, when not empty (one entry per placement), gets where each placement put its
+/// joint (left as it was for one that bound), for a caller that commits a joint placed twice in order.
 size_t EvaluatePlan(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
                     std::span<uint8_t> Placed = {}, size_t TouchAt = kNoBind,
-                    std::span<const TFloatPoint> Previous = {});
+                    std::span<const TFloatPoint> Previous = {}, std::span<TFloatPoint> Outputs = {});
 
 /// The first of Plan's checks (TMotionPlan::Checks) that Positions break, or kNoBind.
 size_t FirstBrokenCheck(const TMotionPlan& Plan, std::span<const TFloatPoint> Positions);
 
 /// The moving joints Plan places in no way, in list order.
 std::vector<TJointIndex> NeverPlacedJoints(const TMotionPlan& Plan, const TLinkage& Linkage);
+
+/// Places a plan's joints one placement at a time, exactly as EvaluatePlan does, for a caller that works on
+/// each joint as soon as it stands.
+class TPlanPlacer {
+public:
+    TPlanPlacer(const TMotionPlan& Plan, std::span<const extended> CrankAngles, std::span<TFloatPoint> Positions,
+                std::span<const TFloatPoint> Previous = {});
+    ~TPlanPlacer();
+    /// Placement I, the placements before it placed already; false when it binds (its joint stays). Touch: it
+    /// meets at its touching point (EvaluatePlan's TouchAt).
+    bool Place(size_t I, bool Touch = false);
+
+private:
+    struct TState;
+    const TMotionPlan& Plan_;
+    std::unique_ptr<TState> S_;
+};

@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
 #include "motion/BindPolicy.h"
@@ -59,205 +60,252 @@ std::string FourBarStagesRefusal(const TLinkage& Linkage) {
 }
 
 namespace {
-// The joint named at position Index of the rod's names, or nullptr when the rod has no such name or
-// the name does not resolve. Index -1 means the last name.
-TConnection* jointAt(const TLinkage& Linkage, const TRod& Rod, int Index) {
-    const auto& names = Rod.Connections;
-    if (names.empty()) return nullptr;
-    const size_t i = Index < 0 ? names.size() - 1 : static_cast<size_t>(Index);
-    if (i >= names.size()) return nullptr;
-    return Linkage.FindConnection(names[i].view());
-}
-
-constexpr int Last = -1;
-
-void say(const TMessageSink& ShowMessage, const char* Text) {
-    if (ShowMessage) ShowMessage(Text);
-}
-
-// What a step may change, so that a refused step can be undone exactly: the ends and angle of
-// rods 0 to 4, taken first, and for each joint a stage places, taken just before it is placed, the
-// position and the trace's recording state. A trace only grows or closes during a step, so its length
-// and closed flag restore it.
-class TStepUndo {
+// The four-bar stages of one step compiled into plan placements and evaluated as one transaction: the
+// joints the stages read and place, and the rods' stored ends they read, are copied into a few points; the
+// placements run over them; and only a step that is kept is written back to the linkage, every joint placed
+// in the stages' order (a joint placed twice records its trace twice) and every rod end as the stages leave
+// it. A step that is refused changes nothing, so there is nothing to undo.
+//
+// The stages, in the placements' words:
+// 0. the crank's point: the crank's stored last end turned about its stored first end (never refreshed
+//    from its first joint) to the crank's new Angle, at the length those ends have; its last joint goes there;
+// 1. the coupler: an RRR dyad from its first joint and from the rocker's stored first end (as it is before
+//    stage 2 refreshes it), the far joint keeping its present distance from that end;
+// 2. the rocker's tip, pointed from the rocker's first joint through its middle joint;
+// 3. the closing chain: an RRR dyad from the first joints of rods 3 and 4, placing rod 4's second joint.
+// A rod end no joint stands for (a name that does not resolve) stays as it is stored.
+class TStagesStep {
 public:
-    explicit TStepUndo(const TLinkage& Linkage) {
-        const size_t n = std::min(Linkage.Rods.size(), Rods_.size());
-        for (size_t i = 0; i < n; ++i) {
-            const TRod& r = *Linkage.Rods[i];
-            Rods_[i] = {r.P1.X, r.P1.Y, r.P2.X, r.P2.Y, r.Angle};
-        }
-        RodCount_ = n;
+    explicit TStagesStep(TLinkage& Linkage)
+        : L_(Linkage),
+          S_(scratch()),
+          Plan_(S_.Plan),
+          Joints_(S_.Joints),
+          Before_(S_.Before),
+          Pos_(S_.Pos),
+          Placed_(S_.Placed),
+          Outputs_(S_.Outputs) {
+        compile();
     }
 
-    /// Keeps C's state as it is before the next placement (a step places at most four joints).
-    void Keep(TConnection* C) {
-        Joints_[JointCount_++] = {C,
-                                  C->Position.X,
-                                  C->Position.Y,
-                                  C->LastPixel.X,
-                                  C->LastPixel.Y,
-                                  C->PrevPixel.X,
-                                  C->PrevPixel.Y,
-                                  C->Trace.size(),
-                                  C->TraceClosed};
+    /// Places the stages' joints with the crank turned in Direction; returns the first placement that bound
+    /// (the coupler's or the chain's circles do not meet), or kNoBind. Nothing in the linkage changes.
+    size_t Evaluate(int Direction) {
+        if (L_.Rods.empty()) return kNoBind;
+        const TRod& crank = *L_.Rods[0];
+        Angle_ = StagesCrankAngle(crank.Angle, Direction, crank.Force->StepDegrees);
+        std::copy_n(Before_.begin(), Count_, Pos_.begin());
+        const size_t n = Plan_.Placements.size();
+        return EvaluatePlan(Plan_, {&Angle_, 1}, std::span(Pos_.data(), Count_), std::span(Placed_.data(), n), kNoBind,
+                            {}, std::span(Outputs_.data(), n));
     }
 
-    void Restore(TLinkage& Linkage) const {
-        for (size_t i = 0; i < RodCount_; ++i) {
-            TRod& r = *Linkage.Rods[i];
-            r.P1 = {Rods_[i].P1X, Rods_[i].P1Y};
-            r.P2 = {Rods_[i].P2X, Rods_[i].P2Y};
-            r.Angle = Rods_[i].Angle;
+    /// Writes what the last Evaluate worked out to the linkage, then sends the stages' messages.
+    void Commit(const TMessageSink& ShowMessage) {
+        if (L_.Rods.empty()) return;
+        L_.Rods[0]->Angle = Angle_;
+        const size_t n = Plan_.Placements.size();
+        for (size_t i = 0; i < n; ++i)
+            if (TConnection* c = Joints_[PlacedJoint(Plan_.Placements[i])]; c && Placed_[i])
+                c->SetPosition(Outputs_[i]);
+        for (size_t e = 0; e < EndCount_; ++e) {
+            TRod& rod = *L_.Rods[e / 2];
+            end(Ends_[e], e % 2 == 0 ? rod.P1 : rod.P2);
         }
-        // Latest first, so that a joint placed twice ends in the state it had before its first placement.
-        for (size_t i = JointCount_; i-- > 0;) {
-            const Joint& j = Joints_[i];
-            j.C->Position = {j.X, j.Y};
-            j.C->LastPixel = {j.LastX, j.LastY};
-            j.C->PrevPixel = {j.PrevX, j.PrevY};
-            j.C->TraceClosed = j.TraceClosed;
-            j.C->Trace.resize(j.TraceSize);
-        }
+        if (ShowMessage)
+            for (int i = 0; i < Messages_; ++i) ShowMessage("???");
     }
+
+    /// The joint that placement I places (a dyad's is always a joint).
+    const TConnection* JointOf(size_t I) const { return Joints_[PlacedJoint(Plan_.Placements[I])]; }
+    /// The crank's Angle the last Evaluate turned it to.
+    extended Angle() const { return Angle_; }
 
 private:
-    // Plain members without initialisers: a step makes one record, and only the entries counted are read.
-    struct Rod {
-        extended P1X, P1Y, P2X, P2Y, Angle;
-    };
-    struct Joint {
-        TConnection* C;
-        extended X, Y;
-        int32_t LastX, LastY, PrevX, PrevY;
-        size_t TraceSize;
-        bool TraceClosed;
-    };
+    // The joint named at position Index of the rod's names, or nullptr when the rod has no such name or the
+    // name does not resolve. Index kLast means the last name.
+    TConnection* jointAt(const TRod& Rod, int Index) const {
+        const auto& names = Rod.Connections;
+        if (names.empty()) return nullptr;
+        const size_t i = Index < 0 ? names.size() - 1 : static_cast<size_t>(Index);
+        if (i >= names.size()) return nullptr;
+        return L_.FindConnection(names[i].view());
+    }
+    static constexpr int kLast = -1;
 
-    std::array<Rod, 5> Rods_;
-    size_t RodCount_ = 0;
-    std::array<Joint, 4> Joints_;
-    size_t JointCount_ = 0;
+    // At most nine joints and seven stored ends: the crank's two, the rocker's first, and one for each rod end
+    // whose name does not resolve.
+    static constexpr size_t kMaxPoints = 16;
+    static constexpr size_t kMaxPlacements = 4;
+
+    // The plan the step is compiled into and the points it is worked out on, one set per thread, taken up
+    // afresh by each step: a step would otherwise spend a sixth of its time allocating a plan of a few entries
+    // and clearing the points. They are read last before the step's messages are sent, so a message sink that
+    // steps again on this thread finds them free.
+    struct TScratch {
+        TMotionPlan Plan;
+        std::array<TConnection*, kMaxPoints> Joints;
+        std::array<TFloatPoint, kMaxPoints> Before, Pos;
+        std::array<uint8_t, kMaxPlacements> Placed;
+        std::array<TFloatPoint, kMaxPlacements> Outputs;
+    };
+    static TScratch& scratch() {
+        static thread_local TScratch s;
+        s.Plan.Cranks.clear();
+        s.Plan.Placements.clear();
+        return s;
+    }
+
+    // The point that stands for joint C (one per joint), or a new one for a stored rod end.
+    TJointIndex joint(TConnection* C) {
+        for (uint32_t i = 0; i < Count_; ++i)
+            if (Joints_[i] == C) return i;
+        return add(C, C->Position);
+    }
+    TJointIndex stored(TFloatPoint P) { return add(nullptr, P); }
+    TJointIndex add(TConnection* C, TFloatPoint P) {
+        Joints_[Count_] = C;
+        Before_[Count_] = P;
+        return Count_++;
+    }
+    size_t place(const TPlacement& P) {
+        Plan_.Placements.push_back(P);
+        return Plan_.Placements.size() - 1;
+    }
+
+    // What a rod end becomes: as stored; the position its joint had once the placements before its stage were
+    // made (the stages refresh a rod's first end from its joint as they come to it); or where a placement put
+    // its joint, when it placed it.
+    struct TEnd {
+        enum class TKind : uint8_t { Stored, JointAfter, PlacedBy };
+        TKind Kind = TKind::Stored;
+        TJointIndex Point = 0;
+        size_t Placement = 0;  ///< JointAfter: how many placements come before; PlacedBy: the placement
+    };
+    void refreshed(size_t Rod, TJointIndex Point) {
+        Ends_[2 * Rod] = {TEnd::TKind::JointAfter, Point, Plan_.Placements.size()};
+    }
+    void placedBy(size_t Rod, size_t Placement) { Ends_[2 * Rod + 1] = {TEnd::TKind::PlacedBy, 0, Placement}; }
+    void end(const TEnd& E, TFloatPoint& Out) const {
+        if (E.Kind == TEnd::TKind::PlacedBy) {
+            if (Placed_[E.Placement]) Out = Outputs_[E.Placement];
+        } else if (E.Kind == TEnd::TKind::JointAfter) {
+            Out = Before_[E.Point];
+            for (size_t i = 0; i < E.Placement; ++i)
+                if (Placed_[i] && PlacedJoint(Plan_.Placements[i]) == E.Point) Out = Outputs_[i];
+        }
+    }
+
+    void compile() {
+        const size_t rods = L_.Rods.size();
+        if (rods == 0) return;
+        EndCount_ = 2 * std::min<size_t>(rods, 5);
+        // Stage 0: the crank keeps its stored pivot; it is not refreshed from the first joint.
+        const TRod& crank = *L_.Rods[0];
+        const TJointIndex pivot = stored(crank.P1), crankEnd = stored(crank.P2);
+        Plan_.Cranks.push_back({0, pivot, crank.Force->StepDegrees, 1});
+        TConnection* pin = jointAt(crank, kLast);
+        TCrankPoint turn{pin ? joint(pin) : crankEnd, 0, 0};
+        turn.MeasureFrom = crankEnd;
+        placedBy(0, place(turn));
+        if (rods < 2) return;
+
+        // Stage 1: the far joint keeps its distance from the rocker's pivot as it stands before the rocker
+        // moves; without a rocker there is nothing to hold it, and it stays.
+        const TRod& coupler = *L_.Rods[1];
+        TConnection* start = jointAt(coupler, 0);
+        const TJointIndex a = start ? joint(start) : stored(coupler.P1);
+        if (start) refreshed(1, a);
+        TConnection* far = jointAt(coupler, kLast);
+        TJointIndex rockerEnd = kNoJoint;
+        if (far && rods >= 3) {
+            rockerEnd = stored(L_.Rods[2]->P1);
+            TRRRDyad dyad{joint(far), a, rockerEnd, coupler.Length, 0};
+            dyad.StagesCrossing = dyad.MeasureB = true;
+            placedBy(1, place(dyad));
+        }
+        if (rods < 3) return;
+
+        // Stage 2: the rocker points from its pivot through its middle joint.
+        const TRod& rocker = *L_.Rods[2];
+        TConnection* rockerPivot = jointAt(rocker, 0);
+        if (!rockerPivot && rockerEnd == kNoJoint) rockerEnd = stored(rocker.P1);
+        const TJointIndex p = rockerPivot ? joint(rockerPivot) : rockerEnd;
+        if (rockerPivot) refreshed(2, p);
+        if (rocker.Connections.size() < 3) {
+            ++Messages_;
+        } else if (TConnection* middle = jointAt(rocker, 1)) {
+            TConnection* rockerTip = jointAt(rocker, kLast);
+            const TJointIndex x = rockerTip ? joint(rockerTip) : stored(rocker.P2);
+            placedBy(2, place(TRockerTip{x, p, joint(middle), rocker.Length}));
+        }
+        if (rods < 4) return;
+
+        // Stage 3: the chain closes only with rod 3 of two names and rod 4 present, naming the closing joint.
+        const TRod& first = *L_.Rods[3];
+        TConnection* firstStart = jointAt(first, 0);
+        const TJointIndex c1 = firstStart ? joint(firstStart) : stored(first.P1);
+        if (firstStart) refreshed(3, c1);
+        if (first.Connections.size() != 2) {
+            ++Messages_;
+            return;
+        }
+        if (rods < 5) return;
+        const TRod& second = *L_.Rods[4];
+        TConnection* secondStart = jointAt(second, 0);
+        const TJointIndex c2 = secondStart ? joint(secondStart) : stored(second.P1);
+        if (secondStart) refreshed(4, c2);
+        TConnection* closing = jointAt(second, 1);
+        if (!closing) return;
+        TRRRDyad dyad{joint(closing), c1, c2, first.Length, second.Length};
+        dyad.StagesCrossing = true;
+        const size_t i = place(dyad);
+        placedBy(3, i);
+        placedBy(4, i);
+    }
+
+    TLinkage& L_;
+    TScratch& S_;
+    TMotionPlan& Plan_;
+    uint32_t Count_ = 0;
+    std::array<TConnection*, kMaxPoints>& Joints_;  ///< by point: the joint it stands for, or null
+    std::array<TFloatPoint, kMaxPoints>&Before_, &Pos_;
+    std::array<uint8_t, kMaxPlacements>& Placed_;
+    std::array<TFloatPoint, kMaxPlacements>& Outputs_;
+    std::array<TEnd, 10> Ends_{};  ///< rod r's first end at 2 r, its last at 2 r + 1, for rods 0 to 4
+    size_t EndCount_ = 0;
+    int Messages_ = 0;  ///< how many "???" the step says
+    extended Angle_ = 0;
 };
 
-// Moves a joint by the motion, first keeping its state in Undo when the step may be undone.
-void place(TConnection* C, TFloatPoint P, TStepUndo* Undo) {
-    if (Undo) Undo->Keep(C);
-    C->SetPosition(P);
-}
-
-void stepCrank(TLinkage& Linkage, int Direction, TStepUndo* Undo) {
-    TRod& crank = *Linkage.Rods[0];
-    crank.Angle = StagesCrankAngle(crank.Angle, Direction, crank.Force->StepDegrees);
-    // The crank keeps its stored pivot; it is not refreshed from the first joint.
-    TurnSegmentTo(crank.P1, crank.P2, crank.Angle);
-    if (TConnection* pin = jointAt(Linkage, crank, Last)) place(pin, crank.P2, Undo);
-}
-
-// Each stage below returns the joint its circles could not place (a bind), or nullptr.
-TConnection* stepCoupler(TLinkage& Linkage, TStepUndo* Undo) {
-    TRod& coupler = *Linkage.Rods[1];
-    if (TConnection* first = jointAt(Linkage, coupler, 0)) coupler.P1 = first->Position;
-    // The far joint keeps its distance from the rocker's pivot as it stands before the rocker moves;
-    // without a rocker there is nothing to hold it, and it stays.
-    TConnection* j = jointAt(Linkage, coupler, Last);
-    if (!j || Linkage.Rods.size() < 3) return nullptr;
-    const TRod& rocker = *Linkage.Rods[2];
-    const TFloatCircle c1 = MakeFloatCircle(coupler.P1.X, coupler.P1.Y, coupler.Length);
-    const TFloatCircle c2 = MakeFloatCircle(rocker.P1.X, rocker.P1.Y, PointDistance(rocker.P1, j->Position));
-    TFloatPoint a, b;
-    if (!IntersectCircles(c1, c2, a, b)) return j;
-    place(j, a, Undo);
-    coupler.P2 = a;
-    return nullptr;
-}
-
-void stepRocker(TLinkage& Linkage, const TMessageSink& ShowMessage, TStepUndo* Undo) {
-    TRod& rocker = *Linkage.Rods[2];
-    if (TConnection* pivot = jointAt(Linkage, rocker, 0)) rocker.P1 = pivot->Position;
-    if (rocker.Connections.size() < 3) {
-        say(ShowMessage, "???");
-        return;
-    }
-    TConnection* middle = jointAt(Linkage, rocker, 1);
-    if (!middle) return;
-    const extended e = Round(rocker.Length - PointDistance(rocker.P1, middle->Position));
-    TFloatSegment s = MakeFloatSegment(rocker.P1, middle->Position);
-    ExtendSegment(s, e);
-    rocker.P2 = s.P2;
-    if (TConnection* tip = jointAt(Linkage, rocker, Last)) place(tip, rocker.P2, Undo);
-}
-
-TConnection* stepChain(TLinkage& Linkage, const TMessageSink& ShowMessage, TStepUndo* Undo) {
-    TRod& first = *Linkage.Rods[3];
-    if (TConnection* j = jointAt(Linkage, first, 0)) first.P1 = j->Position;
-    const TFloatCircle c1 = MakeFloatCircle(first.P1.X, first.P1.Y, first.Length);
-    if (first.Connections.size() != 2) {
-        say(ShowMessage, "???");
-        return nullptr;
-    }
-    // The chain closes only with its second rod present and naming the closing joint.
-    if (Linkage.Rods.size() < 5) return nullptr;
-    TRod& second = *Linkage.Rods[4];
-    if (TConnection* j = jointAt(Linkage, second, 0)) second.P1 = j->Position;
-    TConnection* closing = jointAt(Linkage, second, 1);
-    if (!closing) return nullptr;
-    const TFloatCircle c2 = MakeFloatCircle(second.P1.X, second.P1.Y, second.Length);
-    TFloatPoint a, b;
-    if (!IntersectCircles(c1, c2, a, b)) return closing;
-    place(closing, a, Undo);
-    second.P2 = a;
-    first.P2 = a;
-    return nullptr;
-}
-// The stages of one step in Direction; returns the joint of the first bind, or nullptr. With an Undo
-// record the stages keep what they change in it and stop at a bind (the caller then undoes the step).
-TConnection* runStages(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage, TStepUndo* Undo) {
-    const size_t rods = Linkage.Rods.size();
-    if (rods == 0) return nullptr;
-    stepCrank(Linkage, Direction, Undo);
-    TConnection* bind = nullptr;
-    if (rods > 1) bind = stepCoupler(Linkage, Undo);
-    if (bind && Undo) return bind;
-    if (rods > 2) stepRocker(Linkage, ShowMessage, Undo);
-    if (rods > 3) {
-        TConnection* chainBind = stepChain(Linkage, ShowMessage, Undo);
-        if (!bind) bind = chainBind;
-    }
-    return bind;
-}
-
-/// The four-bar stages as an engine of StepUnderBindPolicy: through binds they are StepMotion; a try
-/// keeps what the stages change in an undo record and restores it on a bind, and holds back the
-/// messages it raises until the step is kept.
+/// The four-bar stages as an engine of StepUnderBindPolicy: a step is worked out on the stages' points and
+/// written to the linkage only when it is taken, and only the step that is kept speaks.
 class TFourBarEngine {
 public:
-    TFourBarEngine(TLinkage& Linkage, const TMessageSink& ShowMessage) : L_(Linkage), Show_(ShowMessage) {}
+    TFourBarEngine(TLinkage& Linkage, const TMessageSink& ShowMessage) : Stages_(Linkage), Show_(ShowMessage) {}
 
-    void StepThroughBinds(int Direction) { runStages(L_, Direction, Show_, nullptr); }
+    void StepThroughBinds(int Direction) {
+        Stages_.Evaluate(Direction);
+        Stages_.Commit(Show_);
+    }
 
     TStepBind TryStep(int Direction) {
-        TStepUndo undo(L_);
-        std::vector<std::string> held;
-        TMessageSink hold;
-        if (Show_) hold = [&held](const std::string& Text) { held.push_back(Text); };
-        if (const TConnection* bind = runStages(L_, Direction, hold, &undo)) {
-            const extended angle = L_.Rods[0]->Angle;
-            undo.Restore(L_);
-            return {bind, angle};
-        }
-        for (const std::string& text : held) Show_(text);
+        if (const size_t bound = Stages_.Evaluate(Direction); bound != kNoBind)
+            return {Stages_.JointOf(bound), Stages_.Angle()};
+        Stages_.Commit(Show_);
         return {};
     }
 
 private:
-    TLinkage& L_;
+    TStagesStep Stages_;
     const TMessageSink& Show_;
 };
 }  // namespace
 
 void StepMotion(TLinkage& Linkage, int Direction, const TMessageSink& ShowMessage) {
-    runStages(Linkage, Direction, ShowMessage, nullptr);
+    TStagesStep stages(Linkage);
+    stages.Evaluate(Direction);
+    stages.Commit(ShowMessage);
 }
 
 extended StagesCrankAngle(extended Angle, int Direction, int32_t StepDegrees) {

@@ -389,6 +389,68 @@ TEST(SweepExtremes, RefinedFromCoarseSamples) {
     EXPECT_LT(apart(e.Max.Theta * kDeg, 187.3L), 1e-6);
 }
 
+namespace {
+/// The report's kinds over the whole linkage: every RRR dyad's transmission angle, every rod's angle (cranks
+/// and rods that turn all the way round too), every slider's travel.
+std::vector<TQuantity> reportKinds(const TKinematicModel& Model) {
+    std::vector<TQuantity> q;
+    for (size_t i = 0; i < Model.Steps().size(); ++i) {
+        if (std::holds_alternative<TRRRDyad>(Model.Steps()[i]))
+            q.push_back({TQuantityKind::Transmission, static_cast<uint32_t>(i)});
+        if (std::holds_alternative<TRRPDyad>(Model.Steps()[i]))
+            q.push_back({TQuantityKind::SliderTravel, static_cast<uint32_t>(i)});
+    }
+    for (uint32_t r = 0; r < Model.RodCount(); ++r) q.push_back({TQuantityKind::RodAngle, r});
+    return q;
+}
+
+std::string bytesOf(const TExtreme& E) {
+    std::string s(1, E.Found ? 'y' : 'n');
+    s.append(reinterpret_cast<const char*>(&E.Value), 10);
+    s.append(reinterpret_cast<const char*>(&E.Theta), 10);
+    return s;
+}
+}  // namespace
+
+// The report's quantities are worked out exactly only where they decide an extreme; the extremes are those of
+// working everything out at every sample, which the sweep still does when any other kind is asked for beside
+// them. Linkages whose rods turn through 0 and 180 degrees, fold flat, bind at limits or slide, at the
+// report's sampling and at a coarse one that leaves much to the refinement.
+TEST(SweepExtremes, TheReportsKindsBitForBit) {
+    std::vector<std::pair<std::string, std::unique_ptr<TLinkage>>> linkages;
+    linkages.emplace_back("crank-rocker", fourBar({4, 1, 4.2L, 1.25L}, 37, true, 7.3L));
+    linkages.emplace_back("double-crank", fourBar({1, 3, 3.5L, 3.2L}, 20));
+    linkages.emplace_back("change point", fourBar({2, 1, 2, 1}, 30));
+    linkages.emplace_back("triple rocker", fourBar({210, 100, 60, 100}, 10));
+    linkages.emplace_back("Jansen", MakeJansenLeg());
+    linkages.emplace_back("Klann", MakeKlannLeg());
+    linkages.emplace_back("WattLinkage", MakeWattLinkage());
+    linkages.emplace_back("SixBar", MakeSixBar());
+    linkages.emplace_back("CrankSlider", MakeCrankSlider());
+    linkages.emplace_back("Wiper", MakeDefaultLinkage());
+    linkages.emplace_back("ClosingChain", MakeClosingChain());
+    linkages.emplace_back("Rocking", MakeRocking());
+    for (auto& [name, L] : linkages) {
+        const TKinematicModel model(*L);
+        const TSweepRange range = FindSweepRange(model);
+        if (!range.Swept) continue;
+        std::vector<TQuantity> quantities = reportKinds(model);
+        std::vector<TQuantity> withOther = quantities;
+        withOther.push_back({TQuantityKind::JointX, 0});
+        for (const extended spacing : {1.0L, 15.0L}) {
+            SCOPED_TRACE(name + " every " + std::to_string(static_cast<int>(spacing)) + " degrees");
+            const std::vector<extended> angles = SweepAngles(range, spacing, true);
+            const std::vector<TQuantityExtremes> lazy = SweepExtremes(model, range, angles, quantities);
+            const std::vector<TQuantityExtremes> all = SweepExtremes(model, range, angles, withOther);
+            for (size_t q = 0; q < quantities.size(); ++q) {
+                SCOPED_TRACE(q);
+                EXPECT_EQ(bytesOf(lazy[q].Min), bytesOf(all[q].Min));
+                EXPECT_EQ(bytesOf(lazy[q].Max), bytesOf(all[q].Max));
+            }
+        }
+    }
+}
+
 // A triad whose crank cannot turn round rocks between two limit positions of its Newton group: the report
 // names the group's first joint at both, and at a limit none of the group's joints has a velocity.
 TEST(LinkageReport, ATriadRocksBetweenTheLimitsOfItsGroup) {

@@ -75,7 +75,7 @@ wait_windows 1 "New linkage chosen"
 echo '{"joints": [], "rods": [], "motion": {"type": "general", "onBind": "reverse"}}' >"$work/empty.json"
 "$stmtool" pack "$work/empty.json" -o "$work/empty.stm"
 "$stmtool" render "$work/empty.stm" -o "$work/empty.png"
-for _ in $(seq 30); do
+for _ in $(seq 100); do
   "$probe" grab "$vx" "$vy" 457 457 "$work/shown.png" 2>/dev/null
   "$probe" same "$work/shown.png" "$work/empty.png" 2>/dev/null && break
   sleep 0.1
@@ -110,7 +110,7 @@ save_through_dialog "$file" "the four-bar built with the tools" ctrl+s
 echo "a four-bar built with the toolbar's tools: $(joints_of "$file")"
 
 # It runs from the toolbar, and stops there.
-for _ in $(seq 30); do xdotool search --onlyvisible --name 'Save linkage definition' >/dev/null 2>&1 || break; sleep 0.1; done
+for _ in $(seq 300); do xdotool search --onlyvisible --name 'Save linkage definition' >/dev/null 2>&1 || break; sleep 0.1; done
 button "Run" 008000
 sleep 1
 button "Stop" b00000
@@ -155,6 +155,7 @@ xdotool windowfocus "$dialog"; sleep 0.3
 xdotool key ctrl+a
 xdotool type --delay 1 "$work/pic.dxf"
 xdotool key Return
-for _ in $(seq 30); do [ -s "$work/pic.dxf" ] && break; sleep 0.1; done
+# The export is written once the dialog has closed and the picture is drawn: a loaded machine may take seconds.
+for _ in $(seq 300); do [ -s "$work/pic.dxf" ] && break; sleep 0.1; done
 grep -q SECTION "$work/pic.dxf" || fail "pic.dxf is no DXF drawing"
 echo "Export picture wrote pic.dxf as a DXF drawing"

@@ -152,6 +152,29 @@ TEST(PlanLifetime, KeptWhileTheShapeStays) {
     EXPECT_NE(L->ShapeVersion(), version);
 }
 
+// A step starts from the joints where the last step left them, except while a drag is in progress: then it
+// starts from the joints as they stand, the dragged one where the pointer put it, as a step refused by Halt
+// leaves them.
+TEST(PlanLifetime, AStepDuringADragStartsFromTheJointsAsTheyStand) {
+    auto L = generalWiper();
+    step(*L);
+    const TFloatPoint p = L->FindConnection("Sw4")->Position;
+    L->LinkageMouseDown({true, false}, static_cast<int>(p.X), static_cast<int>(p.Y));
+    L->LinkageMouseMove({true, false}, static_cast<int>(p.X) + 3, static_cast<int>(p.Y));
+    const TFloatPoint pivot = L->FindConnection("Sw4")->Position;
+    ASSERT_EQ(pivot.X, p.X + 3);
+    step(*L);
+    // The rocker's joints follow the moved pivot, their distances from it as planned (50 and 150).
+    const auto from = [&](const char* Name) {
+        const TFloatPoint q = L->FindConnection(Name)->Position;
+        return std::hypot(static_cast<double>(q.X - pivot.X), static_cast<double>(q.Y - pivot.Y));
+    };
+    EXPECT_NEAR(from("Sw3"), 50, 1e-9);
+    EXPECT_NEAR(from("Sw5"), 150, 1e-9);
+    EXPECT_EQ(L->Rods[2]->P1.X, pivot.X);
+    L->LinkageMouseUp({true, false}, 0, 0);
+}
+
 // Shape versions are never shared: not between linkages, not between two shapes of one.
 TEST(PlanLifetime, NoTwoShapesShareAVersion) {
     TLinkage a, b;

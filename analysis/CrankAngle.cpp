@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "linkage/ExactNumber.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/ExactNumber.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analysis/Sweep.h"
-#include "linkage/MotionSetting.h"
+#include "linkage/model/MotionSetting.h"
 #include "motion/Kinematics.h"
 
 class TLinkage;

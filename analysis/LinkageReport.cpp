@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "analysis/FourBarAnalysis.h"
 #include "analysis/Sweep.h"
 #include "dynamics/Kinetostatics.h"
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
 
 class TLinkage;

@@ -16,11 +16,11 @@
 #include "app/Document.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
 #include "motion/Motion.h"
+#include "qtshared/LocalFileName.h"
 #include "render/GifAnimation.h"
 #include "render/LinkagePicture.h"
-#include "render/LocalFileName.h"
 #include "render/QPainterCanvas.h"
 
 std::unique_ptr<TLinkage> LinkageCopy(const TLinkage& L) {
@@ -29,16 +29,12 @@ std::unique_ptr<TLinkage> LinkageCopy(const TLinkage& L) {
         const TConnection& C = *L.Connections.Objects(i);
         Copy->AddConnection(C.Name, C.Position, C.Kind, C.Color);
     }
-    for (const auto& R : L.Rods) {
-        TRod& Rod = Copy->AddRod(R->Name, R->P1, R->P2, R->Connections, R->Color, R->Width);
-        Rod.Angle = R->Angle;
-        Rod.Length = R->Length;
-        *Rod.Force = *R->Force;
-    }
+    // Each rod's whole value, its drive's and its mass's too.
+    for (const auto& R : L.Rods) Copy->AddRod(R->Name, R->P1, R->P2, R->Connections, R->Color).SetValue(R->Value());
     Copy->MotionType = L.MotionType;
     Copy->BindPolicy = L.BindPolicy;
-    Copy->Width = L.Width;
-    Copy->Height = L.Height;
+    Copy->Mechanics = L.Mechanics;
+    Copy->ShapeChanged();
     return Copy;
 }
 
@@ -85,9 +81,7 @@ QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Option
         Transform = FitTransform(Box, Options.Size.width(), Options.Size.height());
     }
     const std::unique_ptr<TLinkage> Run = LinkageCopy(Linkage);
-    Run->Width = Options.Size.width();
-    Run->Height = Options.Size.height();
-    const TPictureOptions Picture{.View = {Transform, false}};
+    const TPictureOptions Picture{.View = {Transform, false, Options.Size.width(), Options.Size.height()}};
     std::set<QRgb> Colors{qRgb(255, 255, 255)};
     for (const TShape& S : LinkagePictureShapes(*Run, Picture)) {
         Colors.insert(ToQColor(S.PenColor).rgb());

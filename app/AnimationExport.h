@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "app/FileDialogs.h"
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 
 class QDialog;
 class QFileDialog;
@@ -40,7 +40,8 @@ struct TAnimationOptions {
 /// the fraction done. Throws std::runtime_error for a drawing of more colours than a GIF holds.
 QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Options, const TSweepControl& Control);
 
-/// A copy of Linkage, field for field (joints, rods, drives, motion setting), without the paths recorded.
+/// A copy of Linkage, field for field (joints, rods with their drives and masses, the motion setting, the
+/// mechanics), without the paths recorded.
 std::unique_ptr<TLinkage> LinkageCopy(const TLinkage& Linkage);
 
 class TAnimationExport final : public QObject {

@@ -13,9 +13,10 @@
 #include "app/DisplayPrecision.h"
 #include "app/Document.h"
 #include "app/EditHistory.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/ExactNumber.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 namespace {
@@ -96,7 +97,7 @@ void TCrankControl::start(extended Degrees, bool Gesture) {
     if (Stopped_ && !Stopped_()) return refuse("Stop the motion first: the crank is turned while it stands.");
     // The model is a copy of plain numbers: the walk never touches the linkage shown.
     auto model = std::make_shared<const TKinematicModel>(*linkage);
-    const uint64_t shape = linkage->ShapeVersion();
+    const TLinkageStamp shape = linkage->Stamp();
     const TBindPolicy policy = linkage->BindPolicy;
     // The traced joints' paths record the way, as a run's would.
     std::vector<TJointIndex> traced;
@@ -112,7 +113,7 @@ void TCrankControl::start(extended Degrees, bool Gesture) {
             return [this, model, shape, walk, gesture] {
                 TLinkage* const linkage = Document_.linkage();
                 // A linkage whose shape changed meanwhile (an edit, a load) is not the one the walk was for.
-                if (linkage && linkage->ShapeVersion() == shape && (!Stopped_ || Stopped_())) {
+                if (linkage && linkage->Stamp().Holds(shape, TDependsOn::Shape) && (!Stopped_ || Stopped_())) {
                     if (!walk->Reached) {
                         Refusal_ = QString::fromStdString(walk->Refusal);
                         Document_.ShowStatus(Refusal_);
@@ -125,7 +126,7 @@ void TCrankControl::start(extended Degrees, bool Gesture) {
                             auto edit = std::make_unique<TLinkageEdit>();
                             ApplyCrankPose(*linkage, *model, *walk, *edit);
                             edit->Finish(*linkage);
-                            if (!edit->Empty()) Document_.history().PushMouseEdit(*linkage, std::move(edit));
+                            record(std::move(edit));
                         }
                         linkage->Invalidate();
                     }
@@ -156,26 +157,31 @@ void TCrankControl::finishGesture() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     edit->Finish(*linkage);
-    if (!edit->Empty()) Document_.history().PushMouseEdit(*linkage, std::move(edit));
+    record(std::move(edit));
+}
+
+void TCrankControl::record(std::unique_ptr<TLinkageEdit> Edit) {
+    // A walk's record is the editor's, as a drag's is: what the walk moved, put back where it still stands.
+    if (TLinkageEditor* const editor = Document_.editor())
+        Document_.ApplyEdit(editor->RecordGesture(std::move(Edit), "Go to crank angle"));
 }
 
 const TCrankControl::TRange& TCrankControl::range() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return Range_ = {};
-    if (RangeKnown_ && RangeShape_ == linkage->ShapeVersion()) return Range_;
-    RangeKnown_ = true;
-    RangeShape_ = linkage->ShapeVersion();
+    if (RangeShape_.Fresh(*linkage)) return Range_;
+    RangeShape_.Made(*linkage);
     auto model = std::make_shared<const TKinematicModel>(*linkage);
     Range_ = {};
     Range_.Driven = model->Driven() && !model->Cranks().empty();
     RangeJob_->Cancel();
     if (!Range_.Driven || model->JointCount() > kRangeJoints) return Range_;
     // The limit positions take a sweep's worth of placements: off the UI thread.
-    const uint64_t shape = RangeShape_;
+    const TLinkageStamp shape = linkage->Stamp();
     RangeJob_->Start([this, model, shape](const TSweepControl& Control) -> std::function<void()> {
         const TSweepRange sweep = FindSweepRange(*model, 1, Control);
         return [this, sweep, shape] {
-            if (shape != RangeShape_ || !sweep.Swept || sweep.FullTurn) return;
+            if (!(shape == RangeShape_.MadeAt()) || !sweep.Swept || sweep.FullTurn) return;
             const extended from = CrankDegrees(sweep.From);
             const TDegreeRange shown = ReadableDegreeRange(from, from + (sweep.To - sweep.From) * 180 / Pi);
             Range_.From = shown.From;

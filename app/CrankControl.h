@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "geometry/Geometry.h"
+#include "linkage/model/Cached.h"
 
 class QLabel;
 class QProgressDialog;
@@ -69,6 +70,8 @@ signals:
 private:
     void start(extended Degrees, bool Gesture);
     void finishGesture();
+    /// Puts the walk's record into the history, through the editor.
+    void record(std::unique_ptr<TLinkageEdit> Edit);
 
     void showProgress();
 
@@ -84,8 +87,8 @@ private:
     std::unique_ptr<TLinkageEdit> Edit_;
     QString Refusal_;
     TRange Range_;
-    uint64_t RangeShape_ = 0;
-    bool RangeKnown_ = false;
+    /// The shape the range is of (or being worked out for).
+    TFreshness RangeShape_{TDependsOn::Shape};
 };
 
 /// The crank control of Document; null before the window made it.

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QString>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 class TDisplayPrecision : public QObject {
     Q_OBJECT

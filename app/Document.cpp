@@ -3,9 +3,9 @@
 #include <QFileInfo>
 
 #include "app/EditHistory.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
-#include "render/LocalFileName.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "qtshared/LocalFileName.h"
 #include "render/QPainterCanvas.h"
 
 namespace {
@@ -28,15 +28,13 @@ TLinkage& TDocument::MakeLinkage() {
     Linkage_ = std::make_unique<TLinkage>();
     Linkage_->OnInvalidate = [this] { invalidated(); };
     Editor_ = std::make_unique<TLinkageEditor>(*Linkage_);
-    SeenShape_ = Linkage_->ShapeVersion();
-    SeenNames_ = Linkage_->NamesVersion();
+    Seen_.Made(*Linkage_);
     return *Linkage_;
 }
 
 void TDocument::invalidated() {
-    if (Linkage_ && (Linkage_->ShapeVersion() != SeenShape_ || Linkage_->NamesVersion() != SeenNames_)) {
-        SeenShape_ = Linkage_->ShapeVersion();
-        SeenNames_ = Linkage_->NamesVersion();
+    if (Linkage_ && !Seen_.Fresh(*Linkage_)) {
+        Seen_.Made(*Linkage_);
         emit shapeChanged();
     }
     emit positionsChanged();
@@ -156,13 +154,7 @@ void TDocument::SetLinkagePanelShown(bool Shown) {
 bool TDocument::editorLook() const { return PanelShown_ || (Linkage_ && Linkage_->MotionType == TMotionType::General); }
 
 const TAssemblyCheck& TDocument::assembly() const {
-    if (!AssemblyChecked_ || Assembly_.ShapeVersion != Linkage_->ShapeVersion() ||
-        AssemblyNames_ != Linkage_->NamesVersion()) {
-        Assembly_ = CheckAssembly(*Linkage_);
-        AssemblyNames_ = Linkage_->NamesVersion();
-        AssemblyChecked_ = true;
-    }
-    return Assembly_;
+    return Assembly_.Get(*Linkage_, [&] { return CheckAssembly(*Linkage_); });
 }
 
 void TDocument::historyChanged() {

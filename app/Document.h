@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/AssemblyCheck.h"
 
 class TEditHistory;
@@ -138,8 +138,7 @@ private:
     TEditHistory* History_;
     TEditSelection Selection_;
     bool PanelShown_ = false;
-    uint64_t SeenShape_ = 0, SeenNames_ = 0;
-    mutable TAssemblyCheck Assembly_;
-    mutable uint64_t AssemblyNames_ = 0;
-    mutable bool AssemblyChecked_ = false;
+    /// The shape the last shapeChanged told of.
+    TFreshness Seen_{TDependsOn::Shape};
+    mutable TCached<TAssemblyCheck> Assembly_{TDependsOn::Shape};
 };

@@ -17,7 +17,7 @@
 #include "app/Document.h"
 #include "app/LinkageView.h"
 #include "app/RodPropertiesDialog.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 // The outlines: what a click would take (thin), what is selected (strong), joints never placed (dashed).

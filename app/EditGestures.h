@@ -16,8 +16,8 @@
 #include <string>
 
 #include "app/ViewOverlay.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/LinkagePick.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/view/LinkagePick.h"
 
 class QMenu;
 class QWidget;

@@ -3,7 +3,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "render/QPainterCanvas.h"
 
 /// An entry of the history, already done when it is pushed: the push's own redo does nothing, every later
@@ -51,26 +51,13 @@ private:
 
 namespace {
 
-/// A mouse edit: the record of what it changed.
-class TMouseEditCommand final : public THistoryEntry {
-public:
-    TMouseEditCommand(TEditHistory& History, TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit)
-        : THistoryEntry(History), Linkage_(Linkage), Edit_(std::move(Edit)) {}
-
-private:
-    void Undo() override { Edit_->Undo(Linkage_); }
-    void Redo() override { Edit_->Redo(Linkage_); }
-    TLinkage& Linkage_;
-    std::unique_ptr<TLinkageEdit> Edit_;
-};
-
 /// An edit of the linkage editor: its record, which the editor takes back and puts back.
 class TEditorCommand final : public THistoryEntry {
 public:
     TEditorCommand(TEditHistory& History, TLinkageEditor& Editor, std::unique_ptr<TEditRecord> Record)
         : THistoryEntry(History), Editor_(Editor), Record_(std::move(Record)) {
         setText(QString::fromStdString(Record_->Text()));
-        THistoryEntry::Editor = true;
+        THistoryEntry::Editor = Record_->AsksToSave();
     }
 
     /// Every editor entry may merge with the next: the records say whether they do (moves of one joint).
@@ -174,15 +161,6 @@ void TEditHistory::push(THistoryEntry* Entry) {
 
 void TEditHistory::changed() {
     if (OnDocumentChanged) OnDocumentChanged();
-}
-
-void TEditHistory::PushMouseEdit(TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit) {
-    auto* Entry = new TMouseEditCommand(*this, Linkage, std::move(Edit));
-    // A general linkage's drag gives the rods on the joint their new lengths: its shape changes as an edit
-    // of the editor changes it, and closing asks about it as about those. The four-bar stages' drags change
-    // only where the joints stand.
-    Entry->Editor = Linkage.MotionType == TMotionType::General;
-    push(Entry);
 }
 
 void TEditHistory::PushLoad(TLinkage& Linkage, TLinkageContent Replaced) {

@@ -1,6 +1,6 @@
 // The window's edit history: every change of the linkage shown is one entry that Undo takes back and
-// Redo puts back, at most kLimit of them, newest last. A mouse edit keeps the record of what it changed,
-// an edit of the linkage editor its record, a load the content it replaced, and "Draw default linkage"
+// Redo puts back, at most kLimit of them, newest last. An edit keeps the linkage editor's record of it (the
+// view's gestures too: a drag, the connection dialog's OK), a load the content it replaced, and "Draw default linkage"
 // the content and the view's canvas it replaced (a new default linkage starts on a fresh canvas; its undo
 // brings back the pen and brush the old content was drawn with).
 //
@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 
 class QUndoStack;
 class TEditRecord;
@@ -47,8 +47,6 @@ public:
     QUndoStack* stack() const { return Stack_; }
 
     /// Each puts an edit already made to Linkage into the history. The linkage must outlive the history.
-    /// A drag of a general linkage's joint counts as an edit of the editor (editorModified).
-    void PushMouseEdit(TLinkage& Linkage, std::unique_ptr<TLinkageEdit> Edit);
     /// A change of the whole content within the document (the synthesis dialog's "Use").
     void PushLoad(TLinkage& Linkage, TLinkageContent Replaced);
     /// A load of File: the document is File's, unchanged.

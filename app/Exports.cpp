@@ -11,9 +11,9 @@
 #include "app/FileDialogs.h"
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
-#include "linkage/Stream.h"
-#include "render/LocalFileName.h"
-#include "render/TextFields.h"
+#include "linkage/files/Stream.h"
+#include "qtshared/LocalFileName.h"
+#include "qtshared/TextFields.h"
 
 namespace {
 // The picture filters, in TPictureFormat's order, and the suffix each adds to a bare name.

@@ -9,7 +9,7 @@
 #include <QSize>
 
 #include "app/FileDialogs.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "render/LinkagePicture.h"
 
 class QFileDialog;
@@ -18,8 +18,8 @@ class TDocument;
 class TLinkageView;
 
 /// The picture of Linkage exactly as its view shows it after a repaint (the pen a repaint leaves on the
-/// view's canvas outlines the next background), in the view's size (Linkage.Width x Linkage.Height),
-/// through the view's transform and with its grid when the view shows it.
+/// view's canvas outlines the next background), in the view's size (View.Width x View.Height), through
+/// the view's transform and with its grid when the view shows it.
 QByteArray ViewPicture(const TLinkage& Linkage, TPictureFormat Format, const TViewState& View = {});
 /// "joint,index,x,y" then one row per recorded sample of every traced joint, joints in list order.
 QByteArray TracedPathsCsv(const TLinkage& Linkage);

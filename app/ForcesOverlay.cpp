@@ -12,8 +12,8 @@
 #include "app/EditHistory.h"
 #include "app/LinkageView.h"
 #include "dynamics/Kinetostatics.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/ExactNumber.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Kinematics.h"
 
 namespace {
@@ -91,9 +91,9 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
         // Made again when the shape or the mechanics changed (an edit of these keeps the shape).
         const TKinematicModel model(*L);
         const int edits = Document_.history().stack()->index();
-        if (!Forces_ || ForcesShape_ != L->ShapeVersion() || Seen_.Changed(*L, edits)) {
+        if (!Forces_ || !ForcesShape_.Fresh(*L) || Seen_.Changed(*L, edits)) {
             Forces_ = std::make_unique<TKinetostatics>(*L, model);
-            ForcesShape_ = L->ShapeVersion();
+            ForcesShape_.Made(*L);
             Seen_.Take(*L, edits);
         }
         std::vector<TJointMotion> motions(model.PointCount());

@@ -10,6 +10,7 @@
 
 #include "app/MechanicsPanel.h"
 #include "app/ViewOverlay.h"
+#include "linkage/model/Cached.h"
 
 class TActionTable;
 class TDocument;
@@ -35,6 +36,6 @@ private:
     std::string NotAvailable_;
     /// The forces problem of the linkage's shape and mechanics as last drawn.
     std::unique_ptr<TKinetostatics> Forces_;
-    uint64_t ForcesShape_ = 0;
+    TFreshness ForcesShape_{TDependsOn::Shape};
     TMechanicsSeen Seen_;
 };

@@ -35,7 +35,7 @@
 #include "app/ToolIcons.h"
 #include "app/U_Morvane3.h"
 #include "app/ViewTools.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/Motion.h"
 
 #ifndef MORVANE_VERSION

@@ -8,7 +8,7 @@
 #include "app/Guarded.h"
 #include "app/LinkageView.h"
 #include "app/U_Morvane3.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 namespace {
 /// How long a status tip by the view stays, in milliseconds.
@@ -21,7 +21,7 @@ void TForm1::setupUndo() {
     History.Busy = [this] { return LinkageView->editing(); };
     History.SwapCanvas = [this](std::unique_ptr<TQPainterCanvas>& Other) { LinkageView->SwapCanvas(Other); };
     LinkageView->OnEdit = [this](std::unique_ptr<TLinkageEdit> Edit) {
-        if (Linkage) Document_->history().PushMouseEdit(*Linkage, std::move(Edit));
+        if (Linkage && Editor) Document_->ApplyEdit(Editor->RecordGesture(std::move(Edit)));
     };
     TLinkageView* const View = LinkageView;
     connect(Document_, &TDocument::positionsChanged, View, [View] { View->update(); });

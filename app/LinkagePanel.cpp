@@ -31,7 +31,7 @@
 #include "app/LinkageView.h"
 #include "app/MechanicsPanel.h"
 #include "app/ToolWindowPlace.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 namespace {
 /// The panel follows the linkage at most this often: once a frame.
@@ -400,10 +400,9 @@ void TLinkagePanel::refreshStatus() {
         StatusOf_ = nullptr;
         return;
     }
-    if (StatusOf_ == L && StatusShape_ == L->ShapeVersion() && StatusNames_ == L->NamesVersion()) return;
+    if (StatusOf_ == L && Status_.Fresh(*L)) return;
     StatusOf_ = L;
-    StatusShape_ = L->ShapeVersion();
-    StatusNames_ = L->NamesVersion();
+    Status_.Made(*L);
     Status->setText(QString::fromStdString(Document_.assembly().StatusLine()));
 }
 

@@ -115,7 +115,7 @@ private:
     std::string BeforeName_;
     /// The linkage's versions the status line was worked out for.
     const void* StatusOf_ = nullptr;
-    uint64_t StatusShape_ = 0, StatusNames_ = 0;
+    TFreshness Status_{TDependsOn::Shape};
 };
 
 /// The linkage panel of a window, made when it first opens.

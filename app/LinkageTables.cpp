@@ -84,12 +84,15 @@ TLinkageTableModel::TRowChange TLinkageTableModel::SyncRows() {
     if (Syncing_) return TRowChange::None;
     const TLinkage* const L = linkage();
     const size_t n = L ? count(*L) : 0;
-    if (L == Synced_ && (!L || L->NamesVersion() == Names_) && n == Rows_.size()) return TRowChange::None;
+    if (L == Synced_ && (!L || Names_.Fresh(*L)) && n == Rows_.size()) return TRowChange::None;
     std::vector<const void*> now(n);
     for (size_t i = 0; i < n; ++i) now[i] = item(*L, i);
     const bool sameLinkage = L == Synced_;
     Synced_ = L;
-    Names_ = L ? L->NamesVersion() : 0;
+    if (L)
+        Names_.Made(*L);
+    else
+        Names_.Forget();
     Syncing_ = true;
     const struct TDone {
         bool& Flag;
@@ -183,7 +186,7 @@ std::string TJointTableModel::text(const TLinkage& L, size_t Row, int Column, in
 TEditResult TJointTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {
     // The joint by its name, as the editor's records name it (a copy: the edit may rename it).
     const std::string name = E.Linkage().Connections.Strings(static_cast<int>(Row));
-    return E.SetJointCell(name, static_cast<TJointColumn>(Column), Text);
+    return SetJointCell(E, name, static_cast<TJointColumn>(Column), Text);
 }
 
 // The rods.
@@ -208,7 +211,7 @@ std::string TRodTableModel::text(const TLinkage& L, size_t Row, int Column, int 
 }
 
 TEditResult TRodTableModel::set(TLinkageEditor& E, size_t Row, int Column, std::string_view Text) const {
-    return E.SetRodCell(Row, static_cast<TRodColumn>(Column), Text);
+    return SetRodCell(E, Row, static_cast<TRodColumn>(Column), Text);
 }
 
 // The cell editors.

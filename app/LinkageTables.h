@@ -17,7 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "linkage/LinkageEditor.h"
+#include "app/LinkageCells.h"
+#include "linkage/editing/LinkageEditor.h"
 
 /// Where the tables find the linkage's editor and where they send the edits made in their cells.
 struct TTableLink {
@@ -75,7 +76,7 @@ private:
     /// What each row showed when the rows were last taken.
     std::vector<const void*> Rows_;
     const TLinkage* Synced_ = nullptr;
-    uint64_t Names_ = 0;
+    TFreshness Names_{TDependsOn::Names};
     bool Syncing_ = false;
 };
 

@@ -53,7 +53,7 @@ void TLinkageView::paintEvent(QPaintEvent*) {
         QPainter ImagePainter(&Image_);
         Canvas_->Begin(ImagePainter);
         try {
-            if (Linkage_) Linkage_->PaintLinkage(*Canvas_, View_);
+            if (Linkage_) Linkage_->PaintLinkage(*Canvas_, viewState(), &DrawCache_);
         } catch (const std::exception& e) {
             // A message box cannot open inside a repaint; it opens as soon as the repaint is over.
             const QString Text = QString::fromLocal8Bit(e.what());
@@ -298,6 +298,13 @@ void TLinkageView::wheelEvent(QWheelEvent* Event) {
     ZoomBy(Delta / 120.0, QPointF(PixelAt(Event->position())));
     setFocus(Qt::MouseFocusReason);
     Event->accept();
+}
+
+TViewState TLinkageView::viewState() const {
+    TViewState View = View_;
+    View.Width = width();
+    View.Height = height();
+    return View;
 }
 
 void TLinkageView::SetTransform(const TViewTransform& T) {

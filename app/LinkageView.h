@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "app/ViewOverlay.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "render/QPainterCanvas.h"
 
 class TLinkageView : public QWidget {
@@ -57,7 +57,8 @@ public:
     /// The transform from model coordinates to the view's logical pixels.
     const TViewTransform& transform() const { return View_.Transform; }
     /// The transform and the grid, as a picture of the view shows them.
-    const TViewState& viewState() const { return View_; }
+    /// The view's transform, grid and size: what a picture of the view shows.
+    TViewState viewState() const;
     /// Shows the plane through T from now on (its scale kept within the zoom limits).
     void SetTransform(const TViewTransform& T);
     /// Actual size: the designed view exactly.
@@ -143,7 +144,9 @@ private:
     std::unique_ptr<TLinkageEdit> Edit_;
     long long PaintCount_ = 0;
 
-    TViewState View_;
+    TViewState View_;  ///< its size is the widget's, filled in by viewState()
+    /// What the last frame found of the linkage's names, for the next.
+    TDrawCache DrawCache_;
     // The zoom the wheel and the zoom keys step from: the scale when they began, and the steps since.
     extended ZoomBase_ = 1;
     double ZoomSteps_ = 0;

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "app/Document.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 QString exact(extended V) { return QString::fromStdString(ExactText(V)); }

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "linkage/Mechanics.h"
+#include "linkage/model/Mechanics.h"
 
 class QComboBox;
 class QLineEdit;

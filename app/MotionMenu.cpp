@@ -5,7 +5,7 @@
 #include "app/ActionTable.h"
 #include "app/Document.h"
 #include "app/Guarded.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 class QWidget;

@@ -35,10 +35,10 @@
 #include "app/Document.h"
 #include "app/EditHistory.h"
 #include "app/Guarded.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
 #include "motion/Motion.h"
-#include "render/LocalFileName.h"
-#include "render/TextFields.h"
+#include "qtshared/LocalFileName.h"
+#include "qtshared/TextFields.h"
 
 namespace {
 constexpr qint64 kShowProgressAfterMs = 250;
@@ -399,14 +399,14 @@ void TPlotWindow::watch() {
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     const int edits = Document_.history().stack()->index();
-    if (!Built_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) rebuild();
+    if (!Built_ || !Shape_.Fresh(*linkage) || Mechanics_.Changed(*linkage, edits)) rebuild();
     Follow();
 }
 
 void TPlotWindow::rebuild() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    Shape_ = linkage->ShapeVersion();
+    Shape_.Made(*linkage);
     Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The curves of the old shape go: their points and names no longer fit.
     Curves_.reset();
@@ -464,7 +464,7 @@ void TPlotWindow::recompute() {
     // from the linkage of the model's shape.
     std::shared_ptr<TKinetostatics> forces;
     TLinkage* const linkage = Document_.linkage();
-    if (Forced_ && linkage && linkage->ShapeVersion() == Shape_ &&
+    if (Forced_ && linkage && Shape_.Fresh(*linkage) &&
         std::any_of(picked.begin(), picked.end(), [](const TQuantity& Q) { return IsForce(Q.Kind); }))
         forces = std::make_shared<TKinetostatics>(*linkage, *model);
     Status->setText("Working out the curves...");
@@ -553,8 +553,7 @@ std::optional<double> TPlotWindow::cursorX() const { return CursorX_; }
 void TPlotWindow::Follow() {
     const TLinkage* const linkage = Document_.linkage();
     CursorX_.reset();
-    if (linkage && Curves_ && Kinematics_ && !Kinematics_->Cranks().empty() && Built_ &&
-        linkage->ShapeVersion() == Shape_) {
+    if (linkage && Curves_ && Kinematics_ && !Kinematics_->Cranks().empty() && Built_ && Shape_.Fresh(*linkage)) {
         const uint32_t rod = Kinematics_->Cranks().front().Rod;
         if (rod < linkage->Rods.size())
             if (const std::optional<extended> x = CurveX(*Curves_, linkage->Rods[rod]->Angle))
@@ -627,8 +626,7 @@ std::pair<QString, QString> TPlotWindow::readoutText() {
     const TConnection& joint = *linkage->Connections.Objects(index);
     (out += " \u2014 " + Latin1Text(joint.Name) + ": x ").number(joint.Position.X) += ", y ";
     out.number(joint.Position.Y);
-    if (linkage->ShapeVersion() != Shape_ ||
-        static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
+    if (!Shape_.Fresh(*linkage) || static_cast<size_t>(linkage->Connections.Count()) != Kinematics_->JointCount())
         return done();
     std::vector<TFloatPoint> positions = Kinematics_->Positions();
     for (size_t j = 0; j < Kinematics_->JointCount(); ++j)

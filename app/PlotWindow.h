@@ -23,6 +23,7 @@
 #include "analysis/Sweep.h"
 #include "app/FileDialogs.h"
 #include "app/MechanicsPanel.h"
+#include "linkage/model/Cached.h"
 
 class QChartView;
 class QFileDialog;
@@ -125,7 +126,7 @@ private:
     TMechanicsSeen Mechanics_;
     std::optional<TSweepCurves> Curves_;
     std::vector<size_t> Plotted_;  ///< the quantities the curves are of
-    uint64_t Shape_ = 0;
+    TFreshness Shape_{TDependsOn::Shape};
     bool Built_ = false;
     std::string Selected_;
     std::optional<double> CursorX_;

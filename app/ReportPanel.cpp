@@ -77,15 +77,14 @@ void TReportPanel::watch() {
     const TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
     const int edits = Document_.history().stack()->index();
-    if (!Asked_ || linkage->ShapeVersion() != Shape_ || Mechanics_.Changed(*linkage, edits)) return Refresh();
+    if (!Shape_.Fresh(*linkage) || Mechanics_.Changed(*linkage, edits)) return Refresh();
     updateNow();
 }
 
 void TReportPanel::Refresh() {
     TLinkage* const linkage = Document_.linkage();
     if (!linkage) return;
-    Asked_ = true;
-    Shape_ = linkage->ShapeVersion();
+    Shape_.Made(*linkage);
     Mechanics_.Take(*linkage, Document_.history().stack()->index());
     // The report's input is copied here, on the UI thread; the sweep runs on it alone.
     auto input = std::make_shared<const TReportInput>(*linkage);

@@ -54,7 +54,7 @@ private:
     QTimer* Watch_;
     std::optional<TLinkageReport> Report_;
     std::shared_ptr<const TReportInput> Input_;
-    uint64_t Shape_ = 0;        ///< the shape version the report (or the one being worked out) is of
+    /// The shape the report (or the one being worked out) is of; none before a report was asked for.
+    TFreshness Shape_{TDependsOn::Shape};
     TMechanicsSeen Mechanics_;  ///< and the mechanics, which an edit changes without changing the shape
-    bool Asked_ = false;        ///< a report was asked for since the panel was made
 };

@@ -6,7 +6,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "linkage/LinkageEditor.h"
+#include "app/LinkageCells.h"
+#include "linkage/editing/LinkageEditor.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/LinkageView.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 // Crosses: arms this many screen pixels long each way, the number beside them.

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/ViewOverlay.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// A candidate as the overlay draws it.
 struct TOverlayCandidate {

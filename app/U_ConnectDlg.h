@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <functional>
 
-#include "linkage/ConnectionDialog.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ConnectionDialog.h"
 
 class QCheckBox;
 class QColorDialog;

@@ -44,7 +44,7 @@
 #include "app/SynthesisDialog.h"
 #include "app/U_ConnectDlg.h"
 #include "app/ViewDrawings.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/Motion.h"
 
 #ifndef MORVANE_HOMEPAGE
@@ -356,11 +356,6 @@ void TForm1::SetConnectDlg(TConnectDlg* Dialog) {
 
 void TForm1::makeLinkage() {
     Document_->MakeLinkage();
-    Linkage->Left = PaintBox1->x();
-    Linkage->Top = PaintBox1->y();
-    // The client area is the view's, which is the template's unless the view fills the window.
-    Linkage->Width = LinkageView->width();
-    Linkage->Height = LinkageView->height();
     Linkage->ConnectDlg = ConnectDlgAdapter_.get();
     LinkageView->SetLinkage(Linkage.get());
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/Document.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/AssemblyCheck.h"
 
 class QAction;

@@ -158,10 +158,6 @@ void TForm1::layoutView() {
     const QRect Designed = PaintBox1->geometry();
     LinkageView->setGeometry(Designed.adjusted(0, 0, ExtraWidth, ExtraHeight));
     for (const auto& [Widget, Place] : BelowView_) Widget->setGeometry(Place.translated(0, ExtraHeight));
-    if (Linkage) {
-        Linkage->Width = LinkageView->width();
-        Linkage->Height = LinkageView->height();
-    }
     if (Panel_) Panel_->Place();
 }
 

@@ -8,8 +8,8 @@
 
 #include "app/Document.h"
 #include "app/LinkageView.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 const QColor kFirstColor(255, 140, 0);

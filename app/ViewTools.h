@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/ViewOverlay.h"
-#include "linkage/LinkagePick.h"
+#include "linkage/view/LinkagePick.h"
 
 class TDocument;
 class TLinkageView;

@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "linkage/ExtendedCodec.h"
+#include "linkage/files/ExtendedCodec.h"
 
 namespace {
 std::vector<extended> values() {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 // Three-byte joint names from 106 symbols that no letter case folding touches, in ascending order:
 // the joint list stays sorted as they are added, so building a large ladder costs no reshuffling.
@@ -48,9 +48,7 @@ inline std::unique_ptr<TLinkage> Ladder(int Cells) {
     const std::string en = LadderName(2 * Cells + 2), fn = LadderName(2 * Cells + 3);
     L->AddConnection(en, e, JointKind::Fixed, clRed);
     L->AddConnection(fn, f, JointKind::Moving, clRed);
-    TRod& crank = L->AddRod("Crk", e, f, {en, fn}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", e, f, {en, fn}, clRed, 8, TForce{DriveKind::Crank, 1, 0});
     L->AddRod("Dcp", f, a, {fn, LadderName(1)}, clRed);
     for (int i = 0; i <= Cells; ++i) {
         L->AddRod("Rng", {s * i, 0}, m(i), {LadderName(2 * i), LadderName(2 * i + 1)}, clGreen);

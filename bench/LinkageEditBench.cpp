@@ -14,8 +14,9 @@
 #include <tuple>
 #include <utility>
 
+#include "app/LinkageCells.h"
 #include "bench/Ladder.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/AssemblyCheck.h"
 #include "motion/GeneralMotion.h"
 
@@ -55,10 +56,10 @@ const TEdit kEdits[] = {
     {"MoveJoint",
      [](TLinkageEditor& E, TLinkage& L) {
          const int cells = (L.Connections.Count() - 4) / 2;
-         return E.SetJointCell(LadderName(2 * (cells / 2)), TJointColumn::X, "1e3");
+         return SetJointCell(E, LadderName(2 * (cells / 2)), TJointColumn::X, "1e3");
      }},
     {"SetRodLength",
-     [](TLinkageEditor& E, TLinkage& L) { return E.SetRodCell(L.Rods.size() / 2, TRodColumn::Length, "10.5"); }},
+     [](TLinkageEditor& E, TLinkage& L) { return SetRodCell(E, L.Rods.size() / 2, TRodColumn::Length, "10.5"); }},
     {"SetRodKind", [](TLinkageEditor& E, TLinkage& L) { return E.SetRodKind(L.Rods.size() / 2, TRodKind::Guide); }},
     {"SetRodColor", [](TLinkageEditor& E, TLinkage& L) { return E.SetRodColor(L.Rods.size() / 2, clBlack); }},
 };

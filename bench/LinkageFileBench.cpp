@@ -15,8 +15,8 @@
 #include <string>
 
 #include "bench/HeapCount.h"
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 
 namespace {
 // A scratch folder for the files, removed at exit.

@@ -7,8 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/Ladder.h"
-#include "linkage/LinkagePick.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/LinkagePick.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 struct TPickScene {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/Linkage.h"
 
 namespace {
 constexpr int kJoints = 100000;

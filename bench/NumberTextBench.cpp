@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 std::vector<extended> values() {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <type_traits>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/AssemblyCheck.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/Mechanics.h"
+#include "linkage/model/Mechanics.h"
 #include "motion/Kinematics.h"
 
 class TLinkage;

@@ -16,9 +16,9 @@
 #include <iterator>
 #include <string>
 
-#include "linkage/ExtendedCodec.h"
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/ExtendedCodec.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 namespace {

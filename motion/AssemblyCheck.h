@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/MotionPlan.h"
 
 /// Gruebler's count of a planar linkage: F = 3 (n - 1) - 2 j for n links, the ground counted, and j pin

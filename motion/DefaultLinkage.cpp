@@ -7,12 +7,9 @@ void addMissing(TLinkage& Linkage, const std::string& Name, TFloatPoint P, uint8
 }  // namespace
 
 void BuildDefaultLinkage(TLinkage& Linkage) {
-    TRod& crank = Linkage.AddRod("R0", {100, 350}, {100, 315}, {"Sw1", "Sw2"}, clRed);
+    const TRod& crank = Linkage.AddRod("R0", {100, 350}, {100, 315}, {"Sw1", "Sw2"}, clRed, 8, CrankDrive(1, 1.0L));
     addMissing(Linkage, "Sw1", crank.P1, JointKind::Fixed, clMaroon);
     addMissing(Linkage, "Sw2", crank.P2, JointKind::Traced, clLime);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->Magnitude = 1.0L;
-    crank.Force->StepDegrees = 1;
 
     const TRod& coupler =
         Linkage.AddRod("R1", Linkage.FindConnection("Sw2")->Position, {250, 300}, {"Sw2", "Sw3"}, clBlue);

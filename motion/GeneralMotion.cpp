@@ -4,19 +4,14 @@
 
 namespace {
 TGeneralMotion& motionOf(TLinkage& Linkage) {
-    std::shared_ptr<TGeneralMotion>& motion = Linkage.GeneralMotion;
-    // The counts and the joint list's generation are checked as well: whatever changed the linkage, the
-    // plan's indices stay within it and the joints the motion points at are the list's.
-    if (!motion || motion->Plan.ShapeVersion != Linkage.ShapeVersion() ||
-        motion->JointsGeneration != Linkage.Connections.Generation() ||
-        motion->Plan.JointCount != static_cast<size_t>(Linkage.Connections.Count()) ||
-        motion->Plan.RodCount != Linkage.Rods.size()) {
-        motion = std::make_shared<TGeneralMotion>();
+    TGeneralMotion* motion = Linkage.Kept.Find<TGeneralMotion>();
+    if (!motion || !motion->Made.Fresh(Linkage)) {
+        motion = &Linkage.Kept.Keep(std::make_shared<TGeneralMotion>());
+        motion->Made.Made(Linkage);
         motion->Plan = MakeMotionPlan(Linkage);
         motion->Joints.resize(motion->Plan.JointCount);
         for (size_t j = 0; j < motion->Joints.size(); ++j)
             motion->Joints[j] = Linkage.Connections.Objects(static_cast<int>(j));
-        motion->JointsGeneration = Linkage.Connections.Generation();
         for (const TPlacement& p : motion->Plan.Placements)
             motion->Moves.push_back({motion->Joints[PlacedJoint(p)], PlacedJoint(p)});
         motion->Angles.resize(motion->Plan.Cranks.size());
@@ -142,6 +137,8 @@ bool HasCrank(const TLinkage& Linkage) {
 }
 
 const TMotionPlan& GeneralPlan(TLinkage& Linkage) { return motionOf(Linkage).Plan; }
+
+const TGeneralMotion* KeptGeneralMotion(const TLinkage& Linkage) { return Linkage.Kept.Find<TGeneralMotion>(); }
 
 TStepResult StepGeneral(TLinkage& Linkage, const TStepOptions& Options) {
     TStepResult result;

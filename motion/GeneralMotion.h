@@ -7,17 +7,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 #include "motion/MotionPlan.h"
 
-/// The general motion's plan for one shape of a linkage and the working space of its steps, kept in
-/// TLinkage::GeneralMotion.
+/// The general motion's plan for one shape of a linkage and the working space of its steps, kept with the
+/// linkage (TLinkage::Kept) while its shape holds.
 struct TGeneralMotion {
     TMotionPlan Plan;
-    /// The joints by index, while the joint list's Generation() is JointsGeneration.
+    /// The linkage's shape the plan and the joints below were taken from: while it holds, the plan's
+    /// indices stay within the linkage and the joints pointed at are its list's.
+    TFreshness Made{TDependsOn::Shape};
+    /// The joints by index.
     std::vector<TConnection*> Joints;
-    uint64_t JointsGeneration = 0;
     /// Per placement: the joint it places, and its index.
     struct TMove {
         TConnection* Joint = nullptr;
@@ -49,9 +51,11 @@ struct TGeneralMotion {
 /// True when the general motion has something to drive: a rod whose drive is a crank.
 bool HasCrank(const TLinkage& Linkage);
 
-/// The plan for the linkage's present shape: the one kept in Linkage.GeneralMotion when it was made for
-/// this shape version, else a new one worked out from the joints' present positions and kept there.
+/// The plan for the linkage's present shape: the one kept with the linkage when it was made for this
+/// shape, else a new one worked out from the joints' present positions and kept there.
 const TMotionPlan& GeneralPlan(TLinkage& Linkage);
+/// The general motion kept with the linkage, or null: none was made since its last change of shape.
+const TGeneralMotion* KeptGeneralMotion(const TLinkage& Linkage);
 
 /// One step of the general motion in Options.Direction; still without a crank. Each crank turns by its
 /// step about its pivot, its angle reduced into [0, 2 pi), and the plan places the other joints. A

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 

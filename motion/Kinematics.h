@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/MotionSetting.h"
+#include "linkage/model/MotionSetting.h"
 #include "motion/MotionPlan.h"
 
 class TLinkage;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// -1 for a negative I, +1 otherwise (0 gives +1).
 int SignOf(int I);

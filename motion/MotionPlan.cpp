@@ -5,7 +5,7 @@
 #include <set>
 #include <string_view>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 namespace {
 /// A name of at most three bytes as 32 bits that order as the joint list orders names: the case-folded

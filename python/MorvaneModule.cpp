@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/Motion.h"
 #include "python/PyLinkage.h"
 #include "python/PyNumbers.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "analysis/LinkageReport.h"
-#include "linkage/LinkageUndo.h"
-#include "linkage/Stream.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/files/Stream.h"
 #include "motion/Motion.h"
 #include "python/PyNumbers.h"
 #include "tools/ForcesTable.h"
@@ -45,13 +45,9 @@ std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage) {
         const TConnection& c = *Linkage.Connections.Objects(i);
         copy->AddConnection(c.Name, c.Position, c.Kind, c.Color);
     }
-    for (const auto& r : Linkage.Rods) {
-        TRod& rod = copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color, r->Width);
-        rod.Angle = r->Angle;
-        rod.Length = r->Length;
-        *rod.Force = *r->Force;
-        rod.Mechanics = r->Mechanics;
-    }
+    // Each rod's whole value, its drive's and its mass's too: a field added to a rod is copied with it.
+    for (const auto& r : Linkage.Rods)
+        copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color).SetValue(r->Value());
     copy->MotionType = Linkage.MotionType;
     copy->BindPolicy = Linkage.BindPolicy;
     copy->Mechanics = Linkage.Mechanics;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "linkage/Linkage.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/Linkage.h"
 
 namespace morvane_py {
 

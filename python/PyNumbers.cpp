@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace morvane_py {
 

@@ -11,7 +11,7 @@
 #include "render/VectorPicture.h"
 
 namespace {
-QSize viewOf(const TLinkage& Linkage) { return {Linkage.Width, Linkage.Height}; }
+QSize viewOf(const TPictureOptions& Options) { return {Options.View.Width, Options.View.Height}; }
 
 // Every form is drawn here, whatever its canvas.
 void paint(const TLinkage& Linkage, const TPictureOptions& Options, TCanvas& Canvas) {
@@ -37,7 +37,7 @@ QByteArray pngOf(const QImage& Image) {
 // The pixels as whole-pixel rectangles, the same pixels the PNG shows; the viewBox is the view and the
 // document's size the view enlarged Scale times.
 QByteArray pixelSvg(const TLinkage& Linkage, const TPictureOptions& Options) {
-    const QSize view = viewOf(Linkage);
+    const QSize view = viewOf(Options);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -61,7 +61,7 @@ QByteArray pixelSvg(const TLinkage& Linkage, const TPictureOptions& Options) {
 }  // namespace
 
 QImage LinkagePictureImage(const TLinkage& Linkage, const TPictureOptions& Options) {
-    const QSize view = viewOf(Linkage);
+    const QSize view = viewOf(Options);
     QImage image(view, QImage::Format_RGB32);
     if (!image.isNull()) {
         image.fill(Qt::white);
@@ -96,9 +96,9 @@ QByteArray LinkagePicture(const TLinkage& Linkage, TPictureFormat Format, const 
         case TPictureFormat::PixelSvg:
             return pixelSvg(Linkage, Options);
         case TPictureFormat::VectorSvg:
-            return VectorSvg(LinkagePictureShapes(Linkage, Options), viewOf(Linkage), Options.Scale);
+            return VectorSvg(LinkagePictureShapes(Linkage, Options), viewOf(Options), Options.Scale);
         case TPictureFormat::Dxf:
-            return LinkageDxf(Linkage, LinkagePictureShapes(Linkage, Options), viewOf(Linkage));
+            return LinkageDxf(Linkage, LinkagePictureShapes(Linkage, Options), viewOf(Options));
     }
     throw std::logic_error("unknown picture format");
 }

@@ -7,13 +7,13 @@
 #include <QImage>
 #include <vector>
 
-#include "linkage/ShapeCanvas.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ShapeCanvas.h"
+#include "linkage/view/ViewTransform.h"
 
 /// The forms of a picture, in the order the window's export dialog offers them.
 enum class TPictureFormat { Png, PixelSvg, VectorSvg, Dxf };
 
-/// How a picture is drawn. Every form shows the view: Linkage.Width x Linkage.Height pixels.
+/// How a picture is drawn. Every form shows the view: View.Width x View.Height pixels.
 struct TPictureOptions {
     /// The pixel forms (PNG, pixel SVG) enlarged Scale times by nearest neighbour, as a screen of that
     /// pixel ratio shows the view; the vector SVG shown Scale times larger. A DXF keeps 1 pixel = 1 mm.
@@ -22,8 +22,8 @@ struct TPictureOptions {
     /// the pen the last paint left, as on the screen. Otherwise the pen of a new canvas (black, width 1),
     /// as on the view's first paint.
     bool Repainted = false;
-    /// The view's transform, and whether the grid is drawn under the linkage: by default actual size,
-    /// no grid. A vector form's coordinates are the view's pixels through the transform.
+    /// The view's transform, whether the grid is drawn under the linkage, and its size: by default actual
+    /// size, no grid. A vector form's coordinates are the view's pixels through the transform.
     TViewState View = {};
 };
 

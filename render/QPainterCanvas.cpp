@@ -34,7 +34,7 @@ QImage PaintedImage(const TLinkage& Linkage, QSize Size) {
     TQPainterCanvas canvas;
     QPainter painter(&image);
     canvas.Begin(painter);
-    Linkage.PaintLinkage(canvas);
+    Linkage.PaintLinkage(canvas, Size.width(), Size.height());
     canvas.End();
     return image;
 }

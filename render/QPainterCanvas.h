@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "linkage/Canvas.h"
+#include "linkage/view/Canvas.h"
 
 /// A TColor (0x00BBGGRR) as Qt's colour, opaque.
 QColor ToQColor(TColor Color);

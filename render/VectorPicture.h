@@ -8,7 +8,7 @@
 #include <QSize>
 #include <vector>
 
-#include "linkage/ShapeCanvas.h"
+#include "linkage/view/ShapeCanvas.h"
 
 /// An SVG document of Size with the view's size as its viewBox: each closed polyline as a polygon, open
 /// ones as polylines, rectangles as rects, square ellipses as circles (others as ellipses), in order, in

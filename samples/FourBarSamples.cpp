@@ -10,13 +10,6 @@ void joint(TLinkage& L, const char* Name, TFloatPoint P, uint8_t Kind, TColor Co
     L.AddConnection(Name, P, Kind, Color);
 }
 
-/// Turns the rod into the crank: its drive on, one degree a step.
-void drive(TRod& Crank) {
-    Crank.Force->Kind = DriveKind::Crank;
-    Crank.Force->StepDegrees = 1;
-    Crank.Force->Magnitude = 1.0L;
-}
-
 /// The crossing of the circles about A (radius Ra) and B (radius Rb) that the motion step picks:
 /// seen from A, towards B turned anticlockwise on the screen.
 TFloatPoint crossing(TFloatPoint A, extended Ra, TFloatPoint B, extended Rb) {
@@ -45,7 +38,7 @@ std::unique_ptr<TLinkage> crankRocker(TFloatPoint A, TFloatPoint B, TFloatPoint 
     joint(*L, "D", D, 0, clMaroon);
     const TFloatPoint E = beyond(D, C, Total);
     joint(*L, "E", E, TipKind, clFuchsia);
-    drive(L->AddRod("Crk", A, B, {"A", "B"}, clRed));
+    L->AddRod("Crk", A, B, {"A", "B"}, clRed, 8, CrankDrive(1, 1.0L));
     L->AddRod("Cpl", B, C, {"B", "C"}, clBlue);
     L->AddRod("Rck", D, E, {"D", "C", "E"}, clGreen);
     return L;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// Crank-rocker: the crank turns all the way round while the rocker swings; the coupler joint,
 /// where coupler and rocker meet, draws its arc.

@@ -79,12 +79,8 @@ private:
             std::vector<TShortName> names(r.Names.begin(), r.Names.end());
             const TFloatPoint p1 = L->FindConnection(r.Names.front())->Position;
             const TFloatPoint p2 = L->FindConnection(r.Drive == 3 ? r.Names[1] : r.Names.back())->Position;
-            TRod& rod = L->AddRod(r.Name, p1, p2, std::move(names), r.Color, r.Width);
-            rod.Force->Kind = r.Drive;
-            if (r.Drive == 1) {
-                rod.Force->StepDegrees = 1;
-                rod.Force->Magnitude = 1.0L;
-            }
+            const TForce drive = r.Drive == DriveKind::Crank ? CrankDrive(1, 1.0L) : TForce{r.Drive, 0, 0};
+            L->AddRod(r.Name, p1, p2, std::move(names), r.Color, r.Width, drive);
         }
         return L;
     }

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// Theo Jansen's leg with his eleven lengths and the crank m = 15; the foot is traced.
 std::unique_ptr<TLinkage> MakeJansenLeg();

@@ -46,10 +46,8 @@ std::unique_ptr<TLinkage> BuildFourBarLinkage(const TFourBarDesign& D) {
         L->AddConnection(kRockerPinName, pose->RockerPin, JointKind::Traced, clPurple);
     }
 
-    TRod& crank = L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kCrankPivotName, kCrankPinName}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = D.Direction < 0 ? -1 : 1;
-    crank.Force->Magnitude = 1;
+    L->AddRod("Crank", D.CrankPivot, pose->CrankPin, {kCrankPivotName, kCrankPinName}, clRed, 8,
+              CrankDrive(D.Direction < 0 ? -1 : 1));
     const bool triangle = D.HasCouplerPoint && D.Across != 0;
     if (D.HasCouplerPoint && D.Across == 0) {
         // The point on the coupler's line: one rod through the three joints, in their order along it,

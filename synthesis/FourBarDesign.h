@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/FourBarAnalysis.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// The four-bar A0 A B B0: crank A0 -> A, coupler A -> B, rocker B0 -> B, and the coupler point P rigid
 /// with the coupler.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/FourBarAnalysis.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "synthesis/FourBarDesign.h"
 #include "synthesis/SynthesisError.h"
 

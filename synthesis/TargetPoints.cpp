@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "synthesis/SynthesisError.h"
 
 namespace {

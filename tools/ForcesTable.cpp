@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 TForcesTable::TForcesTable(TLinkage& Linkage, const TForceSettings& Settings)
     : Linkage_(Linkage), Model_(Linkage), Solver_(Linkage, Model_, Settings) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dynamics/Kinetostatics.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Kinematics.h"
 
 /// One row of forces at a time, read from the linkage as it stands. The linkage's shape must stay as it was

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 std::string_view TJsonTextSource::Next() {
     const std::string_view part = Text_.substr(0, Chunk_);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 constexpr size_t kBufferSize = 1 << 16;

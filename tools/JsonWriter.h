@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 class TJsonWriter {
 public:

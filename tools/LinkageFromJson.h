@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 #include "tools/JsonReader.h"
 
 /// A file's text, piece by piece: a regular file up to the size it has when opened, a pipe to its end.

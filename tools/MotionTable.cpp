@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 TMotionTable::TMotionTable(TLinkage& Linkage, std::vector<TJointIndex> Joints, TTableColumns Columns)
     : Linkage_(Linkage), Joints_(std::move(Joints)), Columns_(Columns) {

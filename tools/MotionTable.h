@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Kinematics.h"
 
 /// What a table lists for each joint.

@@ -73,12 +73,11 @@ int runAnimate(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const long long frames = (steps + every - 1) / every;
 
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
-    linkage->Width = size.width();
-    linkage->Height = size.height();
     const QSize frameSize = ScaledSize(size, scale);
     // Each frame is the picture render makes; fitted, every frame shows all that any frame draws.
     const TModelBox box = view.Fit ? framesBox(Parser, Arguments[0], speed, steps, every, frames) : TModelBox{};
-    const TPictureOptions picture{.Scale = scale, .View = {PictureTransform(view, box, size), false, view.Drawings}};
+    const TPictureOptions picture{
+        .Scale = scale, .View = {PictureTransform(view, box, size), false, size.width(), size.height(), view.Drawings}};
     const std::vector<QRgb> colors = colorsOf(*linkage, picture);
     if (colors.size() > static_cast<size_t>(TGifAnimation::kMaxColors))
         throw std::runtime_error(QStringLiteral("%1 draws in %2 colours; a GIF holds at most %3")

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "linkage/Stream.h"
-#include "render/LocalFileName.h"
-#include "render/TextFields.h"
+#include "linkage/files/Stream.h"
+#include "qtshared/LocalFileName.h"
+#include "qtshared/TextFields.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "tools/MotionTable.h"
 
 class TReplacingFile;

@@ -1,7 +1,7 @@
 #include "tools/StmtoolFiles.h"
 
-#include "linkage/Stream.h"
-#include "render/LocalFileName.h"
+#include "linkage/files/Stream.h"
+#include "qtshared/LocalFileName.h"
 
 StmtoolFileError::StmtoolFileError(const QString& Path, const std::string& Message)
     : std::runtime_error(Path.toStdString() + ": " + Message) {}

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// A failure to read or write a file: its message starts with the file's name as the command line gave it,
 /// "d.stm: Stream read error".

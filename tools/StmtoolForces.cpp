@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
-#include "render/TextFields.h"
+#include "linkage/model/ExactNumber.h"
+#include "qtshared/TextFields.h"
 #include "tools/ForcesTable.h"
 #include "tools/MotionRun.h"
 #include "tools/StmtoolCommand.h"

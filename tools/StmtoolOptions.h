@@ -10,8 +10,8 @@
 #include <memory>
 #include <optional>
 
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 
 /// Adds --compact, for the commands that print a linkage as JSON.
 void AddCompactOption(QCommandLineParser& Parser);

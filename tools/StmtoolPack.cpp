@@ -1,8 +1,8 @@
 // stmtool pack FILE.json -o OUT.stm: writes the linkage that a JSON text in the form "show" prints
 // describes. Every real is read from its decimal text straight into an extended, so that the JSON of
 // "show" packs into the same file again; the linkage is built while the text is read.
-#include "linkage/Stream.h"
-#include "render/LocalFileName.h"
+#include "linkage/files/Stream.h"
+#include "qtshared/LocalFileName.h"
 #include "tools/LinkageFromJson.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"

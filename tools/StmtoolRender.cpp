@@ -45,16 +45,14 @@ int runRender(const QCommandLineParser& Parser, const QStringList& Arguments) {
     const std::unique_ptr<TLinkage> linkage = LoadLinkageToRun(Parser, Arguments[0]);
     std::vector<std::string> messages;
     const TRunReport report = RunTurns(*linkage, steps, speed, messages);
-    linkage->Width = size.width();
-    linkage->Height = size.height();
     const TPictureFormat format = suffix == "png"          ? TPictureFormat::Png
                                   : suffix == "dxf"        ? TPictureFormat::Dxf
                                   : Parser.isSet("vector") ? TPictureFormat::VectorSvg
                                                            : TPictureFormat::PixelSvg;
     // The whole file in memory first, so that a failure leaves nothing half written.
     const TViewTransform transform = PictureTransform(view, view.Fit ? DrawnBox(*linkage) : TModelBox{}, size);
-    const QByteArray bytes =
-        LinkagePicture(*linkage, format, {.Scale = scale, .View = {transform, false, view.Drawings}});
+    const QByteArray bytes = LinkagePicture(
+        *linkage, format, {.Scale = scale, .View = {transform, false, size.width(), size.height(), view.Drawings}});
     WriteFileReplacing(output, bytes.constData(), static_cast<size_t>(bytes.size()));
     // The picture shows the linkage where a halt or a lock ended the turns; say where that was.
     PrintRunEnd(report);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "tools/MotionRun.h"
 
 /// The run loop without its pauses (TMotionRun), starting in direction SignOf(Speed). While the loop

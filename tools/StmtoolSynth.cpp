@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/MotionSynthesis.h"
 #include "synthesis/PathSynthesis.h"

@@ -1,6 +1,6 @@
 #include "tools/SynthesisJson.h"
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 

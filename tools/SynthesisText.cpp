@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 std::string NoCandidateMessage(const TPathSynthesisResult& Result, const TPathSynthesisOptions& Options) {
     if (!std::isfinite(Result.BestError))

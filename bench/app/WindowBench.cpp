@@ -36,7 +36,7 @@
 #include "app/U_ConnectDlg.h"
 #include "app/U_Morvane3.h"
 #include "bench/Ladder.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 
@@ -93,12 +93,8 @@ std::string name3(long long I) {
 // A linkage of N joints and N rods in a chain spread over the view (N = 0: the default linkage).
 std::unique_ptr<TLinkage> frameLinkage(long long N) {
     auto Lk = MakeDefaultLinkage();
-    Lk->Width = 457;
-    Lk->Height = 457;
     if (N == 0) return Lk;
     Lk = std::make_unique<TLinkage>();
-    Lk->Width = 457;
-    Lk->Height = 457;
     for (long long i = 0; i < N; ++i) {
         Lk->AddConnection(name3(i), MakeFloatPoint((i * 37) % 457, (i * 91) % 457), i % 2 ? 1 : 0,
                           static_cast<TColor>(i * 2654435761u) & 0xFFFFFF);

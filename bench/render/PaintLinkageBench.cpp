@@ -8,7 +8,7 @@
 #include <QPainter>
 
 #include "bench/Ladder.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 
@@ -16,8 +16,6 @@ namespace {
 // The default linkage after one turn of the crank, with the path of every moving joint: 361 samples each.
 std::unique_ptr<TLinkage> tracedLinkage() {
     auto lk = MakeDefaultLinkage();
-    lk->Width = 457;
-    lk->Height = 457;
     const char* moving[] = {"Sw2", "Sw3", "Sw5"};
     std::vector<TPoint> paths[3];
     for (int step = 0; step < 361; ++step) {
@@ -33,14 +31,17 @@ std::unique_ptr<TLinkage> tracedLinkage() {
 }
 
 // Repaints Linkage into a 457 x 457 image once per iteration, through a clipped painter when Clip is set.
-void paintFrames(benchmark::State& state, const TLinkage& Linkage, bool Clip, const TViewState& View = {}) {
+// The view keeps what each frame found of the names for the next, as the window's does.
+void paintFrames(benchmark::State& state, const TLinkage& Linkage, bool Clip, TViewState View = {}) {
+    View.Width = View.Height = 457;
     QImage image(457, 457, QImage::Format_RGB32);
     TQPainterCanvas canvas;
+    TDrawCache cache;
     for (auto _ : state) {
         QPainter painter(&image);
         if (Clip) painter.setClipRect(0, 0, 457, 457);
         canvas.Begin(painter);
-        Linkage.PaintLinkage(canvas, View);
+        Linkage.PaintLinkage(canvas, View, &cache);
         canvas.End();
         painter.end();
         benchmark::DoNotOptimize(image.constBits());
@@ -57,8 +58,6 @@ BENCHMARK(BM_PaintLinkageThroughPainter)->Unit(benchmark::kMicrosecond);
 // The same linkage without traces: what the rods and markers alone cost.
 void BM_PaintLinkageUntraced(benchmark::State& state) {
     auto lk = MakeDefaultLinkage();
-    lk->Width = 457;
-    lk->Height = 457;
     paintFrames(state, *lk, false);
 }
 BENCHMARK(BM_PaintLinkageUntraced)->Unit(benchmark::kMicrosecond);
@@ -79,12 +78,7 @@ void BM_PaintLinkageWithNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintLinkageWithNotes)->Unit(benchmark::kMicrosecond);
 
-std::unique_ptr<TLinkage> ladderInView(long long Joints) {
-    auto lk = LadderOfJoints(static_cast<int>(Joints));
-    lk->Width = 457;
-    lk->Height = 457;
-    return lk;
-}
+std::unique_ptr<TLinkage> ladderInView(long long Joints) { return LadderOfJoints(static_cast<int>(Joints)); }
 
 void paintLadder(benchmark::State& state, const TLinkage& Ladder, const TViewTransform& View) {
     paintFrames(state, Ladder, false, {View, false});
@@ -122,8 +116,6 @@ namespace {
 // the model recorded (bounded) or every sample of the run (what an unbounded trace would hold).
 std::unique_ptr<TLinkage> longReversedRun(bool Bounded) {
     auto lk = MakeDefaultLinkage();
-    lk->Width = 457;
-    lk->Height = 457;
     const char* moving[] = {"Sw2", "Sw3", "Sw5"};
     TConnection* joints[3];
     for (int i = 0; i < 3; ++i) {

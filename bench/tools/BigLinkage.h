@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bench/HeapCount.h"
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 
 /// The linkage of N joints and N rods; ModelBytes is the heap it holds.
 inline std::unique_ptr<TLinkage> BigLinkage(int N, long long& ModelBytes) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/CrankAngle.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"

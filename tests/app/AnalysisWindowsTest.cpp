@@ -20,7 +20,7 @@
 #include "app/PlotWindow.h"
 #include "app/ReportPanel.h"
 #include "bench/Ladder.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/Motion.h"
 
 class AnalysisWindowsTest : public TWindowTest {

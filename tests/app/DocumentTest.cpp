@@ -15,7 +15,7 @@
 #include "app/EditGestures.h"
 #include "app/EditHistory.h"
 #include "app/MotionMenu.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -103,7 +103,7 @@ void ExportsTest::pictureIsWhatTheViewShows() {
             return std::optional<QString>(Dir.filePath(C.Name));
         };
         item(W, "Export picture...")->trigger();
-        QCOMPARE(fileBytes(Dir.filePath(C.Name)), ViewPicture(*W.Linkage, C.Format));
+        QCOMPARE(fileBytes(Dir.filePath(C.Name)), ViewPicture(*W.Linkage, C.Format, W.LinkageView->viewState()));
     }
     // The PNG is the view's own pixels, traces and the frame in the pen the last repaint left included.
     QImage Shown = W.LinkageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -191,7 +191,7 @@ void ExportsTest::aPipeIsFedNotReplaced() {
     const Case Cases[] = {
         {"Save as...", [&] { W.SavebtnClick(); }, fileBytes(Dir.filePath("saved.stm"))},
         {"Export picture...", [&] { item(W, "Export picture...")->trigger(); },
-         ViewPicture(*W.Linkage, TPictureFormat::Png)},
+         ViewPicture(*W.Linkage, TPictureFormat::Png, W.LinkageView->viewState())},
         {"Export traced paths...", [&] { item(W, "Export traced paths...")->trigger(); }, TracedPathsCsv(*W.Linkage)},
     };
     for (const Case& C : Cases) {
@@ -233,7 +233,8 @@ void ExportsTest::throughTheRealDialog() {
         QTest::keyClick(Edit, Qt::Key_Return);
     });
     item(W, "Export picture...")->trigger();
-    QCOMPARE(fileBytes(Dir.filePath("shot.png")), ViewPicture(*W.Linkage, TPictureFormat::Png));
+    QCOMPARE(fileBytes(Dir.filePath("shot.png")),
+             ViewPicture(*W.Linkage, TPictureFormat::Png, W.LinkageView->viewState()));
 }
 
 QTEST_MAIN(ExportsTest)

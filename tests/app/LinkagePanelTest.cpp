@@ -20,11 +20,12 @@
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
 #include "app/DisplayPrecision.h"
+#include "app/LinkageCells.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageTables.h"
 #include "bench/Ladder.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
 #include "motion/Motion.h"
 #include "tests/linkage/LinkageSnapshot.h"
@@ -514,7 +515,7 @@ void LinkagePanelTest::windowGrowsByThePanel() {
     };
     const QList<QRect> before = places();
     const QRect credit = W.StaticText1->geometry();
-    const int viewWidth = W.Linkage->Width;
+    const int viewWidth = W.LinkageView->viewState().Width;
     TLinkagePanel& P = openPanel(W);
     QCoreApplication::processEvents();
     QVERIFY(P.isVisible());
@@ -522,7 +523,7 @@ void LinkagePanelTest::windowGrowsByThePanel() {
     const QList<QRect> open = places();
     QCOMPARE(open[0].size(), before[0].size() + QSize(P.room(), 0));
     QCOMPARE(open.mid(1), before.mid(1));
-    QCOMPARE(W.Linkage->Width, viewWidth);
+    QCOMPARE(W.LinkageView->viewState().Width, viewWidth);
     QCOMPARE(P.geometry(), QRect(before[0].width(), 0, P.room(), credit.y()));
     QVERIFY(P.room() >= TLinkagePanel::kMinWidth);
     QCOMPARE(W.StaticText1->geometry(), QRect(0, credit.y(), W.width(), credit.height()));

@@ -235,10 +235,10 @@ void MainWindowTest::startupBuildsOnceOnFirstActivation() {
     QCOMPARE(F.Form1.LinkageView->linkage(), F.Form1.Linkage.get());
     const TLinkage* First = F.Form1.Linkage.get();
     QCOMPARE(First->Rods.size(), size_t(3));
-    QCOMPARE(First->Left, 384);
-    QCOMPARE(First->Top, 16);
-    QCOMPARE(First->Width, 457);
-    QCOMPARE(First->Height, 457);
+    // The view that shows it lies over the template, and its drawing fills the template's area.
+    QCOMPARE(F.Form1.LinkageView->geometry(), QRect(384, 16, 457, 457));
+    QCOMPARE(F.Form1.LinkageView->viewState().Width, 457);
+    QCOMPARE(F.Form1.LinkageView->viewState().Height, 457);
     QVERIFY(First->ConnectDlg != nullptr);
 
     // An edit, then the window loses and regains activation (another window, a dialog closing).

@@ -54,7 +54,7 @@ void MotionMenuTest::itemsFollowTheShownLinkage() {
     QVERIFY(GeneralPlan(*W.Linkage).ShapeVersion == W.Linkage->ShapeVersion());
     Stages->trigger();
     QCOMPARE(W.Linkage->MotionType, TMotionType::FourBarStages);
-    QVERIFY(!W.Linkage->GeneralMotion);
+    QVERIFY(!KeptGeneralMotion(*W.Linkage));
 }
 
 void MotionMenuTest::generalLinkageRunsInTheLoop() {

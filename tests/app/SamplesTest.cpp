@@ -3,7 +3,7 @@
 #include <QTest>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "AppFixture.h"
 #include "app/SynthesisDialog.h"
 #include "app/SynthesisOverlay.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/MotionSynthesis.h"

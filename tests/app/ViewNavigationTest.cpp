@@ -14,7 +14,7 @@
 #include "AppFixture.h"
 #include "app/ClickLabel.h"
 #include "app/Exports.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 
 class ViewNavigationTest : public TWindowTest {
@@ -302,7 +302,7 @@ void ViewNavigationTest::fillTheWindow() {
     for (int i = 0; i < Designed.size(); ++i) QCOMPARE(Row[i]->geometry(), Designed[i].translated(0, Down));
     QCOMPARE(W.Memo1->geometry(), Memo);
     QCOMPARE(W.StaticText1->geometry(), QRect(0, 980, 1600, 20));
-    QCOMPARE(QSize(W.Linkage->Width, W.Linkage->Height), W.LinkageView->size());
+    QCOMPARE(QSize(W.LinkageView->viewState().Width, W.LinkageView->viewState().Height), W.LinkageView->size());
     QCOMPARE(W.LinkageView->transform().ToModel({0, 0}), TopLeft);
     // The larger view draws all of its area: its frame's right and bottom edges too.
     const QImage Large = settledFrame(*W.LinkageView);
@@ -319,7 +319,7 @@ void ViewNavigationTest::fillTheWindow() {
     QVERIFY(!W.fillsWindow());
     QCOMPARE(W.LinkageView->geometry(), View);
     for (int i = 0; i < Designed.size(); ++i) QCOMPARE(Row[i]->geometry(), Designed[i]);
-    QCOMPARE(QSize(W.Linkage->Width, W.Linkage->Height), QSize(457, 457));
+    QCOMPARE(QSize(W.LinkageView->viewState().Width, W.LinkageView->viewState().Height), QSize(457, 457));
 }
 
 void ViewNavigationTest::keysStayWithTheControlsThatUseThem() {

@@ -27,9 +27,10 @@
 #include "app/AnimationExport.h"
 #include "app/BackgroundJob.h"
 #include "app/FileDialogs.h"
+#include "app/LinkageCells.h"
 #include "app/LinkagePanel.h"
 #include "app/ViewTools.h"
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 #include "motion/AssemblyCheck.h"
 #include "motion/Motion.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dynamics/Kinetostatics.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Kinematics.h"
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"

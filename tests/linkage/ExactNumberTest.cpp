@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 TEST(ExactNumber, ShowsTheShortestDecimalThatReadsBack) {
     struct Case {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <random>
 
-#include "linkage/ExtendedCodec.h"
+#include "linkage/files/ExtendedCodec.h"
 
 namespace {
 using B = TExtendedBytes;

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "linkage/ExtendedCodec.h"
-#include "linkage/Stream.h"
+#include "linkage/files/ExtendedCodec.h"
+#include "linkage/files/Stream.h"
 
 class FileBytes {
 public:

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class FileScratch {

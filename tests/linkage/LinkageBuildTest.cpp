@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
-#include "linkage/LinkageEditor.h"
+#include "app/LinkageCells.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/Motion.h"
 #include "tests/linkage/LinkageSnapshot.h"
 #include "tools/JsonReader.h"
@@ -92,25 +93,26 @@ TEST(LinkageBuild, JansensLegTypedInIsTheSample) {
         TEditResult added = E.AddJoint(c.Kind == JointKind::Fixed, {0, 0});
         done(added);
         const std::string name = added.Joint;
-        done(E.SetJointCell(name, TJointColumn::X, JointCellText(c, TJointColumn::X)));
-        done(E.SetJointCell(name, TJointColumn::Y, JointCellText(c, TJointColumn::Y)));
-        done(E.SetJointCell(name, TJointColumn::Name, c.Name));
-        if (c.Kind == JointKind::Traced) done(E.SetJointCell(c.Name, TJointColumn::Traced, "yes"));
-        const TEditResult colour = E.SetJointCell(c.Name, TJointColumn::Color, JointCellText(c, TJointColumn::Color));
+        done(SetJointCell(E, name, TJointColumn::X, JointCellText(c, TJointColumn::X)));
+        done(SetJointCell(E, name, TJointColumn::Y, JointCellText(c, TJointColumn::Y)));
+        done(SetJointCell(E, name, TJointColumn::Name, c.Name));
+        if (c.Kind == JointKind::Traced) done(SetJointCell(E, c.Name, TJointColumn::Traced, "yes"));
+        const TEditResult colour = SetJointCell(E, c.Name, TJointColumn::Color, JointCellText(c, TJointColumn::Color));
         ASSERT_EQ(colour.Refusal, "");
     }
     for (size_t r = 0; r < sample.Rods.size(); ++r) {
         const TRod& rod = *sample.Rods[r];
         ASSERT_EQ(rod.Connections.size(), 2u);
         done(E.AddRod(rod.Connections[0].view(), rod.Connections[1].view()));
-        done(E.SetRodCell(r, TRodColumn::Name, rod.Name));
+        done(SetRodCell(E, r, TRodColumn::Name, rod.Name));
         if (RodKindOf(rod) != TRodKind::Plain)
-            done(E.SetRodCell(r, TRodColumn::Kind, RodCellText(rod, TRodColumn::Kind)));
-        ASSERT_EQ(E.SetRodCell(r, TRodColumn::Color, RodCellText(rod, TRodColumn::Color)).Refusal, "");
+            done(SetRodCell(E, r, TRodColumn::Kind, RodCellText(rod, TRodColumn::Kind)));
+        ASSERT_EQ(SetRodCell(E, r, TRodColumn::Color, RodCellText(rod, TRodColumn::Color)).Refusal, "");
     }
     // The lengths, typed: each is what the places give already, so none moves a joint.
     for (size_t r = 0; r < sample.Rods.size(); ++r) {
-        const TEditResult typed = E.SetRodCell(r, TRodColumn::Length, RodCellText(*sample.Rods[r], TRodColumn::Length));
+        const TEditResult typed =
+            SetRodCell(E, r, TRodColumn::Length, RodCellText(*sample.Rods[r], TRodColumn::Length));
         ASSERT_EQ(typed.Refusal, "");
         EXPECT_EQ(RodCellText(*built.Rods[r], TRodColumn::Length), RodCellText(*sample.Rods[r], TRodColumn::Length));
     }

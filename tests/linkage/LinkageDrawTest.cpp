@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "tests/linkage/RecordingCanvas.h"
 
@@ -21,10 +22,8 @@ Calls draw(const TLinkage& Lk) {
 
 TEST(PaintLinkage, DefaultLinkage) {
     auto lk = MakeDefaultLinkage();
-    lk->Width = 457;
-    lk->Height = 457;
     TRecordingCanvas canvas;
-    lk->PaintLinkage(canvas);
+    lk->PaintLinkage(canvas, 457, 457);
     const Calls expected = {
         "Rectangle 0,0,457,457 pen 1 000000 brush FFFFFF",
         // crank R0, red
@@ -48,17 +47,15 @@ TEST(PaintLinkage, DefaultLinkage) {
 
     // The next repaint's background is outlined with the pen the drawing left: the rocker's, width 1.
     canvas.Calls.clear();
-    lk->PaintLinkage(canvas);
+    lk->PaintLinkage(canvas, 457, 457);
     ASSERT_FALSE(canvas.Calls.empty());
     EXPECT_EQ(canvas.Calls.front(), "Rectangle 0,0,457,457 pen 1 008000 brush FFFFFF");
 }
 
 TEST(PaintLinkage, EmptyLinkagePaintsTheBackgroundOnly) {
     TLinkage lk;
-    lk.Width = 20;
-    lk.Height = 10;
     TRecordingCanvas canvas;
-    lk.PaintLinkage(canvas);
+    lk.PaintLinkage(canvas, 20, 10);
     EXPECT_EQ(canvas.Calls, (Calls{"Rectangle 0,0,20,10 pen 1 000000 brush FFFFFF"}));
 }
 
@@ -181,16 +178,16 @@ TEST(DrawLinkage, PixelSumsWrapAtTheEdgeOfThePlane) {
 }
 
 namespace {
-Calls drawThrough(const TLinkage& Lk, const TViewTransform& View, TRecordingCanvas& Canvas) {
-    Lk.DrawLinkage(Canvas, View);
+// Through View in a client area of Width x Height: 100 x 80 unless said.
+Calls drawThrough(const TLinkage& Lk, const TViewTransform& View, TRecordingCanvas& Canvas, int Width = 100,
+                  int Height = 80) {
+    Lk.DrawLinkage(Canvas, {View, false, Width, Height});
     return Canvas.Calls;
 }
 
 // A fixed joint A at (10, 20), a traced one B at (30, 20), a bar of width 8 between them.
 std::unique_ptr<TLinkage> bar() {
     auto lk = std::make_unique<TLinkage>();
-    lk->Width = 100;
-    lk->Height = 80;
     lk->AddConnection("A", {10, 20}, JointKind::Fixed, clMaroon);
     lk->Connections.Objects(lk->AddConnection("B", {30, 20}, JointKind::Traced, clLime))->Trace = {{30, 20}, {31, 21}};
     lk->AddRod("R", {10, 20}, {30, 20}, {"A", "B"}, clRed, 8);
@@ -237,13 +234,11 @@ TEST(DrawLinkageThroughAView, LinesReachingFarBeyondTheViewAreCut) {
     // At zoom 64 a rod and a trace a billion model units long: the coordinates fit the canvas and keep
     // their direction; the part on the view is where the uncut line would be.
     TLinkage lk;
-    lk.Width = 100;
-    lk.Height = 100;
     lk.AddConnection("T", {0, 0}, JointKind::Traced, clRed);
     lk.FindConnection("T")->Trace = {{0, 0}, {1000000000, 0}, {1000000000, 1}, {0, 1}};
     lk.AddRod("R", {0, 0}, {1e9L, 0}, {"T"}, clBlue, 0);
     TRecordingCanvas canvas;
-    const Calls calls = drawThrough(lk, {64, 10, 20}, canvas);
+    const Calls calls = drawThrough(lk, {64, 10, 20}, canvas, 100, 100);
     const Calls expected = {
         "MoveTo 9,19",
         "LineTo 10,20 pen 2 FF0000",
@@ -262,11 +257,9 @@ TEST(DrawLinkageThroughAView, LinesReachingFarBeyondTheViewAreCut) {
 
 TEST(PaintLinkage, GridUnderTheLinkageInsideTheOutline) {
     TLinkage lk;
-    lk.Width = 100;
-    lk.Height = 60;
     TRecordingCanvas canvas;
     // Zoom 1, the model's origin at (7, 3): lines every 20 pixels, those through the origin darker.
-    lk.PaintLinkage(canvas, {{1, 7, 3}, true});
+    lk.PaintLinkage(canvas, {{1, 7, 3}, true, 100, 60});
     const auto v = [](int X, const char* Color) {
         return Calls{"MoveTo " + std::to_string(X) + ",1", "LineTo " + std::to_string(X) + ",59 pen 1 " + Color};
     };
@@ -281,7 +274,7 @@ TEST(PaintLinkage, GridUnderTheLinkageInsideTheOutline) {
 
     // Without the grid the same transform paints the background alone.
     canvas.Calls.clear();
-    lk.PaintLinkage(canvas, {{1, 7, 3}, false});
+    lk.PaintLinkage(canvas, {{1, 7, 3}, false, 100, 60});
     EXPECT_EQ(canvas.Calls.size(), 1u);
 }
 
@@ -316,8 +309,7 @@ TEST(DrawLinkage, AGeneralLinkageShowsTheJointsNoRodNames) {
         // Through a zoom, what lies off the view is left out.
         const TViewTransform zoom{2, 0, 0};
         TRecordingCanvas zoomed;
-        lk.Width = lk.Height = 120;
-        lk.DrawLinkage(zoomed, zoom);
+        lk.DrawLinkage(zoomed, {zoom, false, 120, 120});
         const auto has = [&](const std::string& call) {
             return std::find(zoomed.Calls.begin(), zoomed.Calls.end(), call) != zoomed.Calls.end();
         };
@@ -331,6 +323,36 @@ TEST(DrawLinkage, AGeneralLinkageShowsTheJointsNoRodNames) {
     TRecordingCanvas canvas;
     lone.DrawLinkage(canvas);
     EXPECT_EQ(canvas.Calls, (Calls{"Ellipse 1,2,9,10 pen 1 000000 brush FF0000"}));
+}
+
+// A view's cache of where names were found never makes a drawing answer wrongly once the joint list has
+// changed, and views with caches of their own draw one linkage from several threads at once.
+TEST(DrawLinkage, EachViewKeepsItsOwnLookupsAndViewsDrawAtOnce) {
+    auto lk = MakeDefaultLinkage();
+    lk->MotionType = TMotionType::General;  // the lone joints' marks are kept in the cache too
+    const TViewState view{{2, -100, -300}, false, 457, 457};
+    const auto drawn = [&](TDrawCache* Cache) {
+        TRecordingCanvas canvas;
+        lk->DrawLinkage(canvas, view, Cache);
+        return canvas.Calls;
+    };
+    TDrawCache cache;
+    EXPECT_EQ(drawn(&cache), drawn(nullptr));
+    // Renamed and added joints move the others in the list: the kept indices now point at other joints.
+    lk->RenameConnection("Sw1", "Sw9");
+    lk->AddConnection("A", {120, 200}, JointKind::Moving, clBlue);
+    EXPECT_EQ(drawn(&cache), drawn(nullptr));
+
+    const Calls expected = drawn(nullptr);
+    std::vector<Calls> got(4);
+    std::vector<std::thread> threads;
+    for (Calls& calls : got)
+        threads.emplace_back([&] {
+            TDrawCache own;
+            for (int i = 0; i < 20; ++i) calls = drawn(&own);
+        });
+    for (std::thread& t : threads) t.join();
+    for (const Calls& calls : got) EXPECT_EQ(calls, expected);
 }
 
 // A general linkage's rod through three joints not on one line is a plate, drawn as the outline through

@@ -12,9 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/LinkageUndo.h"
+#include "app/LinkageCells.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 #include "samples/GeneralSamples.h"
@@ -55,9 +56,8 @@ std::unique_ptr<TLinkageEdit> drag(TLinkage& L, std::string_view Name, extended 
 /// The plan the linkage keeps for the general motion, where a step would use it, is the plan of the
 /// linkage as it now stands: no edit leaves a stale one behind.
 void expectPlanCurrent(TLinkage& L) {
-    const std::shared_ptr<TGeneralMotion>& kept = L.GeneralMotion;
-    if (!kept || kept->Plan.ShapeVersion != L.ShapeVersion() || kept->JointsGeneration != L.Connections.Generation())
-        return;  // the next step plans afresh
+    const TGeneralMotion* kept = KeptGeneralMotion(L);
+    if (!kept || !kept->Made.Fresh(L)) return;  // the next step plans afresh
     const TMotionPlan fresh = MakeMotionPlan(L);
     ASSERT_EQ(kept->Plan.Cranks.size(), fresh.Cranks.size());
     ASSERT_EQ(kept->Plan.Placements.size(), fresh.Placements.size());
@@ -90,11 +90,17 @@ Doer edit(std::function<TEditResult(TLinkageEditor&)> F) {
     };
 }
 
+/// A drag handed to the editor at its release, as the window does: a record of the editor's, which closing
+/// the window asks about for a general linkage only.
 Doer dragging(std::string Name, extended Dx, extended Dy) {
-    return [=](TLinkageEditor&, TLinkage& L) {
-        std::shared_ptr<TLinkageEdit> record = drag(L, Name, Dx, Dy);
-        EXPECT_FALSE(record->Empty());
-        return Done{[&L, record] { record->Undo(L); }, [&L, record] { record->Redo(L); }};
+    return [=](TLinkageEditor& E, TLinkage& L) {
+        TEditResult r = E.RecordGesture(drag(L, Name, Dx, Dy));
+        EXPECT_TRUE(r.Record);
+        if (!r.Record) return Done{[] {}, [] {}};
+        EXPECT_EQ(r.Record->Text(), "Drag");
+        EXPECT_EQ(r.Record->AsksToSave(), L.MotionType == TMotionType::General);
+        std::shared_ptr<TEditRecord> record = std::move(r.Record);
+        return Done{[&E, record] { E.Undo(*record); }, [&E, record] { E.Redo(*record); }};
     };
 }
 
@@ -137,31 +143,32 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
          })},
         {"rename joint", edit([](TLinkageEditor& E) { return E.RenameJoint("B", "Q"); })},
         {"rename joint: letter case only", edit([](TLinkageEditor& E) { return E.RenameJoint("g", "g"); })},
-        {"joint name cell", edit([](TLinkageEditor& E) { return E.SetJointCell("M", TJointColumn::Name, "A1"); })},
-        {"joint x cell", edit([](TLinkageEditor& E) { return E.SetJointCell("B", TJointColumn::X, " 12.5 "); })},
+        {"joint name cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "M", TJointColumn::Name, "A1"); })},
+        {"joint x cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "B", TJointColumn::X, " 12.5 "); })},
         {"joint y cell: a fixed joint",
-         edit([](TLinkageEditor& E) { return E.SetJointCell("Z", TJointColumn::Y, "-1e-3"); })},
-        {"joint fixed cell", edit([](TLinkageEditor& E) { return E.SetJointCell("M", TJointColumn::Fixed, "fixed"); })},
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "Z", TJointColumn::Y, "-1e-3"); })},
+        {"joint fixed cell",
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "M", TJointColumn::Fixed, "fixed"); })},
         {"joint moving cell",
-         edit([](TLinkageEditor& E) { return E.SetJointCell("O", TJointColumn::Fixed, "Moving"); })},
-        {"joint traced cell", edit([](TLinkageEditor& E) { return E.SetJointCell("G", TJointColumn::Traced, "no"); })},
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "O", TJointColumn::Fixed, "Moving"); })},
+        {"joint traced cell", edit([](TLinkageEditor& E) { return SetJointCell(E, "G", TJointColumn::Traced, "no"); })},
         {"joint colour cell",
-         edit([](TLinkageEditor& E) { return E.SetJointCell("B", TJointColumn::Color, "#00ff80"); })},
-        {"rod name cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Name, "Jay"); })},
-        {"rod joints cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Joints, "m, b,d"); })},
-        {"rod kind cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Kind, "guide"); })},
-        {"rod step cell", edit([](TLinkageEditor& E) { return E.SetRodCell(0, TRodColumn::Step, "-2"); })},
-        {"rod length cell", edit([](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Length, "50.25"); })},
-        {"crank length cell", edit([](TLinkageEditor& E) { return E.SetRodCell(0, TRodColumn::Length, "1e1"); })},
+         edit([](TLinkageEditor& E) { return SetJointCell(E, "B", TJointColumn::Color, "#00ff80"); })},
+        {"rod name cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Name, "Jay"); })},
+        {"rod joints cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Joints, "m, b,d"); })},
+        {"rod kind cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Kind, "guide"); })},
+        {"rod step cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 0, TRodColumn::Step, "-2"); })},
+        {"rod length cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Length, "50.25"); })},
+        {"crank length cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 0, TRodColumn::Length, "1e1"); })},
         {"length of a rod whose last joint is fixed: its first moves",
-         edit([](TLinkageEditor& E) { return E.SetRodCell(3, TRodColumn::Length, "33"); }),
+         edit([](TLinkageEditor& E) { return SetRodCell(E, 3, TRodColumn::Length, "33"); }),
          [] {
              auto L = jansen();
              TLinkageEditor(*L).TurnRod(3);  // b from B to Z
              return L;
          }},
-        {"rod colour cell", edit([](TLinkageEditor& E) { return E.SetRodCell(2, TRodColumn::Color, "#123456"); })},
-        {"rod width cell", edit([](TLinkageEditor& E) { return E.SetRodCell(2, TRodColumn::Width, "12"); })},
+        {"rod colour cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 2, TRodColumn::Color, "#123456"); })},
+        {"rod width cell", edit([](TLinkageEditor& E) { return SetRodCell(E, 2, TRodColumn::Width, "12"); })},
         {"motion type", edit([](TLinkageEditor& E) { return E.SetMotionType(TMotionType::FourBarStages); })},
         {"bind policy", edit([](TLinkageEditor& E) { return E.SetBindPolicy(TBindPolicy::Halt); })},
         {"moves of one joint merged",
@@ -247,7 +254,7 @@ TEST(LinkageEditor, EditsDoWhatTheySay) {
     // A length moves the last joint along the rod, the length away; the rod shows what was typed.
     for (const char* length : {"40.1", "33.3", "41.7", "0.001", "123.456"}) {
         SCOPED_TRACE(length);
-        ASSERT_TRUE(E.SetRodCell(3, TRodColumn::Length, length).Record);  // b: Z to B
+        ASSERT_TRUE(SetRodCell(E, 3, TRodColumn::Length, length).Record);  // b: Z to B
         EXPECT_EQ(RodCellText(*L->Rods[3], TRodColumn::Length), length);
         EXPECT_NEAR(PointDistance(L->FindConnection("Z")->Position, L->FindConnection("B")->Position),
                     std::strtold(length, nullptr), 1e-12L);
@@ -294,7 +301,7 @@ TEST(LinkageEditor, StructuralEditsOfTheStagesSwitchToGeneral) {
         {"delete rod", [](TLinkageEditor& E) { return E.DeleteRod(1); }, true},
         {"retype rod", [](TLinkageEditor& E) { return E.SetRodKind(1, TRodKind::Guide); }, true},
         {"rename joint", [](TLinkageEditor& E) { return E.RenameJoint("Sw5", "Tip"); }, false},
-        {"move joint", [](TLinkageEditor& E) { return E.SetJointCell("Sw4", TJointColumn::X, "251"); }, false},
+        {"move joint", [](TLinkageEditor& E) { return SetJointCell(E, "Sw4", TJointColumn::X, "251"); }, false},
         {"rod length", [](TLinkageEditor& E) { return E.SetRodLength(0, 30); }, false},
         {"rod colour", [](TLinkageEditor& E) { return E.SetRodColor(0, clBlack); }, false},
         {"turn about the other end", [](TLinkageEditor& E) { return E.TurnRod(1); }, false},
@@ -341,46 +348,46 @@ TEST(LinkageEditor, RefusedValuesChangeNothing) {
         {"\"c\" is already the name of a joint", [](E& e, Lk&) { return e.RenameJoint("B", "c"); }},
         {"too long: a rod can name joints of at most 3 characters",
          [](E& e, Lk&) { return e.RenameJoint("B", "Bolt"); }},
-        {"needs a name", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Name, ""); }},
+        {"needs a name", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Name, ""); }},
         {"comma", [](E& e, Lk&) { return e.RenameJoint("B", "B,1"); }},
         {"space", [](E& e, Lk&) { return e.RenameJoint("B", "B "); }},
         {"control", [](E& e, Lk&) { return e.RenameJoint("B", "B\n"); }},
-        {"\"abc\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "abc"); }},
-        {"is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, ""); }},
-        {"\"inf\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "inf"); }},
-        {"\"nan\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "nan"); }},
-        {"\"1,5\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "1,5"); }},
-        {"\"0x10\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "0x10"); }},
-        {"\"+-1\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "+-1"); }},
-        {"\"1 2\" is not a number", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Y, "1 2"); }},
-        {"\"1e5000\" is out of range", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "1e5000"); }},
-        {"\"1e-5000\" is out of range", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::X, "1e-5000"); }},
-        {"\"fixed\" or \"moving\"", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Fixed, "loose"); }},
-        {"\"yes\" or \"no\"", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Traced, "1"); }},
-        {"A fixed joint is not traced", [](E& e, Lk&) { return e.SetJointCell("O", TJointColumn::Traced, "yes"); }},
-        {"#RRGGBB", [](E& e, Lk&) { return e.SetJointCell("B", TJointColumn::Color, "red"); }},
+        {"\"abc\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "abc"); }},
+        {"is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, ""); }},
+        {"\"inf\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "inf"); }},
+        {"\"nan\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "nan"); }},
+        {"\"1,5\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "1,5"); }},
+        {"\"0x10\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "0x10"); }},
+        {"\"+-1\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "+-1"); }},
+        {"\"1 2\" is not a number", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Y, "1 2"); }},
+        {"\"1e5000\" is out of range", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "1e5000"); }},
+        {"\"1e-5000\" is out of range", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::X, "1e-5000"); }},
+        {"\"fixed\" or \"moving\"", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Fixed, "loose"); }},
+        {"\"yes\" or \"no\"", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Traced, "1"); }},
+        {"A fixed joint is not traced", [](E& e, Lk&) { return SetJointCell(e, "O", TJointColumn::Traced, "yes"); }},
+        {"#RRGGBB", [](E& e, Lk&) { return SetJointCell(e, "B", TJointColumn::Color, "red"); }},
         {"#000000 to #FFFFFF", [](E& e, Lk&) { return e.SetJointColor("B", 0x1000000); }},
-        {"No joint is named \"Q\"", [](E& e, Lk&) { return e.SetJointCell("Q", TJointColumn::X, "1"); }},
-        {"\"M\" is already the name of a rod", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Name, "M"); }},
+        {"No joint is named \"Q\"", [](E& e, Lk&) { return SetJointCell(e, "Q", TJointColumn::X, "1"); }},
+        {"\"M\" is already the name of a rod", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Name, "M"); }},
         {"A rod needs a name", [](E& e, Lk&) { return e.RenameRod(1, ""); }},
-        {"at least two joints", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M"); }},
-        {"at least two joints", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, " "); }},
-        {"No joint is named \"Q\"", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M, Q"); }},
-        {"missing", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M,,B"); }},
-        {"missing", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M, B,"); }},
-        {"\"M\" is named twice", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Joints, "M, B, m"); }},
-        {"\"plain\", \"crank\" or \"guide\"", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Kind, "slider"); }},
-        {"Only a crank has a step", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Step, "1"); }},
-        {"not a whole number", [](E& e, Lk&) { return e.SetRodCell(0, TRodColumn::Step, "1.5"); }},
-        {"-360 to 360", [](E& e, Lk&) { return e.SetRodCell(0, TRodColumn::Step, "361"); }},
-        {"more than 0", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Length, "0"); }},
-        {"more than 0", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Length, "-3"); }},
-        {"is not a number", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Length, "long"); }},
+        {"at least two joints", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M"); }},
+        {"at least two joints", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, " "); }},
+        {"No joint is named \"Q\"", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M, Q"); }},
+        {"missing", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M,,B"); }},
+        {"missing", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M, B,"); }},
+        {"\"M\" is named twice", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Joints, "M, B, m"); }},
+        {"\"plain\", \"crank\" or \"guide\"", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Kind, "slider"); }},
+        {"Only a crank has a step", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Step, "1"); }},
+        {"not a whole number", [](E& e, Lk&) { return SetRodCell(e, 0, TRodColumn::Step, "1.5"); }},
+        {"-360 to 360", [](E& e, Lk&) { return SetRodCell(e, 0, TRodColumn::Step, "361"); }},
+        {"more than 0", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Length, "0"); }},
+        {"more than 0", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Length, "-3"); }},
+        {"is not a number", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Length, "long"); }},
         {"has no length",
          [](E& e, Lk& l) {
              TEditResult made = e.SetRodJoints(1, "M, B, D");
              const std::string before = LinkageSnapshot(l);
-             TEditResult r = e.SetRodCell(1, TRodColumn::Length, "3");
+             TEditResult r = SetRodCell(e, 1, TRodColumn::Length, "3");
              EXPECT_EQ(LinkageSnapshot(l), before);
              e.Undo(*made.Record);
              return r;
@@ -394,10 +401,10 @@ TEST(LinkageEditor, RefusedValuesChangeNothing) {
              e.Undo(*made.Record);
              return r;
          }},
-        {"1 to 100", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Width, "0"); }},
-        {"1 to 100", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Width, "101"); }},
-        {"not a whole number", [](E& e, Lk&) { return e.SetRodCell(1, TRodColumn::Width, "8.5"); }},
-        {"There is no rod 99", [](E& e, Lk&) { return e.SetRodCell(99, TRodColumn::Name, "x"); }},
+        {"1 to 100", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Width, "0"); }},
+        {"1 to 100", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Width, "101"); }},
+        {"not a whole number", [](E& e, Lk&) { return SetRodCell(e, 1, TRodColumn::Width, "8.5"); }},
+        {"There is no rod 99", [](E& e, Lk&) { return SetRodCell(e, 99, TRodColumn::Name, "x"); }},
         {"1 to 100",
          [](E& e, Lk&) {
              return e.SetRodProperties(0, {"m", clRed, 0, 1});
@@ -526,11 +533,11 @@ TEST(LinkageEditor, DragInAGeneralLinkageMovesOnlyTheJoint) {
 }
 
 namespace {
-/// The history of the window in miniature: editor records and mouse edits, undone and redone in order.
+/// The history of the window in miniature: editor records (drags among them), undone and redone in order.
 class History {
 public:
-    using Entry = std::variant<std::shared_ptr<TEditRecord>, std::shared_ptr<TLinkageEdit>>;
-    History(TLinkageEditor& E, TLinkage& L) : E_(E), L_(L) {}
+    using Entry = std::shared_ptr<TEditRecord>;
+    explicit History(TLinkageEditor& E) : E_(E) {}
     void push(Entry E) {
         Done_.push_back(std::move(E));
         Undone_.clear();
@@ -551,14 +558,8 @@ public:
     }
 
 private:
-    void apply(Entry& E, bool Back) {
-        if (auto* r = std::get_if<std::shared_ptr<TEditRecord>>(&E))
-            Back ? E_.Undo(**r) : E_.Redo(**r);
-        else
-            Back ? std::get<1>(E)->Undo(L_) : std::get<1>(E)->Redo(L_);
-    }
+    void apply(Entry& E, bool Back) { Back ? E_.Undo(*E) : E_.Redo(*E); }
     TLinkageEditor& E_;
-    TLinkage& L_;
     std::vector<Entry> Done_, Undone_;
 };
 }  // namespace
@@ -569,7 +570,7 @@ private:
 TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
     auto L = jansen();
     TLinkageEditor E(*L);
-    History history(E, *L);
+    History history(E);
     const std::string start = LinkageSnapshot(*L), startBytes = SavedBytes(*L);
     std::mt19937 random(20240517);
     auto pick = [&](int N) { return static_cast<int>(random() % static_cast<unsigned>(N)); };
@@ -596,9 +597,9 @@ TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
         }
         if (op == 2 && L->MotionType == TMotionType::General && L->Connections.Count() > 0) {
             const std::string name = L->Connections.Strings(pick(L->Connections.Count()));
-            std::shared_ptr<TLinkageEdit> record =
-                drag(*L, name, static_cast<extended>(pick(21) - 10), static_cast<extended>(pick(21) - 10));
-            if (!record->Empty()) history.push(record);
+            TEditResult r = E.RecordGesture(
+                drag(*L, name, static_cast<extended>(pick(21) - 10), static_cast<extended>(pick(21) - 10)));
+            if (r.Record) history.push(std::move(r.Record));
             expectPlanCurrent(*L);
             continue;
         }
@@ -633,31 +634,32 @@ TEST(LinkageEditor, RandomHistoryUndoesBackToTheStart) {
                 r = E.RenameRod(rod(), names[pick(11)]);
                 break;
             case 12:
-                r = E.SetJointCell(joint(), TJointColumn::X, number());
+                r = SetJointCell(E, joint(), TJointColumn::X, number());
                 break;
             case 13:
-                r = E.SetJointCell(joint(), TJointColumn::Y, number());
+                r = SetJointCell(E, joint(), TJointColumn::Y, number());
                 break;
             case 14:
-                r = E.SetJointCell(joint(), TJointColumn::Fixed, pick(2) ? "fixed" : "moving");
+                r = SetJointCell(E, joint(), TJointColumn::Fixed, pick(2) ? "fixed" : "moving");
                 break;
             case 15:
-                r = E.SetJointCell(joint(), TJointColumn::Traced, pick(2) ? "yes" : "no");
+                r = SetJointCell(E, joint(), TJointColumn::Traced, pick(2) ? "yes" : "no");
                 break;
             case 16:
                 r = E.SetJointColor(joint(), static_cast<TColor>(random() & 0xFFFFFF));
                 break;
             case 17:
-                r = E.SetRodCell(rod(), TRodColumn::Joints, joint() + ", " + joint() + (pick(2) ? ", " + joint() : ""));
+                r = SetRodCell(E, rod(), TRodColumn::Joints,
+                               joint() + ", " + joint() + (pick(2) ? ", " + joint() : ""));
                 break;
             case 18:
-                r = E.SetRodCell(rod(), TRodColumn::Step, std::to_string(pick(9) - 4));
+                r = SetRodCell(E, rod(), TRodColumn::Step, std::to_string(pick(9) - 4));
                 break;
             case 19:
-                r = E.SetRodCell(rod(), TRodColumn::Length, number());
+                r = SetRodCell(E, rod(), TRodColumn::Length, number());
                 break;
             case 20:
-                r = E.SetRodCell(rod(), TRodColumn::Width, std::to_string(pick(20)));
+                r = SetRodCell(E, rod(), TRodColumn::Width, std::to_string(pick(20)));
                 break;
             case 21:
                 r = E.SetRodColor(rod(), static_cast<TColor>(random() & 0xFFFFFF));
@@ -756,14 +758,14 @@ TEST(LinkageEditor, MechanicsEditsUndoAndRedoExactly) {
         };
     };
     const Case cases[] = {
-        {"mass cell", [](TLinkageEditor& E) { return E.SetRodCell(0, TRodColumn::Mass, "0.5"); },
+        {"mass cell", [](TLinkageEditor& E) { return SetRodCell(E, 0, TRodColumn::Mass, "0.5"); },
          [](const TLinkage& L) { EXPECT_EQ(L.Rods[0]->Mechanics.Mass, 0.5L); }},
-        {"centre cell", [](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Centre, " 10.5, -2 "); },
+        {"centre cell", [](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Centre, " 10.5, -2 "); },
          [](const TLinkage& L) { EXPECT_EQ(RodCellText(*L.Rods[1], TRodColumn::Centre), "10.5, -2"); }},
         {"centre cell emptied: the middle again",
-         [](TLinkageEditor& E) { return E.SetRodCell(2, TRodColumn::Centre, ""); },
+         [](TLinkageEditor& E) { return SetRodCell(E, 2, TRodColumn::Centre, ""); },
          [](const TLinkage& L) { EXPECT_FALSE(L.Rods[2]->Mechanics.HasCentre); }},
-        {"inertia cell", [](TLinkageEditor& E) { return E.SetRodCell(1, TRodColumn::Inertia, "1e-3"); },
+        {"inertia cell", [](TLinkageEditor& E) { return SetRodCell(E, 1, TRodColumn::Inertia, "1e-3"); },
          [](const TLinkage& L) { EXPECT_EQ(RodCellText(*L.Rods[1], TRodColumn::Inertia), "0.001"); }},
         {"gravity and speed",
          [](TLinkageEditor& E) {
@@ -809,11 +811,11 @@ TEST(LinkageEditor, BadMechanicalValuesAreRefused) {
     unknown.Loads.push_back({TLoadKind::Force, "Nope", {1, 1}, 0});
     zero.ModelUnit = 0;
     const std::pair<TEditResult, std::string> cases[] = {
-        {E.SetRodCell(0, TRodColumn::Mass, "-1"), "A mass of -1 kg is below 0"},
-        {E.SetRodCell(0, TRodColumn::Mass, "heavy"), "\"heavy\" is not a number"},
-        {E.SetRodCell(0, TRodColumn::Centre, "1"), "Type a centre as x, y"},
-        {E.SetRodCell(0, TRodColumn::Centre, "1, x"), "\"x\" is not a number"},
-        {E.SetRodCell(0, TRodColumn::Inertia, "-2"), "An inertia of -2 kg m^2 is below 0"},
+        {SetRodCell(E, 0, TRodColumn::Mass, "-1"), "A mass of -1 kg is below 0"},
+        {SetRodCell(E, 0, TRodColumn::Mass, "heavy"), "\"heavy\" is not a number"},
+        {SetRodCell(E, 0, TRodColumn::Centre, "1"), "Type a centre as x, y"},
+        {SetRodCell(E, 0, TRodColumn::Centre, "1, x"), "\"x\" is not a number"},
+        {SetRodCell(E, 0, TRodColumn::Inertia, "-2"), "An inertia of -2 kg m^2 is below 0"},
         {E.SetMechanics(unknown, "Load"), "No joint is named \"Nope\""},
         {E.SetMechanics(zero, "Model unit"), "A model unit of 0 is not above 0"},
     };

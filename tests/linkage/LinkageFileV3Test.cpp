@@ -5,8 +5,8 @@
 
 #include <limits>
 
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 #include "motion/Motion.h"
 #include "tests/linkage/FileBytes.h"
 #include "tests/linkage/FileTestSupport.h"

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "linkage/Linkage.h"
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "linkage/model/Linkage.h"
 
 TEST(TShortName, KeepsTheFirstThreeCharacters) {
     EXPECT_EQ(TShortName("Sw12").str(), "Sw1");
@@ -199,4 +204,111 @@ TEST(LinkageEdits, RemovalsEndADragAndEveryEditRenewsTheShape) {
     EXPECT_EQ(lk.MotionType, TMotionType::General);
     lk.SetMotionType(TMotionType::General);
     EXPECT_TRUE(renewed());
+}
+
+// A cache says what it depends on and the linkage's stamp tells it whether it still holds: a move keeps
+// the names, a rename keeps nothing, and a change behind the mutators' backs (a rod pushed straight into
+// the list, the joint list exchanged) is caught by the counts and the list's generation.
+TEST(LinkageStamp, CachesHoldUntilWhatTheyDependOnChanges) {
+    struct Case {
+        const char* What;
+        std::function<void(TLinkage&)> Change;
+        bool ShapeHolds, NamesHold;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](TLinkage&) {}, true, true},
+        {"a motion step's move",
+         [](TLinkage& L) {
+             L.FindConnection("b")->SetPosition({11, 1});
+         },
+         true, true},
+        {"a drag's end", [](TLinkage& L) { L.ShapeChangedKeepingNames(); }, false, true},
+        {"a joint's kind", [](TLinkage& L) { L.SetJointKind(*L.FindConnection("b"), JointKind::Traced); }, false, true},
+        {"a rename", [](TLinkage& L) { L.RenameConnection("b", "B2"); }, false, false},
+        {"a rod added",
+         [](TLinkage& L) {
+             L.AddRod("R2", {0, 0}, {20, 0}, {"A", "C"}, clRed);
+         },
+         false, false},
+        {"a rod pushed straight in", [](TLinkage& L) { L.Rods.push_back(std::make_unique<TRod>()); }, false, false},
+        {"the joints exchanged",
+         [](TLinkage& L) {
+             TConnections joints = std::move(L.Connections);
+             L.Connections = std::move(joints);
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        TLinkage lk;
+        lk.AddConnection("A", {0, 0}, JointKind::Fixed, clRed);
+        lk.AddConnection("b", {10, 0}, JointKind::Moving, clRed);
+        lk.AddConnection("C", {20, 0}, JointKind::Moving, clRed);
+        lk.AddRod("R0", {0, 0}, {10, 0}, {"A", "b"}, clRed, 8, CrankDrive());
+        TCached<int> shape(TDependsOn::Shape);
+        TFreshness names(TDependsOn::Names);
+        EXPECT_FALSE(shape.Fresh(lk));
+        EXPECT_FALSE(names.Fresh(lk));
+        int made = 0;
+        EXPECT_EQ(shape.Get(lk, [&] { return ++made; }), 1);
+        EXPECT_EQ(shape.Get(lk, [&] { return ++made; }), 1);
+        names.Made(lk);
+        c.Change(lk);
+        EXPECT_EQ(shape.Fresh(lk), c.ShapeHolds) << c.What;
+        EXPECT_EQ(names.Fresh(lk), c.NamesHold) << c.What;
+        EXPECT_EQ(shape.Get(lk, [&] { return ++made; }), c.ShapeHolds ? 1 : 2) << c.What;
+    }
+    // No stamp of one linkage passes for another's, even one built the same way.
+    TLinkage a, b;
+    TFreshness of(TDependsOn::Names);
+    of.Made(a);
+    EXPECT_TRUE(of.Fresh(a));
+    EXPECT_FALSE(of.Fresh(b));
+}
+
+// A rod's id names it wherever it moves in the list, also after it was taken out and put back (an undo),
+// and tells when it has gone, even when a new rod takes its place.
+TEST(LinkageRodIds, AnIdFollowsItsRodAndTellsWhenItIsGone) {
+    TLinkage lk;
+    lk.AddConnection("A", {0, 0}, JointKind::Fixed, clRed);
+    lk.AddConnection("B", {10, 0}, JointKind::Moving, clRed);
+    for (const char* name : {"R0", "R1", "R2"}) lk.AddRod(name, {0, 0}, {10, 0}, {"A", "B"}, clRed);
+    const TRodId r0 = lk.RodId(0), r1 = lk.RodId(1), r2 = lk.RodId(2);
+    EXPECT_NE(r0, r1);
+    EXPECT_EQ(lk.FindRod(r1), lk.Rods[1].get());
+
+    std::unique_ptr<TRod> taken = lk.TakeRod(0);
+    EXPECT_EQ(lk.RodIndex(r0), -1);
+    EXPECT_EQ(lk.FindRod(r0), nullptr);
+    EXPECT_EQ(lk.RodIndex(r1), 0);
+    EXPECT_EQ(lk.RodIndex(r2), 1);
+    lk.InsertRod(0, std::move(taken));
+    EXPECT_EQ(lk.RodIndex(r0), 0);
+    EXPECT_EQ(lk.RodIndex(r2), 2);
+
+    lk.RemoveRod(1);
+    lk.AddRod("R1", {0, 0}, {10, 0}, {"A", "B"}, clRed);
+    lk.InsertRod(1, lk.TakeRod(2));  // a new rod where R1 was
+    EXPECT_EQ(lk.Rods[1]->Name, "R1");
+    EXPECT_EQ(lk.RodIndex(r1), -1);
+    EXPECT_EQ(lk.RodIndex(TRodId{}), -1);
+}
+
+// What the layers above keep with a linkage is found by its type, one value of each, and goes at a change
+// of shape (not at a motion's move).
+TEST(LinkageKeptValues, OneValueOfEachTypeUntilTheShapeChanges) {
+    TLinkage lk;
+    lk.AddConnection("A", {0, 0}, JointKind::Fixed, clRed);
+    EXPECT_EQ(lk.Kept.Find<int>(), nullptr);
+    lk.Kept.Keep(std::make_shared<int>(7));
+    lk.Kept.Keep(std::make_shared<std::string>("plan"));
+    ASSERT_NE(lk.Kept.Find<int>(), nullptr);
+    EXPECT_EQ(*lk.Kept.Find<int>(), 7);
+    EXPECT_EQ(*lk.Kept.Find<std::string>(), "plan");
+    lk.Kept.Keep(std::make_shared<int>(8));  // in place of the one kept
+    EXPECT_EQ(*lk.Kept.Find<int>(), 8);
+    lk.FindConnection("A")->SetPosition({1, 1});
+    EXPECT_NE(lk.Kept.Find<int>(), nullptr);
+    lk.ShapeChangedKeepingNames();
+    EXPECT_EQ(lk.Kept.Find<int>(), nullptr);
+    EXPECT_EQ(lk.Kept.Find<std::string>(), nullptr);
 }

@@ -4,8 +4,8 @@
 #include <deque>
 #include <vector>
 
-#include "linkage/ConnectionDialog.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ConnectionDialog.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Linkage.h"
-#include "linkage/ShapeCanvas.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ShapeCanvas.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "samples/GeneralSamples.h"
 #include "tests/linkage/RecordingCanvas.h"
@@ -16,9 +16,15 @@
 namespace {
 using Calls = std::vector<std::string>;
 
+/// View in the designed view's client area, 457 x 457.
+TViewState sized(TViewState View) {
+    View.Width = View.Height = 457;
+    return View;
+}
+
 Calls paint(const TLinkage& L, const TViewState& View) {
     TRecordingCanvas canvas;
-    L.PaintLinkage(canvas, View);
+    L.PaintLinkage(canvas, sized(View));
     return canvas.Calls;
 }
 
@@ -38,7 +44,6 @@ TDrawings only(bool TDrawings::*Field) {
 
 TEST(LinkageNotes, NamesBesideJointsAndLengthsByTheRods) {
     auto L = MakeDefaultLinkage();
-    L->Width = L->Height = 457;
     const Calls plain = paint(*L, {});
     TDrawings d;
     d.Labels = true;
@@ -67,9 +72,9 @@ TEST(LinkageNotes, NamesBesideJointsAndLengthsByTheRods) {
     EXPECT_EQ(texts(paint(*L, {{}, false, d}))[1], "TextOut 176,320 centre \"150.748134316813354058\" pen 1 000000");
     // The next paint's background outline takes the pen the last rod left, as without the notes.
     TRecordingCanvas canvas;
-    L->PaintLinkage(canvas, {{}, false, {.Labels = true}});
+    L->PaintLinkage(canvas, sized({{}, false, {.Labels = true}}));
     canvas.Calls.clear();
-    L->PaintLinkage(canvas, {});
+    L->PaintLinkage(canvas, sized({}));
     EXPECT_EQ(canvas.Calls.front(), "Rectangle 0,0,457,457 pen 1 008000 brush FFFFFF");  // R2 is green
 }
 
@@ -81,7 +86,6 @@ TEST(LinkageNotes, MarksForWhatTheyExplain) {
         size_t Parts;  ///< the note parts begun: one per thing marked
     };
     auto slider = MakeCrankSlider();
-    slider->Width = slider->Height = 457;
     const Case cases[] = {
         {"slider blocks: the slider S", &TDrawings::SliderBlocks, 1},
         {"ground: O, G1 and G2", &TDrawings::GroundHatching, 3},
@@ -90,7 +94,7 @@ TEST(LinkageNotes, MarksForWhatTheyExplain) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TShapeCanvas canvas;
-        slider->PaintLinkage(canvas, {{}, false, only(c.Field)});
+        slider->PaintLinkage(canvas, sized({{}, false, only(c.Field)}));
         std::vector<std::string> parts;
         for (const TShape& s : canvas.Shapes)
             if (s.Note && (parts.empty() || parts.back() != s.Joint + std::to_string(s.Rod)))
@@ -98,23 +102,22 @@ TEST(LinkageNotes, MarksForWhatTheyExplain) {
         EXPECT_EQ(parts.size(), c.Parts);
         // Far off the view: nothing but the background.
         TShapeCanvas far;
-        slider->PaintLinkage(far, {{1, 1e6L, 1e6L}, false, only(c.Field)});
+        slider->PaintLinkage(far, sized({{1, 1e6L, 1e6L}, false, only(c.Field)}));
         EXPECT_TRUE(std::none_of(far.Shapes.begin(), far.Shapes.end(), [](const TShape& S) { return S.Note; }));
     }
     // The four-bar stages slide nothing: no blocks.
     TShapeCanvas stages;
-    MakeDefaultLinkage()->PaintLinkage(stages, {{}, false, only(&TDrawings::SliderBlocks)});
+    MakeDefaultLinkage()->PaintLinkage(stages, sized({{}, false, only(&TDrawings::SliderBlocks)}));
     EXPECT_TRUE(std::none_of(stages.Shapes.begin(), stages.Shapes.end(), [](const TShape& S) { return S.Note; }));
 }
 
 // A crank's arrow ends in its head the way its step turns it.
 TEST(LinkageNotes, CrankArrowTurnsTheCranksWay) {
     auto L = MakeDefaultLinkage();
-    L->Width = L->Height = 457;
     TShapeCanvas forwards, backwards;
-    L->PaintLinkage(forwards, {{}, false, only(&TDrawings::CrankArrows)});
+    L->PaintLinkage(forwards, sized({{}, false, only(&TDrawings::CrankArrows)}));
     L->Rods[0]->Force->StepDegrees = -1;
-    L->PaintLinkage(backwards, {{}, false, only(&TDrawings::CrankArrows)});
+    L->PaintLinkage(backwards, sized({{}, false, only(&TDrawings::CrankArrows)}));
     const auto arc = [](const TShapeCanvas& C) {
         for (const TShape& s : C.Shapes)
             if (s.Note && s.Points.size() > 10) return s.Points;

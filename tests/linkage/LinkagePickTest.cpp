@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "linkage/LinkagePick.h"
+#include "linkage/view/LinkagePick.h"
 
 namespace {
 TLinkage& twoBars(TLinkage& L) {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 #include "tests/linkage/FileTestSupport.h"
 
 inline std::string LinkageSnapshot(const TLinkage& L) {

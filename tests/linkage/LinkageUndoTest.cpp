@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "linkage/ConnectionDialog.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ConnectionDialog.h"
 #include "motion/Motion.h"
 #include "tests/linkage/LinkageSnapshot.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linkage/Canvas.h"
+#include "linkage/view/Canvas.h"
 
 class TRecordingCanvas : public TCanvas {
 public:

@@ -2,7 +2,7 @@
 // shape is labelled with the rod and joint that drew it.
 #include <gtest/gtest.h>
 
-#include "linkage/ShapeCanvas.h"
+#include "linkage/view/ShapeCanvas.h"
 #include "motion/Motion.h"
 #include "tests/linkage/RecordingCanvas.h"
 
@@ -70,14 +70,12 @@ TEST(ShapeCanvas, ShapesReplayToThePaintsCallsWithTheirDrawersNamed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Steps);
         auto linkage = MakeDefaultLinkage();
-        linkage->Width = 457;
-        linkage->Height = 457;
         for (int i = 0; i < c.Steps; ++i) StepMotion(*linkage, 1);
 
         TRecordingCanvas painted;
-        linkage->PaintLinkage(painted);
+        linkage->PaintLinkage(painted, 457, 457);
         TShapeCanvas canvas;
-        const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas);
+        const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas, 457, 457);
         TRecordingCanvas replayed;
         replay(shapes, replayed);
         EXPECT_EQ(replayed.Calls, drawingCalls(painted));

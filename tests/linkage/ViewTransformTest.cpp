@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 
 namespace {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "motion/AssemblyCheck.h"
+#include "motion/GeneralMotion.h"
 #include "motion/Motion.h"
 #include "samples/GeneralSamples.h"
 
@@ -225,7 +226,7 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
         }
         EXPECT_EQ(check.ShapeVersion, L->ShapeVersion());
         // The plan the check made is the one the next step uses.
-        ASSERT_TRUE(c.Name == std::string("the built-in linkage, four-bar stages") || L->GeneralMotion);
+        ASSERT_TRUE(c.Name == std::string("the built-in linkage, four-bar stages") || KeptGeneralMotion(*L));
     }
 }
 

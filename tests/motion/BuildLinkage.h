@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 struct TBuildLinkage {
     std::unique_ptr<TLinkage> L = std::make_unique<TLinkage>();

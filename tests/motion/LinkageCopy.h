@@ -4,21 +4,18 @@
 
 #include <memory>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 inline std::unique_ptr<TLinkage> CopyOf(const TLinkage& L) {
     auto copy = std::make_unique<TLinkage>();
     for (int i = 0; i < L.Connections.Count(); ++i) {
         const TConnection& c = *L.Connections.Objects(i);
-        copy->AddConnection(c.Name, c.Position, c.Kind, c.Color);
+        TConnection& joint = *copy->Connections.Objects(copy->AddConnection(c.Name, c.Position, c.Kind, c.Color));
+        joint.AssignParts(c, PartsOf(TJointPart::Place) | PartsOf(TJointPart::Props));
     }
-    for (const auto& r : L.Rods) {
-        TRod& rod = copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color, r->Width);
-        rod.Angle = r->Angle;
-        rod.Length = r->Length;
-        *rod.Force = *r->Force;
-    }
+    for (const auto& r : L.Rods) copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color).SetValue(r->Value());
     copy->MotionType = L.MotionType;
     copy->BindPolicy = L.BindPolicy;
+    copy->ShapeChanged();
     return copy;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 #include "motion/GeneralMotion.h"
 #include "samples/GeneralSamples.h"
 #include "tests/linkage/FileTestSupport.h"
@@ -135,20 +135,20 @@ TEST(PlanLifetime, EveryChangeOfShapePlansAfresh) {
 TEST(PlanLifetime, KeptWhileTheShapeStays) {
     auto L = generalWiper();
     step(*L);
-    const TGeneralMotion* motion = L->GeneralMotion.get();
+    const TGeneralMotion* motion = KeptGeneralMotion(*L);
     const uint64_t version = L->ShapeVersion();
     L->BindPolicy = TBindPolicy::Reverse;
     for (int i = 0; i < 100; ++i) step(*L, i % 2 ? 1 : -1);
-    EXPECT_EQ(L->GeneralMotion.get(), motion);
+    EXPECT_EQ(KeptGeneralMotion(*L), motion);
     EXPECT_EQ(L->ShapeVersion(), version);
     // A drag that has not ended yet keeps it too; its end does not.
     const TFloatPoint p = L->FindConnection("Sw4")->Position;
     L->LinkageMouseDown({true, false}, static_cast<int>(p.X), static_cast<int>(p.Y));
     L->LinkageMouseMove({true, false}, static_cast<int>(p.X) + 3, static_cast<int>(p.Y));
     step(*L);
-    EXPECT_EQ(L->GeneralMotion.get(), motion);
+    EXPECT_EQ(KeptGeneralMotion(*L), motion);
     L->LinkageMouseUp({true, false}, 0, 0);
-    EXPECT_EQ(L->GeneralMotion, nullptr);
+    EXPECT_EQ(KeptGeneralMotion(*L), nullptr);
     EXPECT_NE(L->ShapeVersion(), version);
 }
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// The joints' positions, in list order.
 inline std::vector<TFloatPoint> JointPositions(const TLinkage& L) {

@@ -4,7 +4,7 @@
 #include <cfloat>
 #include <string>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// Every value a step can change, as bytes: rods' ends, angles and lengths; joints' positions and traces.
 inline std::string StateOf(const TLinkage& L) {

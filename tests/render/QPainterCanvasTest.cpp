@@ -181,10 +181,8 @@ TEST(TQPainterCanvas, PenAndBrushOutliveARepaint) {
 
 TEST(TQPainterCanvas, DefaultLinkage) {
     auto lk = MakeDefaultLinkage();
-    lk->Width = 457;
-    lk->Height = 457;
     lk->FindConnection("Sw2")->Trace = {{100, 290}, {130, 290}};
-    const QImage image = paint([&](TCanvas& c) { lk->PaintLinkage(c); });
+    const QImage image = paint([&](TCanvas& c) { lk->PaintLinkage(c, 457, 457); });
     expectPixels(image, {
                             {0, 0, kBlack},
                             {456, 456, kBlack},
@@ -219,8 +217,6 @@ TEST(TQPainterCanvas, DefaultLinkage) {
 TEST(TQPainterCanvas, AnyPaintDeviceGetsTheSamePixels) {
     // A clipped painter cannot be written around: the canvas then hands it rectangles to fill.
     auto lk = MakeDefaultLinkage();
-    lk->Width = 457;
-    lk->Height = 457;
     for (TConnection* c : {lk->FindConnection("Sw2"), lk->FindConnection("Sw5")}) {
         c->Kind = 2;
         for (int i = 0; i <= 360; i += 7)
@@ -234,7 +230,7 @@ TEST(TQPainterCanvas, AnyPaintDeviceGetsTheSamePixels) {
         if (clipped) painter.setClipRect(0, 0, 457, 457);
         TQPainterCanvas canvas;
         canvas.Begin(painter);
-        lk->PaintLinkage(canvas);
+        lk->PaintLinkage(canvas, 457, 457);
         canvas.SetPenWidth(5);  // and a few wide shapes
         canvas.Rectangle(300, 20, 340, 50);
         canvas.Ellipse(350, 20, 400, 45);

@@ -18,8 +18,8 @@
 #include <map>
 #include <sstream>
 
-#include "linkage/ShapeCanvas.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ShapeCanvas.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
@@ -283,12 +283,10 @@ TEST(StmtoolPath, ErrorsWriteNothing) {
 }
 
 namespace {
-// The default linkage after Steps turns forwards, in a view of W x H.
-std::unique_ptr<TLinkage> defaultAfter(int Steps, int W = 457, int H = 457) {
+// The default linkage after Steps turns forwards.
+std::unique_ptr<TLinkage> defaultAfter(int Steps) {
     auto linkage = MakeDefaultLinkage();
     for (int i = 0; i < Steps; ++i) StepMotion(*linkage, 1);
-    linkage->Width = W;
-    linkage->Height = H;
     return linkage;
 }
 
@@ -304,9 +302,9 @@ TEST(StmtoolRenderVector, SvgShapesAreTheDrawnShapesWhereThePixelsAre) {
         const Result r = RunStmtool({"render", q(scratch.Path("d.stm")), "-o", q(scratch.Path("v.svg")), "--vector",
                                      "--steps", QString::number(steps), "--size", "400x380"});
         ASSERT_EQ(r.Status, 0) << r.Err;
-        const auto linkage = defaultAfter(steps, 400, 380);
+        const auto linkage = defaultAfter(steps);
         TShapeCanvas canvas;
-        const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas);
+        const std::vector<TShape> shapes = LinkageShapes(*linkage, canvas, 400, 380);
         const QImage pixels = PaintedImage(*linkage, QSize(400, 380));
 
         QFile file(q(scratch.Path("v.svg")));
@@ -680,13 +678,9 @@ TEST(StmtoolAnimate, FittedFramesShowWhatEveryFrameDraws) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     const TGifFrames gif = decodeGif(scratch.Path("a.gif"));
     ASSERT_EQ(gif.Frames.size(), 3u);
-    lk->Width = 457;
-    lk->Height = 457;
     TModelBox box;
     auto replay = MakeDefaultLinkage();
     replay->FindConnection("Sw2")->Kind = JointKind::Moving;
-    replay->Width = 457;
-    replay->Height = 457;
     for (int k = 0; k < 3; ++k) {
         if (k > 0)
             for (int i = 0; i < 50; ++i) StepMotion(*replay, 1);
@@ -699,6 +693,6 @@ TEST(StmtoolAnimate, FittedFramesShowWhatEveryFrameDraws) {
         SCOPED_TRACE(k);
         if (k > 0)
             for (int i = 0; i < 50; ++i) StepMotion(*lk, 1);
-        EXPECT_TRUE(gif.Frames[static_cast<size_t>(k)] == LinkagePictureImage(*lk, {.View = {fit, false}}));
+        EXPECT_TRUE(gif.Frames[static_cast<size_t>(k)] == LinkagePictureImage(*lk, {.View = {fit, false, 457, 457}}));
     }
 }

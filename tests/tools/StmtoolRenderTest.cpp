@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
@@ -24,11 +24,7 @@ Result stmtool(const QStringList& Arguments) { return RunStmtool(Arguments); }
 QString q(const std::string& S) { return QString::fromStdString(S); }
 
 // The picture the window would show of Linkage.
-QImage painted(TLinkage& Linkage, int W, int H) {
-    Linkage.Width = W;
-    Linkage.Height = H;
-    return PaintedImage(Linkage, QSize(W, H));
-}
+QImage painted(TLinkage& Linkage, int W, int H) { return PaintedImage(Linkage, QSize(W, H)); }
 
 struct Probe {
     int x, y;
@@ -224,8 +220,6 @@ TEST(StmtoolRender, FitZoomAndCenterPlaceThePicture) {
     far.AddRod("R0", {4800, -3100}, {5300, -2950}, {"A", "B"}, clRed);
     far.AddRod("R1", {5300, -2950}, {5050, -2800}, {"B", "C"}, clBlue);
     far.SaveToFile(scratch.Path("far.stm"));
-    far.Width = 300;
-    far.Height = 200;
     struct Case {
         QStringList args;
         TViewTransform view;
@@ -243,7 +237,7 @@ TEST(StmtoolRender, FitZoomAndCenterPlaceThePicture) {
             c.args);
         ASSERT_EQ(r.Status, 0) << r.Err;
         const QImage image = QImage(q(scratch.Path("f.png"))).convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(image == LinkagePictureImage(far, {.View = {c.view, false}}));
+        EXPECT_TRUE(image == LinkagePictureImage(far, {.View = {c.view, false, 300, 200}}));
     }
     // Fitted, every marker shows whole: its middle in its fill, well inside the picture.
     const QImage fitted = [&] {

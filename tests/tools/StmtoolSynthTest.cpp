@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 #include "motion/Motion.h"
 #include "synthesis/FunctionSynthesis.h"
 #include "synthesis/PathSynthesis.h"

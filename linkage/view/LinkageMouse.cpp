@@ -5,10 +5,10 @@
 #include <cassert>
 #include <cmath>
 
-#include "linkage/ConnectionDialog.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ConnectionDialog.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 // A joint is within reach when its exact position lies within Reach of the mouse in both directions. At a

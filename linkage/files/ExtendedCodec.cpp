@@ -1,4 +1,4 @@
-#include "linkage/ExtendedCodec.h"
+#include "linkage/files/ExtendedCodec.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,8 +16,8 @@
 #include <string>
 #include <utility>
 
-#include "linkage/Linkage.h"
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
+#include "linkage/model/Linkage.h"
 
 namespace {
 const std::string kHeaderV1 = "V1";

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 
 /// A rod's bar is within reach this many screen pixels beyond its half width.
 inline constexpr int kRodReachSlack = 3;
@@ -39,7 +39,7 @@ TPicked PickAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatP
 
 /// RodAtPixel and PickAtPixel for a pointer that asks again and again (the hover outline, on every move and
 /// every frame): the joints each rod names are looked up once for each version of the linkage's names
-/// (TLinkage::NamesVersion) and kept, so that a pick walks the rods without a lookup. The answers are
+/// (TLinkage::Stamp) and kept, so that a pick walks the rods without a lookup. The answers are
 /// RodAtPixel's and PickAtPixel's.
 class TLinkagePicker {
 public:
@@ -49,8 +49,7 @@ public:
 private:
     void sync(const TLinkage& Linkage);
 
-    const TLinkage* Linkage_ = nullptr;
-    uint64_t NamesVersion_ = 0;
+    TFreshness Names_{TDependsOn::Names};
     std::vector<const TRod*> Rods_;
     /// The joints rod i names that give a joint, in order: Joints_[First_[i]] up to Joints_[First_[i + 1]].
     std::vector<size_t> First_;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "geometry/Geometry.h"
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// A part of the linkage's drawing: what the drawing draws from the moment it begins the part until it
 /// begins the next one belongs to it.

@@ -1,13 +1,47 @@
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <type_traits>
+#include <utility>
 
 TShortName::TShortName(std::string_view Text) {
     Len_ = static_cast<uint8_t>(std::min<size_t>(Text.size(), sizeof Chars_));
     std::copy_n(Text.data(), Len_, Chars_);
+}
+
+// A joint's value part by part: every function below names each part once, so that a field added to a part
+// is copied, exchanged and compared with it.
+template <class F>
+static bool eachPart(TJointParts Parts, F f) {
+    return (!(Parts & PartsOf(TJointPart::Place)) || f(static_cast<TJointPlace*>(nullptr))) &&
+           (!(Parts & PartsOf(TJointPart::Props)) || f(static_cast<TJointProps*>(nullptr))) &&
+           (!(Parts & PartsOf(TJointPart::Path)) || f(static_cast<TJointPath*>(nullptr)));
+}
+
+void TJointValue::AssignParts(const TJointValue& From, TJointParts Parts) {
+    eachPart(Parts, [&](auto* Part) {
+        using T = std::remove_pointer_t<decltype(Part)>;
+        static_cast<T&>(*this) = static_cast<const T&>(From);
+        return true;
+    });
+}
+
+void TJointValue::SwapParts(TJointValue& Other, TJointParts Parts) {
+    eachPart(Parts, [&](auto* Part) {
+        using T = std::remove_pointer_t<decltype(Part)>;
+        std::swap(static_cast<T&>(*this), static_cast<T&>(Other));
+        return true;
+    });
+}
+
+bool TJointValue::SameParts(const TJointValue& Other, TJointParts Parts) const {
+    return eachPart(Parts, [&](auto* Part) {
+        using T = std::remove_pointer_t<decltype(Part)>;
+        return static_cast<const T&>(*this) == static_cast<const T&>(Other);
+    });
 }
 
 void TConnection::ClearTrace() {
@@ -159,7 +193,7 @@ void TLinkage::ShapeChanged() {
 
 void TLinkage::ShapeChangedKeepingNames() {
     ShapeVersion_ = newShapeVersion();
-    GeneralMotion.reset();
+    Kept.Clear();
 }
 
 void TLinkage::endDrag() {
@@ -181,7 +215,7 @@ int TLinkage::AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind
 }
 
 TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names,
-                       TColor Color, int32_t Width) {
+                       TColor Color, int32_t Width, TForce Drive) {
     auto rod = std::make_unique<TRod>();
     rod->Name = Name;
     rod->P1 = P1;
@@ -190,11 +224,34 @@ TRod& TLinkage::AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, 
     rod->Length = PointDistance(P1, P2);
     rod->Color = Color;
     rod->Connections = std::move(Names);
-    rod->Force->Kind = DriveKind::None;
+    *rod->Force = Drive;
     rod->Width = Width;
     Rods.push_back(std::move(rod));
     ShapeChanged();
     return *Rods.back();
+}
+
+uint64_t TRod::newGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TRodId TLinkage::RodId(size_t Index) const {
+    assert(Index < Rods.size());
+    return {static_cast<uint32_t>(Index), Rods[Index]->Generation()};
+}
+
+int TLinkage::RodIndex(TRodId Id) const {
+    if (Id.Generation == 0) return -1;
+    if (Id.Index < Rods.size() && Rods[Id.Index]->Generation() == Id.Generation) return static_cast<int>(Id.Index);
+    for (size_t i = 0; i < Rods.size(); ++i)
+        if (Rods[i]->Generation() == Id.Generation) return static_cast<int>(i);
+    return -1;
+}
+
+TRod* TLinkage::FindRod(TRodId Id) const {
+    const int i = RodIndex(Id);
+    return i < 0 ? nullptr : Rods[static_cast<size_t>(i)].get();
 }
 
 bool TLinkage::RemoveConnection(std::string_view Name) {

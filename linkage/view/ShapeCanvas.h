@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Canvas.h"
+#include "linkage/view/Canvas.h"
 
 struct TShape {
     enum class TKind { Polyline, Rectangle, Ellipse, Text };
@@ -75,6 +75,6 @@ private:
     bool Note_ = false;
 };
 
-/// The labelled shapes of Linkage.PaintLinkage drawn on Canvas (which keeps its pen and brush for the
-/// next paint, as the view's canvas does).
-std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas);
+/// The labelled shapes of Linkage.PaintLinkage of a client area of Width x Height drawn on Canvas (which
+/// keeps its pen and brush for the next paint, as the view's canvas does).
+std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas, int Width, int Height);

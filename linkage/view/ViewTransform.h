@@ -5,8 +5,13 @@
 // spacing and snapping a position to the grid or onto a joint nearby.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include "geometry/Geometry.h"
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 class TConnection;
 class TLinkage;
@@ -88,13 +93,33 @@ struct TDrawings {
     friend bool operator==(const TDrawings&, const TDrawings&) = default;
 };
 
-/// What a picture of the linkage shows besides the linkage: the transform, whether the grid is drawn, and
-/// the drawings that explain it.
+/// What a picture of the linkage shows besides the linkage: the transform, whether the grid is drawn, the
+/// drawings that explain it, and the client area the picture fills, Width x Height screen pixels.
 struct TViewState {
     TViewTransform Transform;
     bool Grid = false;
     TDrawings Drawings;
+    int Width = 0, Height = 0;
 
-    // Made as {Transform, Grid} too, the drawings then all off.
+    // Made as {Transform, Grid} too, the drawings then all off, or with the client area's size.
     TViewState(TViewTransform T = {}, bool G = false, TDrawings D = {}) : Transform(T), Grid(G), Drawings(D) {}
+    TViewState(TViewTransform T, bool G, int W, int H, TDrawings D = {})
+        : Transform(T), Grid(G), Drawings(D), Width(W), Height(H) {}
+};
+
+/// What one view keeps from a drawing of a linkage for the next: where in the joint list each name the
+/// drawing looks up was found last, so that a frame of a large linkage spends no binary searches. The
+/// drawing looks there first and takes the joint only when the name there is still the name looked up,
+/// so no change of the joint list can make it answer wrongly. Each view (and each thread) keeps its own:
+/// a linkage, const, is drawn by any number of them at once.
+class TDrawCache {
+public:
+    /// FindConnection(Name) on Linkage for the K-th name a drawing looks up; Index is where it was found
+    /// (-1 when it was not).
+    const TConnection* Find(const TLinkage& Linkage, std::string_view Name, size_t K, int32_t& Index);
+    /// During a drawing: which joints, by index, a rod names.
+    std::vector<uint8_t> Named;
+
+private:
+    std::vector<int32_t> Indices_;  ///< by lookup: the joint's index last found, or -1
 };

@@ -1,5 +1,6 @@
 // Editing a linkage by hand: adding and deleting joints and rods, retyping rods, and every value of the
-// linkage panel's cells, each edit one record that undo and redo take back and put back exactly.
+// linkage panel's cells (whose texts app/LinkageCells.h reads and writes), each edit one record that undo and redo take
+// back and put back exactly.
 //
 // An edit either is refused, with a one-line reason and nothing changed, or is done at once and handed
 // back as a TEditRecord: the window's history keeps it and calls TLinkageEditor::Undo and Redo with it.
@@ -7,7 +8,10 @@
 // a joint or a rod going in or out (the very object moves between the linkage and the record, trace and
 // all), a joint's new name, a joint's place, kind and colour, its recorded path, a rod's every field, the
 // motion setting. Doing a step again exchanges back, so undo runs the steps backwards and redo forwards,
-// and both give the linkage back field for field.
+// and both give the linkage back field for field. The view's gestures (a drag, the connection dialog's OK)
+// are records too, of one step that holds what the gesture noted as it went (TLinkageEdit) and puts each
+// part back only where it still holds the value the gesture left (RecordGesture): the window's history
+// keeps one kind of record.
 //
 // Records name joints by name and rods by their place or their object, which stay what they were for as
 // long as the history takes records back newest first (every change of the linkage's content is in the
@@ -15,7 +19,7 @@
 //
 // The editor keeps an index of the names the linkage gives (which rods name each joint, the rods' names,
 // which J<n> and R<n> are free), so that an edit costs a few lookups, not a walk over the linkage. It is
-// kept up to date by the editor's own edits and made afresh when the linkage's TLinkage::NamesVersion()
+// kept up to date by the editor's own edits and made afresh when the linkage's TLinkage::Stamp()
 // says that something else changed the names (a load, an undo of a load).
 #pragma once
 
@@ -30,9 +34,9 @@
 #include <variant>
 #include <vector>
 
-#include "linkage/ExactNumber.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
+#include "linkage/model/ExactNumber.h"
+#include "linkage/model/Linkage.h"
 
 /// The kinds of rod the editor offers, as the panel names them.
 enum class TRodKind : uint8_t { Plain, Crank, Guide };
@@ -77,6 +81,10 @@ public:
     const std::string& Text() const { return Text_; }
     /// True when the edit took a four-bar-stages linkage over to the general motion.
     bool SwitchedToGeneral() const { return Switched_; }
+    /// True for the editor's edits (joints and rods added, deleted, renamed, retyped, the panel's cells) and
+    /// a general linkage's gestures: what closing the window asks about. False for the four-bar stages'
+    /// drags and the connection dialog's OK there.
+    bool AsksToSave() const { return AsksToSave_; }
     /// Takes Later, the next record made, into this one when both move the same joint (MoveJoint): this
     /// record then takes the linkage from before the first move to after the second, and Later is left
     /// empty. False, and nothing changed, for any other pair. (QUndoCommand::mergeWith calls this.)
@@ -87,18 +95,6 @@ public:
 private:
     friend class TLinkageEditor;
 
-    /// A rod's fields, without its drive's object.
-    struct TRodValue {
-        std::string Name;
-        TFloatPoint P1, P2;
-        extended Angle = 0, Length = 0;
-        TColor Color = 0;
-        std::vector<TShortName> Connections;
-        uint8_t DriveKind = 0;
-        int32_t StepDegrees = 0;
-        extended Magnitude = 0;
-        int32_t Width = 0;
-    };
     /// The joint goes into the list from Held, or out of it into Held when Held is empty.
     struct TJointPresence {
         std::string Name;
@@ -108,19 +104,11 @@ private:
     struct TJointRename {
         std::string Name, Other;
     };
-    /// The joint's place, kind and colour.
+    /// The parts of the joint named Name that Parts names (its place, properties, recorded path).
     struct TJointState {
         std::string Name;
-        TFloatPoint Position;
-        uint8_t Kind = 0;
-        TColor Color = 0;
-    };
-    /// The joint's recorded path.
-    struct TJointTrace {
-        std::string Name;
-        std::vector<TPoint> Trace;
-        TPoint LastPixel, PrevPixel;
-        bool TraceClosed = false;
+        TJointParts Parts = 0;
+        TJointValue Value;
     };
     /// The rod goes in at Index from Held, or the rod there (Rod) out into Held when Held is empty.
     struct TRodPresence {
@@ -138,6 +126,13 @@ private:
         TMotionType Type = TMotionType::FourBarStages;
         TBindPolicy Policy = TBindPolicy::Stretch;
     };
+    /// What a gesture of the view changed (a drag, the connection dialog's OK), recorded by the view as it
+    /// went: taken back and put back part by part, each only where the part still holds the value the gesture
+    /// left (or found), so that what the motion moved since stays where the motion put it.
+    struct TGesture {
+        std::unique_ptr<TLinkageEdit> Edit;
+        bool Undone = false;
+    };
     /// The rod's mass, centre and inertia.
     struct TRodMassState {
         TRod* Rod = nullptr;
@@ -147,8 +142,8 @@ private:
     struct TMechanicsState {
         TMechanics Value;
     };
-    using TStep = std::variant<TJointPresence, TJointRename, TJointState, TJointTrace, TRodPresence, TRodState,
-                               TMotionState, TRodMassState, TMechanicsState>;
+    using TStep = std::variant<TJointPresence, TJointRename, TJointState, TRodPresence, TRodState, TMotionState,
+                               TRodMassState, TMechanicsState, TGesture>;
 
     std::vector<TStep> Steps_;
     std::string Text_;
@@ -157,6 +152,7 @@ private:
     bool Switched_ = false;
     /// The steps change the linkage's shape (what the motion plans from), not only its looks.
     bool Shape_ = false;
+    bool AsksToSave_ = true;
 };
 
 /// What an edit gives back.
@@ -173,29 +169,12 @@ struct TEditResult {
     bool Refused() const { return !Refusal.empty(); }
 };
 
-/// The columns of the linkage panel's joint table, in order.
-enum class TJointColumn : uint8_t { Name, X, Y, Fixed, Traced, Color };
-/// The columns of the linkage panel's rod table, in order.
-enum class TRodColumn : uint8_t { Name, Joints, Kind, Step, Length, Color, Width, Mass, Centre, Inertia };
-
-/// A cell of the joint table as shown: the name; x and y exactly (the shortest decimal that reads back to
-/// the same value), or to Digits significant digits (DisplayText); "fixed" or "moving"; "yes" or "no"
-/// (traced; always "no" for a fixed joint); the colour as "#RRGGBB".
-std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits = kExactDigits);
-/// A cell of the rod table as shown: the name; its joints in order, "J1, J2, J3"; "plain", "crank" or
-/// "guide"; a crank's step in degrees (empty for other rods); its length exactly where it has one
-/// (HasLength; else empty), or to Digits significant digits; the colour as "#RRGGBB"; the width; the mass in
-/// kg; the centre of mass where it stands as "x, y" (model coordinates); the inertia about it in kg m^2 (the
-/// numbers exactly, or to Digits). The centre and the inertia show what holds, given or by default (the
-/// middle of the rod's ends; a slender bar's, m L^2 / 12, L in metres by the linkage's units, Mechanics).
-std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits = kExactDigits,
-                        const TMechanics& Mechanics = {});
 /// True for a rod whose length the panel shows and sets: a crank's (first joint to last) and every rod's
 /// of two joints. (Inline: the drawing's dimensions use it without the editor.)
 inline bool HasLength(const TRod& Rod) { return Rod.Force->Kind == DriveKind::Crank || Rod.Connections.size() == 2; }
-/// The colour as "#RRGGBB", and back: "#RRGGBB" (hex digits in either case), false for anything else.
-std::string ColorText(TColor Color);
-bool ReadColor(std::string_view Text, TColor& Color);
+/// Text as the editor's refusals quote it: in double quotes, at most 40 characters and then "...", control
+/// characters shown as "?" so that the message stays one line.
+std::string QuotedText(std::string_view Text);
 
 /// A rod's properties dialog: its name, colour and width, and for a crank its step in degrees per turn of
 /// the loop (the drive's magnitude is kept).
@@ -255,6 +234,11 @@ public:
     /// Moves the joint to To, alone; the rods that name it take their new lengths and angles. Records of
     /// moves of one joint made one after the other merge (TEditRecord::MergeWith).
     TEditResult MoveJoint(std::string_view Name, TFloatPoint To);
+    /// The record of a gesture the view has made and finished (TLinkageEdit::Finish): a drag, by the
+    /// joints and rods it moved, the connection dialog's OK, a walk of the crank to an angle. Never
+    /// refused; no record when the gesture changed nothing. Its undo and redo are the gesture's
+    /// (TLinkageEdit::Undo, Redo); Text names it ("Drag" or "Connection properties" when empty).
+    TEditResult RecordGesture(std::unique_ptr<TLinkageEdit> Edit, std::string Text = {});
 
     /// The panel's cells, by value.
     ///
@@ -289,11 +273,6 @@ public:
     /// of 0 or less, a number that is not finite, a load on a joint or rod there is not).
     TEditResult SetMechanics(const TMechanics& Mechanics, std::string Text);
 
-    /// The panel's cells as typed: Text read for Column (numbers exactly, as long double; "fixed" or
-    /// "moving"; "yes" or "no"; "plain", "crank" or "guide"; "#RRGGBB") and set as above.
-    TEditResult SetJointCell(std::string_view Name, TJointColumn Column, std::string_view Text);
-    TEditResult SetRodCell(size_t Rod, TRodColumn Column, std::string_view Text);
-
     /// Takes back the edit Record did, or puts it back; Record must be the newest done, or the newest
     /// taken back, of this linkage's history.
     void Undo(TEditRecord& Record);
@@ -305,7 +284,6 @@ public:
 
 private:
     using TStep = TEditRecord::TStep;
-    using TRodValue = TEditRecord::TRodValue;
 
     /// A set of whole numbers, kept as the intervals of the numbers not in it, so that the least number
     /// not in it is found, and a number put in or taken out, in logarithmic time.
@@ -347,9 +325,8 @@ private:
     bool rodNameUsed(std::string_view Name, const TRod* Except) const;
 
     TLinkage& L_;
-    uint64_t NamesVersion_ = 0;
-    uint64_t JointsGeneration_ = 0;
-    size_t JointCount_ = SIZE_MAX, RodCount_ = SIZE_MAX;
+    /// The index below holds for the linkage's names as they stood when it was made or last kept.
+    TFreshness Index_{TDependsOn::Names};
     /// Every rod under the key of each name it gives (once for each time it gives it).
     std::unordered_map<uint32_t, std::vector<TRod*>> RodsNaming_;
     /// How many rods have each name, by its case-folded bytes.

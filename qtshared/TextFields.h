@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "linkage/Names.h"
+#include "linkage/model/Names.h"
 
 /// Latin-1 bytes as text: each byte the character of the same number.
 inline QString Latin1Text(std::string_view Bytes) {

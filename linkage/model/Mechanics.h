@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/MotionSetting.h"
+#include "linkage/model/MotionSetting.h"
 
 /// The length a model's numbers are in.
 enum class TLengthUnit : uint8_t { Millimetre = 0, Centimetre = 1, Metre = 2, Inch = 3 };

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "linkage/Canvas.h"
-#include "linkage/ExactNumber.h"
-#include "linkage/Linkage.h"
-#include "linkage/LinkageEditor.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/ExactNumber.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/Canvas.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 constexpr TColor kNoteColor = clBlack;
@@ -91,7 +91,7 @@ void drawCrankArrow(TCanvas& Canvas, TFloatPoint Pivot, extended CrankAngle, int
 void TLinkage::drawNotes(TCanvas& Canvas, const TViewState& View) const {
     using TKind = TDrawnPart::TKind;
     const TDrawings& d = View.Drawings;
-    const TNotePlace place(View.Transform, Width, Height);
+    const TNotePlace place(View.Transform, View.Width, View.Height);
     const bool general = MotionType == TMotionType::General;
     const auto find = [this](const TShortName& Name) -> const TConnection* {
         int index = 0;

@@ -1,4 +1,4 @@
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 #include <locale.h>
 

@@ -1,9 +1,9 @@
-#include "linkage/ViewTransform.h"
+#include "linkage/view/ViewTransform.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 extended ClampZoom(extended Scale) {
     if (std::isnan(Scale)) return 1;

@@ -1,7 +1,9 @@
-// What an edit changed, so that it can be taken back and put back: the model's side of the window's
-// undo history. A mouse edit notes each part of a joint or rod just before it first changes it; at the
-// end the record keeps, for each noted part, its value before and after the edit, and drops the parts
-// the edit left as they were. A load or a rebuild keeps the whole replaced content instead, moved.
+// What a gesture of the view changed, so that it can be taken back and put back: a mouse edit notes each
+// part of a joint or rod just before it first changes it; at the end the record keeps, for each noted
+// part, its value before and after the edit (the parts of TJointValue and TRodValue), and drops the parts
+// the edit left as they were. The view hands the finished record to the editor, whose record of it the
+// window's history keeps (TLinkageEditor::RecordGesture). A load or a rebuild keeps the whole replaced
+// content instead, moved.
 #pragma once
 
 #include <memory>
@@ -9,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// The record of one mouse edit (a drag from press to release, or OK in the connection dialog).
 ///
@@ -35,6 +37,8 @@ public:
     void Finish(const TLinkage& Linkage);
     /// True when the finished edit changed nothing.
     bool Empty() const { return Joints_.empty() && Rods_.empty(); }
+    /// True when it changed a joint's kind or colour (the connection dialog's OK), not only places.
+    bool ChangesProps() const;
     /// Takes Later, the finished record of the mouse edit made right after this one (finished too), into
     /// this record, so that the two are one undo step: each part keeps its value from before this edit and
     /// takes its value after Later; a part the two left as it was is dropped. Later is left empty.
@@ -47,47 +51,25 @@ public:
     size_t MemoryBytes() const;
 
 private:
-    enum class TPart : uint8_t { Position, Trace, Props };
-    struct TJointValue {
-        TFloatPoint Position;
-        std::vector<TPoint> Trace;
-        TPoint LastPixel, PrevPixel;
-        bool TraceClosed = false;
-        uint8_t Kind = 0;
-        TColor Color = 0;
-    };
+    /// One part of one joint: its value before and after the edit (only that part of each is read).
     struct TJointChange {
         std::string Name;
         const TConnection* Joint;  ///< while recording only: the joint noted
-        TPart Part;
+        TJointPart Part;
         TJointValue Before, After;
-    };
-    struct TRodValue {
-        TFloatPoint P1, P2;
-        extended Angle = 0, Length = 0;
-        friend bool operator==(const TRodValue&, const TRodValue&) = default;
     };
     struct TRodChange {
         int Index;
-        TRodValue Before, After;
+        TRodPlace Before, After;
     };
 
-    void note(const TConnection& C, TPart Part);
-    /// Calls F on each pair of the joint's field and Value's field that Part covers, in turn while F returns
-    /// true; true when every call did.
-    template <class TJoint, class TValue, class F>
-    static bool eachField(TJoint& C, TPart Part, TValue& Value, F f);
-    static void take(const TConnection& C, TPart Part, TJointValue& Value);
-    static void put(TConnection& C, TPart Part, const TJointValue& Value);
-    static bool same(const TConnection& C, TPart Part, const TJointValue& Value);
-    static bool same(TPart Part, const TJointValue& A, const TJointValue& B);
-    static TRodValue take(const TRod& Rod);
+    void note(const TConnection& C, TJointPart Part);
     static void apply(TLinkage& Linkage, const std::vector<TJointChange>& Joints, const std::vector<TRodChange>& Rods,
                       bool Back);
 
     std::vector<TJointChange> Joints_;
     std::vector<TRodChange> Rods_;
-    // While recording: which joint parts and rods are noted already.
+    // While recording: which joints are noted already, by part (place, properties, path), and which rods.
     std::unordered_set<const void*> Noted_[3];
     std::unordered_set<int> NotedRods_;
 };

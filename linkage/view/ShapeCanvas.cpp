@@ -1,4 +1,4 @@
-#include "linkage/ShapeCanvas.h"
+#include "linkage/view/ShapeCanvas.h"
 
 #include <utility>
 
@@ -69,8 +69,8 @@ TShape& TShapeCanvas::add(TShape::TKind Kind) {
     return s;
 }
 
-std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas) {
+std::vector<TShape> LinkageShapes(const TLinkage& Linkage, TShapeCanvas& Canvas, int Width, int Height) {
     Canvas.Shapes.clear();
-    Linkage.PaintLinkage(Canvas);
+    Linkage.PaintLinkage(Canvas, Width, Height);
     return std::exchange(Canvas.Shapes, {});
 }

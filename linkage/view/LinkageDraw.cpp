@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "linkage/Canvas.h"
-#include "linkage/Linkage.h"
-#include "linkage/ViewTransform.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/Canvas.h"
+#include "linkage/view/ViewTransform.h"
 
 namespace {
 // Pixel sums wrap around in 32 bits, as the platform's integers do: a joint a file puts at the edge of
@@ -174,52 +174,60 @@ void drawGridLines(TCanvas& Canvas, const TScreen& Screen, extended Spacing, boo
 }
 }  // namespace
 
-const TConnection* TLinkage::drawnConnection(std::string_view Name, size_t K) const {
-    if (K < DrawnIndices_.size()) {
-        const int32_t i = DrawnIndices_[K];
-        if (i >= 0 && i < Connections.Count() && CompareText(Connections.Strings(i), Name) == 0)
-            return Connections.Objects(i);
+const TConnection* TDrawCache::Find(const TLinkage& Linkage, std::string_view Name, size_t K, int32_t& Index) {
+    const TConnections& joints = Linkage.Connections;
+    if (K < Indices_.size()) {
+        const int32_t i = Indices_[K];
+        if (i >= 0 && i < joints.Count() && CompareText(joints.Strings(i), Name) == 0) {
+            Index = i;
+            return joints.Objects(i);
+        }
     } else {
-        DrawnIndices_.resize(std::max(K + 1, 2 * DrawnIndices_.size()), -1);
+        Indices_.resize(std::max(K + 1, 2 * Indices_.size()), -1);
     }
     int index = 0;
-    const bool found = Connections.Find(Name, index);
-    DrawnIndices_[K] = found ? index : -1;
-    return found ? Connections.Objects(index) : nullptr;
+    const bool found = joints.Find(Name, index);
+    Index = Indices_[K] = found ? index : -1;
+    return found ? joints.Objects(index) : nullptr;
 }
 
-void TLinkage::PaintLinkage(TCanvas& Canvas) const { PaintLinkage(Canvas, TViewState{}); }
+void TLinkage::PaintLinkage(TCanvas& Canvas, int Width, int Height) const {
+    PaintLinkage(Canvas, TViewState{{}, false, Width, Height});
+}
 
-void TLinkage::PaintLinkage(TCanvas& Canvas, const TViewState& View) const {
+void TLinkage::PaintLinkage(TCanvas& Canvas, const TViewState& View, TDrawCache* Cache) const {
     Canvas.BeginPart({});
     Canvas.SetBrushColor(clWhite);
     // The background's outline uses whatever pen the previous repaint left on the canvas.
-    Canvas.Rectangle(0, 0, Width, Height);
+    Canvas.Rectangle(0, 0, View.Width, View.Height);
     if (View.Grid) {
         // Under the linkage, inside the background's outline: light lines, then the darker ones over them.
         Canvas.BeginPart({TDrawnPart::TKind::Grid, -1, {}});
         Canvas.SetPenWidth(1);
-        const TScreen screen(View.Transform, Width, Height);
+        const TScreen screen(View.Transform, View.Width, View.Height);
         const extended spacing = GridSpacing(View.Transform.Scale);
         Canvas.SetPenColor(kGridColor);
         drawGridLines(Canvas, screen, spacing, false);
         Canvas.SetPenColor(kGridMajorColor);
         drawGridLines(Canvas, screen, spacing, true);
     }
-    DrawLinkage(Canvas, View.Transform);
+    DrawLinkage(Canvas, View, Cache);
     if (View.Drawings.Any()) drawNotes(Canvas, View);
 }
 
-void TLinkage::DrawLinkage(TCanvas& Canvas) const { DrawLinkage(Canvas, TViewTransform{}); }
+void TLinkage::DrawLinkage(TCanvas& Canvas) const { DrawLinkage(Canvas, TViewState{}); }
 
-void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
+void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewState& ViewState, TDrawCache* Cache) const {
     using TKind = TDrawnPart::TKind;
+    TDrawCache local;
+    TDrawCache& cache = Cache ? *Cache : local;
+    const TViewTransform& View = ViewState.Transform;
     const bool identity = View.Identity();
-    const TScreen screen(View, Width, Height);
+    const TScreen screen(View, ViewState.Width, ViewState.Height);
     size_t lookups = 0;
     // A general linkage marks the joints its rods name, by their place in the list, to draw the others after.
     const bool lone = MotionType == TMotionType::General;
-    if (lone) DrawnNamed_.assign(static_cast<size_t>(Connections.Count()), 0);
+    if (lone) cache.Named.assign(static_cast<size_t>(Connections.Count()), 0);
     for (size_t r = 0; r < Rods.size(); ++r) {
         const TRod* rod = Rods[r].get();
         const int index = static_cast<int>(r);
@@ -250,9 +258,10 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
         // once per rod, so the last rod's colour is the one that stays visible.
         Canvas.SetPenWidth(1);
         for (const TShortName& name : rod->Connections) {
-            const TConnection* c = drawnConnection(name.view(), lookups++);
+            int32_t found = -1;
+            const TConnection* c = cache.Find(*this, name.view(), lookups++, found);
             if (!c) continue;
-            if (lone) DrawnNamed_[static_cast<size_t>(DrawnIndices_[lookups - 1])] = 1;
+            if (lone) cache.Named[static_cast<size_t>(found)] = 1;
             const bool traced = c->Kind == JointKind::Traced && !c->Trace.empty();
             if (identity) {
                 Canvas.BeginPart({TKind::Marker, index, c->Name});
@@ -277,16 +286,17 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const {
             }
         }
     }
-    if (lone) drawLoneJoints(Canvas, View);
+    if (lone) drawLoneJoints(Canvas, ViewState, cache);
 }
 
-void TLinkage::drawLoneJoints(TCanvas& Canvas, const TViewTransform& View) const {
+void TLinkage::drawLoneJoints(TCanvas& Canvas, const TViewState& ViewState, const TDrawCache& Cache) const {
     using TKind = TDrawnPart::TKind;
+    const TViewTransform& View = ViewState.Transform;
     const bool identity = View.Identity();
-    const TScreen screen(View, Width, Height);
+    const TScreen screen(View, ViewState.Width, ViewState.Height);
     bool drawn = false;
     for (int i = 0; i < Connections.Count(); ++i) {
-        if (DrawnNamed_[static_cast<size_t>(i)]) continue;
+        if (Cache.Named[static_cast<size_t>(i)]) continue;
         const TConnection* c = Connections.Objects(i);
         const TFloatPoint p = identity ? c->Position : screen.map(c->Position);
         if (!identity && !screen.near(p, 6)) continue;

@@ -2,7 +2,7 @@
 // dialog, tests plug in a scripted one.
 #pragma once
 
-#include "linkage/Linkage.h"
+#include "linkage/model/Linkage.h"
 
 /// What the dialog shows and what the user leaves in it.
 struct TConnectionProps {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "linkage/Connection.h"
+#include "linkage/model/Connection.h"
 
 class TStream;
 

@@ -1,4 +1,4 @@
-#include "linkage/Stream.h"
+#include "linkage/files/Stream.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,7 +14,7 @@
 #include <random>
 #include <utility>
 
-#include "linkage/ExtendedCodec.h"
+#include "linkage/files/ExtendedCodec.h"
 
 EFCreateError::EFCreateError(const std::string& FullPath, const std::string& Reason)
     : EStreamError("Cannot create file \"" + FullPath + "\". " + Reason) {}

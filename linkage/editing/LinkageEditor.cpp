@@ -1,4 +1,4 @@
-#include "linkage/LinkageEditor.h"
+#include "linkage/editing/LinkageEditor.h"
 
 #include <algorithm>
 #include <cassert>
@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 namespace {
 
@@ -32,15 +32,18 @@ bool sameName(std::string_view A, std::string_view B) { return CompareText(A, B)
 
 bool controlCharacter(unsigned char C) { return C < 0x20 || C == 0x7F || (C >= 0x80 && C < 0xA0); }
 
-/// Text as a message quotes it: in double quotes, at most 40 characters and then "...", control
-/// characters shown as "?" so that the message stays one line.
-std::string quoted(std::string_view Text) {
+}  // namespace
+
+std::string QuotedText(std::string_view Text) {
     std::string s = "\"";
     const size_t n = std::min<size_t>(Text.size(), 40);
     for (size_t i = 0; i < n; ++i) s += controlCharacter(static_cast<unsigned char>(Text[i])) ? '?' : Text[i];
     if (Text.size() > n) s += "...";
     return s + "\"";
 }
+
+namespace {
+std::string quoted(std::string_view Text) { return QuotedText(Text); }
 
 std::string_view trimmed(std::string_view Text) {
     while (!Text.empty() && Text.front() == ' ') Text.remove_prefix(1);
@@ -108,32 +111,6 @@ constexpr const char* kNoJointName = "Every joint name from J1 to Z99 and from A
 
 bool finitePoint(TFloatPoint P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
-/// Reads a whole number typed by the user (spaces around it and a leading "+" allowed).
-bool readWhole(std::string_view Text, int32_t& Value) {
-    Text = trimmed(Text);
-    if (!Text.empty() && Text.front() == '+') {
-        Text.remove_prefix(1);
-        if (!Text.empty() && Text.front() == '-') return false;
-    }
-    const std::from_chars_result r = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-    return !Text.empty() && r.ec == std::errc() && r.ptr == Text.data() + Text.size();
-}
-
-std::string numberProblem(std::string_view Text, TNumberText Read) {
-    return quoted(trimmed(Text)) + (Read == TNumberText::OutOfRange ? " is out of range" : " is not a number");
-}
-
-/// One of Words, typed in any letter case with spaces around; its index or -1.
-int readWord(std::string_view Text, std::initializer_list<std::string_view> Words) {
-    Text = trimmed(Text);
-    int i = 0;
-    for (std::string_view w : Words) {
-        if (w.size() == Text.size() && folded(w) == folded(Text)) return i;
-        ++i;
-    }
-    return -1;
-}
-
 /// The joint a rod's drawn end follows: its first joint, and its last (a guide's: its second), as the
 /// motion's plan has them.
 size_t lastEnd(const std::vector<TShortName>& Names, uint8_t DriveKind) {
@@ -172,88 +149,6 @@ TLinkageContent NewLinkageContent() {
     return content;
 }
 
-std::string ColorText(TColor Color) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string s = "#";
-    for (const int shift : {0, 8, 16}) {
-        const unsigned byte = (Color >> shift) & 0xFF;
-        s += digits[byte >> 4];
-        s += digits[byte & 0xF];
-    }
-    return s;
-}
-
-bool ReadColor(std::string_view Text, TColor& Color) {
-    Text = trimmed(Text);
-    if (Text.size() != 7 || Text[0] != '#') return false;
-    uint32_t rgb = 0;
-    for (size_t i = 1; i < 7; ++i) {
-        const char c = Text[i];
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0) return false;
-        rgb = rgb << 4 | static_cast<uint32_t>(d);
-    }
-    // #RRGGBB to 0x00BBGGRR.
-    Color = (rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16;
-    return true;
-}
-
-std::string JointCellText(const TConnection& Joint, TJointColumn Column, int Digits) {
-    switch (Column) {
-        case TJointColumn::Name:
-            return Joint.Name;
-        case TJointColumn::X:
-            return DisplayText(Joint.Position.X, Digits);
-        case TJointColumn::Y:
-            return DisplayText(Joint.Position.Y, Digits);
-        case TJointColumn::Fixed:
-            return Joint.Kind == JointKind::Fixed ? "fixed" : "moving";
-        case TJointColumn::Traced:
-            return Joint.Kind == JointKind::Traced ? "yes" : "no";
-        case TJointColumn::Color:
-            return ColorText(Joint.Color);
-    }
-    return {};
-}
-
-std::string RodCellText(const TRod& Rod, TRodColumn Column, int Digits, const TMechanics& Mechanics) {
-    switch (Column) {
-        case TRodColumn::Name:
-            return Rod.Name;
-        case TRodColumn::Joints: {
-            std::string s;
-            for (const TShortName& n : Rod.Connections) {
-                if (!s.empty()) s += ", ";
-                s += n.view();
-            }
-            return s;
-        }
-        case TRodColumn::Kind:
-            return std::string(RodKindName(RodKindOf(Rod)));
-        case TRodColumn::Step:
-            return RodKindOf(Rod) == TRodKind::Crank ? std::to_string(Rod.Force->StepDegrees) : std::string();
-        case TRodColumn::Length:
-            return HasLength(Rod) ? DisplayText(Rod.Length, Digits) : std::string();
-        case TRodColumn::Color:
-            return ColorText(Rod.Color);
-        case TRodColumn::Width:
-            return std::to_string(Rod.Width);
-        case TRodColumn::Mass:
-            return DisplayText(Rod.Mechanics.Mass, Digits);
-        case TRodColumn::Centre: {
-            const TFloatPoint c = Rod.Mechanics.CentreAt(Rod.P1, Rod.P2);
-            return DisplayText(c.X, Digits) + ", " + DisplayText(c.Y, Digits);
-        }
-        case TRodColumn::Inertia:
-            return DisplayText(Rod.Mechanics.InertiaFor(PointDistance(Rod.P1, Rod.P2) * Mechanics.MetresPerModelUnit()),
-                               Digits);
-    }
-    return {};
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // The record.
 
@@ -268,9 +163,8 @@ bool TEditRecord::MergeWith(TEditRecord& Later) {
         for (const TStep& t : Steps_) {
             if (t.index() != S.index()) continue;
             if (const auto* j = std::get_if<TJointState>(&S)) {
-                if (std::get<TJointState>(t).Name == j->Name) return true;
-            } else if (const auto* p = std::get_if<TJointTrace>(&S)) {
-                if (std::get<TJointTrace>(t).Name == p->Name) return true;
+                const TJointState& k = std::get<TJointState>(t);
+                if (k.Name == j->Name && k.Parts == j->Parts) return true;
             } else if (const auto* r = std::get_if<TRodState>(&S)) {
                 if (std::get<TRodState>(t).Rod == r->Rod) return true;
             } else if (std::holds_alternative<TMotionState>(S)) {
@@ -291,12 +185,14 @@ size_t TEditRecord::MemoryBytes() const {
     for (const TStep& s : Steps_) {
         if (const auto* p = std::get_if<TJointPresence>(&s)) {
             if (p->Held) bytes += sizeof(TConnection) + p->Held->Trace.capacity() * sizeof(TPoint);
-        } else if (const auto* t = std::get_if<TJointTrace>(&s)) {
-            bytes += t->Trace.capacity() * sizeof(TPoint);
+        } else if (const auto* t = std::get_if<TJointState>(&s)) {
+            bytes += t->Value.Trace.capacity() * sizeof(TPoint);
         } else if (const auto* r = std::get_if<TRodPresence>(&s)) {
             if (r->Held) bytes += sizeof(TRod) + sizeof(TForce) + r->Held->Connections.capacity() * sizeof(TShortName);
         } else if (const auto* v = std::get_if<TRodState>(&s)) {
             bytes += v->Value.Connections.capacity() * sizeof(TShortName) + v->Value.Name.capacity();
+        } else if (const auto* g = std::get_if<TGesture>(&s)) {
+            bytes += g->Edit->MemoryBytes();
         }
     }
     return bytes;
@@ -352,17 +248,10 @@ bool TLinkageEditor::TNumberPool::First(uint64_t& N) const {
 TLinkageEditor::TLinkageEditor(TLinkage& Linkage) : L_(Linkage) { rebuild(); }
 TLinkageEditor::~TLinkageEditor() = default;
 
-void TLinkageEditor::stamp() {
-    NamesVersion_ = L_.NamesVersion();
-    JointsGeneration_ = L_.Connections.Generation();
-    JointCount_ = static_cast<size_t>(L_.Connections.Count());
-    RodCount_ = L_.Rods.size();
-}
+void TLinkageEditor::stamp() { Index_.Made(L_); }
 
 void TLinkageEditor::sync() {
-    if (NamesVersion_ != L_.NamesVersion() || JointsGeneration_ != L_.Connections.Generation() ||
-        JointCount_ != static_cast<size_t>(L_.Connections.Count()) || RodCount_ != L_.Rods.size())
-        rebuild();
+    if (!Index_.Fresh(L_)) rebuild();
 }
 
 void TLinkageEditor::rebuild() {
@@ -468,18 +357,7 @@ void TLinkageEditor::apply(TStep& Step) {
                 if (const auto n = jointOrdinal(S.Other)) JointNumbers_.Take(*n);
                 std::swap(S.Name, S.Other);
             } else if constexpr (std::is_same_v<T, TEditRecord::TJointState>) {
-                TConnection* c = L_.FindConnection(S.Name);
-                if (!c) return;
-                std::swap(c->Position, S.Position);
-                std::swap(c->Kind, S.Kind);
-                std::swap(c->Color, S.Color);
-            } else if constexpr (std::is_same_v<T, TEditRecord::TJointTrace>) {
-                TConnection* c = L_.FindConnection(S.Name);
-                if (!c) return;
-                std::swap(c->Trace, S.Trace);
-                std::swap(c->LastPixel, S.LastPixel);
-                std::swap(c->PrevPixel, S.PrevPixel);
-                std::swap(c->TraceClosed, S.TraceClosed);
+                if (TConnection* c = L_.FindConnection(S.Name)) c->SwapParts(S.Value, S.Parts);
             } else if constexpr (std::is_same_v<T, TEditRecord::TRodPresence>) {
                 if (S.Held) {
                     TRod* rod = S.Held.get();
@@ -505,23 +383,19 @@ void TLinkageEditor::apply(TStep& Step) {
                 const bool name = !sameName(rod.Name, v.Name);
                 if (joints) removeRodNames(rod);
                 if (name) countRodName(rod.Name, -1);
-                std::swap(rod.Name, v.Name);
-                std::swap(rod.P1, v.P1);
-                std::swap(rod.P2, v.P2);
-                std::swap(rod.Angle, v.Angle);
-                std::swap(rod.Length, v.Length);
-                std::swap(rod.Color, v.Color);
-                std::swap(rod.Connections, v.Connections);
-                std::swap(rod.Force->Kind, v.DriveKind);
-                std::swap(rod.Force->StepDegrees, v.StepDegrees);
-                std::swap(rod.Force->Magnitude, v.Magnitude);
-                std::swap(rod.Width, v.Width);
+                rod.SwapValue(v);
                 if (joints) addRodNames(rod);
                 if (name) countRodName(rod.Name, 1);
                 if (joints) NamesChanged_ = true;
             } else if constexpr (std::is_same_v<T, TEditRecord::TMotionState>) {
                 std::swap(L_.MotionType, S.Type);
                 std::swap(L_.BindPolicy, S.Policy);
+            } else if constexpr (std::is_same_v<T, TEditRecord::TGesture>) {
+                if (S.Undone)
+                    S.Edit->Redo(L_);
+                else
+                    S.Edit->Undo(L_);
+                S.Undone = !S.Undone;
             } else if constexpr (std::is_same_v<T, TEditRecord::TRodMassState>) {
                 std::swap(S.Rod->Mechanics, S.Value);
             } else if constexpr (std::is_same_v<T, TEditRecord::TMechanicsState>) {
@@ -587,42 +461,33 @@ public:
     }
     void clearTrace(const TConnection& C) {
         if (C.Trace.empty() && !C.TraceClosed) return;
-        step(TEditRecord::TJointTrace{C.Name, {}, C.LastPixel, C.PrevPixel, false});
+        TEditRecord::TJointState s{C.Name, PartsOf(TJointPart::Path), {}};
+        s.Value.LastPixel = C.LastPixel;
+        s.Value.PrevPixel = C.PrevPixel;
+        step(std::move(s));
     }
 
     void setJoint(const TConnection& C, TFloatPoint Position, uint8_t Kind, TColor Color) {
         if (C.Position == Position && C.Kind == Kind && C.Color == Color) return;
-        step(TEditRecord::TJointState{C.Name, Position, Kind, Color});
+        TEditRecord::TJointState s{C.Name, PartsOf(TJointPart::Place) | PartsOf(TJointPart::Props), {}};
+        s.Value.Position = Position;
+        s.Value.Kind = Kind;
+        s.Value.Color = Color;
+        step(std::move(s));
     }
 
-    static TRodValue valueOf(const TRod& Rod) {
-        return {Rod.Name,
-                Rod.P1,
-                Rod.P2,
-                Rod.Angle,
-                Rod.Length,
-                Rod.Color,
-                Rod.Connections,
-                Rod.Force->Kind,
-                Rod.Force->StepDegrees,
-                Rod.Force->Magnitude,
-                Rod.Width};
-    }
+    static TRodValue valueOf(const TRod& Rod) { return Rod.Value(); }
     /// V's drawn ends on its first and last (a guide's: second) joints, its angle and length from them.
     void follow(TRodValue& V) const {
         if (V.Connections.empty()) return;
         if (const TConnection* first = L_.FindConnection(V.Connections.front().view())) V.P1 = first->Position;
-        if (const TConnection* last = L_.FindConnection(V.Connections[lastEnd(V.Connections, V.DriveKind)].view()))
+        if (const TConnection* last = L_.FindConnection(V.Connections[lastEnd(V.Connections, V.Drive.Kind)].view()))
             V.P2 = last->Position;
         V.Angle = SegmentAngle(V.P1, V.P2);
         V.Length = PointDistance(V.P1, V.P2);
     }
     void setRod(TRod& Rod, TRodValue V) {
-        const TRodValue now = valueOf(Rod);
-        if (now.Name == V.Name && now.P1 == V.P1 && now.P2 == V.P2 && now.Angle == V.Angle && now.Length == V.Length &&
-            now.Color == V.Color && now.Connections == V.Connections && now.DriveKind == V.DriveKind &&
-            now.StepDegrees == V.StepDegrees && now.Magnitude == V.Magnitude && now.Width == V.Width)
-            return;
+        if (Rod.Value() == V) return;
         step(TEditRecord::TRodState{&Rod, std::move(V)});
     }
 
@@ -850,11 +715,11 @@ TEditResult TLinkageEditor::SetRodKind(size_t Rod, TRodKind Kind) {
     build.clearTraces();
     TRodValue v = TBuild::valueOf(rod);
     // A rod made a crank turns a degree a step until its properties say otherwise.
-    v.DriveKind = Kind == TRodKind::Crank   ? DriveKind::Crank
-                  : Kind == TRodKind::Guide ? DriveKind::Guide
-                                            : DriveKind::None;
-    v.StepDegrees = Kind == TRodKind::Crank ? 1 : 0;
-    v.Magnitude = Kind == TRodKind::Crank ? 1 : 0;
+    v.Drive.Kind = Kind == TRodKind::Crank   ? DriveKind::Crank
+                   : Kind == TRodKind::Guide ? DriveKind::Guide
+                                             : DriveKind::None;
+    v.Drive.StepDegrees = Kind == TRodKind::Crank ? 1 : 0;
+    v.Drive.Magnitude = Kind == TRodKind::Crank ? 1 : 0;
     build.follow(v);
     build.setRod(rod, std::move(v));
     return build.done();
@@ -894,8 +759,8 @@ TEditResult TLinkageEditor::SetRodProperties(size_t Rod, const TRodProperties& P
     v.Name = Properties.Name;
     v.Color = Properties.Color;
     v.Width = Properties.Width;
-    const bool step = crank && v.StepDegrees != Properties.StepDegrees;
-    if (step) v.StepDegrees = Properties.StepDegrees;
+    const bool step = crank && v.Drive.StepDegrees != Properties.StepDegrees;
+    if (step) v.Drive.StepDegrees = Properties.StepDegrees;
     TBuild build(*this, "Properties of " + rod.Name);
     if (step) {
         build.shape();
@@ -949,6 +814,22 @@ TEditResult TLinkageEditor::MoveJoint(std::string_view Name, TFloatPoint To) {
     build.mergeKey("move " + c->Name);
     build.moveJoint(*c, To);
     return build.done();
+}
+
+TEditResult TLinkageEditor::RecordGesture(std::unique_ptr<TLinkageEdit> Edit, std::string Text) {
+    if (!Edit || Edit->Empty()) return unchanged();
+    // The gesture is done already: the record starts as done, and the index stays as it is (a gesture moves
+    // joints and rods and sets a joint's looks, never a name).
+    auto record = std::make_unique<TEditRecord>();
+    record->Text_ = !Text.empty() ? std::move(Text) : Edit->ChangesProps() ? "Connection properties" : "Drag";
+    // A general linkage's gesture gives the rods on a dragged joint their new lengths: its shape changes as
+    // an edit of the editor changes it, and closing asks about it as about those. The four-bar stages'
+    // gestures change only where the joints stand and how they look.
+    record->AsksToSave_ = L_.MotionType == TMotionType::General;
+    record->Steps_.push_back(TEditRecord::TGesture{std::move(Edit), false});
+    TEditResult result;
+    result.Record = std::move(record);
+    return result;
 }
 
 TEditResult TLinkageEditor::RenameJoint(std::string_view Name, std::string_view NewName) {
@@ -1078,7 +959,7 @@ TEditResult TLinkageEditor::SetRodStep(size_t Rod, int32_t StepDegrees) {
     build.shape();
     build.clearTraces();
     TRodValue v = TBuild::valueOf(rod);
-    v.StepDegrees = StepDegrees;
+    v.Drive.StepDegrees = StepDegrees;
     build.setRod(rod, std::move(v));
     return build.done();
 }
@@ -1237,100 +1118,4 @@ TEditResult TLinkageEditor::SetMechanics(const TMechanics& Mechanics, std::strin
     TBuild build(*this, std::move(Text));
     build.step(TEditRecord::TMechanicsState{Mechanics});
     return build.done();
-}
-
-TEditResult TLinkageEditor::SetJointCell(std::string_view Name, TJointColumn Column, std::string_view Text) {
-    const TConnection* c = L_.FindConnection(Name);
-    if (!c) return refused(noJoint(Name));
-    switch (Column) {
-        case TJointColumn::Name:
-            return RenameJoint(Name, Text);
-        case TJointColumn::X:
-        case TJointColumn::Y: {
-            extended v = 0;
-            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
-                return refused(numberProblem(Text, read));
-            TFloatPoint p = c->Position;
-            (Column == TJointColumn::X ? p.X : p.Y) = v;
-            return MoveJoint(Name, p);
-        }
-        case TJointColumn::Fixed: {
-            const int w = readWord(Text, {"fixed", "moving"});
-            if (w < 0) return refused("Type \"fixed\" or \"moving\"");
-            return SetJointFixed(Name, w == 0);
-        }
-        case TJointColumn::Traced: {
-            const int w = readWord(Text, {"yes", "no"});
-            if (w < 0) return refused("Type \"yes\" or \"no\"");
-            return SetJointTraced(Name, w == 0);
-        }
-        case TJointColumn::Color: {
-            TColor color;
-            if (!ReadColor(Text, color)) return refused("Type a colour as #RRGGBB");
-            return SetJointColor(Name, color);
-        }
-    }
-    return refused("No such column");
-}
-
-TEditResult TLinkageEditor::SetRodCell(size_t Rod, TRodColumn Column, std::string_view Text) {
-    if (Rod >= L_.Rods.size()) return refused(noRod(Rod));
-    switch (Column) {
-        case TRodColumn::Name:
-            return RenameRod(Rod, Text);
-        case TRodColumn::Joints:
-            return SetRodJoints(Rod, Text);
-        case TRodColumn::Kind: {
-            const int w = readWord(Text, {"plain", "crank", "guide"});
-            if (w < 0) return refused("Type \"plain\", \"crank\" or \"guide\"");
-            return SetRodKind(Rod, static_cast<TRodKind>(w));
-        }
-        case TRodColumn::Step: {
-            int32_t step = 0;
-            if (!readWhole(Text, step)) return refused(quoted(trimmed(Text)) + " is not a whole number of degrees");
-            return SetRodStep(Rod, step);
-        }
-        case TRodColumn::Length: {
-            extended v = 0;
-            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
-                return refused(numberProblem(Text, read));
-            return SetRodLength(Rod, v);
-        }
-        case TRodColumn::Color: {
-            TColor color;
-            if (!ReadColor(Text, color)) return refused("Type a colour as #RRGGBB");
-            return SetRodColor(Rod, color);
-        }
-        case TRodColumn::Width: {
-            int32_t width = 0;
-            if (!readWhole(Text, width)) return refused(quoted(trimmed(Text)) + " is not a whole number of pixels");
-            return SetRodWidth(Rod, width);
-        }
-        case TRodColumn::Mass: {
-            extended v = 0;
-            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
-                return refused(numberProblem(Text, read));
-            return SetRodMass(Rod, v);
-        }
-        case TRodColumn::Centre: {
-            // "x, y", or nothing for the middle of the rod's ends.
-            if (trimmed(Text).empty()) return SetRodCentre(Rod, std::nullopt);
-            const size_t comma = Text.find(',');
-            if (comma == std::string_view::npos) return refused("Type a centre as x, y");
-            TFloatPoint c;
-            for (const auto& [part, v] : {std::pair{Text.substr(0, comma), &c.X}, {Text.substr(comma + 1), &c.Y}})
-                if (const TNumberText read = ReadNumber(part, *v); read != TNumberText::Read)
-                    return refused(numberProblem(part, read));
-            return SetRodCentre(Rod, c);
-        }
-        case TRodColumn::Inertia: {
-            // A number, or nothing for a slender bar's.
-            if (trimmed(Text).empty()) return SetRodInertia(Rod, std::nullopt);
-            extended v = 0;
-            if (const TNumberText read = ReadNumber(Text, v); read != TNumberText::Read)
-                return refused(numberProblem(Text, read));
-            return SetRodInertia(Rod, v);
-        }
-    }
-    return refused("No such column");
 }

@@ -1,69 +1,45 @@
-#include "linkage/LinkageUndo.h"
+#include "linkage/editing/LinkageUndo.h"
 
 #include <algorithm>
 #include <utility>
 
-void TLinkageEdit::NotePosition(const TConnection& C) { note(C, TPart::Position); }
-void TLinkageEdit::NoteTrace(const TConnection& C) { note(C, TPart::Trace); }
-void TLinkageEdit::NoteProps(const TConnection& C) { note(C, TPart::Props); }
+namespace {
+size_t slotOf(TJointPart Part) {
+    switch (Part) {
+        case TJointPart::Place:
+            return 0;
+        case TJointPart::Props:
+            return 1;
+        case TJointPart::Path:
+            return 2;
+    }
+    return 0;
+}
+}  // namespace
 
-void TLinkageEdit::note(const TConnection& C, TPart Part) {
-    if (!Noted_[static_cast<int>(Part)].insert(&C).second) return;
+void TLinkageEdit::NotePosition(const TConnection& C) { note(C, TJointPart::Place); }
+void TLinkageEdit::NoteTrace(const TConnection& C) { note(C, TJointPart::Path); }
+void TLinkageEdit::NoteProps(const TConnection& C) { note(C, TJointPart::Props); }
+
+void TLinkageEdit::note(const TConnection& C, TJointPart Part) {
+    if (!Noted_[slotOf(Part)].insert(&C).second) return;
     TJointChange change{C.Name, &C, Part, {}, {}};
-    take(C, Part, change.Before);
+    change.Before.AssignParts(C, PartsOf(Part));
     Joints_.push_back(std::move(change));
 }
 
 void TLinkageEdit::NoteClearedTrace(TConnection& C) {
-    if (Noted_[static_cast<int>(TPart::Trace)].count(&C)) return;
+    if (Noted_[slotOf(TJointPart::Path)].count(&C)) return;
     std::vector<TPoint> points = std::move(C.Trace);
     C.Trace.clear();
-    note(C, TPart::Trace);
+    note(C, TJointPart::Path);
     Joints_.back().Before.Trace = std::move(points);
 }
 
 void TLinkageEdit::NoteRod(int Index, const TRod& Rod) {
     if (!NotedRods_.insert(Index).second) return;
-    Rods_.push_back({Index, take(Rod), {}});
+    Rods_.push_back({Index, Rod, {}});
 }
-
-template <class TJoint, class TValue, class F>
-bool TLinkageEdit::eachField(TJoint& C, TPart Part, TValue& Value, F f) {
-    switch (Part) {
-        case TPart::Position:
-            return f(C.Position, Value.Position);
-        case TPart::Trace:
-            return f(C.Trace, Value.Trace) && f(C.LastPixel, Value.LastPixel) && f(C.PrevPixel, Value.PrevPixel) &&
-                   f(C.TraceClosed, Value.TraceClosed);
-        case TPart::Props:
-            return f(C.Kind, Value.Kind) && f(C.Color, Value.Color);
-    }
-    return false;
-}
-
-void TLinkageEdit::take(const TConnection& C, TPart Part, TJointValue& Value) {
-    eachField(C, Part, Value, [](const auto& c, auto& v) {
-        v = c;
-        return true;
-    });
-}
-
-void TLinkageEdit::put(TConnection& C, TPart Part, const TJointValue& Value) {
-    eachField(C, Part, Value, [](auto& c, const auto& v) {
-        c = v;
-        return true;
-    });
-}
-
-bool TLinkageEdit::same(const TConnection& C, TPart Part, const TJointValue& Value) {
-    return eachField(C, Part, Value, [](const auto& c, const auto& v) { return c == v; });
-}
-
-bool TLinkageEdit::same(TPart Part, const TJointValue& A, const TJointValue& B) {
-    return eachField(A, Part, B, [](const auto& a, const auto& b) { return a == b; });
-}
-
-TLinkageEdit::TRodValue TLinkageEdit::take(const TRod& Rod) { return {Rod.P1, Rod.P2, Rod.Angle, Rod.Length}; }
 
 void TLinkageEdit::Finish(const TLinkage& Linkage) {
     std::vector<TJointChange> joints;
@@ -71,14 +47,14 @@ void TLinkageEdit::Finish(const TLinkage& Linkage) {
     for (TJointChange& change : Joints_) {
         const TConnection* c = change.Joint;
         change.Joint = nullptr;
-        take(*c, change.Part, change.After);
-        if (!same(*c, change.Part, change.Before)) joints.push_back(std::move(change));
+        change.After.AssignParts(*c, PartsOf(change.Part));
+        if (!c->SameParts(change.Before, PartsOf(change.Part))) joints.push_back(std::move(change));
     }
     Joints_ = std::move(joints);
     std::vector<TRodChange> rods;
     for (TRodChange& change : Rods_) {
         if (change.Index < 0 || static_cast<size_t>(change.Index) >= Linkage.Rods.size()) continue;
-        change.After = take(*Linkage.Rods[change.Index]);
+        change.After = *Linkage.Rods[change.Index];
         if (!(change.After == change.Before)) rods.push_back(change);
     }
     Rods_ = std::move(rods);
@@ -107,7 +83,7 @@ void TLinkageEdit::MergeWith(TLinkageEdit& Later) {
     Later.Joints_.clear();
     Later.Rods_.clear();
     // What the second edit put back as the first found it is no change of the two.
-    std::erase_if(Joints_, [](const TJointChange& c) { return same(c.Part, c.Before, c.After); });
+    std::erase_if(Joints_, [](const TJointChange& c) { return c.Before.SameParts(c.After, PartsOf(c.Part)); });
     std::erase_if(Rods_, [](const TRodChange& c) { return c.Before == c.After; });
 }
 
@@ -118,13 +94,13 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
         if (!c) continue;
         const TJointValue& from = Back ? change.After : change.Before;
         const TJointValue& to = Back ? change.Before : change.After;
-        if (same(*c, change.Part, from)) put(*c, change.Part, to);
+        if (c->SameParts(from, PartsOf(change.Part))) c->AssignParts(to, PartsOf(change.Part));
     }
     for (const TRodChange& change : Rods) {
         if (change.Index < 0 || static_cast<size_t>(change.Index) >= Linkage.Rods.size()) continue;
         TRod& rod = *Linkage.Rods[change.Index];
-        const TRodValue& from = Back ? change.After : change.Before;
-        const TRodValue& to = Back ? change.Before : change.After;
+        const TRodPlace& from = Back ? change.After : change.Before;
+        const TRodPlace& to = Back ? change.Before : change.After;
         // Field by field: the crank's turn since the edit changes its angle and far end, not its pivot.
         if (rod.P1 == from.P1) rod.P1 = to.P1;
         if (rod.P2 == from.P2) rod.P2 = to.P2;
@@ -133,6 +109,11 @@ void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joi
     }
     Linkage.ShapeChangedKeepingNames();
     Linkage.Invalidate();
+}
+
+bool TLinkageEdit::ChangesProps() const {
+    return std::any_of(Joints_.begin(), Joints_.end(),
+                       [](const TJointChange& c) { return c.Part == TJointPart::Props; });
 }
 
 void TLinkageEdit::Undo(TLinkage& Linkage) const { apply(Linkage, Joints_, Rods_, true); }

@@ -1,4 +1,4 @@
-#include "linkage/LinkagePick.h"
+#include "linkage/view/LinkagePick.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,12 +111,11 @@ TPicked PickAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatP
 }
 
 void TLinkagePicker::sync(const TLinkage& Linkage) {
-    bool Same = Linkage_ == &Linkage && NamesVersion_ == Linkage.NamesVersion() && Rods_.size() == Linkage.Rods.size();
-    // The names' version keeps the rods in their places; their objects are checked too, cheaply.
+    bool Same = Names_.Fresh(Linkage);
+    // The names keep the rods in their places; their objects are checked too, cheaply.
     for (size_t i = 0; Same && i < Rods_.size(); ++i) Same = Rods_[i] == Linkage.Rods[i].get();
     if (Same) return;
-    Linkage_ = &Linkage;
-    NamesVersion_ = Linkage.NamesVersion();
+    Names_.Made(Linkage);
     Rods_.clear();
     First_.clear();
     Joints_.clear();

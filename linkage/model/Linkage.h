@@ -1,8 +1,12 @@
 // The linkage: its rods (rod 0 the crank) and its joint list, the motion setting, the drag in
-// progress, and the view side (place, repaint, connection dialog). Rods refer to joints by name only;
-// every operation resolves a name through TLinkage::FindConnection. The parts have headers of their
-// own, included here: linkage/Names.h, linkage/Connection.h, linkage/Rod.h, linkage/Connections.h,
-// linkage/MotionSetting.h.
+// progress, its stamp, and the hooks its view plugs in (repaint, connection dialog, the record of a
+// gesture). Rods refer to joints by name only; every operation resolves a name through
+// TLinkage::FindConnection. The parts have headers of their own, included here: linkage/model/Names.h,
+// Connection.h, Rod.h, Connections.h, MotionSetting.h, Cached.h.
+//
+// The members the file, the drawing and the mouse need are defined in their rooms, each a library of its
+// own: SaveToFile and LoadFromFile in linkage/files, PaintLinkage, DrawLinkage, ConnectionAt, the mouse
+// handlers and MoveConnection in linkage/view. This room, the model, uses neither.
 #pragma once
 
 #include <cstdint>
@@ -13,17 +17,18 @@
 #include <vector>
 
 #include "geometry/Geometry.h"
-#include "linkage/Connection.h"
-#include "linkage/Connections.h"
-#include "linkage/Mechanics.h"
-#include "linkage/MotionSetting.h"
-#include "linkage/Names.h"
-#include "linkage/Rod.h"
+#include "linkage/model/Cached.h"
+#include "linkage/model/Connection.h"
+#include "linkage/model/Connections.h"
+#include "linkage/model/Mechanics.h"
+#include "linkage/model/MotionSetting.h"
+#include "linkage/model/Names.h"
+#include "linkage/model/Rod.h"
 
 class TCanvas;
 class TConnectionDialog;
 class TLinkageEdit;
-struct TGeneralMotion;
+class TDrawCache;
 struct TViewTransform;
 struct TViewState;
 
@@ -67,13 +72,10 @@ public:
     /// True when anything mechanical is set: a unit, gravity, speed or load, or a rod's mass, centre or
     /// inertia. A linkage without is saved as before (V1 or V2), byte for byte.
     bool HasMechanics() const;
-    /// The general motion's plan (motion/MotionPlan.h) and working space, kept here by the general
-    /// motion for the shape version it was made for; a step on any other version makes a new one.
-    /// Null when none was made since the last change of shape.
-    std::shared_ptr<TGeneralMotion> GeneralMotion;
+    /// What the layers above keep with the linkage (the general motion's plan): let go at every change of
+    /// shape.
+    TKeptValues Kept;
 
-    /// The view's place and size in its parent's client pixels, copied from the template it covers.
-    int Left = 0, Top = 0, Width = 0, Height = 0;
     /// Called when the view should repaint; empty when nothing shows the linkage.
     std::function<void()> OnInvalidate;
     /// The connection properties dialog the right click opens; none means right clicks change nothing.
@@ -88,7 +90,7 @@ public:
     /// moves keep the shape). A number no other shape of any linkage had: every function of the core
     /// that changes the shape gives the linkage a new one, through ShapeChanged.
     uint64_t ShapeVersion() const { return ShapeVersion_; }
-    /// Gives the linkage a new shape version and releases the general motion's plan of the old shape.
+    /// Gives the linkage a new shape version and lets go what the layers above kept for the old shape.
     /// Called by the core's functions that change the shape, where they change it.
     void ShapeChanged();
     /// The version of the linkage's names: which joints there are under which names, which rods there
@@ -96,6 +98,13 @@ public:
     /// part of it). Every ShapeChanged gives a new one; ShapeChangedKeepingNames does not. What keeps an
     /// index of names (the linkage editor's) knows by it whether the index still holds.
     uint64_t NamesVersion() const { return NamesVersion_; }
+    /// One value that changes with every change of the shape or of the names (and of the lists' sizes,
+    /// whoever changed them): what a cache of anything worked out from the linkage compares, through
+    /// TCached or TFreshness (linkage/model/Cached.h), saying which of the two it depends on.
+    TLinkageStamp Stamp() const {
+        return {ShapeVersion_, NamesVersion_, Connections.Generation(), static_cast<size_t>(Connections.Count()),
+                Rods.size()};
+    }
     /// ShapeChanged for a change that leaves every name as it was, and every joint and rod where it was in
     /// its list: a move, a joint's kind, a rod's drive, its ends, the motion type.
     void ShapeChangedKeepingNames();
@@ -104,9 +113,16 @@ public:
     /// A name already present keeps the old joint; the new one is released.
     int AddConnection(const std::string& Name, TFloatPoint P, uint8_t Kind, TColor Color);
     /// Appends a rod through Names with ends P1 and P2, Angle and Length computed from them, Width, Color,
-    /// and its drive off (Kind 2, no step, magnitude 0); returns it.
+    /// and its drive (off unless given: Kind 2, no step, magnitude 0); returns it.
     TRod& AddRod(const std::string& Name, TFloatPoint P1, TFloatPoint P2, std::vector<TShortName> Names, TColor Color,
-                 int32_t Width = 8);
+                 int32_t Width = 8, TForce Drive = NoDrive());
+    /// The id of rod Index (0 <= Index < Rods.size()).
+    TRodId RodId(size_t Index) const;
+    /// Where the rod Id names is now among Rods; -1 when it is no rod of this linkage (removed, or none).
+    /// At once when the rod is still at the place the id was taken at, else by a walk over the rods.
+    int RodIndex(TRodId Id) const;
+    /// The rod Id names, or null.
+    TRod* FindRod(TRodId Id) const;
     /// Releases the joint named Name (case-insensitive) and ends a drag in progress; rods keep the name,
     /// which then names no joint. False when there is no such joint. Not during a mouse edit (Edit set):
     /// its record points at the joints it noted.
@@ -154,16 +170,21 @@ public:
     /// mechanical value the program does not know or cannot take.
     bool LoadFromFile(const std::string& FileName);
 
-    /// Paints the whole client area: white background, then DrawLinkage.
-    void PaintLinkage(TCanvas& Canvas) const;
+    /// The drawing (linkage/view/LinkageDraw.cpp): the linkage keeps nothing of it, so that any
+    /// number of views, on any threads, draw it at once, each with a TDrawCache of its own (or none: a
+    /// drawing without one looks every name up).
+    ///
+    /// Paints the whole client area of Width x Height pixels: white background, then DrawLinkage.
+    void PaintLinkage(TCanvas& Canvas, int Width, int Height) const;
     /// The same through View's transform, the grid drawn over the background when View asks for it. The
-    /// client area is Width x Height screen pixels whatever the transform.
-    void PaintLinkage(TCanvas& Canvas, const TViewState& View) const;
+    /// client area is View.Width x View.Height screen pixels whatever the transform.
+    void PaintLinkage(TCanvas& Canvas, const TViewState& View, TDrawCache* Cache = nullptr) const;
     /// Draws rods, joint markers and traces over what is on the canvas.
     void DrawLinkage(TCanvas& Canvas) const;
-    /// The same through View: positions, rod widths and traces scale, markers and pens keep their screen
-    /// size. At the identity exactly DrawLinkage(Canvas); otherwise what lies outside the client area is left out.
-    void DrawLinkage(TCanvas& Canvas, const TViewTransform& View) const;
+    /// The same through View's transform: positions, rod widths and traces scale, markers and pens keep
+    /// their screen size. At the identity exactly DrawLinkage(Canvas); otherwise what lies outside the client
+    /// area is left out.
+    void DrawLinkage(TCanvas& Canvas, const TViewState& View, TDrawCache* Cache = nullptr) const;
 
     /// The first joint in list order within reach of the whole-pixel mouse position (X, Y), or nullptr:
     /// ConnectionAt((X, Y), kJointReach).
@@ -204,15 +225,8 @@ private:
     /// Ends a drag in a general linkage that moved its joint: the rods that followed it take their new
     /// lengths and angles, every recorded path starts again.
     void endGeneralDrag();
-    /// FindConnection(Name) for the K-th name a drawing looks up. The drawing keeps where in Connections each
-    /// of its names was found last and looks there first: the name there must still be Name, so no change
-    /// of the joint list can make it answer wrongly, and a frame of a large linkage spends no binary searches.
-    /// Being kept by a const drawing, it is why one linkage is never drawn from two threads at once.
-    const TConnection* drawnConnection(std::string_view Name, size_t K) const;
-    mutable std::vector<int32_t> DrawnIndices_;  ///< by lookup: the joint's index last found, or -1
-    /// Draws the joints of a general linkage that no rod names (DrawnNamed_ 0), as markers outlined in black.
-    void drawLoneJoints(TCanvas& Canvas, const TViewTransform& View) const;
-    /// The drawings that explain the linkage, over it (LinkageNotes.cpp).
+    /// Draws the joints of a general linkage that no rod names (Cache.Named 0), as markers outlined in black.
+    void drawLoneJoints(TCanvas& Canvas, const TViewState& View, const TDrawCache& Cache) const;
+    /// The drawings that explain the linkage, over it (linkage/view/LinkageNotes.cpp).
     void drawNotes(TCanvas& Canvas, const TViewState& View) const;
-    mutable std::vector<uint8_t> DrawnNamed_;  ///< by joint index, during a drawing: a rod names it
 };

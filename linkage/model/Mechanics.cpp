@@ -1,8 +1,8 @@
-#include "linkage/Mechanics.h"
+#include "linkage/model/Mechanics.h"
 
 #include <cmath>
 
-#include "linkage/ExactNumber.h"
+#include "linkage/model/ExactNumber.h"
 
 extended MetresPerUnit(TLengthUnit Unit) {
     switch (Unit) {

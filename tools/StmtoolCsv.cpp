@@ -1,5 +1,6 @@
 #include "tools/StmtoolCsv.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -42,7 +43,7 @@ std::vector<TJointIndex> CsvJoints(const QCommandLineParser& Parser, const TLink
                 for (int i = 0; i < Linkage.Connections.Count(); ++i)
                     known << Latin1Text(Linkage.Connections.Strings(i));
                 throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
-                                            .arg(File, name, known.isEmpty() ? "none" : known.join(", "))
+                                            .arg(File, QuotedValue(name), known.isEmpty() ? "none" : known.join(", "))
                                             .toStdString());
             }
             joints.push_back(static_cast<TJointIndex>(index));
@@ -65,8 +66,8 @@ void TCsvSink::Flush(bool Force) {
     if (Buffer.size() < (1 << 16) && !Force) return;
     if (File_) {
         fileErrorsNamed(*Path_, [&] { File_->Write(Buffer.data(), Buffer.size()); });
-    } else if (std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
-        throw std::runtime_error("Cannot write the output");
+    } else if (errno = 0; std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
+        throw OutputError(errno);
     }
     Buffer.clear();
 }
@@ -75,8 +76,8 @@ void TCsvSink::Commit() {
     Flush(true);
     if (File_) {
         fileErrorsNamed(*Path_, [&] { File_->Commit(); });
-    } else if (std::fflush(stdout) != 0) {
-        throw std::runtime_error("Cannot write the output");
+    } else if (errno = 0; std::fflush(stdout) != 0) {
+        throw OutputError(errno);
     }
 }
 

@@ -21,6 +21,8 @@ using TVector = Eigen::Matrix<extended, Eigen::Dynamic, 1>;
 constexpr uint32_t kGround = UINT32_MAX - 1;  // the body of the ground
 constexpr uint32_t kNoBody = UINT32_MAX;      // a rod that is no body (fewer than two joints on it)
 constexpr int kNone = -1;
+constexpr const char* kNotKnown = "a limit position or a bind: the motion's derivatives are not available";
+constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
 
 TFloatPoint operator-(TFloatPoint A, TFloatPoint B) { return {A.X - B.X, A.Y - B.Y}; }
 TFloatPoint operator+(TFloatPoint A, TFloatPoint B) { return {A.X + B.X, A.Y + B.Y}; }
@@ -97,6 +99,29 @@ struct TKinetostatics::TImpl {
         int Slide = kNone;
     };
 
+    // A rod that carries a mass or a torque, with what its load takes worked out once per shape: its length
+    // stays what the shape gives it, so that a pose only multiplies and adds.
+    struct TRodLoad {
+        uint32_t Rod = 0;
+        TJointIndex First = 0, Last = 0;
+        int SlotFirst = kNone, SlotLast = kNone;  // where its forces at First and Last are collected
+        int32_t Crank = -1;
+        bool Rigid = true;  // First and Last apart; else its centre lies at (A, B) from First
+        bool Ends = true;   // the model has the points its angle is measured between
+        extended Rate = 0;  // its crank's rate
+        // The centre from First: A d + B perp(d), d = Last - First (model units).
+        extended A = 0, B = 0;
+        extended MassGx = 0, MassGy = 0, MassW2S = 0;  // m g and m omega^2 s
+        extended Spin = 0;                             // -I omega^2: the inertia torque per unit angular acceleration
+        extended Torque = 0;                           // the loads' torque on it, N m
+        // The force across the rod at Last, K perp(d), that balances a force f at the centre and a moment M
+        // about First: K = KA (d x f) - KB (d . f) + KC M.
+        extended KA = 0, KB = 0, KC = 0;
+        int Column = 0;                    // its body's first coordinate (the sparse solve)
+        TJointIndex Reference = kNoJoint;  // its body's reference point (the sparse solve)
+    };
+    std::vector<TRodLoad> RodLoads;
+
     extended Scale = 0.001L;  // metres per model unit
     TFloatPoint Gravity;
     extended Omega = 0;
@@ -131,7 +156,6 @@ struct TKinetostatics::TImpl {
     // The slots of each step's forces in the order solvePlan makes them (see termsOf), and of each rod's
     // load at its first and last point: worked out once, so that a solve looks nothing up.
     std::vector<std::array<int, 6>> StepSlots;
-    std::vector<std::array<int, 2>> RodSlots;
     const int* Slot = nullptr;  // the next step's slots, while solvePlan walks
     // A force (Wx, Wy) on a point, collected at Slot (-1: nowhere). In x and y, and the sums in place, so that
     // no vector is made in memory on the way.
@@ -153,6 +177,10 @@ struct TKinetostatics::TImpl {
     /// The rods and points of step I's forces, in the order solvePlan makes them.
     std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
+    void makeRodLoads(std::span<const TFloatPoint> Shape);
+    template <bool Planned, bool Given>
+    const char* rodLoads(std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
+                         std::span<const TRodMotion> Turns, extended& Work, extended& Size);
     bool Solved = false;  // the last Solve gave forces
 
     TMatrix K;               // Phi_q^T: a row per coordinate, a column per constraint
@@ -324,6 +352,129 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
         if (!ok) return false;
     }
     return true;
+}
+
+void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
+    const extended s = Scale, w2 = Omega * Omega;
+    for (size_t r = 0; r < Rods.size(); ++r) {
+        const TRodPart& part = Rods[r];
+        if (part.Body >= Bodies.size() || (part.Mass == 0 && part.Torque == 0)) continue;
+        TRodLoad load;
+        load.Rod = static_cast<uint32_t>(r);
+        load.Ends = part.First != kNoJoint && part.Last != kNoJoint;
+        if (load.Ends) {
+            load.First = part.First;
+            load.Last = part.Last;
+        }
+        load.Crank = part.Crank;
+        load.Rate = part.Rate;
+        const TFloatPoint d = load.Ends ? Shape[part.Last] - Shape[part.First] : TFloatPoint{};
+        const extended ll = dot(d, d), l = std::sqrt(ll);
+        load.Rigid = l > 0;
+        const extended lx = part.Local.X, ly = part.Local.Y;
+        if (load.Rigid) {
+            const extended inverse = 1 / l, cube = inverse / ll;
+            load.A = lx * inverse;
+            load.B = ly * inverse;
+            load.KA = lx * cube;
+            load.KB = ly * cube;
+            load.KC = 1 / (s * ll);
+        } else {
+            load.A = lx;
+            load.B = ly;
+        }
+        const extended ls = l * s;
+        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
+        load.Spin = -inertia * w2;
+        load.MassGx = part.Mass * Gravity.X;
+        load.MassGy = part.Mass * Gravity.Y;
+        load.MassW2S = part.Mass * (w2 * s);
+        load.Torque = part.Torque;
+        if (Planned && load.Ends) {
+            load.SlotFirst = slotOf(load.Rod, load.First);
+            load.SlotLast = slotOf(load.Rod, load.Last);
+        }
+        load.Column = Bodies[part.Body].Column;
+        load.Reference = Bodies[part.Body].Reference;
+        RodLoads.push_back(load);
+    }
+}
+
+// Each rod's gravity, inertia and torque, handed to the problem: to its body's coordinates, or to the two
+// points its angle is measured between, as forces statically equivalent on the rigid rod; and their virtual
+// work per radian of the crank added to Work (their sizes to Size). Written out in x and y, each number worked
+// out where it is last needed: the long doubles stay on the FPU's eight registers rather than in temporaries,
+// which cost far more to store and load than to multiply. Made once for each way (the multipliers solved
+// along the placements or at once; the rods' turning given or worked out here), so that the loop tests
+// neither. Returns why the pose has no forces, or null.
+template <bool Planned, bool Given>
+const char* TKinetostatics::TImpl::rodLoads(std::span<const TFloatPoint> Positions,
+                                            std::span<const TJointMotion> Motions, std::span<const TRodMotion> Turns,
+                                            extended& Work, extended& Size) {
+    const extended s = Scale;
+    extended work = Work, size = Size;
+    for (const TRodLoad& rod : RodLoads) {
+        if (!rod.Ends || !Motions[rod.First].Known) return kNotKnown;
+        if (Planned && !rod.Rigid) return kSingular;
+        const TJointMotion& am = Motions[rod.First];
+        const TFloatPoint& pa = Positions[rod.First];
+        const extended dx = Positions[rod.Last].X - pa.X, dy = Positions[rod.Last].Y - pa.Y;
+        // The rod's turning: the caller's, or worked out as RodMotions works it out.
+        extended wv = 0, wa = 0;
+        if constexpr (Given) {
+            const TRodMotion& turn = Turns[rod.Rod];
+            if (!turn.Known) return kNotKnown;
+            wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
+        } else if (rod.Crank >= 0) {
+            wv = rod.Rate;
+        } else {
+            const TJointMotion& bm = Motions[rod.Last];
+            const extended ll = dx * dx + dy * dy;
+            if (!(bm.Known && ll > 0)) return kNotKnown;
+            const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
+            const extended c = dx * vy - dy * vx;
+            wv = c / ll;
+            const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
+            wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
+            if (!std::isfinite(wv) || !std::isfinite(wa)) return kNotKnown;
+        }
+        const extended torque = rod.Torque;
+        if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
+            work -= torque * wv;
+            size += std::fabs(torque * wv);
+        }
+        // The centre from First (model units), its acceleration and velocity; the applied force less the
+        // inertia force at the centre, N, and its power; the inertia torque, N m.
+        extended rx = rod.A, ry = rod.B;
+        if (rod.Rigid) {
+            rx = rod.A * dx - rod.B * dy;
+            ry = rod.A * dy + rod.B * dx;
+        }
+        const extended spin = rod.Spin * wa;
+        const extended moment = spin + torque, sw = spin * wv;
+        const extended ww = wv * wv;
+        const extended fx = rod.MassGx - rod.MassW2S * (am.Acceleration.X - wa * ry - ww * rx);
+        const extended fy = rod.MassGy - rod.MassW2S * (am.Acceleration.Y + wa * rx - ww * ry);
+        const extended fw = s * (fx * (am.Velocity.X - wv * ry) + fy * (am.Velocity.Y + wv * rx));
+        work -= fw + sw;
+        size += std::fabs(fw) + std::fabs(sw);
+        if constexpr (Planned) {
+            // To First and Last: the part across the rod at Last that balances the moment about First.
+            const extended k = rod.KA * (dx * fy - dy * fx) - rod.KB * (dx * fx + dy * fy) + rod.KC * moment;
+            const extended lastX = k * -dy, lastY = k * dx;
+            pass(rod.SlotFirst, rod.First, fx - lastX, fy - lastY);
+            pass(rod.SlotLast, rod.Last, lastX, lastY);
+        } else {
+            const TFloatPoint& ref = Positions[rod.Reference];
+            const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
+            Rhs[rod.Column] += fx;
+            Rhs[rod.Column + 1] += fy;
+            Rhs[rod.Column + 2] += (armX * fy - armY * fx) + moment;
+        }
+    }
+    Work = work;
+    Size = size;
+    return nullptr;
 }
 
 TKinetostatics::~TKinetostatics() = default;
@@ -577,12 +728,10 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
                     if (m.Slides[k].Joint == dyad->Joint && m.Slides[k].Rod == Model.StepRods(i)[0])
                         m.StepSlide[i] = static_cast<int>(k);
         m.SlideNormal.resize(m.Slides.size());
-        m.RodSlots.resize(rodCount);
-        for (size_t r = 0; r < rodCount; ++r)
-            m.RodSlots[r] = {m.slotOf(static_cast<uint32_t>(r), m.Rods[r].First),
-                             m.slotOf(static_cast<uint32_t>(r), m.Rods[r].Last)};
+        m.makeRodLoads(Model.Positions());
         return;
     }
+    m.makeRodLoads(Model.Positions());
 
     // The pattern, once: every entry fill makes, at the model's own positions.
     std::vector<Eigen::Triplet<extended, int>> entries;
@@ -623,12 +772,10 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         return;
     }
     out.Reason.clear();
-    const extended s = m.Scale, w2 = m.Omega * m.Omega;
+    const extended s = m.Scale;
 
     // Q - M q'': gravity and the loads less the inertia forces, at each body's reference point; and the
     // virtual work of the same forces per radian of the crank.
-    constexpr const char* kNotKnown = "a limit position or a bind: the motion's derivatives are not available";
-    constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
     for (size_t j = 0; j < m.PointColumn.size(); ++j)
         if (m.PointColumn[j] != kNone && !Motions[j].Known) {
             fail(kNotKnown);
@@ -642,89 +789,11 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         m.Rhs.setZero();
     }
     extended work = 0, size = 0;
-    // Each rod's gravity, inertia and torque, handed to the problem: to its body's coordinates, or to the two
-    // points its angle is measured between, as forces statically equivalent on the rigid rod. Written out in
-    // x and y, every product and sum in the order the vector forms give them, each number worked out where it
-    // is last needed: the long doubles stay on the FPU's eight registers rather than in temporaries, which
-    // cost far more to store and load than to multiply. Made once for each way (the multipliers solved along
-    // the placements or at once; the rods' turning given or worked out here), so that the loop tests neither.
-    const extended InverseScale = 1 / s, w2s = w2 * s, gx = m.Gravity.X, gy = m.Gravity.Y;
-    auto rodLoads = [&]<bool Planned, bool Given>() -> const char* {
-        for (size_t r = 0; r < m.Rods.size(); ++r) {
-            const TImpl::TRodPart& part = m.Rods[r];
-            if (part.Body >= m.Bodies.size()) continue;
-            if (part.Mass == 0 && part.Torque == 0) continue;
-            if (part.First == kNoJoint || !Motions[part.First].Known) return kNotKnown;
-            const TJointMotion& am = Motions[part.First];
-            const TFloatPoint& pa = Positions[part.First];
-            const extended dx = Positions[part.Last].X - pa.X, dy = Positions[part.Last].Y - pa.Y;
-            const extended ll = dx * dx + dy * dy;
-            // The rod's turning: the caller's, or worked out as RodMotions works it out.
-            extended wv = 0, wa = 0;
-            if constexpr (Given) {
-                const TRodMotion& turn = Rods[r];
-                if (!turn.Known) return kNotKnown;
-                wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
-            } else if (part.Crank >= 0) {
-                wv = part.Rate;
-            } else {
-                const TJointMotion& bm = Motions[part.Last];
-                if (!(bm.Known && ll > 0)) return kNotKnown;
-                const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
-                const extended c = dx * vy - dy * vx;
-                wv = c / ll;
-                const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
-                wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
-                if (!std::isfinite(wv) || !std::isfinite(wa)) return kNotKnown;
-            }
-            const extended torque = part.Torque;
-            if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
-                work -= torque * wv;
-                size += std::fabs(torque * wv);
-            }
-            const extended l = std::sqrt(ll);
-            const bool along = l > 0;
-            if (Planned && !along) return kSingular;
-            const extended inverseL = along ? 1 / l : 0;
-            const extended ux = along ? inverseL * dx : 1, uy = along ? inverseL * dy : 0;
-            // The inertia torque, N m.
-            const extended ls = l * s;
-            const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
-            const extended spin = -inertia * w2 * wa;
-            const extended moment = spin + torque, sw = spin * wv;
-            // The centre from First (model units), its acceleration and velocity; the applied force less the
-            // inertia force at the centre, N, and its power.
-            const extended lx = part.Local.X, ly = part.Local.Y;
-            const extended rx = lx * ux + ly * -uy, ry = lx * uy + ly * ux;
-            const extended ww = wv * wv;
-            const extended fx = part.Mass * (gx - w2s * (am.Acceleration.X + wa * -ry - ww * rx));
-            const extended fy = part.Mass * (gy - w2s * (am.Acceleration.Y + wa * rx - ww * ry));
-            const extended fw = s * (fx * (am.Velocity.X + wv * -ry) + fy * (am.Velocity.Y + wv * rx));
-            work -= fw + sw;
-            size += std::fabs(fw) + std::fabs(sw);
-            if constexpr (Planned) {
-                // To First and Last: the part across the rod at Last that balances the moment about First.
-                const extended k =
-                    (lx * (fx * -uy + fy * ux) - ly * (fx * ux + fy * uy) + moment * InverseScale) * inverseL;
-                const extended lastX = k * -uy, lastY = k * ux;
-                m.pass(m.RodSlots[r][0], part.First, fx - lastX, fy - lastY);
-                m.pass(m.RodSlots[r][1], part.Last, lastX, lastY);
-            } else {
-                const TImpl::TBody& body = m.Bodies[part.Body];
-                const TFloatPoint& ref = Positions[body.Reference];
-                const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
-                m.Rhs[body.Column] += fx;
-                m.Rhs[body.Column + 1] += fy;
-                m.Rhs[body.Column + 2] += (armX * fy - armY * fx) + moment;
-            }
-        }
-        return nullptr;
-    };
     const bool given = !Rods.empty();
-    const char* stop =
-        m.Planned
-            ? (given ? rodLoads.template operator()<true, true>() : rodLoads.template operator()<true, false>())
-            : (given ? rodLoads.template operator()<false, true>() : rodLoads.template operator()<false, false>());
+    const char* stop = m.Planned ? (given ? m.rodLoads<true, true>(Positions, Motions, Rods, work, size)
+                                          : m.rodLoads<true, false>(Positions, Motions, Rods, work, size))
+                                 : (given ? m.rodLoads<false, true>(Positions, Motions, Rods, work, size)
+                                          : m.rodLoads<false, false>(Positions, Motions, Rods, work, size));
     if (stop) {
         fail(stop);
         return;

@@ -140,7 +140,6 @@ struct TKinetostatics::TImpl {
     // The general motion's own order of placement, solved backwards (see solvePlan).
     bool Planned = false;
     std::optional<TKinematicModel> Model;
-    std::vector<TFloatPoint> Q;    // by point: the forces handed to it and not yet passed on, N
     std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
     std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
     std::vector<extended> CrankTorque;                           // by crank of the model
@@ -166,14 +165,21 @@ struct TKinetostatics::TImpl {
         a.Y += Wy;
     }
     void note(int Slot, TFloatPoint W) { note(Slot, W.X, W.Y); }
-    // A rod's force (Wx, Wy) on point P, noted, and passed on to P.
-    void pass(int Slot, TJointIndex P, extended Wx, extended Wy) {
-        TFloatPoint& q = Q[P];
-        q.X += Wx;
-        q.Y += Wy;
-        note(Slot, Wx, Wy);
+    // By step: the slots of every body's forces on its joint (GatherBegin[i] to GatherBegin[i + 1] in Gather),
+    // and whether a load acts on it. What was handed to a joint is what its bodies' rods put on it so far,
+    // gathered when its placement is reached: every force passed on to a joint is one of a rod's.
+    std::vector<int> GatherBegin, Gather;
+    std::vector<uint8_t> StepLoaded;
+    TFloatPoint gather(size_t I, TJointIndex X) const {
+        extended x = 0, y = 0;
+        if (StepLoaded[I]) x = PointLoad[X].X, y = PointLoad[X].Y;
+        for (int k = GatherBegin[I]; k < GatherBegin[I + 1]; ++k) {
+            const TFloatPoint& a = Acc[static_cast<size_t>(Gather[static_cast<size_t>(k)])];
+            x += a.X;
+            y += a.Y;
+        }
+        return {x, y};
     }
-    void pass(int Slot, TJointIndex P, TFloatPoint W) { pass(Slot, P, W.X, W.Y); }
     /// The rods and points of step I's forces, in the order solvePlan makes them.
     std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
@@ -237,7 +243,8 @@ struct TKinetostatics::TImpl {
 // constraint is a rod's, and the forces a rod's constraints and its own load exert on a joint are the
 // rod's force on that joint: the forces of rigid bodies in equilibrium, the unique ones when the linkage is
 // statically determinate. A crank point's imbalance about its pivot is its crank's torque. False at a
-// singular pose. Q holds on entry what was handed to each point.
+// singular pose. Acc holds on entry the rods' loads at their points; what was handed to a joint is gathered
+// from its bodies' slots (and its load) when its placement is reached.
 std::vector<std::pair<uint32_t, TJointIndex>> TKinetostatics::TImpl::termsOf(size_t I) const {
     const std::array<uint32_t, 2> rods = Model->StepRods(I);
     const uint32_t a = rods[0], b = rods[1];
@@ -287,6 +294,7 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     const auto& steps = Model->Steps();
     for (size_t i = steps.size(); i-- > 0;) {
         Slot = StepSlots[i].data();
+        const TFloatPoint held = gather(i, PlacedJoint(steps[i]));
         bool ok = true;
         // A point rigid with the line From -> To, at Off along it from Base and Across it (a plate's corner
         // off the line; Plate false: on the line, Across 0): X - Base - Off u - Across perp(u) = 0, u = u(From,
@@ -298,13 +306,13 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
             if (!unit(P[To] - P[From], u, inverse)) return false;
             const TFloatPoint r = P[X] - P[Base];
             const extended off = dot(r, u);
-            const TFloatPoint mu = Q[X], n = perp(u);
+            const TFloatPoint mu = held, n = perp(u);
             const extended moment = Plate ? off * dot(n, mu) - dot(r, n) * dot(u, mu) : off * dot(n, mu);
             const TFloatPoint kn = (moment * inverse) * n;
             note(*Slot++, 0 - mu);
-            pass(*Slot++, Base, mu);
-            pass(*Slot++, From, 0 - kn);
-            pass(*Slot++, To, kn);
+            note(*Slot++, mu);
+            note(*Slot++, 0 - kn);
+            note(*Slot++, kn);
             return true;
         };
         std::visit(
@@ -313,9 +321,9 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                 const TJointIndex x = Way.Joint;
                 if constexpr (std::is_same_v<T, TCrankPoint>) {
                     const TCrankDrive& crank = Model->Cranks()[Way.Crank];
-                    const TFloatPoint mu = Q[x];
+                    const TFloatPoint mu = held;
                     note(*Slot++, 0 - mu);
-                    pass(*Slot++, crank.Pivot, mu);
+                    note(*Slot++, mu);
                     CrankTorque[Way.Crank] -= s * cross(P[x] - P[crank.Pivot], mu);
                 } else if constexpr (std::is_same_v<T, TRigidPoint>) {
                     ok = rigid(x, Way.A, Way.A, Way.B, Way.Across != 0);
@@ -324,26 +332,26 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                 } else if constexpr (std::is_same_v<T, TRRRDyad>) {
                     TFloatPoint e1, e2;
                     extended m1 = 0, m2 = 0, i1 = 0, i2 = 0;
-                    ok = unit(P[x] - P[Way.A], e1, i1) && unit(P[x] - P[Way.B], e2, i2) && split(Q[x], e1, e2, m1, m2);
+                    ok = unit(P[x] - P[Way.A], e1, i1) && unit(P[x] - P[Way.B], e2, i2) && split(held, e1, e2, m1, m2);
                     if (!ok) return;
                     note(*Slot++, (0 - m1) * e1);
-                    pass(*Slot++, Way.A, m1 * e1);
+                    note(*Slot++, m1 * e1);
                     note(*Slot++, (0 - m2) * e2);
-                    pass(*Slot++, Way.B, m2 * e2);
+                    note(*Slot++, m2 * e2);
                 } else if constexpr (std::is_same_v<T, TRRPDyad>) {
                     TFloatPoint u, e2;
                     extended m1 = 0, m2 = 0, inverse = 0, i2 = 0;
                     ok = unit(P[Way.GuideB] - P[Way.GuideA], u, inverse) && unit(P[x] - P[Way.Centre], e2, i2);
                     const TFloatPoint n = perp(u);
-                    ok = ok && split(Q[x], n, e2, m1, m2);
+                    ok = ok && split(held, n, e2, m1, m2);
                     if (!ok) return;
                     const extended along = dot(u, P[x] - P[Way.GuideA]) * inverse;
                     if (const int k = StepSlide[i]; k != kNone) SlideNormal[static_cast<size_t>(k)] = 0 - m1;
                     note(*Slot++, (0 - m1) * n);
-                    pass(*Slot++, Way.GuideB, (m1 * along) * n);
-                    pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
+                    note(*Slot++, (m1 * along) * n);
+                    note(*Slot++, (m1 * (1 - along)) * n);
                     note(*Slot++, (0 - m2) * e2);
-                    pass(*Slot++, Way.Centre, m2 * e2);
+                    note(*Slot++, m2 * e2);
                 } else {
                     ok = false;  // a Newton group's joint: never here, such a linkage takes the sparse solve
                 }
@@ -462,8 +470,8 @@ const char* TKinetostatics::TImpl::rodLoads(std::span<const TFloatPoint> Positio
             // To First and Last: the part across the rod at Last that balances the moment about First.
             const extended k = rod.KA * (dx * fy - dy * fx) - rod.KB * (dx * fx + dy * fy) + rod.KC * moment;
             const extended lastX = k * -dy, lastY = k * dx;
-            pass(rod.SlotFirst, rod.First, fx - lastX, fy - lastY);
-            pass(rod.SlotLast, rod.Last, lastX, lastY);
+            note(rod.SlotFirst, fx - lastX, fy - lastY);
+            note(rod.SlotLast, lastX, lastY);
         } else {
             const TFloatPoint& ref = Positions[rod.Reference];
             const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
@@ -707,7 +715,6 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
     if (Model.MotionType() == TMotionType::General && !Settings.Sparse && !grouped) {
         m.Planned = true;
         m.Model.emplace(Model);
-        m.Q.resize(Model.PointCount());
         m.Acc.resize(m.Pins.size() + m.Slides.size());
         m.SlotsAt.resize(jointCount);
         for (size_t i = 0; i < m.Pins.size(); ++i)
@@ -720,6 +727,16 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
         for (size_t i = 0; i < Model.Steps().size(); ++i) {
             const auto terms = m.termsOf(i);
             for (size_t k = 0; k < terms.size(); ++k) m.StepSlots[i][k] = m.slotOf(terms[k].first, terms[k].second);
+        }
+        m.GatherBegin.assign(1, 0);
+        m.StepLoaded.assign(Model.Steps().size(), 0);
+        for (size_t i = 0; i < Model.Steps().size(); ++i) {
+            const TJointIndex x = PlacedJoint(Model.Steps()[i]);
+            if (x < jointCount) {
+                for (const auto& [body, slot] : m.SlotsAt[x]) m.Gather.push_back(slot);
+                m.StepLoaded[i] = m.PointLoad[x].X != 0 || m.PointLoad[x].Y != 0;
+            }
+            m.GatherBegin.push_back(static_cast<int>(m.Gather.size()));
         }
         m.StepSlide.assign(Model.Steps().size(), kNone);
         for (size_t i = 0; i < Model.Steps().size(); ++i)
@@ -782,7 +799,6 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
             return;
         }
     if (m.Planned) {
-        zero(m.Q);
         zero(m.Acc);
         zero(m.SlideNormal);
     } else {
@@ -801,9 +817,7 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
     for (const TJointIndex j : m.Loaded) {
         const int c = m.PointColumn[j];
         const TFloatPoint f = m.PointLoad[j];
-        if (m.Planned) {
-            m.Q[j] = m.Q[j] + f;
-        } else {
+        if (!m.Planned) {
             m.Rhs[c] += f.X;
             m.Rhs[c + 1] += f.Y;
         }

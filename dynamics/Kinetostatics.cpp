@@ -330,14 +330,18 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                 } else if constexpr (std::is_same_v<T, TRockerTip>) {
                     ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle, false);
                 } else if constexpr (std::is_same_v<T, TRRRDyad>) {
-                    TFloatPoint e1, e2;
-                    extended m1 = 0, m2 = 0, i1 = 0, i2 = 0;
-                    ok = unit(P[x] - P[Way.A], e1, i1) && unit(P[x] - P[Way.B], e2, i2) && split(held, e1, e2, m1, m2);
+                    // Along the rods themselves, p = X - A and q = X - B, with no lengths to divide by: the
+                    // same forces, and the same test of the rods' sine against 1e-15.
+                    const TFloatPoint p = P[x] - P[Way.A], q = P[x] - P[Way.B];
+                    const extended det = cross(p, q);
+                    ok = det * det > 1e-30L * dot(p, p) * dot(q, q);
                     if (!ok) return;
-                    note(*Slot++, (0 - m1) * e1);
-                    note(*Slot++, m1 * e1);
-                    note(*Slot++, (0 - m2) * e2);
-                    note(*Slot++, m2 * e2);
+                    const extended inverse = 1 / det;
+                    const extended m1 = cross(held, q) * inverse, m2 = cross(p, held) * inverse;
+                    note(*Slot++, (0 - m1) * p);
+                    note(*Slot++, m1 * p);
+                    note(*Slot++, (0 - m2) * q);
+                    note(*Slot++, m2 * q);
                 } else if constexpr (std::is_same_v<T, TRRPDyad>) {
                     TFloatPoint u, e2;
                     extended m1 = 0, m2 = 0, inverse = 0, i2 = 0;

@@ -6,10 +6,13 @@
 // stmtool forces and the plots pay a sample: the joints' derivatives, and a solve that works out the rods'
 // turning it needs (no angles) into the row before's vectors.
 //
-// Release, medians of 7, on the shared VM (load 25 to 30), against BM_StepOfTheSame: the wiper / Jansen /
-// ladder 204 / 2,004 / 10,004 joints 2.8 / 1.45 / 27 us / 0.26 / 1.32 ms, 2.9x / 3.0x / 5.7x / 6.0x / 5.9x a
-// step. Before (every rod's motion apart, its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 /
-// 2.2 ms, 3.2x / 5.0x / 9.5x / 10.5x / 9.9x the same step.
+// Release, medians of 5, on the shared VM (load 15 to 20), against BM_StepOfTheSame: the wiper / Jansen /
+// ladder 204 / 2,004 / 10,004 joints 2.92 / 1.14 / 20.9 us / 0.206 / 1.05 ms, 3.1x / 2.3x / 3.9x / 4.1x / 4.0x
+// a step (the step 0.95 / 0.49 / 5.3 us / 0.051 / 0.26 ms). Before (a rod's centre, inertia and moment split
+// worked out from its length at every pose; a second sum of forces kept by point; an RRR dyad's rods made
+// unit vectors), the same day: 2.95 / 1.40 / 25.3 us / 0.249 / 1.26 ms, 3.1x / 2.9x / 4.8x / 4.9x / 4.8x.
+// Earlier still (every rod's motion apart, its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 /
+// 2.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>

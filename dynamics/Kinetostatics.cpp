@@ -100,23 +100,31 @@ struct TKinetostatics::TImpl {
     };
 
     // A rod that carries a mass or a torque, with what its load takes worked out once per shape: its length
-    // stays what the shape gives it, so that a pose only multiplies and adds.
+    // stays what the shape gives it, so that a pose only multiplies and adds. The rod's centre lies at
+    // First + A d + B perp(d), d = Last - First, so that its acceleration is First's and Last's weighed, with
+    // no turning worked out; the force across the rod at Last that balances the moment about First is
+    // K perp(d), K = KA (d x f) - KB (d . f) + KS (d x d'') + KT for a force f at the centre (the inertia
+    // torque, -I omega^2 times the angular acceleration (d x d'') / |d|^2, and the loads' torque in KS and KT).
     struct TRodLoad {
-        uint32_t Rod = 0;
         TJointIndex First = 0, Last = 0;
         int SlotFirst = kNone, SlotLast = kNone;  // where its forces at First and Last are collected
-        int32_t Crank = -1;
-        bool Rigid = true;  // First and Last apart; else its centre lies at (A, B) from First
-        bool Ends = true;   // the model has the points its angle is measured between
-        extended Rate = 0;  // its crank's rate
-        // The centre from First: A d + B perp(d), d = Last - First (model units).
+        bool Rigid = true;                        // First and Last apart; else its centre lies at (A, B) from First
+        bool Ends = true;                         // the model has the points its angle is measured between
+        extended MassGx = 0, MassGy = 0;          // m g
+        // The inertia force at the centre is -(CA a_First + CB a_Last + CP perp(a_Last - a_First)):
+        // m omega^2 s times 1 - A, A and B.
+        extended CA = 0, CB = 0, CP = 0;
+        extended KA = 0, KB = 0, KS = 0, KT = 0;
+        // The rest, for the sparse solve and for a rod's turning given.
         extended A = 0, B = 0;
-        extended MassGx = 0, MassGy = 0, MassW2S = 0;  // m g and m omega^2 s
-        extended Spin = 0;                             // -I omega^2: the inertia torque per unit angular acceleration
-        extended Torque = 0;                           // the loads' torque on it, N m
-        // The force across the rod at Last, K perp(d), that balances a force f at the centre and a moment M
-        // about First: K = KA (d x f) - KB (d . f) + KC M.
-        extended KA = 0, KB = 0, KC = 0;
+        extended LL = 0;       // |d|^2
+        extended MassW2S = 0;  // m omega^2 s
+        extended Spin = 0;     // -I omega^2: the inertia torque per unit angular acceleration
+        extended SpinL = 0;    // Spin / |d|^2, 0 for a crank (which turns at its constant rate)
+        extended Torque = 0;   // the loads' torque on it, N m
+        extended Rate = 0;     // its crank's rate
+        int32_t Crank = -1;
+        uint32_t Rod = 0;
         int Column = 0;                    // its body's first coordinate (the sparse solve)
         TJointIndex Reference = kNoJoint;  // its body's reference point (the sparse solve)
     };
@@ -140,8 +148,11 @@ struct TKinetostatics::TImpl {
     // The general motion's own order of placement, solved backwards (see solvePlan).
     bool Planned = false;
     std::optional<TKinematicModel> Model;
-    std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
-    std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
+    // By slot, a pin's or a slide's, the force on its body from its joint, N: the reported pins' first, in
+    // the order they are reported, so that the pins' forces are copied out whole.
+    std::vector<TFloatPoint> Acc;
+    std::vector<int> AccOf;                                      // by pin, then by slide: its slot
+    std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its slot)
     std::vector<extended> CrankTorque;                           // by crank of the model
     std::vector<int> StepSlide;                                  // by step: an RRP dyad's slide, or -1
     std::vector<extended> SlideNormal;  // by slide: the guide's force on the joint along the guide's normal, N
@@ -153,21 +164,31 @@ struct TKinetostatics::TImpl {
         return kNone;
     }
     // The slots of each step's forces in the order solvePlan makes them (see termsOf), and of each rod's
-    // load at its first and last point: worked out once, so that a solve looks nothing up.
+    // load at its first and last point: worked out once, so that a solve looks nothing up. Each is twice the
+    // slot, plus 1 where something was collected there before in a solve's order: a slot's first force is
+    // stored, not added to the 0 it holds, which spares reading it (an extended costs more to load and store
+    // than to add).
     std::vector<std::array<int, 6>> StepSlots;
     const int* Slot = nullptr;  // the next step's slots, while solvePlan walks
-    // A force (Wx, Wy) on a point, collected at Slot (-1: nowhere). In x and y, and the sums in place, so that
-    // no vector is made in memory on the way.
+    // A force (Wx, Wy) that a rod puts on a point, collected at Slot (-1: nowhere) as the point's force on the
+    // rod's body. In x and y, and the sums in place, so that no vector is made in memory on the way; 0 - W,
+    // never -0.
     void note(int Slot, extended Wx, extended Wy) {
         if (Slot == kNone) return;
-        TFloatPoint& a = Acc[static_cast<size_t>(Slot)];
-        a.X += Wx;
-        a.Y += Wy;
+        TFloatPoint& a = Acc[static_cast<size_t>(Slot >> 1)];
+        if (Slot & 1) {
+            a.X -= Wx;
+            a.Y -= Wy;
+        } else {
+            a.X = 0 - Wx;
+            a.Y = 0 - Wy;
+        }
     }
     void note(int Slot, TFloatPoint W) { note(Slot, W.X, W.Y); }
-    // By step: the slots of every body's forces on its joint (GatherBegin[i] to GatherBegin[i + 1] in Gather),
-    // and whether a load acts on it. What was handed to a joint is what its bodies' rods put on it so far,
-    // gathered when its placement is reached: every force passed on to a joint is one of a rod's.
+    // By step: the slots of its joint that hold a force when its placement is reached (GatherBegin[i] to
+    // GatherBegin[i + 1] in Gather), and whether a load acts on it. What was handed to a joint is what its
+    // bodies' rods put on it so far, gathered when its placement is reached: every force passed on to a joint
+    // is one of a rod's.
     std::vector<int> GatherBegin, Gather;
     std::vector<uint8_t> StepLoaded;
     TFloatPoint gather(size_t I, TJointIndex X) const {
@@ -175,18 +196,21 @@ struct TKinetostatics::TImpl {
         if (StepLoaded[I]) x = PointLoad[X].X, y = PointLoad[X].Y;
         for (int k = GatherBegin[I]; k < GatherBegin[I + 1]; ++k) {
             const TFloatPoint& a = Acc[static_cast<size_t>(Gather[static_cast<size_t>(k)])];
-            x += a.X;
-            y += a.Y;
+            x -= a.X;
+            y -= a.Y;
         }
         return {x, y};
     }
+    void collectInOrder();
     /// The rods and points of step I's forces, in the order solvePlan makes them.
     std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
     void makeRodLoads(std::span<const TFloatPoint> Shape);
-    template <bool Planned, bool Given>
-    const char* rodLoads(std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
-                         std::span<const TRodMotion> Turns, extended& Work, extended& Size);
+    template <bool Planned>
+    const char* rodLoads(std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions, extended& Work,
+                         extended& Size);
+    const char* pointLoad(const TRodLoad& Rod, std::span<const TFloatPoint> Positions,
+                          std::span<const TJointMotion> Motions, extended& Work, extended& Size);
     bool Solved = false;  // the last Solve gave forces
 
     TMatrix K;               // Phi_q^T: a row per coordinate, a column per constraint
@@ -366,6 +390,36 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     return true;
 }
 
+// Walks the slots in a solve's order, the rods' loads and then the placements backwards: which slots a
+// placement's joint gathers, and whether a force collected at a slot is its first.
+void TKinetostatics::TImpl::collectInOrder() {
+    std::vector<uint8_t> held(Acc.size());
+    const auto mark = [&](int& Slot) {
+        if (Slot == kNone) return;
+        const auto k = static_cast<size_t>(Slot);
+        Slot = 2 * Slot + held[k];
+        held[k] = 1;
+    };
+    for (TRodLoad& load : RodLoads) {
+        mark(load.SlotFirst);
+        mark(load.SlotLast);
+    }
+    const auto& steps = Model->Steps();
+    std::vector<std::vector<int>> gathered(steps.size());
+    for (size_t i = steps.size(); i-- > 0;) {
+        const TJointIndex x = PlacedJoint(steps[i]);
+        if (x < SlotsAt.size())
+            for (const auto& [body, slot] : SlotsAt[x])
+                if (held[static_cast<size_t>(slot)]) gathered[i].push_back(slot);
+        for (int& slot : StepSlots[i]) mark(slot);
+    }
+    GatherBegin.assign(1, 0);
+    for (const std::vector<int>& g : gathered) {
+        Gather.insert(Gather.end(), g.begin(), g.end());
+        GatherBegin.push_back(static_cast<int>(Gather.size()));
+    }
+}
+
 void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
     const extended s = Scale, w2 = Omega * Omega;
     for (size_t r = 0; r < Rods.size(); ++r) {
@@ -384,17 +438,6 @@ void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
         const extended ll = dot(d, d), l = std::sqrt(ll);
         load.Rigid = l > 0;
         const extended lx = part.Local.X, ly = part.Local.Y;
-        if (load.Rigid) {
-            const extended inverse = 1 / l, cube = inverse / ll;
-            load.A = lx * inverse;
-            load.B = ly * inverse;
-            load.KA = lx * cube;
-            load.KB = ly * cube;
-            load.KC = 1 / (s * ll);
-        } else {
-            load.A = lx;
-            load.B = ly;
-        }
         const extended ls = l * s;
         const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
         load.Spin = -inertia * w2;
@@ -402,6 +445,24 @@ void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
         load.MassGy = part.Mass * Gravity.Y;
         load.MassW2S = part.Mass * (w2 * s);
         load.Torque = part.Torque;
+        if (load.Rigid) {
+            const extended inverse = 1 / l, cube = inverse / ll, kc = 1 / (s * ll);
+            load.LL = ll;
+            load.A = lx * inverse;
+            load.B = ly * inverse;
+            load.KA = lx * cube;
+            load.KB = ly * cube;
+            // A crank turns at its constant rate: no angular acceleration.
+            load.SpinL = part.Crank >= 0 ? 0 : load.Spin / ll;
+            load.KS = kc * load.SpinL;
+            load.KT = kc * load.Torque;
+            load.CA = load.MassW2S * (1 - load.A);
+            load.CB = load.MassW2S * load.A;
+            load.CP = load.MassW2S * load.B;
+        } else {
+            load.A = lx;
+            load.B = ly;
+        }
         if (Planned && load.Ends) {
             load.SlotFirst = slotOf(load.Rod, load.First);
             load.SlotLast = slotOf(load.Rod, load.Last);
@@ -414,78 +475,79 @@ void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
 
 // Each rod's gravity, inertia and torque, handed to the problem: to its body's coordinates, or to the two
 // points its angle is measured between, as forces statically equivalent on the rigid rod; and their virtual
-// work per radian of the crank added to Work (their sizes to Size). Written out in x and y, each number worked
-// out where it is last needed: the long doubles stay on the FPU's eight registers rather than in temporaries,
-// which cost far more to store and load than to multiply. Made once for each way (the multipliers solved
-// along the placements or at once; the rods' turning given or worked out here), so that the loop tests
-// neither. Returns why the pose has no forces, or null.
-template <bool Planned, bool Given>
+// work per radian of the crank added to Work (their sizes to Size), as the power of those two forces: on a
+// rigid rod it is the power of the force at the centre and of the torques. The centre's acceleration is
+// its two points' weighed, and the angular acceleration d x d'' / |d|^2 (d . d' is 0 on a rigid rod): no
+// angle, no root and no division a pose. Written out in x and y, each number worked out where it is last
+// needed: the long doubles stay on the FPU's eight registers rather than in temporaries, which cost far more
+// to store and load than to multiply. Made once for each way (the multipliers solved along the placements or
+// at once; the rods' turning given or worked out here), so that the loop tests neither. Returns why the pose
+// has no forces, or null.
+template <bool Planned>
 const char* TKinetostatics::TImpl::rodLoads(std::span<const TFloatPoint> Positions,
-                                            std::span<const TJointMotion> Motions, std::span<const TRodMotion> Turns,
-                                            extended& Work, extended& Size) {
+                                            std::span<const TJointMotion> Motions, extended& Work, extended& Size) {
     const extended s = Scale;
     extended work = Work, size = Size;
     for (const TRodLoad& rod : RodLoads) {
-        if (!rod.Ends || !Motions[rod.First].Known) return kNotKnown;
-        if (Planned && !rod.Rigid) return kSingular;
-        const TJointMotion& am = Motions[rod.First];
-        const TFloatPoint& pa = Positions[rod.First];
-        const extended dx = Positions[rod.Last].X - pa.X, dy = Positions[rod.Last].Y - pa.Y;
-        // The rod's turning: the caller's, or worked out as RodMotions works it out.
-        extended wv = 0, wa = 0;
-        if constexpr (Given) {
-            const TRodMotion& turn = Turns[rod.Rod];
-            if (!turn.Known) return kNotKnown;
-            wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
-        } else if (rod.Crank >= 0) {
-            wv = rod.Rate;
-        } else {
-            const TJointMotion& bm = Motions[rod.Last];
-            const extended ll = dx * dx + dy * dy;
-            if (!(bm.Known && ll > 0)) return kNotKnown;
-            const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
-            const extended c = dx * vy - dy * vx;
-            wv = c / ll;
-            const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
-            wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
-            if (!std::isfinite(wv) || !std::isfinite(wa)) return kNotKnown;
+        if (!rod.Ends) return kNotKnown;
+        const TJointMotion &am = Motions[rod.First], &bm = Motions[rod.Last];
+        if (!am.Known || !bm.Known) return kNotKnown;
+        if (!rod.Rigid) {
+            if (Planned) return kSingular;
+            if (const char* stop = pointLoad(rod, Positions, Motions, work, size)) return stop;
+            continue;
         }
-        const extended torque = rod.Torque;
-        if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
-            work -= torque * wv;
-            size += std::fabs(torque * wv);
-        }
-        // The centre from First (model units), its acceleration and velocity; the applied force less the
-        // inertia force at the centre, N, and its power; the inertia torque, N m.
-        extended rx = rod.A, ry = rod.B;
-        if (rod.Rigid) {
-            rx = rod.A * dx - rod.B * dy;
-            ry = rod.A * dy + rod.B * dx;
-        }
-        const extended spin = rod.Spin * wa;
-        const extended moment = spin + torque, sw = spin * wv;
-        const extended ww = wv * wv;
-        const extended fx = rod.MassGx - rod.MassW2S * (am.Acceleration.X - wa * ry - ww * rx);
-        const extended fy = rod.MassGy - rod.MassW2S * (am.Acceleration.Y + wa * rx - ww * ry);
-        const extended fw = s * (fx * (am.Velocity.X - wv * ry) + fy * (am.Velocity.Y + wv * rx));
-        work -= fw + sw;
-        size += std::fabs(fw) + std::fabs(sw);
+        const TFloatPoint &pa = Positions[rod.First], &pb = Positions[rod.Last];
+        const extended dx = pb.X - pa.X, dy = pb.Y - pa.Y;
+        const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
+        // The inertia torque's part of K, from d x d''.
+        const extended kSpin = rod.KS * (dx * qy - dy * qx);
+        // The applied force less the inertia force at the centre, N.
+        const extended fx = rod.MassGx - (rod.CA * am.Acceleration.X + rod.CB * bm.Acceleration.X - rod.CP * qy);
+        const extended fy = rod.MassGy - (rod.CA * am.Acceleration.Y + rod.CB * bm.Acceleration.Y + rod.CP * qx);
+        const extended k = rod.KA * (dx * fy - dy * fx) - rod.KB * (dx * fx + dy * fy) + kSpin + rod.KT;
+        // The power of f at First and of K perp(d) at Last, whose velocity is First's and d' more.
+        const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
+        const extended fa = s * (fx * am.Velocity.X + fy * am.Velocity.Y), fk = s * (k * (dx * vy - dy * vx));
+        work -= fa + fk;
+        size += std::fabs(fa) + std::fabs(fk);
         if constexpr (Planned) {
-            // To First and Last: the part across the rod at Last that balances the moment about First.
-            const extended k = rod.KA * (dx * fy - dy * fx) - rod.KB * (dx * fx + dy * fy) + rod.KC * moment;
             const extended lastX = k * -dy, lastY = k * dx;
             note(rod.SlotFirst, fx - lastX, fy - lastY);
             note(rod.SlotLast, lastX, lastY);
         } else {
+            // About the body's reference: f at First, and K perp(d) at Last, whose moment about First is K |d|^2.
             const TFloatPoint& ref = Positions[rod.Reference];
-            const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
+            const extended armX = pa.X - ref.X, armY = pa.Y - ref.Y;
             Rhs[rod.Column] += fx;
             Rhs[rod.Column + 1] += fy;
-            Rhs[rod.Column + 2] += (armX * fy - armY * fx) + moment;
+            Rhs[rod.Column + 2] += s * ((armX * fy - armY * fx) + k * rod.LL);
         }
     }
     Work = work;
     Size = size;
+    return nullptr;
+}
+
+// A rod whose two points coincide (the sparse solve only): a crank, its centre at (A, B) from First.
+const char* TKinetostatics::TImpl::pointLoad(const TRodLoad& Rod, std::span<const TFloatPoint> Positions,
+                                             std::span<const TJointMotion> Motions, extended& Work, extended& Size) {
+    // Its points coincide: they do not say how it turns, unless it is a crank.
+    if (Rod.Crank < 0) return kNotKnown;
+    const extended s = Scale, wv = Rod.Rate, wa = 0;
+    const TJointMotion& am = Motions[Rod.First];
+    const extended rx = Rod.A, ry = Rod.B, torque = Rod.Torque;
+    const extended spin = Rod.Spin * wa, moment = spin + torque, ww = wv * wv;
+    const extended fx = Rod.MassGx - Rod.MassW2S * (am.Acceleration.X - wa * ry - ww * rx);
+    const extended fy = Rod.MassGy - Rod.MassW2S * (am.Acceleration.Y + wa * rx - ww * ry);
+    const extended fw = s * (fx * (am.Velocity.X - wv * ry) + fy * (am.Velocity.Y + wv * rx)), mw = moment * wv;
+    Work -= fw + mw;
+    Size += std::fabs(fw) + std::fabs(mw);
+    const TFloatPoint &pa = Positions[Rod.First], &ref = Positions[Rod.Reference];
+    const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
+    Rhs[Rod.Column] += fx;
+    Rhs[Rod.Column + 1] += fy;
+    Rhs[Rod.Column + 2] += (armX * fy - armY * fx) + moment;
     return nullptr;
 }
 
@@ -719,28 +781,30 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
     if (Model.MotionType() == TMotionType::General && !Settings.Sparse && !grouped) {
         m.Planned = true;
         m.Model.emplace(Model);
-        m.Acc.resize(m.Pins.size() + m.Slides.size());
+        const size_t slots = m.Pins.size() + m.Slides.size();
+        m.Acc.resize(slots);
+        m.AccOf.assign(slots, kNone);
+        int next = 0;
+        for (const TImpl::TPinRead& read : m.Reads)
+            m.AccOf[read.Pin != kNone ? static_cast<size_t>(read.Pin)
+                                      : m.Pins.size() + static_cast<size_t>(read.Slide)] = next++;
+        for (int& slot : m.AccOf)
+            if (slot == kNone) slot = next++;
         m.SlotsAt.resize(jointCount);
-        for (size_t i = 0; i < m.Pins.size(); ++i)
-            m.SlotsAt[m.Pins[i].Joint].emplace_back(m.Pins[i].Body, static_cast<int>(i));
+        for (size_t i = 0; i < m.Pins.size(); ++i) m.SlotsAt[m.Pins[i].Joint].emplace_back(m.Pins[i].Body, m.AccOf[i]);
         for (size_t k = 0; k < m.Slides.size(); ++k)
             if (m.Slides[k].Body != kGround)
-                m.SlotsAt[m.Slides[k].Joint].emplace_back(m.Slides[k].Body, static_cast<int>(m.Pins.size() + k));
+                m.SlotsAt[m.Slides[k].Joint].emplace_back(m.Slides[k].Body, m.AccOf[m.Pins.size() + k]);
         m.CrankTorque.resize(Model.Cranks().size());
         m.StepSlots.assign(Model.Steps().size(), {kNone, kNone, kNone, kNone, kNone, kNone});
         for (size_t i = 0; i < Model.Steps().size(); ++i) {
             const auto terms = m.termsOf(i);
             for (size_t k = 0; k < terms.size(); ++k) m.StepSlots[i][k] = m.slotOf(terms[k].first, terms[k].second);
         }
-        m.GatherBegin.assign(1, 0);
         m.StepLoaded.assign(Model.Steps().size(), 0);
         for (size_t i = 0; i < Model.Steps().size(); ++i) {
             const TJointIndex x = PlacedJoint(Model.Steps()[i]);
-            if (x < jointCount) {
-                for (const auto& [body, slot] : m.SlotsAt[x]) m.Gather.push_back(slot);
-                m.StepLoaded[i] = m.PointLoad[x].X != 0 || m.PointLoad[x].Y != 0;
-            }
-            m.GatherBegin.push_back(static_cast<int>(m.Gather.size()));
+            if (x < jointCount) m.StepLoaded[i] = m.PointLoad[x].X != 0 || m.PointLoad[x].Y != 0;
         }
         m.StepSlide.assign(Model.Steps().size(), kNone);
         for (size_t i = 0; i < Model.Steps().size(); ++i)
@@ -750,6 +814,7 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
                         m.StepSlide[i] = static_cast<int>(k);
         m.SlideNormal.resize(m.Slides.size());
         m.makeRodLoads(Model.Positions());
+        m.collectInOrder();
         return;
     }
     m.makeRodLoads(Model.Positions());
@@ -777,6 +842,7 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
 void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
                            std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods, TPoseForces& Out) {
     (void)Theta;
+    (void)Rods;
     TImpl& m = *Impl_;
     TPoseForces& out = Out;
     out.Available = false;
@@ -809,11 +875,8 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         m.Rhs.setZero();
     }
     extended work = 0, size = 0;
-    const bool given = !Rods.empty();
-    const char* stop = m.Planned ? (given ? m.rodLoads<true, true>(Positions, Motions, Rods, work, size)
-                                          : m.rodLoads<true, false>(Positions, Motions, Rods, work, size))
-                                 : (given ? m.rodLoads<false, true>(Positions, Motions, Rods, work, size)
-                                          : m.rodLoads<false, false>(Positions, Motions, Rods, work, size));
+    const char* stop = m.Planned ? m.rodLoads<true>(Positions, Motions, work, size)
+                                 : m.rodLoads<false>(Positions, Motions, work, size);
     if (stop) {
         fail(stop);
         return;
@@ -845,12 +908,7 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         out.VirtualWorkTorque = work;
         const extended scale = std::max(size, driveSize);
         out.Disagreement = scale > 0 ? std::fabs(drive - work) / scale : 0;
-        out.PinForces.resize(m.Reads.size());
-        for (size_t i = 0; i < m.Reads.size(); ++i) {
-            const TImpl::TPinRead& read = m.Reads[i];
-            out.PinForces[i] = 0 - m.Acc[read.Pin != kNone ? static_cast<size_t>(read.Pin)
-                                                           : m.Pins.size() + static_cast<size_t>(read.Slide)];
-        }
+        out.PinForces.assign(m.Acc.begin(), m.Acc.begin() + static_cast<std::ptrdiff_t>(m.Reads.size()));
         out.SliderNormals.resize(m.SliderSlides.size());
         for (size_t i = 0; i < m.SliderSlides.size(); ++i)
             out.SliderNormals[i] = m.SlideNormal[static_cast<size_t>(m.SliderSlides[i])] + 0;
@@ -915,12 +973,14 @@ std::vector<TBodyForce> TKinetostatics::BodyForces() const {
     for (size_t i = 0; i < m.Pins.size(); ++i) {
         const TImpl::TPin& pin = m.Pins[i];
         out.push_back({pin.Body, pin.Joint,
-                       m.Planned ? 0 - m.Acc[i] : TFloatPoint{0 - m.Lambda[pin.Row], 0 - m.Lambda[pin.Row + 1]}});
+                       m.Planned ? m.Acc[static_cast<size_t>(m.AccOf[i])]
+                                 : TFloatPoint{0 - m.Lambda[pin.Row], 0 - m.Lambda[pin.Row + 1]}});
     }
     for (size_t k = 0; k < m.Slides.size(); ++k)
         if (m.Slides[k].Body != kGround)
             out.push_back({m.Slides[k].Body, m.Slides[k].Joint,
-                           m.Planned ? 0 - m.Acc[m.Pins.size() + k] : m.Lambda[m.Slides[k].Row] * m.Slopes[k]});
+                           m.Planned ? m.Acc[static_cast<size_t>(m.AccOf[m.Pins.size() + k])]
+                                     : m.Lambda[m.Slides[k].Row] * m.Slopes[k]});
     return out;
 }
 

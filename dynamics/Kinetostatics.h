@@ -113,11 +113,11 @@ public:
     /// True when any rod has mass or a load acts: otherwise every force is 0.
     bool Loaded() const { return Loaded_; }
 
-    /// The forces at driving angle Theta with every point at Positions and moving as Motions and Rods
-    /// say (the model's PointCount() and RodCount() entries: Differentiate's and RodMotions' results). Rods
-    /// may be empty: the turning of the rods that carry a mass or a torque is then worked out here, from
-    /// Positions and Motions, as RodMotions works it out (bit for bit), with no angle, which the forces do
-    /// not need.
+    /// The forces at driving angle Theta with every point at Positions and moving as Motions say (the
+    /// model's PointCount() entries: Differentiate's results). Rods, RodMotions' results or empty, is not
+    /// read: what a rod's turning does to its load follows from its two points' motions (its centre's
+    /// acceleration is theirs weighed, its angular acceleration d x d'' / |d|^2), the same whether given or
+    /// not, with no angle and no division a pose.
     TPoseForces Solve(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
                       std::span<const TRodMotion> Rods = {});
     /// The same into Out, whose vectors are reused: a run of poses allocates nothing after its first.

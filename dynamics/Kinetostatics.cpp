@@ -23,6 +23,9 @@ constexpr uint32_t kNoBody = UINT32_MAX;      // a rod that is no body (fewer th
 constexpr int kNone = -1;
 constexpr const char* kNotKnown = "a limit position or a bind: the motion's derivatives are not available";
 constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
+// Up to this many coordinates Phi_q^T is eliminated as a dense array that skips its zeros: the four-bar stages
+// and a small Newton group's linkage, for which a sparse LU's set-up a pose costs more than the arithmetic.
+constexpr int kDenseUpTo = 32;
 
 TFloatPoint operator-(TFloatPoint A, TFloatPoint B) { return {A.X - B.X, A.Y - B.Y}; }
 TFloatPoint operator+(TFloatPoint A, TFloatPoint B) { return {A.X + B.X, A.Y + B.Y}; }
@@ -155,6 +158,8 @@ struct TKinetostatics::TImpl {
     std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its slot)
     std::vector<extended> CrankTorque;                           // by crank of the model
     std::vector<int> StepSlide;                                  // by step: an RRP dyad's slide, or -1
+    std::vector<extended> StepLimit;    // by step: an RRR dyad's 1e-30 |p|^2 |q|^2, its rods' lengths the shape's
+    std::vector<TJointIndex> Watched;   // the joints whose motion no rod's load asks to be known
     std::vector<extended> SlideNormal;  // by slide: the guide's force on the joint along the guide's normal, N
     // Where in Acc a rod's force on point P (any point of the model) is collected, or -1.
     int slotOf(uint32_t Rod, TJointIndex P) const {
@@ -202,6 +207,18 @@ struct TKinetostatics::TImpl {
         return {x, y};
     }
     void collectInOrder();
+    // Every joint with a coordinate must be known: those a rod's load reads are tested there.
+    void watch() {
+        std::vector<uint8_t> read(PointColumn.size());
+        bool all = false;
+        for (const TRodLoad& load : RodLoads) {
+            if (!load.Ends || !load.Rigid) all = true;  // it stops first: every joint is tested before
+            if (load.Ends && load.First < read.size()) read[load.First] = 1;
+            if (load.Ends && load.Last < read.size()) read[load.Last] = 1;
+        }
+        for (size_t j = 0; j < PointColumn.size(); ++j)
+            if (PointColumn[j] != kNone && (all || !read[j])) Watched.push_back(static_cast<TJointIndex>(j));
+    }
     /// The rods and points of step I's forces, in the order solvePlan makes them.
     std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
@@ -217,7 +234,12 @@ struct TKinetostatics::TImpl {
     std::vector<int> Slots;  // where each entry, in the order fill makes them, lies in K's values
     Eigen::SparseLU<TMatrix, Eigen::COLAMDOrdering<int>> Lu;
     bool Analysed = false;
-    TVector Rhs, Lambda;
+    TVector Rhs, Lambda, Residual;
+    // A small problem's Phi_q^T, row by row, eliminated in place (see denseSolve).
+    bool Dense = false;
+    std::vector<extended> D;
+    std::vector<int> Nonzero;  // a pivot row's columns that are not 0, right of the pivot
+    bool denseSolve(std::span<const TFloatPoint> P);
     std::vector<TFloatPoint> Slopes;  // per slide: the guide's unit normal at the pose
 
     // Every entry of K at the pose, in one fixed order: Put(row, column, value).
@@ -355,10 +377,10 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle, false);
                 } else if constexpr (std::is_same_v<T, TRRRDyad>) {
                     // Along the rods themselves, p = X - A and q = X - B, with no lengths to divide by: the
-                    // same forces, and the same test of the rods' sine against 1e-15.
+                    // same forces, and the same test of the rods' sine against 1e-15, their lengths the shape's.
                     const TFloatPoint p = P[x] - P[Way.A], q = P[x] - P[Way.B];
                     const extended det = cross(p, q);
-                    ok = det * det > 1e-30L * dot(p, p) * dot(q, q);
+                    ok = det * det > StepLimit[i];
                     if (!ok) return;
                     const extended inverse = 1 / det;
                     const extended m1 = cross(held, q) * inverse, m2 = cross(p, held) * inverse;
@@ -813,11 +835,28 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
                     if (m.Slides[k].Joint == dyad->Joint && m.Slides[k].Rod == Model.StepRods(i)[0])
                         m.StepSlide[i] = static_cast<int>(k);
         m.SlideNormal.resize(m.Slides.size());
+        m.StepLimit.assign(Model.Steps().size(), 0);
+        for (size_t i = 0; i < Model.Steps().size(); ++i)
+            if (const auto* dyad = std::get_if<TRRRDyad>(&Model.Steps()[i])) {
+                const TFloatPoint p = Model.Positions()[dyad->Joint] - Model.Positions()[dyad->A],
+                                  q = Model.Positions()[dyad->Joint] - Model.Positions()[dyad->B];
+                m.StepLimit[i] = 1e-30L * dot(p, p) * dot(q, q);
+            }
         m.makeRodLoads(Model.Positions());
         m.collectInOrder();
+        m.watch();
         return;
     }
     m.makeRodLoads(Model.Positions());
+    m.watch();
+    m.Rhs.resize(m.Coordinates);
+    m.Lambda.resize(m.Coordinates);
+    if (!Settings.Sparse && m.Coordinates <= kDenseUpTo) {
+        m.Dense = true;
+        m.D.resize(static_cast<size_t>(m.Coordinates) * static_cast<size_t>(m.Coordinates));
+        m.Nonzero.reserve(static_cast<size_t>(m.Coordinates));
+        return;
+    }
 
     // The pattern, once: every entry fill makes, at the model's own positions.
     std::vector<Eigen::Triplet<extended, int>> entries;
@@ -829,7 +868,49 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
     for (const auto& e : entries) m.Slots.push_back(static_cast<int>(&m.K.coeffRef(e.row(), e.col()) - m.K.valuePtr()));
     m.Lu.analyzePattern(m.K);
     m.Analysed = true;
-    m.Rhs.resize(m.Coordinates);
+}
+
+// Solves Phi_q^T lambda = Rhs into Lambda by Gaussian elimination with partial pivoting on the dense rows,
+// each pivot row's zeros skipped (a row of Phi_q^T holds a few entries, and little fills in). False when a
+// column has no pivot: an exactly singular pose.
+bool TKinetostatics::TImpl::denseSolve(std::span<const TFloatPoint> P) {
+    const auto n = static_cast<size_t>(Coordinates);
+    zero(D);
+    fill(P, [&](int R, int C, extended V) { D[static_cast<size_t>(R) * n + static_cast<size_t>(C)] = V; });
+    Lambda = Rhs;
+    extended* a = D.data();
+    extended* b = Lambda.data();
+    for (size_t k = 0; k < n; ++k) {
+        size_t pivot = k;
+        extended largest = std::fabs(a[k * n + k]);
+        for (size_t i = k + 1; i < n; ++i)
+            if (const extended v = std::fabs(a[i * n + k]); v > largest) largest = v, pivot = i;
+        if (!(largest > 0)) return false;
+        if (pivot != k) {
+            std::swap_ranges(a + k * n + k, a + k * n + n, a + pivot * n + k);
+            std::swap(b[k], b[pivot]);
+        }
+        const extended* row = a + k * n;
+        Nonzero.clear();
+        for (size_t j = k + 1; j < n; ++j)
+            if (row[j] != 0) Nonzero.push_back(static_cast<int>(j));
+        const extended inverse = 1 / row[k];
+        for (size_t i = k + 1; i < n; ++i) {
+            extended* target = a + i * n;
+            if (target[k] == 0) continue;
+            const extended f = target[k] * inverse;
+            for (const int j : Nonzero) target[j] -= f * row[j];
+            b[i] -= f * b[k];
+        }
+    }
+    for (size_t k = n; k-- > 0;) {
+        const extended* row = a + k * n;
+        extended sum = b[k];
+        for (size_t j = k + 1; j < n; ++j)
+            if (row[j] != 0) sum -= row[j] * b[j];
+        b[k] = sum / row[k];
+    }
+    return true;
 }
 
 TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
@@ -863,13 +944,14 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
 
     // Q - M q'': gravity and the loads less the inertia forces, at each body's reference point; and the
     // virtual work of the same forces per radian of the crank.
-    for (size_t j = 0; j < m.PointColumn.size(); ++j)
-        if (m.PointColumn[j] != kNone && !Motions[j].Known) {
+    for (const TJointIndex j : m.Watched)
+        if (!Motions[j].Known) {
             fail(kNotKnown);
             return;
         }
     if (m.Planned) {
-        zero(m.Acc);
+        // Acc needs no clearing: a slot's first force a solve collects is stored, and a slot no force is
+        // collected at holds the 0 it was made with.
         zero(m.SlideNormal);
     } else {
         m.Rhs.setZero();
@@ -916,20 +998,36 @@ void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Position
         return;
     }
     // Phi_q^T at the pose, factorised and solved.
-    extended* values = m.K.valuePtr();
-    size_t slot = 0;
-    m.fill(Positions, [&](int, int, extended V) { values[m.Slots[slot++]] = V; });
-    m.Lu.factorize(m.K);
-    if (m.Lu.info() != Eigen::Success) {
-        fail(kSingular);
-        return;
+    extended residual = 0;
+    if (m.Dense) {
+        if (!m.denseSolve(Positions)) {
+            fail(kSingular);
+            return;
+        }
+        // K lambda - Rhs, K's entries made once more rather than kept.
+        TVector& r = m.Residual;
+        r = -m.Rhs;
+        m.fill(Positions, [&](int R, int C, extended V) { r[R] += V * m.Lambda[C]; });
+        residual = r.cwiseAbs().maxCoeff();
+    } else {
+        extended* values = m.K.valuePtr();
+        size_t slot = 0;
+        m.fill(Positions, [&](int, int, extended V) { values[m.Slots[slot++]] = V; });
+        m.Lu.factorize(m.K);
+        if (m.Lu.info() != Eigen::Success) {
+            fail(kSingular);
+            return;
+        }
+        m.Lambda = m.Lu.solve(m.Rhs);
+        residual = (m.K * m.Lambda - m.Rhs).cwiseAbs().maxCoeff();
+        if (m.Lu.info() != Eigen::Success) {
+            fail(kSingular);
+            return;
+        }
     }
-    m.Lambda = m.Lu.solve(m.Rhs);
-    const extended residual = (m.K * m.Lambda - m.Rhs).cwiseAbs().maxCoeff();
     const extended big = m.Lambda.cwiseAbs().maxCoeff();
     const extended rhs = m.Rhs.cwiseAbs().maxCoeff();
-    if (m.Lu.info() != Eigen::Success || !std::isfinite(big) || !std::isfinite(residual) ||
-        residual > 1e-9L * (rhs + big)) {
+    if (!std::isfinite(big) || !std::isfinite(residual) || residual > 1e-9L * (rhs + big)) {
         fail(kSingular);
         return;
     }

@@ -113,6 +113,7 @@ struct TKinetostatics::TImpl {
         int SlotFirst = kNone, SlotLast = kNone;  // where its forces at First and Last are collected
         bool Rigid = true;                        // First and Last apart; else its centre lies at (A, B) from First
         bool Ends = true;                         // the model has the points its angle is measured between
+        bool Plain = false;                       // its centre on its line, no torque, no weight along x
         extended MassGx = 0, MassGy = 0;          // m g
         // The inertia force at the centre is -(CA a_First + CB a_Last + CP perp(a_Last - a_First)):
         // m omega^2 s times 1 - A, A and B.
@@ -481,6 +482,7 @@ void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
             load.CA = load.MassW2S * (1 - load.A);
             load.CB = load.MassW2S * load.A;
             load.CP = load.MassW2S * load.B;
+            load.Plain = load.B == 0 && load.Torque == 0 && load.MassGx == 0;
         } else {
             load.A = lx;
             load.B = ly;
@@ -509,30 +511,31 @@ template <bool Planned>
 const char* TKinetostatics::TImpl::rodLoads(std::span<const TFloatPoint> Positions,
                                             std::span<const TJointMotion> Motions, extended& Work, extended& Size) {
     const extended s = Scale;
-    extended work = Work, size = Size;
-    for (const TRodLoad& rod : RodLoads) {
-        if (!rod.Ends) return kNotKnown;
-        const TJointMotion &am = Motions[rod.First], &bm = Motions[rod.Last];
-        if (!am.Known || !bm.Known) return kNotKnown;
-        if (!rod.Rigid) {
-            if (Planned) return kSingular;
-            if (const char* stop = pointLoad(rod, Positions, Motions, work, size)) return stop;
-            continue;
-        }
+    // The rods' power less s, and its terms' sizes: s, and the extendeds it would keep, stay out of the loop.
+    extended power = 0, powerSize = 0;
+    // One rod's, with no load across it, no torque and no weight across the screen when Plain (the terms that
+    // are 0 left out, and their factors not loaded).
+    const auto load = [&]<bool Plain>(const TRodLoad& rod, const TJointMotion& am, const TJointMotion& bm) {
         const TFloatPoint &pa = Positions[rod.First], &pb = Positions[rod.Last];
         const extended dx = pb.X - pa.X, dy = pb.Y - pa.Y;
         const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
-        // The inertia torque's part of K, from d x d''.
-        const extended kSpin = rod.KS * (dx * qy - dy * qx);
-        // The applied force less the inertia force at the centre, N.
-        const extended fx = rod.MassGx - (rod.CA * am.Acceleration.X + rod.CB * bm.Acceleration.X - rod.CP * qy);
-        const extended fy = rod.MassGy - (rod.CA * am.Acceleration.Y + rod.CB * bm.Acceleration.Y + rod.CP * qx);
-        const extended k = rod.KA * (dx * fy - dy * fx) - rod.KB * (dx * fx + dy * fy) + kSpin + rod.KT;
+        // The applied force less the inertia force at the centre, N; K with the inertia torque's part from
+        // d x d''.
+        extended fx = 0, fy = 0, k = 0;
+        if constexpr (Plain) {
+            fx = 0 - (rod.CA * am.Acceleration.X + rod.CB * bm.Acceleration.X);
+            fy = rod.MassGy - (rod.CA * am.Acceleration.Y + rod.CB * bm.Acceleration.Y);
+            k = rod.KA * (dx * fy - dy * fx) + rod.KS * (dx * qy - dy * qx);
+        } else {
+            fx = rod.MassGx - (rod.CA * am.Acceleration.X + rod.CB * bm.Acceleration.X - rod.CP * qy);
+            fy = rod.MassGy - (rod.CA * am.Acceleration.Y + rod.CB * bm.Acceleration.Y + rod.CP * qx);
+            k = rod.KA * (dx * fy - dy * fx) - rod.KB * (dx * fx + dy * fy) + rod.KS * (dx * qy - dy * qx) + rod.KT;
+        }
         // The power of f at First and of K perp(d) at Last, whose velocity is First's and d' more.
         const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
-        const extended fa = s * (fx * am.Velocity.X + fy * am.Velocity.Y), fk = s * (k * (dx * vy - dy * vx));
-        work -= fa + fk;
-        size += std::fabs(fa) + std::fabs(fk);
+        const extended fa = fx * am.Velocity.X + fy * am.Velocity.Y, fk = k * (dx * vy - dy * vx);
+        power += fa + fk;
+        powerSize += std::fabs(fa) + std::fabs(fk);
         if constexpr (Planned) {
             const extended lastX = k * -dy, lastY = k * dx;
             note(rod.SlotFirst, fx - lastX, fy - lastY);
@@ -545,9 +548,22 @@ const char* TKinetostatics::TImpl::rodLoads(std::span<const TFloatPoint> Positio
             Rhs[rod.Column + 1] += fy;
             Rhs[rod.Column + 2] += s * ((armX * fy - armY * fx) + k * rod.LL);
         }
+    };
+    for (const TRodLoad& rod : RodLoads) {
+        if (!rod.Ends) return kNotKnown;
+        const TJointMotion &am = Motions[rod.First], &bm = Motions[rod.Last];
+        if (!am.Known || !bm.Known) return kNotKnown;
+        if (!rod.Rigid) {
+            if (Planned) return kSingular;
+            if (const char* stop = pointLoad(rod, Positions, Motions, Work, Size)) return stop;
+        } else if (rod.Plain) {
+            load.template operator()<true>(rod, am, bm);
+        } else {
+            load.template operator()<false>(rod, am, bm);
+        }
     }
-    Work = work;
-    Size = size;
+    Work -= s * power;
+    Size += s * powerSize;
     return nullptr;
 }
 

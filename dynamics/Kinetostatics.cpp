@@ -523,7 +523,7 @@ const char* TKinetostatics::TImpl::rodLoads(std::span<const TFloatPoint> Positio
         // d x d''.
         extended fx = 0, fy = 0, k = 0;
         if constexpr (Plain) {
-            fx = 0 - (rod.CA * am.Acceleration.X + rod.CB * bm.Acceleration.X);
+            fx = -(rod.CA * am.Acceleration.X + rod.CB * bm.Acceleration.X);
             fy = rod.MassGy - (rod.CA * am.Acceleration.Y + rod.CB * bm.Acceleration.Y);
             k = rod.KA * (dx * fy - dy * fx) + rod.KS * (dx * qy - dy * qx);
         } else {

@@ -228,7 +228,7 @@ void TForm1::addBarItems() {
          .Run =
              [this, FitJob] {
                  if (!Linkage || FitJob->Running()) return;
-                 std::shared_ptr<TLinkage> Copy = LinkageCopy(*Linkage);
+                 std::shared_ptr<TLinkage> Copy = CopyLinkage(*Linkage);
                  const int Direction = DirectionOf(Speedbar->value());
                  TLinkageView* View = LinkageView;
                  FitJob->Start([Copy, Direction, View](const TSweepControl& Control) -> std::function<void()> {

@@ -39,22 +39,6 @@ TLinkageEditor& TPyLinkage::Edits() {
     return *Editor;
 }
 
-std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage) {
-    auto copy = std::make_unique<TLinkage>();
-    for (int i = 0; i < Linkage.Connections.Count(); ++i) {
-        const TConnection& c = *Linkage.Connections.Objects(i);
-        copy->AddConnection(c.Name, c.Position, c.Kind, c.Color);
-    }
-    // Each rod's whole value, its drive's and its mass's too: a field added to a rod is copied with it.
-    for (const auto& r : Linkage.Rods)
-        copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color).SetValue(r->Value());
-    copy->MotionType = Linkage.MotionType;
-    copy->BindPolicy = Linkage.BindPolicy;
-    copy->Mechanics = Linkage.Mechanics;
-    copy->ShapeChanged();
-    return copy;
-}
-
 TInterruptCheck::~TInterruptCheck() {
     if (!Type_) return;
     py::gil_scoped_acquire gil;

@@ -12,7 +12,6 @@
 #include "motion/Kinematics.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"
-#include "tests/motion/LinkageCopy.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
@@ -56,7 +55,7 @@ struct Turned {
     extended Delta = 0;  ///< the driving angle reached, less L's
 };
 Turned turned(TLinkage& L, extended Delta) {
-    Turned t{CopyOf(L), 0};
+    Turned t{CopyLinkage(L), 0};
     const std::vector<uint32_t> cranks = crankRods(L);
     const extended first = L.Rods[cranks[0]]->Angle;
     const int32_t firstStep = L.Rods[cranks[0]]->Force->StepDegrees;

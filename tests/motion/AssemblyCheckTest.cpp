@@ -36,9 +36,8 @@ std::unique_ptr<TLinkage> build(std::initializer_list<JointSpec> Joints, std::in
     int n = 0;
     for (const RodSpec& r : Rods) {
         std::vector<TShortName> names(r.Names.begin(), r.Names.end());
-        TRod& rod = L->AddRod("R" + std::to_string(n++), {}, {}, names, clBlue);
-        rod.Force->Kind = r.Drive;
-        rod.Force->StepDegrees = r.Drive == DriveKind::Crank ? 1 : 0;
+        const TForce drive = r.Drive == DriveKind::Crank ? CrankDrive(1) : TForce{r.Drive, 0, 0};
+        L->AddRod("R" + std::to_string(n++), {}, {}, names, clBlue, 8, drive);
     }
     return L;
 }

@@ -173,8 +173,7 @@ TEST(GeneralMotion, GuidedSliderStaysOnItsLine) {
     const TFloatPoint s{140 + std::sqrt(120.0L * 120 - 20 * 20), 230};
     L.AddConnection("S", s, JointKind::Traced, clRed);
     L.AddConnection("M", {(140 + s.X) / 2, 240}, JointKind::Traced, clRed);
-    L.AddRod("Crk", {100, 250}, {140, 250}, {"A", "B"}, clRed).Force->Kind = DriveKind::Crank;
-    L.Rods[0]->Force->StepDegrees = 1;
+    L.AddRod("Crk", {100, 250}, {140, 250}, {"A", "B"}, clRed, 8, CrankDrive(1));
     L.AddRod("Con", {140, 250}, s, {"B", "M", "S"}, clBlue);
     L.AddRod("Gde", {150, 230}, {350, 230}, {"G1", "G2", "S"}, clGreen).Force->Kind = DriveKind::Guide;
     L.MotionType = TMotionType::General;
@@ -207,9 +206,7 @@ TEST(GeneralMotion, PlacementTakesTheFirstWayThatFits) {
     L.AddConnection("D", {220, 100}, JointKind::Fixed, clRed);
     L.AddConnection("E", {170, 150}, JointKind::Fixed, clRed);
     L.AddConnection("F", {170, 50}, JointKind::Moving, clRed);
-    TRod& crank = L.AddRod("Crk", {100, 100}, {120, 100}, {"A", "M", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 90;
+    L.AddRod("Crk", {100, 100}, {120, 100}, {"A", "M", "B"}, clRed, 8, CrankDrive(90));
     L.AddRod("CE", {170, 100}, {170, 150}, {"C", "E"}, clRed);
     L.AddRod("BCD", {120, 100}, {220, 100}, {"B", "C", "D"}, clRed);
     L.AddRod("CF", {170, 100}, {170, 50}, {"C", "F"}, clRed);
@@ -263,9 +260,7 @@ std::unique_ptr<TLinkage> fourBar(const FourBar& F, extended Degrees) {
     L->AddConnection("B", b, JointKind::Moving, clRed);
     L->AddConnection("C", c, JointKind::Traced, clRed);
     L->AddConnection("D", d, JointKind::Fixed, clRed);
-    TRod& crank = L->AddRod("Crk", a, b, {"A", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", a, b, {"A", "B"}, clRed, 8, CrankDrive(1));
     L->AddRod("Cpl", b, c, {"B", "C"}, clBlue);
     L->AddRod("Rck", d, c, {"D", "C"}, clGreen);
     L->MotionType = TMotionType::General;
@@ -292,9 +287,7 @@ std::unique_ptr<TLinkage> offsetSlider(extended Degrees) {
     L->AddConnection("S", s, JointKind::Traced, clRed);
     L->AddConnection("G1", g1, JointKind::Fixed, clRed);
     L->AddConnection("G2", g2, JointKind::Fixed, clRed);
-    TRod& crank = L->AddRod("Crk", a, b, {"A", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", a, b, {"A", "B"}, clRed, 8, CrankDrive(1));
     L->AddRod("Con", b, s, {"B", "S"}, clBlue);
     L->AddRod("Gde", g1, g2, {"G1", "G2", "S"}, clGreen).Force->Kind = DriveKind::Guide;
     L->MotionType = TMotionType::General;
@@ -313,9 +306,7 @@ std::unique_ptr<TLinkage> heldBetween(TFloatPoint P1, TFloatPoint P2, TFloatPoin
     L->AddConnection("F", {310, 300}, JointKind::Moving, clRed);
     L->AddRod("R1", P1, P, {"P1", "X"}, clRed);
     L->AddRod("R2", P2, P, {"P2", "X"}, clRed);
-    TRod& crank = L->AddRod("Crk", {300, 300}, {310, 300}, {"E", "F"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", {300, 300}, {310, 300}, {"E", "F"}, clRed, 8, CrankDrive(1));
     L->MotionType = TMotionType::General;
     L->BindPolicy = TBindPolicy::Halt;
     return L;

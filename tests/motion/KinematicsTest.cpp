@@ -255,9 +255,7 @@ TEST(Kinematics, NotAvailableAtALimitOrABind) {
     slider->AddConnection("G1", {50, 200}, JointKind::Fixed, clMaroon);
     slider->AddConnection("G2", {250, 200}, JointKind::Fixed, clMaroon);
     slider->AddConnection("S", {100, 200}, JointKind::Moving, clBlue);
-    TRod& crank = slider->AddRod("Crk", {100, 200}, {100, 150}, {"O", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    TRod& crank = slider->AddRod("Crk", {100, 200}, {100, 150}, {"O", "B"}, clRed, 8, CrankDrive(1));
     crank.Angle = -Pi / 2;
     slider->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
     slider->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;

@@ -27,7 +27,6 @@
 
 #include "analysis/Sweep.h"
 #include "app/ActionTable.h"
-#include "app/AnimationExport.h"
 #include "app/BackgroundJob.h"
 #include "app/DisplayPrecision.h"
 #include "app/EditGestures.h"
@@ -36,6 +35,8 @@
 #include "app/U_Morvane3.h"
 #include "app/ViewTools.h"
 #include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 
 #ifndef MORVANE_VERSION

@@ -267,16 +267,7 @@ void TForm1::addBarItems() {
                        },
                    .Group = "synthesis",
                    .ViewMenu = false,
-                   .MenuBar = TMenuBarMenu::Synthesis,
-                   .Enabled =
-                       [this, Tab] {
-                           // The motion's tab comes with the dialog that has it.
-                           if (qstrcmp(Tab, "Motion") != 0) return true;
-                           for (auto* Tabs : findChildren<QTabWidget*>("SynthesisTabs"))
-                               for (int i = 0; i < Tabs->count(); ++i)
-                                   if (Tabs->tabText(i).startsWith("Motion")) return true;
-                           return findChildren<QTabWidget*>("SynthesisTabs").isEmpty();
-                       }});
+                   .MenuBar = TMenuBarMenu::Synthesis});
     };
     synthesisTab("SynthesisPath", "Path through points...", "Path");
     synthesisTab("SynthesisFunction", "Function...", "Function");

@@ -200,8 +200,7 @@ py::dict runReportDict(const TRunReport& R, const std::vector<std::string>& Mess
 
 template <class T, size_t N>
 T settingOf(const std::array<TSettingName<T>, N>& Names, const std::string& Word, const char* What) {
-    for (const TSettingName<T>& n : Names)
-        if (n.Name == Word) return n.Value;
+    if (const std::optional<T> value = SettingNamed(Names, Word)) return *value;
     throw std::invalid_argument(std::string(What) + " must be " + SettingChoices(Names, true) + ", not \"" + Word +
                                 "\"");
 }

@@ -15,6 +15,7 @@
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"
+#include "samples/Samples.h"
 #include "tests/motion/StepState.h"
 
 namespace {
@@ -206,11 +207,8 @@ TEST(LinkageReport, SliderStrokes) {
 }
 
 TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
-    using TMaker = std::unique_ptr<TLinkage> (*)();
-    for (TMaker make : {MakeDefaultLinkage, MakeCrankRocker, MakeClosingChain, MakeDeadPoint, MakeRocking,
-                        MakeJansenLeg, MakeKlannLeg, MakeChebyshevLambda, MakePeaucellier, MakeWattLinkage, MakeHoekens,
-                        MakeSixBar, MakeCrankSlider, MakeTriad, MakeStephensonSixBar, MakeDoubleButterfly}) {
-        auto L = make();
+    for (const TSample& sample : SampleLinkages()) {
+        auto L = sample.Make();
         SCOPED_TRACE(L->Rods[0]->Name);
         const std::string before = StateOf(*L);
         const TLinkageReport r = reportOf(*L);

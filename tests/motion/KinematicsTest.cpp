@@ -12,33 +12,10 @@
 #include "motion/Kinematics.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"
+#include "samples/Samples.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
-using TMaker = std::unique_ptr<TLinkage> (*)();
-
-struct Sample {
-    const char* Name;
-    TMaker Make;
-};
-const Sample kSamples[] = {
-    {"Wiper", MakeDefaultLinkage},
-    {"CrankRocker", MakeCrankRocker},
-    {"ClosingChain", MakeClosingChain},
-    {"DeadPoint", MakeDeadPoint},
-    {"Rocking", MakeRocking},
-    {"Jansen", MakeJansenLeg},
-    {"Klann", MakeKlannLeg},
-    {"ChebyshevLambda", MakeChebyshevLambda},
-    {"Peaucellier", MakePeaucellier},
-    {"WattLinkage", MakeWattLinkage},
-    {"Hoekens", MakeHoekens},
-    {"SixBar", MakeSixBar},
-    {"CrankSlider", MakeCrankSlider},
-    {"Triad", MakeTriad},
-    {"Stephenson", MakeStephensonSixBar},
-    {"DoubleButterfly", MakeDoubleButterfly},
-};
 
 /// The cranks a step turns: rod 0 for the four-bar stages, the plan's for the general motion.
 std::vector<uint32_t> crankRods(TLinkage& L) {
@@ -87,7 +64,7 @@ extended drawnAngle(const TLinkage& L, size_t R, const std::vector<uint32_t>& Cr
 // derivatives are available and equal the motion's central differences to 1e-6 of the largest there.
 TEST(Kinematics, MatchCentralDifferencesOfTheMotionOnEverySample) {
     const extended h = 1e-4L;
-    for (const Sample& s : kSamples) {
+    for (const TSample& s : SampleLinkages()) {
         SCOPED_TRACE(s.Name);
         auto L = s.Make();
         const std::vector<uint32_t> cranks = crankRods(*L);

@@ -143,10 +143,12 @@ TForcesReport sweepForces(const TKinematicModel& Model, TKinetostatics& Forces, 
     TForcesReport out;
     out.NotAvailable = Forces.StructuralReason();
     for (const TForcePin& p : Forces.Pins()) out.Pins.push_back({p.Joint, p.Rod, 0, 0});
+    for (const TForceSlider& s : Forces.Sliders()) out.Sliders.push_back({s.Joint, s.Guide, 0, 0});
     if (!out.NotAvailable.empty()) return out;
     extended squares = 0;
     std::vector<extended> angles = SweepAngles(Range, 1, false);
     if (Range.FullTurn && angles.size() > 1) angles.pop_back();  // a whole turn comes back to its first pose
+    TPoseForces f;                                               // reused sample after sample
     WalkSweep(
         Model, Range, angles,
         [&](const TSweepSample& S) {
@@ -154,7 +156,7 @@ TForcesReport sweepForces(const TKinematicModel& Model, TKinetostatics& Forces, 
                 ++out.Unavailable;
                 return;
             }
-            const TPoseForces f = Forces.Solve(S.Theta, S.Positions, S.Joints, S.Rods);
+            Forces.Solve(S.Theta, S.Positions, S.Joints, S.Rods, f);
             if (!f.Available) {
                 ++out.Unavailable;
                 return;
@@ -173,6 +175,13 @@ TForcesReport sweepForces(const TKinematicModel& Model, TKinetostatics& Forces, 
                 if (out.Samples == 0 || m > out.Pins[i].Peak) {
                     out.Pins[i].Peak = m;
                     out.Pins[i].At = at;
+                }
+            }
+            for (size_t i = 0; i < out.Sliders.size(); ++i) {
+                const extended n = f.SliderNormals[i];
+                if (out.Samples == 0 || std::fabs(n) > std::fabs(out.Sliders[i].Peak)) {
+                    out.Sliders[i].Peak = n;
+                    out.Sliders[i].At = at;
                 }
             }
             if (f.Disagreement > kVirtualWorkTolerance) ++out.Disagreements;
@@ -429,6 +438,13 @@ std::vector<TReportSection> ReportSections(const TLinkageReport& R, size_t MaxEn
             }
             if (f.Pins.size() > MaxEntries)
                 forces.push_back({"... and " + std::to_string(f.Pins.size() - MaxEntries) + " more pins", {}});
+            for (size_t i = 0; i < shown(f.Sliders.size()); ++i) {
+                const TForcesReport::TSliderPeak& p = f.Sliders[i];
+                forces.push_back({"Slider " + joint(p.Joint) + " on " + rod(p.Guide),
+                                  {"peak normal force " + number(p.Peak) + " N at crank " + degrees(p.At)}});
+            }
+            if (f.Sliders.size() > MaxEntries)
+                forces.push_back({"... and " + std::to_string(f.Sliders.size() - MaxEntries) + " more sliders", {}});
         }
         out.push_back({"Forces", std::move(forces)});
     }

@@ -61,6 +61,13 @@ struct TForcesReport {
         extended Peak = 0, At = 0;  ///< N, the magnitude; the crank angle
     };
     std::vector<TPinPeak> Pins;
+    /// Each slider's largest force normal to its guide (in size, with its sign along the guide's normal).
+    struct TSliderPeak {
+        TJointIndex Joint = 0;
+        uint32_t Guide = 0;
+        extended Peak = 0, At = 0;  ///< N; the crank angle
+    };
+    std::vector<TSliderPeak> Sliders;
 };
 
 /// A four-bar loop: two fixed joints, a crank about one of them, and an RRR dyad whose joint is held by the

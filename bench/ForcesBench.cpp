@@ -2,7 +2,14 @@
 // and the ladder of rhombus cells (10^2 to 10^4 cells, each with a mass on every rod). A pose's forces are
 // the derivatives and one solve of the multipliers: backwards along the general motion's placements, or
 // (the four-bar stages, and BM_ForcesOfAPoseSparse) one sparse LU of them all; the problem's bodies,
-// constraints and the sparse pattern are worked out once per shape (BM_ForcesSetUp).
+// constraints and the sparse pattern are worked out once per shape (BM_ForcesSetUp). BM_ForcesOfAPose is what
+// stmtool forces and the plots pay a sample: the joints' derivatives, and a solve that works out the rods'
+// turning it needs (no angles) into the row before's vectors.
+//
+// Release, medians of 7, on the shared VM (load 25 to 30), against BM_StepOfTheSame: the wiper / Jansen /
+// ladder 204 / 2,004 / 10,004 joints 2.8 / 1.45 / 27 us / 0.26 / 1.32 ms, 2.9x / 3.0x / 5.7x / 6.0x / 5.9x a
+// step. Before (every rod's motion apart, its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 /
+// 2.2 ms, 3.2x / 5.0x / 9.5x / 10.5x / 9.9x the same step.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,11 +53,10 @@ void forcesOfAPose(benchmark::State& State, bool Sparse) {
     TKinetostatics forces(*L, model, {std::nullopt, std::nullopt, Sparse});
     const std::vector<TFloatPoint>& positions = model.Positions();
     std::vector<TJointMotion> motions(model.PointCount());
-    std::vector<TRodMotion> rods(model.RodCount());
+    TPoseForces f;
     for (auto _ : State) {
         model.Differentiate(positions, motions);
-        model.RodMotions(model.Angle(), positions, motions, rods);
-        const TPoseForces f = forces.Solve(model.Angle(), positions, motions, rods);
+        forces.Solve(model.Angle(), positions, motions, {}, f);
         if (!f.Available) State.SkipWithError(f.Reason.c_str());
         benchmark::DoNotOptimize(f.Torque);
     }

@@ -68,6 +68,8 @@ struct TKinetostatics::TImpl {
         bool HasInertia = false;  // else a slender bar's
         extended Inertia = 0;
         extended Torque = 0;  // the loads' torque on it, N m
+        int32_t Crank = -1;   // the crank (of the model) the rod is, or -1
+        extended Rate = 0;    // that crank's rate
     };
     struct TBody {
         TJointIndex Reference = kNoJoint;  // the model point its coordinates are taken at
@@ -107,6 +109,7 @@ struct TKinetostatics::TImpl {
     std::vector<TSlide> Slides;
     std::vector<TDriver> Drivers;
     std::vector<TPinRead> Reads;
+    std::vector<int> SliderSlides;  // by reported slider: its slide
     int Coordinates = 0, Constraints = 0;
 
     // The general motion's own order of placement, solved backwards (see solvePlan).
@@ -116,6 +119,8 @@ struct TKinetostatics::TImpl {
     std::vector<TFloatPoint> Acc;  // by pin, then by slide: the forces its body's rods put on the joint, N
     std::vector<std::vector<std::pair<uint32_t, int>>> SlotsAt;  // by point: (body, its place in Acc)
     std::vector<extended> CrankTorque;                           // by crank of the model
+    std::vector<int> StepSlide;                                  // by step: an RRP dyad's slide, or -1
+    std::vector<extended> SlideNormal;  // by slide: the guide's force on the joint along the guide's normal, N
     // Where in Acc a rod's force on point P (any point of the model) is collected, or -1.
     int slotOf(uint32_t Rod, TJointIndex P) const {
         if (P >= SlotsAt.size() || Rod >= Rods.size()) return kNone;
@@ -128,15 +133,23 @@ struct TKinetostatics::TImpl {
     std::vector<std::array<int, 6>> StepSlots;
     std::vector<std::array<int, 2>> RodSlots;
     const int* Slot = nullptr;  // the next step's slots, while solvePlan walks
-    // A force W on a point, collected at Slot (-1: nowhere).
-    void note(int Slot, TFloatPoint W) {
-        if (Slot != kNone) Acc[static_cast<size_t>(Slot)] = Acc[static_cast<size_t>(Slot)] + W;
+    // A force (Wx, Wy) on a point, collected at Slot (-1: nowhere). In x and y, and the sums in place, so that
+    // no vector is made in memory on the way.
+    void note(int Slot, extended Wx, extended Wy) {
+        if (Slot == kNone) return;
+        TFloatPoint& a = Acc[static_cast<size_t>(Slot)];
+        a.X += Wx;
+        a.Y += Wy;
     }
-    // A rod's force W on point P, noted, and passed on to P.
-    void pass(int Slot, TJointIndex P, TFloatPoint W) {
-        Q[P] = Q[P] + W;
-        note(Slot, W);
+    void note(int Slot, TFloatPoint W) { note(Slot, W.X, W.Y); }
+    // A rod's force (Wx, Wy) on point P, noted, and passed on to P.
+    void pass(int Slot, TJointIndex P, extended Wx, extended Wy) {
+        TFloatPoint& q = Q[P];
+        q.X += Wx;
+        q.Y += Wy;
+        note(Slot, Wx, Wy);
     }
+    void pass(int Slot, TJointIndex P, TFloatPoint W) { pass(Slot, P, W.X, W.Y); }
     /// The rods and points of step I's forces, in the order solvePlan makes them.
     std::vector<std::pair<uint32_t, TJointIndex>> termsOf(size_t I) const;
     bool solvePlan(std::span<const TFloatPoint> P);
@@ -247,14 +260,19 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
     for (size_t i = steps.size(); i-- > 0;) {
         Slot = StepSlots[i].data();
         bool ok = true;
-        // A point rigid on the line From -> To at Off from Base: X - Base - Off u(From, To) = 0.
-        auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To) {
+        // A point rigid with the line From -> To, at Off along it from Base and Across it (a plate's corner
+        // off the line; Plate false: on the line, Across 0): X - Base - Off u - Across perp(u) = 0, u = u(From,
+        // To). The force at X goes to Base, and its moment about Base, Off (n . mu) - Across (u . mu), to a
+        // pair of forces across the line at From and To.
+        auto rigid = [&](TJointIndex X, TJointIndex Base, TJointIndex From, TJointIndex To, bool Plate) {
             TFloatPoint u;
             extended inverse = 0;
             if (!unit(P[To] - P[From], u, inverse)) return false;
-            const extended off = dot(P[X] - P[Base], u);
+            const TFloatPoint r = P[X] - P[Base];
+            const extended off = dot(r, u);
             const TFloatPoint mu = Q[X], n = perp(u);
-            const TFloatPoint kn = (off * dot(n, mu) * inverse) * n;
+            const extended moment = Plate ? off * dot(n, mu) - dot(r, n) * dot(u, mu) : off * dot(n, mu);
+            const TFloatPoint kn = (moment * inverse) * n;
             note(*Slot++, 0 - mu);
             pass(*Slot++, Base, mu);
             pass(*Slot++, From, 0 - kn);
@@ -272,9 +290,9 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     pass(*Slot++, crank.Pivot, mu);
                     CrankTorque[Way.Crank] -= s * cross(P[x] - P[crank.Pivot], mu);
                 } else if constexpr (std::is_same_v<T, TRigidPoint>) {
-                    ok = rigid(x, Way.A, Way.A, Way.B);
+                    ok = rigid(x, Way.A, Way.A, Way.B, Way.Across != 0);
                 } else if constexpr (std::is_same_v<T, TRockerTip>) {
-                    ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle);
+                    ok = rigid(x, Way.Middle, Way.Pivot, Way.Middle, false);
                 } else if constexpr (std::is_same_v<T, TRRRDyad>) {
                     TFloatPoint e1, e2;
                     extended m1 = 0, m2 = 0, i1 = 0, i2 = 0;
@@ -292,6 +310,7 @@ bool TKinetostatics::TImpl::solvePlan(std::span<const TFloatPoint> P) {
                     ok = ok && split(Q[x], n, e2, m1, m2);
                     if (!ok) return;
                     const extended along = dot(u, P[x] - P[Way.GuideA]) * inverse;
+                    if (const int k = StepSlide[i]; k != kNone) SlideNormal[static_cast<size_t>(k)] = 0 - m1;
                     note(*Slot++, (0 - m1) * n);
                     pass(*Slot++, Way.GuideB, (m1 * along) * n);
                     pass(*Slot++, Way.GuideA, (m1 * (1 - along)) * n);
@@ -385,6 +404,8 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
         if (r < Model.RodCount()) {
             part.First = Model.RodEnds()[r].First;
             part.Last = Model.RodEnds()[r].Last;
+            part.Crank = Model.RodEnds()[r].Crank;
+            if (part.Crank >= 0) part.Rate = Model.Cranks()[static_cast<size_t>(part.Crank)].Rate;
         }
         const TRod& rod = *Linkage.Rods[r];
         part.Mass = rod.Mechanics.Mass;
@@ -505,6 +526,14 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
         }
     }
 
+    // The sliders reported: every slide, by joint, then by guide in rod order (the order the slides were made).
+    for (size_t k = 0; k < m.Slides.size(); ++k) m.SliderSlides.push_back(static_cast<int>(k));
+    std::stable_sort(m.SliderSlides.begin(), m.SliderSlides.end(), [&](int A, int B) {
+        return m.Slides[static_cast<size_t>(A)].Joint < m.Slides[static_cast<size_t>(B)].Joint;
+    });
+    for (const int k : m.SliderSlides)
+        Sliders_.push_back({m.Slides[static_cast<size_t>(k)].Joint, m.Slides[static_cast<size_t>(k)].Rod});
+
     const bool driven = Model.Driven() && !Model.Cranks().empty() && Model.Cranks().front().Rod < rodCount &&
                         m.Rods[Model.Cranks().front().Rod].Body < m.Bodies.size();
     if (!driven) {
@@ -541,6 +570,13 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
             const auto terms = m.termsOf(i);
             for (size_t k = 0; k < terms.size(); ++k) m.StepSlots[i][k] = m.slotOf(terms[k].first, terms[k].second);
         }
+        m.StepSlide.assign(Model.Steps().size(), kNone);
+        for (size_t i = 0; i < Model.Steps().size(); ++i)
+            if (const auto* dyad = std::get_if<TRRPDyad>(&Model.Steps()[i]))
+                for (size_t k = 0; k < m.Slides.size(); ++k)
+                    if (m.Slides[k].Joint == dyad->Joint && m.Slides[k].Rod == Model.StepRods(i)[0])
+                        m.StepSlide[i] = static_cast<int>(k);
+        m.SlideNormal.resize(m.Slides.size());
         m.RodSlots.resize(rodCount);
         for (size_t r = 0; r < rodCount; ++r)
             m.RodSlots[r] = {m.slotOf(static_cast<uint32_t>(r), m.Rods[r].First),
@@ -563,14 +599,30 @@ TKinetostatics::TKinetostatics(const TLinkage& Linkage, const TKinematicModel& M
 
 TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
                                   std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods) {
+    TPoseForces out;
+    Solve(Theta, Positions, Motions, Rods, out);
+    return out;
+}
+
+void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
+                           std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods, TPoseForces& Out) {
     (void)Theta;
     TImpl& m = *Impl_;
-    TPoseForces out;
+    TPoseForces& out = Out;
+    out.Available = false;
+    out.Torque = out.Power = out.VirtualWorkTorque = out.Disagreement = 0;
     m.Solved = false;
+    // No numbers, only the reason.
+    auto fail = [&out](const char* Reason) {
+        out.Reason = Reason;
+        out.PinForces.clear();
+        out.SliderNormals.clear();
+    };
     if (!Reason_.empty()) {
-        out.Reason = Reason_;
-        return out;
+        fail(Reason_.c_str());
+        return;
     }
+    out.Reason.clear();
     const extended s = m.Scale, w2 = m.Omega * m.Omega;
 
     // Q - M q'': gravity and the loads less the inertia forces, at each body's reference point; and the
@@ -579,70 +631,103 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     constexpr const char* kSingular = "a singular pose: the constraints' Jacobian is singular";
     for (size_t j = 0; j < m.PointColumn.size(); ++j)
         if (m.PointColumn[j] != kNone && !Motions[j].Known) {
-            out.Reason = kNotKnown;
-            return out;
+            fail(kNotKnown);
+            return;
         }
     if (m.Planned) {
         zero(m.Q);
         zero(m.Acc);
+        zero(m.SlideNormal);
     } else {
         m.Rhs.setZero();
     }
     extended work = 0, size = 0;
-    // Hands a rod's force F at its centre C and its torque M to the problem: to its body's coordinates, or to
-    // the two points its angle is measured between, as forces statically equivalent on the rigid rod.
-    // U is the unit vector from the rod's first point to its last, L their distance (model units).
-    const extended InverseScale = 1 / s;
-    auto apply = [&](size_t R, TFloatPoint C, TFloatPoint F, extended M, TFloatPoint U, extended L, extended InverseL) {
-        const TImpl::TRodPart& part = m.Rods[R];
-        if (!m.Planned) {
-            const TImpl::TBody& body = m.Bodies[part.Body];
-            const TFloatPoint arm = s * (C - Positions[body.Reference]);
-            m.Rhs[body.Column] += F.X;
-            m.Rhs[body.Column + 1] += F.Y;
-            m.Rhs[body.Column + 2] += cross(arm, F) + M;
-            return true;
+    // Each rod's gravity, inertia and torque, handed to the problem: to its body's coordinates, or to the two
+    // points its angle is measured between, as forces statically equivalent on the rigid rod. Written out in
+    // x and y, every product and sum in the order the vector forms give them, each number worked out where it
+    // is last needed: the long doubles stay on the FPU's eight registers rather than in temporaries, which
+    // cost far more to store and load than to multiply. Made once for each way (the multipliers solved along
+    // the placements or at once; the rods' turning given or worked out here), so that the loop tests neither.
+    const extended InverseScale = 1 / s, w2s = w2 * s, gx = m.Gravity.X, gy = m.Gravity.Y;
+    auto rodLoads = [&]<bool Planned, bool Given>() -> const char* {
+        for (size_t r = 0; r < m.Rods.size(); ++r) {
+            const TImpl::TRodPart& part = m.Rods[r];
+            if (part.Body >= m.Bodies.size()) continue;
+            if (part.Mass == 0 && part.Torque == 0) continue;
+            if (part.First == kNoJoint || !Motions[part.First].Known) return kNotKnown;
+            const TJointMotion& am = Motions[part.First];
+            const TFloatPoint& pa = Positions[part.First];
+            const extended dx = Positions[part.Last].X - pa.X, dy = Positions[part.Last].Y - pa.Y;
+            const extended ll = dx * dx + dy * dy;
+            // The rod's turning: the caller's, or worked out as RodMotions works it out.
+            extended wv = 0, wa = 0;
+            if constexpr (Given) {
+                const TRodMotion& turn = Rods[r];
+                if (!turn.Known) return kNotKnown;
+                wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
+            } else if (part.Crank >= 0) {
+                wv = part.Rate;
+            } else {
+                const TJointMotion& bm = Motions[part.Last];
+                if (!(bm.Known && ll > 0)) return kNotKnown;
+                const extended vx = bm.Velocity.X - am.Velocity.X, vy = bm.Velocity.Y - am.Velocity.Y;
+                const extended c = dx * vy - dy * vx;
+                wv = c / ll;
+                const extended qx = bm.Acceleration.X - am.Acceleration.X, qy = bm.Acceleration.Y - am.Acceleration.Y;
+                wa = ((dx * qy - dy * qx) * ll - 2 * c * (dx * vx + dy * vy)) / (ll * ll);
+                if (!std::isfinite(wv) || !std::isfinite(wa)) return kNotKnown;
+            }
+            const extended torque = part.Torque;
+            if (torque != 0) {  // a torque of 0 adds nothing: work, never -0, and size stay as they are
+                work -= torque * wv;
+                size += std::fabs(torque * wv);
+            }
+            const extended l = std::sqrt(ll);
+            const bool along = l > 0;
+            if (Planned && !along) return kSingular;
+            const extended inverseL = along ? 1 / l : 0;
+            const extended ux = along ? inverseL * dx : 1, uy = along ? inverseL * dy : 0;
+            // The inertia torque, N m.
+            const extended ls = l * s;
+            const extended inertia = part.HasInertia ? part.Inertia : part.Mass * ls * ls * (1 / 12.0L);
+            const extended spin = -inertia * w2 * wa;
+            const extended moment = spin + torque, sw = spin * wv;
+            // The centre from First (model units), its acceleration and velocity; the applied force less the
+            // inertia force at the centre, N, and its power.
+            const extended lx = part.Local.X, ly = part.Local.Y;
+            const extended rx = lx * ux + ly * -uy, ry = lx * uy + ly * ux;
+            const extended ww = wv * wv;
+            const extended fx = part.Mass * (gx - w2s * (am.Acceleration.X + wa * -ry - ww * rx));
+            const extended fy = part.Mass * (gy - w2s * (am.Acceleration.Y + wa * rx - ww * ry));
+            const extended fw = s * (fx * (am.Velocity.X + wv * -ry) + fy * (am.Velocity.Y + wv * rx));
+            work -= fw + sw;
+            size += std::fabs(fw) + std::fabs(sw);
+            if constexpr (Planned) {
+                // To First and Last: the part across the rod at Last that balances the moment about First.
+                const extended k =
+                    (lx * (fx * -uy + fy * ux) - ly * (fx * ux + fy * uy) + moment * InverseScale) * inverseL;
+                const extended lastX = k * -uy, lastY = k * ux;
+                m.pass(m.RodSlots[r][0], part.First, fx - lastX, fy - lastY);
+                m.pass(m.RodSlots[r][1], part.Last, lastX, lastY);
+            } else {
+                const TImpl::TBody& body = m.Bodies[part.Body];
+                const TFloatPoint& ref = Positions[body.Reference];
+                const extended armX = s * ((pa.X + rx) - ref.X), armY = s * ((pa.Y + ry) - ref.Y);
+                m.Rhs[body.Column] += fx;
+                m.Rhs[body.Column + 1] += fy;
+                m.Rhs[body.Column + 2] += (armX * fy - armY * fx) + moment;
+            }
         }
-        if (!(L > 0)) return false;
-        const TFloatPoint n = perp(U);
-        const extended k = (part.Local.X * dot(F, n) - part.Local.Y * dot(F, U) + M * InverseScale) * InverseL;
-        const TFloatPoint last = k * n, first = F - last;
-        m.pass(m.RodSlots[R][0], part.First, first);
-        m.pass(m.RodSlots[R][1], part.Last, last);
-        return true;
+        return nullptr;
     };
-    for (size_t r = 0; r < m.Rods.size(); ++r) {
-        const TImpl::TRodPart& part = m.Rods[r];
-        if (part.Body >= m.Bodies.size()) continue;
-        const TRodMotion& turn = Rods[r];
-        if (part.Mass == 0 && part.Torque == 0) continue;
-        if (!turn.Known || part.First == kNoJoint || !Motions[part.First].Known) {
-            out.Reason = kNotKnown;
-            return out;
-        }
-        const extended torque = part.Torque;
-        work -= torque * turn.AngularVelocity;
-        size += std::fabs(torque * turn.AngularVelocity);
-        const TFloatPoint a = Positions[part.First];
-        const TFloatPoint d = Positions[part.Last] - a;
-        const extended l = length(d), inverseL = l > 0 ? 1 / l : 0;
-        const TFloatPoint u = l > 0 ? inverseL * d : TFloatPoint{1, 0};
-        const TFloatPoint rc = part.Local.X * u + part.Local.Y * perp(u);  // centre from First, model units
-        const TJointMotion& am = Motions[part.First];
-        const extended wv = turn.AngularVelocity, wa = turn.AngularAcceleration;
-        const TFloatPoint cv = am.Velocity + wv * perp(rc);
-        const TFloatPoint ca = am.Acceleration + wa * perp(rc) - (wv * wv) * rc;
-        const extended inertia = part.HasInertia ? part.Inertia : part.Mass * (l * s) * (l * s) * (1 / 12.0L);
-        // The applied force less the inertia force at the centre, N; the inertia torque, N m.
-        const TFloatPoint f = part.Mass * (m.Gravity - (w2 * s) * ca);
-        const extended spin = -inertia * w2 * wa;
-        if (!apply(r, a + rc, f, spin + torque, u, l, inverseL)) {
-            out.Reason = kSingular;
-            return out;
-        }
-        const extended fw = s * dot(f, cv), sw = spin * wv;
-        work -= fw + sw;
-        size += std::fabs(fw) + std::fabs(sw);
+    const bool given = !Rods.empty();
+    const char* stop =
+        m.Planned
+            ? (given ? rodLoads.template operator()<true, true>() : rodLoads.template operator()<true, false>())
+            : (given ? rodLoads.template operator()<false, true>() : rodLoads.template operator()<false, false>());
+    if (stop) {
+        fail(stop);
+        return;
     }
     for (const TJointIndex j : m.Loaded) {
         const int c = m.PointColumn[j];
@@ -659,8 +744,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     }
     if (m.Planned) {
         if (!m.solvePlan(Positions)) {
-            out.Reason = kSingular;
-            return out;
+            fail(kSingular);
+            return;
         }
         out.Available = true;
         out.Torque = m.CrankTorque[0] + 0;
@@ -679,8 +764,11 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
             out.PinForces[i] = 0 - m.Acc[read.Pin != kNone ? static_cast<size_t>(read.Pin)
                                                            : m.Pins.size() + static_cast<size_t>(read.Slide)];
         }
+        out.SliderNormals.resize(m.SliderSlides.size());
+        for (size_t i = 0; i < m.SliderSlides.size(); ++i)
+            out.SliderNormals[i] = m.SlideNormal[static_cast<size_t>(m.SliderSlides[i])] + 0;
         m.Solved = true;
-        return out;
+        return;
     }
     // Phi_q^T at the pose, factorised and solved.
     extended* values = m.K.valuePtr();
@@ -688,8 +776,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     m.fill(Positions, [&](int, int, extended V) { values[m.Slots[slot++]] = V; });
     m.Lu.factorize(m.K);
     if (m.Lu.info() != Eigen::Success) {
-        out.Reason = "a singular pose: the constraints' Jacobian is singular";
-        return out;
+        fail(kSingular);
+        return;
     }
     m.Lambda = m.Lu.solve(m.Rhs);
     const extended residual = (m.K * m.Lambda - m.Rhs).cwiseAbs().maxCoeff();
@@ -697,8 +785,8 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
     const extended rhs = m.Rhs.cwiseAbs().maxCoeff();
     if (m.Lu.info() != Eigen::Success || !std::isfinite(big) || !std::isfinite(residual) ||
         residual > 1e-9L * (rhs + big)) {
-        out.Reason = "a singular pose: the constraints' Jacobian is singular";
-        return out;
+        fail(kSingular);
+        return;
     }
 
     out.Available = true;
@@ -727,7 +815,10 @@ TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> P
             out.PinForces[i] = {f.X + 0, f.Y + 0};
         }
     }
-    return out;
+    // The guide's force on the slider is minus its multiplier along the normal.
+    out.SliderNormals.resize(m.SliderSlides.size());
+    for (size_t i = 0; i < m.SliderSlides.size(); ++i)
+        out.SliderNormals[i] = 0 - m.Lambda[m.Slides[static_cast<size_t>(m.SliderSlides[i])].Row];
 }
 
 std::vector<TBodyForce> TKinetostatics::BodyForces() const {

@@ -55,6 +55,12 @@ struct TForcePin {
     uint32_t Rod = 0;       ///< the first rod at the joint (rod order) that is no part of the ground
 };
 
+/// A joint that slides on a guide's line, whose force normal to the guide is reported.
+struct TForceSlider {
+    TJointIndex Joint = 0;  ///< index in TLinkage::Connections
+    uint32_t Guide = 0;     ///< the guide's rod (its place in TLinkage::Rods)
+};
+
 /// The forces at one pose.
 struct TPoseForces {
     bool Available = false;
@@ -65,6 +71,9 @@ struct TPoseForces {
     extended Power = 0;
     /// By TKinetostatics::Pins(): the force on the pin's rod at the joint from the rest of the linkage, N.
     std::vector<TFloatPoint> PinForces;
+    /// By TKinetostatics::Sliders(): the force on the slider from its guide, N, along the guide's normal (its
+    /// direction from its first joint to its second turned a quarter turn the way the model's angles grow).
+    std::vector<extended> SliderNormals;
     /// sum_k tau_k rate_k as virtual work gives it, N m per radian of the first crank.
     extended VirtualWorkTorque = 0;
     /// |sum_k tau_k rate_k - VirtualWorkTorque| over the size of the terms added: above 1e-9 something is wrong.
@@ -93,6 +102,8 @@ public:
 
     /// The joints reported, in joint (name) order.
     const std::vector<TForcePin>& Pins() const { return Pins_; }
+    /// The joints that slide on a guide, in joint (name) order, a joint on two guides once for each, in rod order.
+    const std::vector<TForceSlider>& Sliders() const { return Sliders_; }
     /// The reason every pose gives no forces (no crank, redundant supports, ...), or empty.
     const std::string& StructuralReason() const { return Reason_; }
     /// The mechanics in use (the linkage's, with the settings' speed and gravity).
@@ -103,9 +114,15 @@ public:
     bool Loaded() const { return Loaded_; }
 
     /// The forces at driving angle Theta with every point at Positions and moving as Motions and Rods
-    /// say (the model's PointCount() and RodCount() entries: Differentiate's and RodMotions' results).
+    /// say (the model's PointCount() and RodCount() entries: Differentiate's and RodMotions' results). Rods
+    /// may be empty: the turning of the rods that carry a mass or a torque is then worked out here, from
+    /// Positions and Motions, as RodMotions works it out (bit for bit), with no angle, which the forces do
+    /// not need.
     TPoseForces Solve(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
-                      std::span<const TRodMotion> Rods);
+                      std::span<const TRodMotion> Rods = {});
+    /// The same into Out, whose vectors are reused: a run of poses allocates nothing after its first.
+    void Solve(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
+               std::span<const TRodMotion> Rods, TPoseForces& Out);
     /// After an available Solve: every body's force from every joint it is pinned at, and every guide's
     /// from each joint sliding on it (Joint that joint), as the multipliers give them.
     std::vector<TBodyForce> BodyForces() const;
@@ -117,6 +134,7 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> Impl_;
     std::vector<TForcePin> Pins_;
+    std::vector<TForceSlider> Sliders_;
     std::string Reason_;
     TMechanics Mechanics_;
     extended Omega_ = 0;

@@ -834,6 +834,9 @@ joints, warnings and the linkage as for path.)");
             // Pin i's fx in column 2 i, its fy in 2 i + 1.
             std::vector<py::array_t<long double>> columns;
             for (size_t i = 0; i < 2 * pins; ++i) columns.emplace_back(rowsOf);
+            // Slider i's normal force, after them.
+            const size_t sliders = table->Sliders().size();
+            for (size_t i = 0; i < sliders; ++i) columns.emplace_back(rowsOf);
             long long* stepOut = step.mutable_data();
             long double* angleOut = angle.mutable_data();
             long double* torqueOut = torque.mutable_data();
@@ -856,6 +859,8 @@ joints, warnings and the linkage as for path.)");
                             outs[2 * i][K] = f.Available ? f.PinForces[i].X : nan;
                             outs[2 * i + 1][K] = f.Available ? f.PinForces[i].Y : nan;
                         }
+                        for (size_t i = 0; i < sliders; ++i)
+                            outs[2 * pins + i][K] = f.Available ? f.SliderNormals[i] : nan;
                         if (std::string note = table->Disagreement(K); !note.empty())
                             disagreements.push_back(std::move(note));
                     });
@@ -879,6 +884,16 @@ joints, warnings and the linkage as for path.)");
                 d["fy"] = cut(columns[2 * i + 1]);
                 result[NameText(copy->Connections.Objects(static_cast<int>(table->Pins()[i]))->Name)] = d;
             }
+            // "n" (and "n2", ... for a joint's further guides) beside a slider's "fx" and "fy", as stmtool's NAME_n.
+            for (size_t i = 0; i < sliders; ++i) {
+                const TJointIndex j = table->Sliders()[i].Joint;
+                size_t nth = 1;
+                while (nth <= i && table->Sliders()[i - nth].Joint == j) ++nth;
+                const py::str name = NameText(copy->Connections.Objects(static_cast<int>(j))->Name);
+                if (!result.contains(name)) result[name] = py::dict();
+                py::dict d = result[name];
+                d[py::str("n" + (nth > 1 ? std::to_string(nth) : std::string()))] = cut(columns[2 * pins + i]);
+            }
             return result;
         },
         py::arg("steps") = py::none(), py::kw_only(), py::arg("rpm") = py::none(), py::arg("gravity") = py::none(),
@@ -889,7 +904,9 @@ arrays with a row per turn (row 0 the linkage as it stands), "step" (ints),
 "angle" (the driving crank's angle in degrees; NaN without rods), "torque" (the
 first crank's driving torque, N m, positive the way its angle grows) and, by
 the name of every joint that joins two or more links, a dict "fx", "fy": the
-force on the joint's first rod from the rest of the linkage, N. NaN where the
+force on the joint's first rod from the rest of the linkage, N; and, for a
+joint that slides on a guide, "n": the guide's force on it normal to the guide,
+N (stmtool's NAME_n; "n2", ... for its further guides). NaN where the
 forces are not available (a limit position, no crank, redundant supports):
 RuntimeWarning says why and at how many rows, and so does a torque that
 disagrees with virtual work. Under the linkage's masses, loads, gravity and

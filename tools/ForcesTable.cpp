@@ -10,7 +10,6 @@ TForcesTable::TForcesTable(TLinkage& Linkage, const TForceSettings& Settings)
     for (const TForcePin& p : Solver_.Pins()) Pins_.push_back(p.Joint);
     Positions_ = Model_.Positions();
     Motions_.resize(Model_.PointCount());
-    Rods_.resize(Model_.RodCount());
 }
 
 long long TForcesTable::OneTurn() const {
@@ -24,9 +23,9 @@ void TForcesTable::Read() {
         Positions_[j] = Linkage_.Connections.Objects(static_cast<int>(j))->Position;
     const TRod* angle = Crank_ ? Crank_ : Linkage_.Rods.empty() ? nullptr : Linkage_.Rods[0].get();
     const extended theta = angle ? angle->Angle : 0;
+    // The solve works out the rods' turning it needs, and reuses the row's vectors.
     Model_.Differentiate(Positions_, Motions_);
-    Model_.RodMotions(theta, Positions_, Motions_, Rods_);
-    Forces_ = Solver_.Solve(theta, Positions_, Motions_, Rods_);
+    Solver_.Solve(theta, Positions_, Motions_, {}, Forces_);
     Angle_ = angle ? std::optional(RadiansToDegrees(angle->Angle)) : std::nullopt;
     if (!Forces_.Available) ++Missing_[Forces_.Reason];
 }

@@ -24,6 +24,8 @@ public:
     long long OneTurn() const;
     /// The joints reported, in column order (joint order), by index into the linkage's joint list.
     const std::vector<TJointIndex>& Pins() const { return Pins_; }
+    /// The joints that slide on a guide, whose force normal to the guide Forces().SliderNormals gives.
+    const std::vector<TForceSlider>& Sliders() const { return Solver_.Sliders(); }
 
     /// Works out the row of the linkage as it stands.
     void Read();
@@ -47,7 +49,6 @@ private:
     std::vector<TJointIndex> Pins_;
     std::vector<TFloatPoint> Positions_;
     std::vector<TJointMotion> Motions_;
-    std::vector<TRodMotion> Rods_;
     std::optional<extended> Angle_;
     TPoseForces Forces_;
     std::map<std::string, long long> Missing_;

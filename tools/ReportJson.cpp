@@ -108,6 +108,19 @@ void WriteReportJson(TJsonWriter& W, const TLinkageReport& R) {
             W.EndObject();
         }
         W.EndArray();
+        W.Key("sliders");
+        W.BeginArray();
+        for (const TForcesReport::TSliderPeak& p : f.Sliders) {
+            W.BeginObject();
+            W.Key("joint");
+            joint(p.Joint);
+            W.Key("guide");
+            rod(p.Guide);
+            real("peakNormal", p.Peak, known);
+            real("peakNormalAt_deg", p.At, known);
+            W.EndObject();
+        }
+        W.EndArray();
         W.EndObject();
     }
     W.EndObject();

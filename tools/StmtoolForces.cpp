@@ -73,6 +73,14 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
         const std::string name = Latin1ToUtf8(linkage->Connections.Objects(static_cast<int>(j))->Name);
         for (const char* column : {"_fx", "_fy"}) out += ',' + CsvField(name + column);
     }
+    // A slider's normal force: NAME_n, and NAME_n2, ... for a joint's further guides.
+    const std::vector<TForceSlider>& sliders = table.Sliders();
+    for (size_t i = 0; i < sliders.size(); ++i) {
+        size_t nth = 1;
+        while (nth <= i && sliders[i - nth].Joint == sliders[i].Joint) ++nth;
+        const std::string name = Latin1ToUtf8(linkage->Connections.Objects(static_cast<int>(sliders[i].Joint))->Name);
+        out += ',' + CsvField(name + "_n" + (nth > 1 ? std::to_string(nth) : std::string()));
+    }
     out += "\r\n";
     TMessageCounts messages;
     TRunLoop loop(*linkage, speed, steps, messages.Sink());
@@ -93,6 +101,10 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
                 out += ',';
                 if (f.Available) putNumber(out, v);
             }
+        for (size_t i = 0; i < sliders.size(); ++i) {
+            out += ',';
+            if (f.Available) putNumber(out, f.SliderNormals[i]);
+        }
         out += "\r\n";
         sink.Flush();
     }
@@ -110,7 +122,10 @@ extern const StmtoolCommand ForcesCommand{
     "Run the motion loop and write the driver torque and the pins' forces at each step as CSV.",
     "Columns: step,angle_deg,torque, then NAME_fx,NAME_fy for every joint that joins two or more links (every\n"
     "fixed joint a link turns on among them): the force on the joint's first rod, in rod order, from the rest\n"
-    "of the linkage, in N. torque is the first crank's driving torque in N m, positive the way its angle\n"
+    "of the linkage, in N; then NAME_n for every joint that slides on a guide (NAME_n2, ... for its further\n"
+    "guides): the guide's force on it normal to the guide, in N, positive along the guide's direction (first\n"
+    "joint to second) turned a quarter turn the way the model's angles grow. torque is the first crank's driving "
+    "torque in N m, positive the way its angle\n"
     "grows. Masses, gravity, speed and loads are the file's; --rpm and --gravity (m/s^2, model axes: 0,9.81\n"
     "points down the screen) override its own. Row 0 is the linkage as it stands, row k after k turns\n"
     "(default: one turn of the crank). A value not available is an empty field, and why is said on stderr;\n"

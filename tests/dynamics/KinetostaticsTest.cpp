@@ -120,7 +120,8 @@ TEST(Kinetostatics, UnitsScaleLengthsToMetres) {
 
 /// A crank O-B (radius 100 mm) and connecting rod B-S (300 mm), S sliding on the fixed guide G1-G2 along x,
 /// a force on S, and masses on crank and rod.
-Build crankSlider() {
+/// Reversed: the guide drawn from G2 to G1, its normal (0, -1) in place of (0, 1).
+Build crankSlider(bool Reversed = false) {
     Build b;
     const extended a = DegreesToRadians(20.0L);
     const TFloatPoint B{100 * std::cos(a), 100 * std::sin(a)};
@@ -128,33 +129,50 @@ Build crankSlider() {
     b.Joint("B", B.X, B.Y).Joint("S", B.X + std::sqrt(300 * 300 - B.Y * B.Y), 0);
     b.Rod("Crk", {"O", "B"}, DriveKind::Crank).Mechanics.Mass = 0.5L;
     b.Rod("Con", {"B", "S"}).Mechanics.Mass = 1.5L;
-    b.Rod("Gde", {"G1", "G2", "S"}, DriveKind::Guide);
+    b.Rod("Gde", {Reversed ? "G2" : "G1", Reversed ? "G1" : "G2", "S"}, DriveKind::Guide);
     b.L->Mechanics.Loads.push_back({TLoadKind::Force, "S", {-200, 30}, 0});
     return b;
 }
 
 TEST(Kinetostatics, CrankSliderLoadAgainstVirtualWorkOverATurn) {
     // Without gravity or speed only the load works: tau = -F . dS/dtheta, the derivative taken from the
-    // motion's own positions a hair either way. The guide's normal force on S is the pin's y in the frame.
-    Build b = crankSlider();
-    b.L->Mechanics.Rpm = 0;
-    const TKinematicModel model(*b.L);
-    TKinetostatics forces(*b.L, model);
-    int s = 0;
-    b.L->Connections.Find("S", s);
-    std::vector<TFloatPoint> near = model.Positions();
-    for (int deg = 0; deg < 360; deg += 5) {
-        SCOPED_TRACE(deg);
-        const extended theta = model.Angle() + DegreesToRadians(static_cast<extended>(deg));
-        const Pose pose(model, theta, near);
-        near = pose.P;
-        const TPoseForces f = solve(forces, pose);
-        ASSERT_TRUE(f.Available) << f.Reason;
-        auto x = [&](extended T) { return Pose(model, T, near).P[static_cast<size_t>(s)].X; };
-        auto y = [&](extended T) { return Pose(model, T, near).P[static_cast<size_t>(s)].Y; };
-        const extended work = -0.001L * (-200 * derivative(x, theta, 1e-3L) + 30 * derivative(y, theta, 1e-3L));
-        EXPECT_NEAR(f.Torque, work, 1e-9 * std::max<extended>(1, std::fabs(work)));
-        EXPECT_LT(f.Disagreement, 1e-12L);
+    // motion's own positions a hair either way. The guide's normal force on S is the pin's y in the frame:
+    // S is held by the load, the connecting rod and the guide alone.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Build b = crankSlider(reversed);
+        b.L->Mechanics.Rpm = 0;
+        const TKinematicModel model(*b.L);
+        TKinetostatics forces(*b.L, model);
+        int s = 0;
+        b.L->Connections.Find("S", s);
+        ASSERT_EQ(forces.Sliders().size(), 1u);
+        EXPECT_EQ(forces.Sliders()[0].Joint, static_cast<TJointIndex>(s));
+        EXPECT_EQ(forces.Sliders()[0].Guide, 2u);
+        size_t pin = 0;
+        while (pin < forces.Pins().size() && forces.Pins()[pin].Joint != static_cast<TJointIndex>(s)) ++pin;
+        ASSERT_LT(pin, forces.Pins().size());
+        ASSERT_EQ(forces.Pins()[pin].Rod, 1u);  // the force on Con at S
+        const extended normalY = reversed ? -1 : 1;
+        std::vector<TFloatPoint> near = model.Positions();
+        for (int deg = 0; deg < 360; deg += 5) {
+            SCOPED_TRACE(deg);
+            const extended theta = model.Angle() + DegreesToRadians(static_cast<extended>(deg));
+            const Pose pose(model, theta, near);
+            near = pose.P;
+            const TPoseForces f = solve(forces, pose);
+            ASSERT_TRUE(f.Available) << f.Reason;
+            auto x = [&](extended T) { return Pose(model, T, near).P[static_cast<size_t>(s)].X; };
+            auto y = [&](extended T) { return Pose(model, T, near).P[static_cast<size_t>(s)].Y; };
+            const extended work = -0.001L * (-200 * derivative(x, theta, 1e-3L) + 30 * derivative(y, theta, 1e-3L));
+            EXPECT_NEAR(f.Torque, work, 1e-9 * std::max<extended>(1, std::fabs(work)));
+            EXPECT_LT(f.Disagreement, 1e-12L);
+            // On S: the load (-200, 30), minus the force on Con at S, and the guide's normal force (0, normalY) N.
+            const TFloatPoint onCon = f.PinForces[pin];
+            EXPECT_NEAR(-200 - onCon.X, 0, 1e-9L);
+            ASSERT_EQ(f.SliderNormals.size(), 1u);
+            EXPECT_NEAR(30 - onCon.Y + normalY * f.SliderNormals[0], 0, 1e-9L);
+        }
     }
 }
 
@@ -351,12 +369,23 @@ TEST(Kinetostatics, SamplesAgreeWithVirtualWork) {
         const char* Name;
         std::unique_ptr<TLinkage> (*Make)();
     };
-    // The four-bar stages and the general motion; rods drawn along others (Watt's) are one body with them.
+    // The four-bar stages and the general motion; rods drawn along others (Watt's) are one body with them;
+    // plates, their corners off their rods' lines placed as rigid points (Stephenson's) or by Newton groups.
     const Sample samples[] = {
-        {"Wiper", MakeDefaultLinkage},    {"CrankRocker", MakeCrankRocker}, {"ClosingChain", MakeClosingChain},
-        {"Jansen", MakeJansenLeg},        {"Klann", MakeKlannLeg},          {"ChebyshevLambda", MakeChebyshevLambda},
-        {"Peaucellier", MakePeaucellier}, {"WattLinkage", MakeWattLinkage}, {"Hoekens", MakeHoekens},
-        {"SixBar", MakeSixBar},           {"CrankSlider", MakeCrankSlider},
+        {"Wiper", MakeDefaultLinkage},
+        {"CrankRocker", MakeCrankRocker},
+        {"ClosingChain", MakeClosingChain},
+        {"Jansen", MakeJansenLeg},
+        {"Klann", MakeKlannLeg},
+        {"ChebyshevLambda", MakeChebyshevLambda},
+        {"Peaucellier", MakePeaucellier},
+        {"WattLinkage", MakeWattLinkage},
+        {"Hoekens", MakeHoekens},
+        {"SixBar", MakeSixBar},
+        {"CrankSlider", MakeCrankSlider},
+        {"Stephenson", MakeStephensonSixBar},
+        {"Triad", MakeTriad},
+        {"DoubleButterfly", MakeDoubleButterfly},
     };
     for (const Sample& s : samples) {
         SCOPED_TRACE(s.Name);
@@ -389,7 +418,8 @@ namespace {
 TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
     // A general linkage is solved backwards along its placements; the sparse solve of every multiplier at once
     // gives the same torque and forces, to rounding, on every body at every joint.
-    for (auto make : {MakeJansenLeg, MakeKlannLeg, MakePeaucellier, MakeWattLinkage, MakeSixBar, MakeCrankSlider}) {
+    for (auto make : {MakeJansenLeg, MakeKlannLeg, MakePeaucellier, MakeWattLinkage, MakeSixBar, MakeCrankSlider,
+                      MakeStephensonSixBar}) {
         const std::unique_ptr<TLinkage> L = make();
         SCOPED_TRACE(L->Rods[0]->Name);
         for (size_t r = 0; r < L->Rods.size(); ++r) L->Rods[r]->Mechanics.Mass = 0.25L * static_cast<extended>(r + 1);
@@ -410,6 +440,9 @@ TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
             extended scale = std::fabs(b.Torque);
             for (const TFloatPoint& f : b.PinForces) scale = std::max({scale, std::fabs(f.X), std::fabs(f.Y)});
             EXPECT_NEAR(a.Torque, b.Torque, 1e-12 * scale);
+            ASSERT_EQ(a.SliderNormals.size(), b.SliderNormals.size());
+            for (size_t i = 0; i < a.SliderNormals.size(); ++i)
+                EXPECT_NEAR(a.SliderNormals[i], b.SliderNormals[i], 1e-12 * scale);
             const std::vector<TBodyForce> fa = placed.BodyForces(), fb = sparse.BodyForces();
             ASSERT_EQ(fa.size(), fb.size());
             for (size_t i = 0; i < fa.size(); ++i) {
@@ -417,6 +450,51 @@ TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
                 EXPECT_NEAR(fa[i].Force.X, fb[i].Force.X, 1e-12 * scale);
                 EXPECT_NEAR(fa[i].Force.Y, fb[i].Force.Y, 1e-12 * scale);
             }
+        }
+    }
+}
+}  // namespace
+
+namespace {
+TEST(Kinetostatics, RodsTurningWorkedOutAsRodMotionsDoes) {
+    // Given no rods' motions the solve works out the turning of the rods it needs; the forces are those of
+    // the rods' motions RodMotions gives, bit for bit, in the placements' solve and in the sparse one, and an
+    // out-parameter reused from pose to pose holds the same as a fresh one.
+    for (auto make : {MakeDefaultLinkage, MakeJansenLeg, MakeCrankSlider, MakeHoekens}) {
+        for (const bool sparse : {false, true}) {
+            const std::unique_ptr<TLinkage> L = make();
+            SCOPED_TRACE(L->Rods[0]->Name + (sparse ? " sparse" : ""));
+            for (size_t r = 0; r < L->Rods.size(); ++r)
+                L->Rods[r]->Mechanics.Mass = 0.25L * static_cast<extended>(r + 1);
+            L->Mechanics.Gravity = {1, kG};
+            L->Mechanics.Rpm = 45;
+            L->Mechanics.Loads = {{TLoadKind::Torque, L->Rods.back()->Name, {}, 2}};
+            const TKinematicModel model(*L);
+            TKinetostatics forces(*L, model, {std::nullopt, std::nullopt, sparse});
+            std::vector<TFloatPoint> near = model.Positions();
+            TPoseForces reused;
+            int available = 0;
+            for (int deg = 0; deg < 360; deg += 30) {
+                SCOPED_TRACE(deg);
+                const Pose pose(model, model.Angle() + DegreesToRadians(static_cast<extended>(deg)), near);
+                near = pose.P;
+                const TPoseForces a = solve(forces, pose);
+                forces.Solve(pose.Theta, pose.P, pose.M, {}, reused);
+                ASSERT_EQ(a.Available, reused.Available) << a.Reason << " / " << reused.Reason;
+                EXPECT_EQ(a.Reason, reused.Reason);
+                if (!a.Available) continue;
+                ++available;
+                EXPECT_EQ(a.Torque, reused.Torque);
+                EXPECT_EQ(a.VirtualWorkTorque, reused.VirtualWorkTorque);
+                EXPECT_EQ(a.Disagreement, reused.Disagreement);
+                ASSERT_EQ(a.PinForces.size(), reused.PinForces.size());
+                for (size_t i = 0; i < a.PinForces.size(); ++i) {
+                    EXPECT_EQ(a.PinForces[i].X, reused.PinForces[i].X);
+                    EXPECT_EQ(a.PinForces[i].Y, reused.PinForces[i].Y);
+                }
+                EXPECT_EQ(a.SliderNormals, reused.SliderNormals);
+            }
+            EXPECT_GT(available, 6);
         }
     }
 }

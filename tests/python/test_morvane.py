@@ -139,13 +139,17 @@ def test_forces_are_stmtools(sample, ours, theirs, tmp_path):
         forces = lk.forces(**ours)
     r = stmtool("forces", file, *theirs)
     rows = csv_rows(r.stdout)
-    pins = [name for name in forces if name not in ("step", "angle", "torque")]
-    assert rows[0] == ["step", "angle_deg", "torque"] + [f"{p}_{c}" for p in pins for c in ("fx", "fy")]
+    pins = [name for name in forces if name not in ("step", "angle", "torque") and "fx" in forces[name]]
+    normals = [(name, n) for name in forces if name not in ("step", "angle", "torque") for n in forces[name]
+               if n.startswith("n")]
+    assert rows[0] == (["step", "angle_deg", "torque"] + [f"{p}_{c}" for p in pins for c in ("fx", "fy")]
+                       + [f"{p}_{n}" for p, n in normals])
     assert forces["step"].tolist() == list(range(len(rows) - 1))
     assert forces["torque"].dtype == np.longdouble
     ours_rows = [
         [str(forces["step"][k]), text_of(forces["angle"][k]), text_of(forces["torque"][k])]
         + [text_of(forces[p][c][k]) for p in pins for c in ("fx", "fy")]
+        + [text_of(forces[p][n][k]) for p, n in normals]
         for k in range(len(forces["step"]))
     ]
     assert ours_rows == rows[1:]

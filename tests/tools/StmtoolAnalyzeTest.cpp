@@ -245,8 +245,10 @@ TEST(StmtoolForces, RowsAreTheCoresForces) {
             const std::string& n = L.Connections.Strings(static_cast<int>(p.Joint));
             header += "," + n + "_fx," + n + "_fy";
         }
+        for (const TForceSlider& p : forces.Sliders())
+            header += "," + L.Connections.Strings(static_cast<int>(p.Joint)) + "_n";
         EXPECT_EQ(rows[0], header);
-        EXPECT_EQ(header, "step,angle_deg,torque,B_fx,B_fy,O_fx,O_fy,S_fx,S_fy");
+        EXPECT_EQ(header, "step,angle_deg,torque,B_fx,B_fy,O_fx,O_fy,S_fx,S_fy,S_n");
         TStepOptions options;
         for (size_t k = 0; k <= 30; ++k) {
             if (k > 0) StepLinkage(L, options);
@@ -261,12 +263,13 @@ TEST(StmtoolForces, RowsAreTheCoresForces) {
             const TPoseForces f = forces.Solve(L.Rods[0]->Angle, positions, motions, rods);
             ASSERT_TRUE(f.Available) << f.Reason;
             const std::vector<std::string> fields = split(rows[k + 1], ",");
-            ASSERT_EQ(fields.size(), 3 + 2 * forces.Pins().size());
+            ASSERT_EQ(fields.size(), 3 + 2 * forces.Pins().size() + 1);
             EXPECT_TRUE(exactly(fields[2], f.Torque)) << fields[2];
             for (size_t i = 0; i < forces.Pins().size(); ++i) {
                 EXPECT_TRUE(exactly(fields[3 + 2 * i], f.PinForces[i].X)) << fields[3 + 2 * i];
                 EXPECT_TRUE(exactly(fields[4 + 2 * i], f.PinForces[i].Y)) << fields[4 + 2 * i];
             }
+            EXPECT_TRUE(exactly(fields.back(), f.SliderNormals[0])) << fields.back();
         }
     }
 }
@@ -313,9 +316,16 @@ TEST(StmtoolReport, ForcesPartWithMasses) {
     EXPECT_DOUBLE_EQ(forces["rmsTorque"].toDouble(), static_cast<double>(report.Forces->RmsTorque));
     EXPECT_GE(std::fabs(report.Forces->PeakTorque), report.Forces->RmsTorque);
     EXPECT_EQ(forces["pins"].toArray().size(), 3);
+    const QJsonArray sliders = forces["sliders"].toArray();
+    ASSERT_EQ(sliders.size(), 1);
+    EXPECT_EQ(sliders[0]["joint"].toString(), "S");
+    EXPECT_EQ(sliders[0]["guide"].toString(), "Gde");
+    ASSERT_EQ(report.Forces->Sliders.size(), 1u);
+    EXPECT_DOUBLE_EQ(sliders[0]["peakNormal"].toDouble(), static_cast<double>(report.Forces->Sliders[0].Peak));
     const std::string text = RunStmtool({"report", file}).Out;
     EXPECT_NE(text.find("Forces\n  Driver torque\n    peak "), std::string::npos) << text;
     EXPECT_NE(text.find("  Pin S on Con\n    peak "), std::string::npos) << text;
+    EXPECT_NE(text.find("  Slider S on Gde\n    peak normal force "), std::string::npos) << text;
 }
 
 // Ctrl-C stops a long forces run as it stops the other runs: status 130, no CSV written.

@@ -199,7 +199,7 @@ TEST(LinkageReport, SliderStrokes) {
     offset->AddConnection("S", {100 + r + std::sqrt(l * l - e * e), 200 + e}, JointKind::Traced, clBlue);
     offset->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed, 8, CrankDrive(1));
     offset->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
-    offset->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    offset->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray, 8, GuideDrive());
     const TLinkageReport o2 = reportOf(*offset);
     ASSERT_EQ(o2.Strokes.size(), 1u);
     EXPECT_NEAR(d(o2.Strokes[0].Length), d(std::sqrt((l + r) * (l + r) - e * e) - std::sqrt((l - r) * (l - r) - e * e)),
@@ -248,7 +248,7 @@ TEST(LinkageReport, SliderCrankTransmissionAndTimeRatio) {
     L->AddConnection("S", {100 + r + std::sqrt(l * l - e * e), 200 + e}, JointKind::Traced, clBlue);
     L->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed, 8, CrankDrive(1));
     L->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
-    L->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    L->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray, 8, GuideDrive());
     const TLinkageReport o = reportOf(*L);
     ASSERT_EQ(o.Transmission.size(), 1u);
     const TTransmission& t = o.Transmission[0];

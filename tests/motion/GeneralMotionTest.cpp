@@ -175,7 +175,7 @@ TEST(GeneralMotion, GuidedSliderStaysOnItsLine) {
     L.AddConnection("M", {(140 + s.X) / 2, 240}, JointKind::Traced, clRed);
     L.AddRod("Crk", {100, 250}, {140, 250}, {"A", "B"}, clRed, 8, CrankDrive(1));
     L.AddRod("Con", {140, 250}, s, {"B", "M", "S"}, clBlue);
-    L.AddRod("Gde", {150, 230}, {350, 230}, {"G1", "G2", "S"}, clGreen).Force->Kind = DriveKind::Guide;
+    L.AddRod("Gde", {150, 230}, {350, 230}, {"G1", "G2", "S"}, clGreen, 8, GuideDrive());
     L.MotionType = TMotionType::General;
     const TConnection* slider = L.FindConnection("S");
     const TConnection* middle = L.FindConnection("M");
@@ -289,7 +289,7 @@ std::unique_ptr<TLinkage> offsetSlider(extended Degrees) {
     L->AddConnection("G2", g2, JointKind::Fixed, clRed);
     L->AddRod("Crk", a, b, {"A", "B"}, clRed, 8, CrankDrive(1));
     L->AddRod("Con", b, s, {"B", "S"}, clBlue);
-    L->AddRod("Gde", g1, g2, {"G1", "G2", "S"}, clGreen).Force->Kind = DriveKind::Guide;
+    L->AddRod("Gde", g1, g2, {"G1", "G2", "S"}, clGreen, 8, GuideDrive());
     L->MotionType = TMotionType::General;
     L->BindPolicy = TBindPolicy::Halt;
     return L;

@@ -235,7 +235,7 @@ TEST(Kinematics, NotAvailableAtALimitOrABind) {
     TRod& crank = slider->AddRod("Crk", {100, 200}, {100, 150}, {"O", "B"}, clRed, 8, CrankDrive(1));
     crank.Angle = -Pi / 2;
     slider->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
-    slider->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    slider->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray, 8, GuideDrive());
     const TLinkageKinematics ks = LinkageKinematics(*slider);
     EXPECT_TRUE(ks.Joints[indexOf(*slider, "B")].Known);
     EXPECT_FALSE(ks.Joints[indexOf(*slider, "S")].Known);

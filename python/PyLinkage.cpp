@@ -94,20 +94,13 @@ TPathArgument pathArgument(const py::object& Path) {
 /// The joint names given as the tables list them: Names, or without them (None) every traced joint in name
 /// order. ValueError for a name the linkage lacks, listing those it has.
 std::vector<TJointIndex> tableJoints(const TLinkage& L, const std::optional<std::vector<std::string>>& Names) {
+    if (!Names) return TracedJoints(L);
     std::vector<TJointIndex> joints;
-    if (!Names) {
-        for (int i = 0; i < L.Connections.Count(); ++i)
-            if (L.Connections.Objects(i)->Kind == JointKind::Traced) joints.push_back(static_cast<TJointIndex>(i));
-        return joints;
-    }
     for (const std::string& name : *Names) {
         int index = 0;
-        if (!L.Connections.Find(name, index)) {
-            std::string known;
-            for (int i = 0; i < L.Connections.Count(); ++i) known += (i ? ", " : "") + L.Connections.Strings(i);
-            throw std::invalid_argument("the linkage has no joint \"" + name +
-                                        "\"; its joints are: " + (known.empty() ? "none" : known));
-        }
+        if (!L.Connections.Find(name, index))
+            throw std::invalid_argument("the linkage has no joint \"" + Latin1ToUtf8(name) +
+                                        "\"; its joints are: " + JointListText(L));
         joints.push_back(static_cast<TJointIndex>(index));
     }
     return joints;

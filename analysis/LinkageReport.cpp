@@ -239,7 +239,16 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
         rangeControl.Progress = [&Control](double F) { Control.Progress(0.3 * F); };
         extremesControl.Progress = [&Control](double F) { Control.Progress(0.3 + 0.7 * F); };
     }
-    const TSweepRange range = FindSweepRange(model, 1, rangeControl);
+    // A linkage whose four-bar loops all let their cranks turn round is swept as a whole turn straight away:
+    // its samples show whether it does turn round, and the range need not be walked first. Only when a
+    // sample binds is the range found, and the sweep made, as for a linkage that rocks.
+    TSweepRange range;
+    std::optional<std::vector<TQuantityExtremes>> turned;
+    if (std::all_of(report.Loops.begin(), report.Loops.end(), [](const TFourBarLoop& L) {
+            return L.Class == TGrashofClass::CrankRocker || L.Class == TGrashofClass::DoubleCrank;
+        }))
+        turned = FullTurnExtremes(model, quantities, range, extremesControl);
+    if (!turned) range = FindSweepRange(model, 1, rangeControl);
     if (!range.Swept) {
         report.NotSwept = !model.Driven() ? "there is no crank to turn" : "the linkage binds where it stands";
         if (Input.Forces) {
@@ -255,8 +264,9 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
     for (const auto& limit : {range.Lower, range.Upper})
         if (limit) report.Limits.push_back({limit->Joint, CrankDegrees(limit->Angle)});
 
-    const std::vector<extended> angles = SweepAngles(range, 1, true);
-    const std::vector<TQuantityExtremes> extremes = SweepExtremes(model, range, angles, quantities, extremesControl);
+    const std::vector<TQuantityExtremes> extremes =
+        turned ? std::move(*turned)
+               : SweepExtremes(model, range, SweepAngles(range, 1, true), quantities, extremesControl);
 
     size_t q = 0;
     for (TTransmission& t : report.Transmission) {

@@ -45,27 +45,34 @@ public:
     /// Places Positions, the configuration where the walk stands, at Theta; as TKinematicModel::Place.
     size_t Place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
                  size_t TouchAt = kNoBind) {
-        return place(Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
+        return place(Model, Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
             return Model.Place(Theta, Positions, TouchAt, Previous);
         });
     }
     /// The same, the velocities worked out as it places (TKinematicModel::PlaceWithVelocities).
     size_t PlaceWithVelocities(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
                                std::span<TJointMotion> Motions, size_t TouchAt, std::optional<size_t> Singular) {
-        return place(Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
+        return place(Model, Theta, Positions, [&](std::span<const TFloatPoint> Previous) {
             return Model.PlaceWithVelocities(Theta, Positions, Motions, TouchAt, Previous, Singular);
         });
     }
+    /// The configuration the last placement started from.
+    std::span<const TFloatPoint> Before() const { return Before_; }
 
 private:
     template <class TPlaceAt>
-    size_t place(extended Theta, std::vector<TFloatPoint>& Positions, const TPlaceAt& PlaceAt) {
+    size_t place(const TKinematicModel& Model, extended Theta, std::vector<TFloatPoint>& Positions,
+                 const TPlaceAt& PlaceAt) {
         const extended rate = HasBefore_ ? (Theta - Last_) / (Last_ - BeforeAngle_) : 0;
         const bool predict = HasBefore_ && rate > 0 && std::isfinite(rate) && Before_.size() == Positions.size();
         if (predict) {
-            // The configuration one step of this size back along the line through the last two.
-            Scaled_.resize(Positions.size());
-            for (size_t j = 0; j < Positions.size(); ++j)
+            // The configuration one step of this size back along the line through the last two, at the joints
+            // whose placement reads it.
+            if (Scaled_.size() != Positions.size()) {
+                Scaled_.resize(Positions.size());
+                predicted_ = predictedJoints(Model, Positions.size());
+            }
+            for (const TJointIndex j : predicted_)
                 Scaled_[j] = {Positions[j].X - rate * (Positions[j].X - Before_[j].X),
                               Positions[j].Y - rate * (Positions[j].Y - Before_[j].Y)};
         }
@@ -78,9 +85,28 @@ private:
         return bound;
     }
 
+    /// The joints whose placement reads the configuration before: the general motion's dyads, which choose
+    /// a crossing by it, and its Newton groups, which start from it (the four-bar stages read none).
+    static std::vector<TJointIndex> predictedJoints(const TKinematicModel& Model, size_t Count) {
+        std::vector<TJointIndex> out;
+        if (Model.MotionType() != TMotionType::General) return out;
+        const TMotionPlan& plan = Model.Plan();
+        for (const TPlacement& p : plan.Placements) {
+            if (const auto* g = std::get_if<TGroupJoint>(&p)) {
+                if (g->Member == 0 && g->Group < plan.Groups.size())
+                    for (const TJointIndex j : plan.Groups[g->Group].Joints) out.push_back(j);
+            } else if (std::holds_alternative<TRRRDyad>(p) || std::holds_alternative<TRRPDyad>(p)) {
+                out.push_back(PlacedJoint(p));
+            }
+        }
+        std::erase_if(out, [Count](TJointIndex J) { return J >= Count; });
+        return out;
+    }
+
     extended Last_ = 0, BeforeAngle_ = 0;
     bool HasBefore_ = false;
     std::vector<TFloatPoint> Before_, Here_, Scaled_;
+    std::vector<TJointIndex> predicted_;
 };
 
 TJointIndex stepJoint(const TKinematicStep& S) {
@@ -233,6 +259,7 @@ struct TQuintic {
               10 * y - 6 * d0 - 4 * d1 - 1.5L * s0 + 0.5L * s1,
               -15 * y + 8 * d0 + 7 * d1 + 1.5L * s0 - s1,
               6 * y - 3 * d0 - 3 * d1 - 0.5L * s0 + 0.5L * s1};
+        for (size_t i = 1; i < C_.size(); ++i) D_[i] = static_cast<extended>(i) * C_[i];
     }
     extended At(extended T) const {
         extended v = C_[5];
@@ -240,8 +267,8 @@ struct TQuintic {
         return A_.F + v;
     }
     extended Slope(extended T) const {
-        extended v = 5 * C_[5];
-        for (int i = 4; i >= 1; --i) v = v * T + i * C_[static_cast<size_t>(i)];
+        extended v = D_[5];
+        for (size_t i = 4; i >= 1; --i) v = v * T + D_[i];
         return v;
     }
     extended Theta(extended T) const { return A_.Theta + T * H_; }
@@ -254,7 +281,8 @@ struct TQuintic {
         extended lo = 0, slo = Slope(0);
         for (int i = 1; i <= kPieces; ++i) {
             const extended hi = static_cast<extended>(i) / kPieces, shi = Slope(hi);
-            if ((slo < 0 && shi >= 0) || (slo > 0 && shi <= 0)) {
+            // A slope from - to + is a minimum, from + to - a maximum: only the kind asked for is looked at.
+            if (Max ? slo > 0 && shi <= 0 : slo < 0 && shi >= 0) {
                 // Bisection to the last bit: the slope's sign at lo is kept.
                 extended a = lo, b = hi;
                 const bool rising = slo < 0;
@@ -264,8 +292,7 @@ struct TQuintic {
                     ((Slope(m) < 0) == rising ? a : b) = m;
                 }
                 const extended t = (a + b) / 2, v = At(t);
-                // A slope from - to + is a minimum, from + to - a maximum.
-                if (rising != Max && (!found || (Max ? v > Value : v < Value))) {
+                if (!found || (Max ? v > Value : v < Value)) {
                     found = true;
                     T = t;
                     Value = v;
@@ -281,6 +308,7 @@ private:
     TEnd A_;
     extended H_;
     std::array<extended, 6> C_;
+    std::array<extended, 6> D_{};  ///< the slope's coefficients, i C_[i] at i
 };
 
 /// The best extreme so far of one kind (smallest or largest) for a quantity.
@@ -598,12 +626,12 @@ public:
         }
     }
 
-    void Run(const TSweepControl& Control, std::vector<TTrack>& Tracks) {
-        if (!R_.Swept || A_.empty()) return;
+    /// False when StopAtBind and a sample bound: the tracks are then left as they were.
+    bool Run(const TSweepControl& Control, std::vector<TTrack>& Tracks, bool StopAtBind = false) {
+        if (!R_.Swept || A_.empty()) return true;
         const TTicker tick(Control, 0, 1);
         const size_t n = M_.PointCount();
         cur_ = R_.Start;
-        prev_.resize(n);
         velocities_.resize(n);
         posD_.resize(n);
         velD_.resize(n);
@@ -616,11 +644,13 @@ public:
             tick.At(i, A_.size());
             i_ = i;
             if (i > 0) {
-                std::copy(cur_.begin(), cur_.end(), prev_.begin());
                 prevPlaced_ = curPlaced_;
                 curPlaced_ = walk.PlaceWithVelocities(M_, A_[i], cur_, velocities_,
                                                       i + 1 == A_.size() && R_.Upper ? R_.Upper->Step : kNoBind,
                                                       singular(i)) == kNoBind;
+                // The sample before, as the walk keeps it.
+                prev_ = walk.Before();
+                if (!curPlaced_ && StopAtBind) return false;
                 // The derivatives worked out at the sample before serve as the ones there.
                 if (haveFull_) full_.swap(fullPrev_);
                 haveFullPrev_ = haveFull_;
@@ -639,6 +669,7 @@ public:
             Tracks[q].Min = t.Min.Candidate(t.Kind, from_[2 * q]);
             Tracks[q].Max = t.Max.Candidate(t.Kind, from_[2 * q + 1]);
         }
+        return true;
     }
 
 private:
@@ -665,7 +696,7 @@ private:
         s.Index = Before ? i_ - 1 : i_;
         s.Theta = A_[s.Index];
         s.Placed = Before ? prevPlaced_ : curPlaced_;
-        s.Positions = Before ? std::span<const TFloatPoint>(prev_) : std::span<const TFloatPoint>(cur_);
+        s.Positions = Before ? prev_ : std::span<const TFloatPoint>(cur_);
         s.Joints = Before ? fullBefore() : fullHere();
         return s;
     }
@@ -1051,7 +1082,8 @@ private:
     std::vector<TLazyTrack> T_;
     std::vector<TQuinticFrom> from_;  ///< per quantity, its smallest's and its largest's
     std::vector<size_t> transmissions_, rods_, others_;
-    std::vector<TFloatPoint> cur_, prev_;
+    std::vector<TFloatPoint> cur_;
+    std::span<const TFloatPoint> prev_;  ///< the sample before's positions, in the walk
     std::vector<TJointMotion> velocities_, full_, fullPrev_;
     std::vector<TPointD> posD_, velD_;
     std::vector<uint8_t> known_;
@@ -1064,12 +1096,21 @@ private:
 
 }  // namespace
 
+namespace {
+/// Where a sweep starts: false when there is nothing to sweep (no driven crank, or the linkage binds where it
+/// stands); otherwise Here gets every point's position at the present angle.
+bool sweepStart(const TKinematicModel& Model, std::vector<TFloatPoint>& Here) {
+    if (!Model.Driven() || Model.Cranks().empty()) return false;
+    Here = Model.Positions();
+    return Model.Place(Model.Angle(), Here) == kNoBind;
+}
+}  // namespace
+
 TSweepRange FindSweepRange(const TKinematicModel& Model, extended StepDegrees, const TSweepControl& Control) {
     TSweepRange range;
-    if (!Model.Driven() || Model.Cranks().empty()) return range;
+    std::vector<TFloatPoint> here;
+    if (!sweepStart(Model, here)) return range;
     const extended theta0 = Model.Angle();
-    std::vector<TFloatPoint> here = Model.Positions();
-    if (Model.Place(theta0, here) != kNoBind) return range;
     const int steps = std::max(1, static_cast<int>(std::ceil(360 / StepDegrees)));
     const extended step = DegreesToRadians(StepDegrees);
     range.Swept = true;
@@ -1269,53 +1310,65 @@ TSweepSample TPresentSample::Sample() const {
     return s;
 }
 
-std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
-                                             std::span<const extended> Angles, std::span<const TQuantity> Quantities,
-                                             const TSweepControl& Control) {
+namespace {
+/// Thrown from a walk's visit to stop it at a sample that bound.
+struct TBoundAtSample {};
+
+/// SweepExtremes; with StopAtBind nothing once a sample binds.
+std::optional<std::vector<TQuantityExtremes>> sweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
+                                                            std::span<const extended> Angles,
+                                                            std::span<const TQuantity> Quantities,
+                                                            const TSweepControl& Control, bool StopAtBind) {
     std::vector<TTrack> tracks(Quantities.size());
     // First pass: every sample's values, every interval whose slope changes sign read from its quintic.
     TSweepControl first = Control;
     if (Control.Progress) first.Progress = [&Control](double F) { Control.Progress(0.8 * F); };
     TKeptPositions kept;
-    if (lazyKinds(Quantities, Model))
-        TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks);
-    else
-        walkSweep(
-            Model, Range, Angles,
-            [&](const TSweepSample& Sample) {
-                for (size_t q = 0; q < Quantities.size(); ++q) {
-                    TTrack& t = tracks[q];
-                    TQuantityValue v;
-                    if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
-                        t.HasLast = false;
-                        continue;
+    if (lazyKinds(Quantities, Model)) {
+        if (!TLazyFirstPass(Model, Range, Angles, Quantities, kept).Run(first, tracks, StopAtBind)) return std::nullopt;
+    } else {
+        try {
+            walkSweep(
+                Model, Range, Angles,
+                [&](const TSweepSample& Sample) {
+                    if (StopAtBind && !Sample.Placed) throw TBoundAtSample();
+                    for (size_t q = 0; q < Quantities.size(); ++q) {
+                        TTrack& t = tracks[q];
+                        TQuantityValue v;
+                        if (!trackValue(Model, Quantities[q], Sample, t.Unwrapping, t.LastRaw, t.LastValue, v)) {
+                            t.HasLast = false;
+                            continue;
+                        }
+                        const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
+                        t.Min.Offer(false, v.Value, Sample.Theta);
+                        t.Max.Offer(true, v.Value, Sample.Theta);
+                        if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
+                            // The dyad went through in line between the samples (a change point folding flat): the
+                            // angle reached 0 or 180 there.
+                            const bool flat = t.Last.F + v.Value < 180;
+                            const extended theta =
+                                t.Last.Theta +
+                                (Sample.Theta - t.Last.Theta) * (flat ? t.Last.F / (t.Last.F + v.Value)
+                                                                      : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
+                            if (flat)
+                                t.Min.Offer(false, 0, theta);
+                            else
+                                t.Max.Offer(true, 180, theta);
+                        } else if (t.HasLast && t.LastSmooth && v.Smooth) {
+                            if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
+                            if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
+                        }
+                        t.HasLast = true;
+                        t.LastSmooth = v.Smooth;
+                        t.LastSide = v.Side;
+                        t.Last = here;
                     }
-                    const TEnd here{Sample.Theta, v.Value, v.D1, v.D2};
-                    t.Min.Offer(false, v.Value, Sample.Theta);
-                    t.Max.Offer(true, v.Value, Sample.Theta);
-                    if (t.HasLast && t.LastSide != v.Side && Quantities[q].Kind == TQuantityKind::Transmission) {
-                        // The dyad went through in line between the samples (a change point folding flat): the
-                        // angle reached 0 or 180 there.
-                        const bool flat = t.Last.F + v.Value < 180;
-                        const extended theta =
-                            t.Last.Theta +
-                            (Sample.Theta - t.Last.Theta) * (flat ? t.Last.F / (t.Last.F + v.Value)
-                                                                  : (180 - t.Last.F) / (360 - t.Last.F - v.Value));
-                        if (flat)
-                            t.Min.Offer(false, 0, theta);
-                        else
-                            t.Max.Offer(true, 180, theta);
-                    } else if (t.HasLast && t.LastSmooth && v.Smooth) {
-                        if (t.Last.D1 <= 0 && v.D1 >= 0) t.Min.OfferQuintic(false, Sample.Index - 1, t.Last, here);
-                        if (t.Last.D1 >= 0 && v.D1 <= 0) t.Max.OfferQuintic(true, Sample.Index - 1, t.Last, here);
-                    }
-                    t.HasLast = true;
-                    t.LastSmooth = v.Smooth;
-                    t.LastSide = v.Side;
-                    t.Last = here;
-                }
-            },
-            first, &Quantities);
+                },
+                first, &Quantities);
+        } catch (const TBoundAtSample&) {
+            return std::nullopt;
+        }
+    }
 
     // Second pass: each interval an extreme was read from is halved, its middle placed and differentiated,
     // until the quintic meets the middle's value within the tolerance. Intervals are shared: one middle
@@ -1408,6 +1461,32 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
         out[q].Min = {tracks[q].Min.Found, tracks[q].Min.Value, tracks[q].Min.Theta};
         out[q].Max = {tracks[q].Max.Found, tracks[q].Max.Value, tracks[q].Max.Theta};
     }
+    return out;
+}
+}  // namespace
+
+std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const TSweepRange& Range,
+                                             std::span<const extended> Angles, std::span<const TQuantity> Quantities,
+                                             const TSweepControl& Control) {
+    return *sweepExtremes(Model, Range, Angles, Quantities, Control, false);
+}
+
+std::optional<std::vector<TQuantityExtremes>> FullTurnExtremes(const TKinematicModel& Model,
+                                                               std::span<const TQuantity> Quantities,
+                                                               TSweepRange& Range, const TSweepControl& Control) {
+    // The range FindSweepRange gives a linkage that turns round; its samples are placed by the same walk from
+    // the same start, so the extremes are those of the sweep found first, bit for bit.
+    Range = {};
+    std::vector<TFloatPoint> here;
+    if (!sweepStart(Model, here)) return std::vector<TQuantityExtremes>{};
+    Range.Swept = true;
+    Range.FullTurn = true;
+    Range.From = Model.Angle();
+    Range.To = Range.From + 2 * Pi;
+    Range.Start = std::move(here);
+    const std::vector<extended> angles = SweepAngles(Range, 1, true);
+    std::optional<std::vector<TQuantityExtremes>> out = sweepExtremes(Model, Range, angles, Quantities, Control, true);
+    if (!out) Range = {};
     return out;
 }
 

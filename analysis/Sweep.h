@@ -175,6 +175,14 @@ std::vector<TQuantityExtremes> SweepExtremes(const TKinematicModel& Model, const
                                              std::span<const extended> Angles, std::span<const TQuantity> Quantities,
                                              const TSweepControl& Control = {});
 
+/// SweepExtremes over the whole turn from Model's present angle, taken to be the sweep without walking it
+/// first: what a linkage that turns round costs once instead of twice. Range gets that turn (or, when the
+/// linkage has no crank or binds where it stands, FindSweepRange's range: nothing to sweep, and no extremes).
+/// Nothing when a sample of the turn binds: the linkage may rock, and FindSweepRange then tells.
+std::optional<std::vector<TQuantityExtremes>> FullTurnExtremes(const TKinematicModel& Model,
+                                                               std::span<const TQuantity> Quantities,
+                                                               TSweepRange& Range, const TSweepControl& Control = {});
+
 /// Quantities over one sweep as a plot draws them against the crank angle.
 struct TSweepCurves {
     TSweepRange Range;

@@ -441,6 +441,46 @@ TEST(SweepExtremes, TheReportsKindsBitForBit) {
     }
 }
 
+// A whole turn swept without finding its range first gives the range FindSweepRange finds and the same
+// extremes, bit for bit; a linkage that rocks, or binds where it stands, is left to FindSweepRange.
+TEST(SweepExtremes, AWholeTurnWithoutWalkingItsRangeFirst) {
+    std::vector<std::pair<std::string, std::unique_ptr<TLinkage>>> linkages;
+    linkages.emplace_back("crank-rocker", fourBar({4, 1, 4.2L, 1.25L}, 37, true, 7.3L));
+    linkages.emplace_back("double-crank", fourBar({1, 3, 3.5L, 3.2L}, 20));
+    linkages.emplace_back("triple rocker", fourBar({210, 100, 60, 100}, 10));
+    linkages.emplace_back("Jansen", MakeJansenLeg());
+    linkages.emplace_back("CrankSlider", MakeCrankSlider());
+    linkages.emplace_back("Rocking", MakeRocking());
+    linkages.emplace_back("SixBar", MakeSixBar());
+    for (auto& [name, L] : linkages) {
+        SCOPED_TRACE(name);
+        const TKinematicModel model(*L);
+        const TSweepRange found = FindSweepRange(model);
+        const std::vector<TQuantity> quantities = reportKinds(model);
+        TSweepRange range;
+        range.Swept = true;
+        const std::optional<std::vector<TQuantityExtremes>> turn = FullTurnExtremes(model, quantities, range);
+        ASSERT_EQ(turn.has_value(), !found.Swept || found.FullTurn);
+        if (!turn) {
+            EXPECT_FALSE(range.Swept);
+            continue;
+        }
+        EXPECT_EQ(range.Swept, found.Swept);
+        if (!found.Swept) continue;
+        EXPECT_TRUE(range.FullTurn);
+        EXPECT_EQ(range.From, found.From);
+        EXPECT_EQ(range.To, found.To);
+        const std::vector<TQuantityExtremes> swept =
+            SweepExtremes(model, found, SweepAngles(found, 1, true), quantities);
+        ASSERT_EQ(turn->size(), swept.size());
+        for (size_t q = 0; q < swept.size(); ++q) {
+            SCOPED_TRACE(q);
+            EXPECT_EQ(bytesOf((*turn)[q].Min), bytesOf(swept[q].Min));
+            EXPECT_EQ(bytesOf((*turn)[q].Max), bytesOf(swept[q].Max));
+        }
+    }
+}
+
 // A triad whose crank cannot turn round rocks between two limit positions of its Newton group: the report
 // names the group's first joint at both, and at a limit none of the group's joints has a velocity.
 TEST(LinkageReport, ATriadRocksBetweenTheLimitsOfItsGroup) {

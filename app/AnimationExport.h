@@ -40,7 +40,6 @@ struct TAnimationOptions {
 /// the fraction done. Throws std::runtime_error for a drawing of more colours than a GIF holds.
 QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Options, const TSweepControl& Control);
 
-
 class TAnimationExport final : public QObject {
     Q_OBJECT
 public:

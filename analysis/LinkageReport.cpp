@@ -250,7 +250,10 @@ TLinkageReport MakeLinkageReport(const TReportInput& Input, const TSweepControl&
         turned = FullTurnExtremes(model, quantities, range, extremesControl);
     if (!turned) range = FindSweepRange(model, 1, rangeControl);
     if (!range.Swept) {
-        report.NotSwept = !model.Driven() ? "there is no crank to turn" : "the linkage binds where it stands";
+        report.NotSwept = !model.Driven() ? "there is no crank to turn"
+                          : !(std::fabs(model.Angle()) <= kMaxKeptAngle)
+                              ? "the crank's angle is not a number within a million turns"
+                              : "the linkage binds where it stands";
         if (Input.Forces) {
             report.Forces.emplace();
             report.Forces->NotAvailable = "the linkage was not swept";

@@ -1097,10 +1097,13 @@ private:
 }  // namespace
 
 namespace {
-/// Where a sweep starts: false when there is nothing to sweep (no driven crank, or the linkage binds where it
-/// stands); otherwise Here gets every point's position at the present angle.
+/// Where a sweep starts: false when there is nothing to sweep (no driven crank, a crank angle beyond any
+/// kept turn, or the linkage binds where it stands); otherwise Here gets every point's position at the present angle.
 bool sweepStart(const TKinematicModel& Model, std::vector<TFloatPoint>& Here) {
     if (!Model.Driven() || Model.Cranks().empty()) return false;
+    // Files and edits keep angles within kMaxKeptAngle; a crank beyond it (or not a number) has no turn of
+    // whole degrees to sample.
+    if (!(std::fabs(Model.Angle()) <= kMaxKeptAngle)) return false;
     Here = Model.Positions();
     return Model.Place(Model.Angle(), Here) == kNoBind;
 }
@@ -1136,7 +1139,14 @@ std::vector<extended> SweepAngles(const TSweepRange& Range, extended SpacingDegr
     std::vector<extended> grid;
     if (!Range.Swept) return grid;
     grid.push_back(Range.From);
-    const auto first = static_cast<long long>(std::floor(Range.From * kDegrees / SpacingDegrees)) - 1;
+    // A range FindSweepRange gives lies within a turn of kMaxKeptAngle: its whole multiples of the spacing fit
+    // in 64 bits, and one more than the last is a different number.
+    const extended from = Range.From * kDegrees / SpacingDegrees;
+    if (!(std::fabs(from) < 0x1p62L) || !(std::fabs(Range.To * kDegrees / SpacingDegrees) < 0x1p62L)) {
+        if (Range.To > Range.From) grid.push_back(Range.To);
+        return grid;
+    }
+    const auto first = static_cast<long long>(std::floor(from)) - 1;
     for (long long k = first;; ++k) {
         const extended a = DegreesToRadians(static_cast<extended>(k) * SpacingDegrees);
         if (a >= Range.To) break;

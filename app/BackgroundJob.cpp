@@ -4,6 +4,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -15,6 +17,18 @@ struct TBackgroundJob::TShared {
     std::string Error;
     QElapsedTimer Clock;
 };
+
+namespace {
+std::atomic<int> threadsRunning{0};
+}  // namespace
+
+int TBackgroundJob::ThreadsRunning() { return threadsRunning.load(); }
+
+int TBackgroundJob::EndProgram(int Status) {
+    if (ThreadsRunning() == 0) return Status;
+    std::fflush(nullptr);
+    std::_Exit(Status);
+}
 
 TBackgroundJob::TBackgroundJob(QObject* Parent) : QObject(Parent), Poll_(new QTimer(this)) {
     Poll_->setInterval(30);
@@ -33,12 +47,19 @@ void TBackgroundJob::Start(TWork Work, std::function<void(const QString&)> Faile
     shared->Clock.start();
     Shared_ = shared;
     Failed_ = std::move(Failed);
-    Thread_ = std::thread([shared, Work = std::move(Work)] {
+    ++threadsRunning;
+    Thread_ = std::thread([Shared = std::move(shared), Work = std::move(Work)]() mutable {
+        // Counted until the very end: what the job holds goes first, on this thread.
+        struct TCounted {
+            ~TCounted() { --threadsRunning; }
+        } const counted;
+        const std::shared_ptr<TShared> shared = std::move(Shared);
+        const TWork work = std::move(Work);
         TSweepControl control;
         control.Cancel = &shared->Cancel;
         control.Progress = [&shared](double F) { shared->Progress.store(F, std::memory_order_relaxed); };
         try {
-            shared->Deliver = Work(control);
+            shared->Deliver = work(control);
         } catch (const TSweepCancelled&) {
         } catch (const std::exception& e) {
             shared->Error = e.what();
@@ -53,8 +74,9 @@ void TBackgroundJob::Start(TWork Work, std::function<void(const QString&)> Faile
 void TBackgroundJob::Cancel() {
     if (!Shared_) return;
     Shared_->Cancel.store(true);
-    // A sweep checks between samples: the thread ends within one placement of the linkage.
-    if (Thread_.joinable()) Thread_.join();
+    // A sweep checks between samples, but one placement of a huge linkage can take long: the thread ends on
+    // its own, holding what it needs, and the window goes on at once.
+    if (Thread_.joinable()) Thread_.detach();
     Shared_.reset();
     Poll_->stop();
     if (OnProgress) OnProgress();

@@ -1,6 +1,7 @@
 #include "app/DisplayPrecision.h"
 
 #include <algorithm>
+#include <cmath>
 
 TDisplayPrecision& TDisplayPrecision::Instance() {
     static TDisplayPrecision precision;
@@ -20,4 +21,9 @@ QString DisplayNumber(extended V) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString DisplayDegrees(extended V) { return DisplayNumber(V) + QStringLiteral("\u00b0"); }
+QString DisplayDegrees(extended V) {
+    // An angle is read against a whole turn: one nearer 0 than the last place an angle of three figures
+    // before the point shows is 0 (a crank a rounding's width past 0 reads 0°, not 1.26725e-15°).
+    if (std::fabs(V) < std::pow(10.0L, 3 - TDisplayPrecision::Instance().Digits()) / 2) V = 0;
+    return DisplayNumber(V) + QStringLiteral("\u00b0");
+}

@@ -1,8 +1,14 @@
 // The main form's part of the document: edits of the linkage editor handed to it, "New linkage", Save, the
 // window title and the status tip that follow it, and the question closing asks about unsaved edits.
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolTip>
 #include <QUndoStack>
+#include <QWindow>
+#include <memory>
+#include <utility>
 
 #include "app/EditHistory.h"
 #include "app/Guarded.h"
@@ -29,11 +35,30 @@ void TForm1::setupUndo() {
     connect(Document_, &TDocument::editorLookChanged, View, [View] { View->update(); });
     connect(Document_, &TDocument::contentReplacing, View, [View] { View->CancelEdit(); });
     connect(Document_, &TDocument::titleChanged, this, [this] { setWindowTitle(DocumentTitle()); });
-    // A status shows as a tip by the view while the linkage panel, which has a line for it, is closed.
-    connect(Document_, &TDocument::statusShown, this, [this](const QString& Text) {
+    // A status shows as a tip by the view while the linkage panel, which has a line for it, is closed. One
+    // said while another window has the focus (a dialog that has just closed: what it was given refused) is
+    // shown again when the focus comes back to the window, which hides a tip shown before.
+    struct TPendingTip {
+        QString Text;
+        QElapsedTimer Since;
+    };
+    auto pending = std::make_shared<TPendingTip>();
+    const auto showTip = [this](const QString& Text) {
         if (!Document_->linkagePanelShown() && isVisible())
             QToolTip::showText(LinkageView->mapToGlobal(QPoint(8, LinkageView->height() - 24)), Text, LinkageView, {},
                                kStatusTipMs);
+    };
+    connect(Document_, &TDocument::statusShown, this, [this, pending, showTip](const QString& Text) {
+        showTip(Text);
+        pending->Text = QGuiApplication::focusWindow() == windowHandle() ? QString() : Text;
+        pending->Since.start();
+    });
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this, pending, showTip](QWindow* Now) {
+        if (pending->Text.isEmpty() || !Now || Now != windowHandle()) return;
+        const QString text = std::exchange(pending->Text, QString());
+        if (pending->Since.elapsed() >= kStatusTipMs) return;
+        // After the focus events, which would hide it again.
+        QTimer::singleShot(0, this, [text, showTip] { showTip(text); });
     });
 }
 

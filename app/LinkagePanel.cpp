@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "app/ActionTable.h"
 #include "app/CrankControl.h"
 #include "app/DisplayPrecision.h"
+#include "app/EditHistory.h"
 #include "app/LinkageTables.h"
 #include "app/LinkageView.h"
 #include "app/MechanicsPanel.h"
@@ -276,6 +278,8 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     connect(&Document, &TDocument::positionsChanged, this, [this] { linkageChanged(); });
     // The rows on screen read again at the new precision.
     connect(&TDisplayPrecision::Instance(), &TDisplayPrecision::changed, this, [this] { linkageChanged(); });
+    // Undo and redo close a cell editor left open; what it held is dropped.
+    connect(Document.history().stack(), &QUndoStack::indexChanged, this, [this] { closeEditors(); });
     connect(&Document, &TDocument::selectionChanged, this, [this] { pullSelection(true); });
     connect(&Document, &TDocument::statusShown, this, [this](const QString& Text) {
         Notice->setText(Text);
@@ -422,8 +426,18 @@ void TLinkagePanel::pushSelection() {
     Syncing_ = false;
 }
 
+void TLinkagePanel::closeEditors() {
+    // The panel's own edit closes its editor as it ends.
+    if (Joints->applying() || Rods->applying()) return;
+    CloseCellEditor(*JointsView);
+    CloseCellEditor(*RodsView);
+}
+
 void TLinkagePanel::pullSelection(bool Scroll) {
     if (Syncing_ || !Open_ || Joints->syncing() || Rods->syncing()) return;
+    // A selection from elsewhere (an undo, a redo): a cell still being edited would commit as the current
+    // cell moves, into a row that may show something else by now.
+    closeEditors();
     // Rods moved in their list: the rows selected moved with them, and the window's places follow them.
     if (syncRows()) return pushSelection();
     const TEditSelection& selection = Document_.selection();

@@ -95,6 +95,8 @@ private:
     /// The rows selected in the tables become the window's selection, and back.
     void pushSelection();
     void pullSelection(bool Scroll);
+    /// Closes a cell editor left open, unless its own edit is under way.
+    void closeEditors();
     void refreshVisible(QTableView& View);
     void refreshStatus();
     /// Shows an edit's refusal, or clears it when Refusal is empty.

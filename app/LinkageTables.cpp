@@ -1,8 +1,13 @@
 #include "app/LinkageTables.h"
 
+#include <QAbstractItemView>
 #include <QColor>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/DisplayPrecision.h"
@@ -10,6 +15,7 @@
 namespace {
 /// Set on an editor once it holds the cell's value: later calls leave what the user typed alone.
 const char* const kEditorLoaded = "morvaneEditorLoaded";
+const char* const kEditorReleased = "morvaneEditorReleased";
 
 QString qt(const std::string& Text) { return QString::fromStdString(Text); }
 }  // namespace
@@ -62,6 +68,7 @@ bool TLinkageTableModel::setData(const QModelIndex& Index, const QVariant& Value
     if (Role != Qt::EditRole || !Index.isValid() || !Link_.Apply) return false;
     TLinkageEditor* const editor = Link_.Editor ? Link_.Editor() : nullptr;
     if (!editor || static_cast<size_t>(Index.row()) >= count(editor->Linkage())) return false;
+    const QScopedValueRollback<bool> applying(Applying_, true);
     const std::string typed = Value.toString().toStdString();
     // Nothing typed over the value shown is no edit at all.
     const std::string before = text(editor->Linkage(), static_cast<size_t>(Index.row()), Index.column(), kExactDigits);
@@ -231,11 +238,7 @@ QWidget* TCellDelegate::createEditor(QWidget* Parent, const QStyleOptionViewItem
     auto* box = new QComboBox(Parent);
     for (const QString& word : *choices) box->addItem(word);
     // A word picked is the edit: it goes in at once, as a typed value does with Enter.
-    connect(box, &QComboBox::activated, this, [this, box] {
-        auto* self = const_cast<TCellDelegate*>(this);
-        emit self->commitData(box);
-        emit self->closeEditor(box);
-    });
+    connect(box, &QComboBox::activated, this, [this, box] { const_cast<TCellDelegate*>(this)->commitAndClose(box); });
     return box;
 }
 
@@ -255,4 +258,37 @@ void TCellDelegate::setModelData(QWidget* Editor, QAbstractItemModel* Model, con
         return;
     }
     QStyledItemDelegate::setModelData(Editor, Model, Index);
+}
+
+void TCellDelegate::destroyEditor(QWidget* Editor, const QModelIndex& Index) const {
+    Editor->setProperty(kEditorReleased, true);
+    QStyledItemDelegate::destroyEditor(Editor, Index);
+}
+
+void TCellDelegate::commitAndClose(QWidget* Editor) {
+    if (!Editor || Editor->property(kEditorReleased).toBool()) return;
+    emit commitData(Editor);
+    // The edit may have closed it (a renamed joint's row moved under it).
+    if (!Editor->property(kEditorReleased).toBool()) emit closeEditor(Editor, QAbstractItemDelegate::SubmitModelCache);
+}
+
+void CloseCellEditor(QAbstractItemView& View) {
+    const QModelIndex current = View.currentIndex();
+    QWidget* const editor = current.isValid() ? View.indexWidget(current) : nullptr;
+    if (!editor || editor->property(kEditorReleased).toBool()) return;
+    if (QAbstractItemDelegate* delegate = View.itemDelegateForIndex(current))
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+bool TCellDelegate::eventFilter(QObject* Object, QEvent* Event) {
+    auto* editor = qobject_cast<QWidget*>(Object);
+    if (editor && Event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(Event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The editor takes the key first (a box may pick its word with it), then the value goes in.
+            QTimer::singleShot(0, this, [this, editor = QPointer<QWidget>(editor)] { commitAndClose(editor); });
+            return false;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(Object, Event);
 }

@@ -20,6 +20,8 @@
 #include "app/LinkageCells.h"
 #include "linkage/editing/LinkageEditor.h"
 
+class QAbstractItemView;
+
 /// Where the tables find the linkage's editor and where they send the edits made in their cells.
 struct TTableLink {
     /// The editor of the linkage shown; null while there is none.
@@ -48,6 +50,8 @@ public:
     TRowChange SyncRows();
     /// True while SyncRows tells the views of rows changing: rows and the lists do not agree yet.
     bool syncing() const { return Syncing_; }
+    /// True while a value typed into a cell is being applied (from the editor's commit to the edit's end).
+    bool applying() const { return Applying_; }
     /// Tells the views that rows First to Last (clamped to the rows there are) may show new values.
     void RefreshRows(int First, int Last);
     /// The text of a cell, its numbers to Digits significant digits (every digit by default: what an edit
@@ -73,6 +77,8 @@ protected:
 
 private:
     TTableLink Link_;
+    /// Inside setData: an edit typed into a cell is on its way.
+    bool Applying_ = false;
     /// What each row showed when the rows were last taken.
     std::vector<const void*> Rows_;
     const TLinkage* Synced_ = nullptr;
@@ -125,8 +131,21 @@ public:
     QWidget* createEditor(QWidget* Parent, const QStyleOptionViewItem& Option, const QModelIndex& Index) const override;
     void setEditorData(QWidget* Editor, const QModelIndex& Index) const override;
     void setModelData(QWidget* Editor, QAbstractItemModel* Model, const QModelIndex& Index) const override;
+    /// Marks Editor as let go by the view before it goes: a commit still on its way for it is dropped.
+    void destroyEditor(QWidget* Editor, const QModelIndex& Index) const override;
+
+protected:
+    /// Enter commits once the key's event is over, as the base does, but only an editor the view still holds:
+    /// an undo or a redo between the key and the commit may have closed it (its row gone or remade).
+    bool eventFilter(QObject* Object, QEvent* Event) override;
 
 private:
     const std::vector<QString>* choicesOf(const QModelIndex& Index) const;
+    /// Commits Editor's value and closes it, unless the view has let it go.
+    void commitAndClose(QWidget* Editor);
     std::vector<std::vector<QString>> Choices_;
 };
+
+/// Closes the cell editor open at View's current cell, if any, dropping what it holds: the linkage changed
+/// under it from elsewhere (an undo, a redo), and its row may now show something else.
+void CloseCellEditor(QAbstractItemView& View);

@@ -39,6 +39,7 @@
 #include "app/Guarded.h"
 #include "app/LinkagePanel.h"
 #include "app/LinkageView.h"
+#include "app/Memo.h"
 #include "app/MotionMenu.h"
 #include "app/MotionRun.h"
 #include "app/SynthesisDialog.h"
@@ -191,7 +192,7 @@ TForm1::TForm1(QWidget* Parent)
     Client->setObjectName("Client");
     Client->setGeometry(0, 0, width(), height());
 
-    Memo1 = new QPlainTextEdit(Client);
+    Memo1 = new TMemo(Client);
     Memo1->setObjectName("Memo1");
     Memo1->setGeometry(24, 8, 329, 449);
     Memo1->setFont(arialFont(13));

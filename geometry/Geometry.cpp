@@ -7,6 +7,11 @@ extended DegreesToRadians(extended D) { return D * Pi / 180.0L; }
 
 extended RadiansToDegrees(extended R) { return R * 180.0L / Pi; }
 
+extended KeptAngle(extended Radians) {
+    if (!(std::fabs(Radians) > kMaxKeptAngle) || std::isinf(Radians)) return Radians;
+    return std::fmod(Radians, 2 * Pi);
+}
+
 int32_t Round(extended V) { return static_cast<int32_t>(std::lrint(V)); }
 
 TFloatPoint MakeFloatPoint(extended X, extended Y) { return {X, Y}; }

@@ -45,6 +45,15 @@ inline constexpr extended Pi = 3.141592653589793238462643383279502884L;
 extended DegreesToRadians(extended D);
 /// R * 180 / pi.
 extended RadiansToDegrees(extended R);
+
+/// The largest angle a stored rod keeps as it stands, radians: a million turns. Past it an extended keeps
+/// too few digits below a degree for a crank to step (at 1e17 rad one step of a degree is a rounding of 0.01
+/// rad) and the sweeps' whole-degree counts stop fitting in 64 bits.
+inline constexpr extended kMaxKeptAngle = 2 * Pi * (1 << 20);
+/// A rod's angle as a file or the JSON form gives it: as it stands up to kMaxKeptAngle either way (and when it
+/// is not a number or infinite), otherwise reduced to the same direction within one turn of 0 with the same
+/// sign, exactly (fmod).
+extended KeptAngle(extended Radians);
 /// Nearest integer, halves to even (the processor's default rounding), as 32 bits.
 int32_t Round(extended V);
 

@@ -287,7 +287,7 @@ void TQPainterCanvas::TextOut(TPoint P, std::string_view Text, TTextAlign Align)
     const QString text = QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(text);
-    const int x = Align == TTextAlign::Left ? P.X : P.X - width / 2;
+    const int x = Align == TTextAlign::Left ? P.X : Align == TTextAlign::Right ? P.X - width : P.X - width / 2;
     // The baseline so that the capitals' middle lies on P's row.
     const int baseline = P.Y + metrics.capHeight() / 2;
     Painter_->save();

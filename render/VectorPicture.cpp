@@ -131,7 +131,9 @@ QByteArray VectorSvg(const std::vector<TShape>& Shapes, QSize Size, double Scale
                 xml.writeAttribute("y", number(s.Points[0].Y + 0.5));
                 xml.writeAttribute("font-family", "Arial, Liberation Sans, sans-serif");
                 xml.writeAttribute("font-size", QString::number(kTextHeight));
-                xml.writeAttribute("text-anchor", s.Align == TTextAlign::Left ? "start" : "middle");
+                xml.writeAttribute("text-anchor", s.Align == TTextAlign::Left    ? "start"
+                                                  : s.Align == TTextAlign::Right ? "end"
+                                                                                 : "middle");
                 xml.writeAttribute("dominant-baseline", "central");
                 xml.writeAttribute("fill", svgColor(s.PenColor));
                 xml.writeCharacters(QString::fromStdString(s.Text));
@@ -385,9 +387,9 @@ void writeEntity(DL_Dxf& Dxf, TMemoryDxfWriter& W, const TShape& S, const Layer&
         }
         case TShape::TKind::Text: {
             if (S.Points.empty() || S.Text.empty()) return;
-            // Its height in millimetres as in pixels; left or centred, its middle at the point.
+            // Its height in millimetres as in pixels; left, centred or right, its middle at the point.
             const double x = S.Points[0].X + 0.5, y = Y(S.Points[0].Y + 0.5);
-            const int across = S.Align == TTextAlign::Left ? 0 : 1;
+            const int across = S.Align == TTextAlign::Left ? 0 : S.Align == TTextAlign::Right ? 2 : 1;
             Dxf.writeText(W,
                           DL_TextData(x, y, 0.0, x, y, 0.0, kTextHeight * 0.7, 1.0, 0, across, 2,
                                       QString::fromStdString(S.Text).toLatin1().toStdString(), "Standard", 0.0),

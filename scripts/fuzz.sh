@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Fuzzes for SECONDS seconds (default 60) with libFuzzer, ASan and UBSan (clang): TLinkage::LoadFromFile
-# (load, the default) or the JSON reader and pack's reading of a linkage (pack).
-#   scripts/fuzz.sh [load|pack] [SECONDS] [extra libFuzzer options...]
+# (load, the default), the JSON reader and pack's reading of a linkage (pack), or the command lines of
+# stmtool's analyze, report and synth (command; needs Qt 6 Core and Gui).
+#   scripts/fuzz.sh [load|pack|command] [SECONDS] [extra libFuzzer options...]
 # Builds in $MORVANE_FUZZ_BUILD (default build/fuzz); works on a copy of the target's seed corpus
-# (fuzz/corpus, fuzz/pack-corpus) in that folder, so the committed seeds stay as they are. A crash leaves
+# (fuzz/corpus, fuzz/pack-corpus, fuzz/command-corpus) in that folder, so the committed seeds stay as they are. A crash leaves
 # its input as crash-* in the build folder; replay it with: build/fuzz/fuzz/LoadFromFileFuzzer crash-...
-# (or PackFuzzer).
+# (or PackFuzzer, CommandLineFuzzer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 target=load
-if [[ ${1:-} == load || ${1:-} == pack ]]; then
+if [[ ${1:-} == load || ${1:-} == pack || ${1:-} == command ]]; then
   target=$1
   shift
 fi
@@ -20,6 +21,7 @@ jobs=$(nproc)
 case $target in
   load) fuzzer=LoadFromFileFuzzer seeds=fuzz/corpus max_len=4096 ;;
   pack) fuzzer=PackFuzzer seeds=fuzz/pack-corpus max_len=16384 ;;
+  command) fuzzer=CommandLineFuzzer seeds=fuzz/command-corpus max_len=1024 ;;
 esac
 
 scripts/install-deps.sh

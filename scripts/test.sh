@@ -25,8 +25,10 @@ LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
 # The fuzzers still build and take every seed without a finding (scripts/fuzz.sh fuzzes for longer).
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DMORVANE_FUZZ=ON -DMORVANE_WITH_QT=OFF -DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF
-cmake --build build/fuzz -j "$jobs" --target LoadFromFileFuzzer PackFuzzer MakeFuzzCorpus
+cmake --build build/fuzz -j "$jobs" --target LoadFromFileFuzzer PackFuzzer CommandLineFuzzer MakeFuzzCorpus
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
   build/fuzz/fuzz/LoadFromFileFuzzer -runs=0 fuzz/corpus
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
   build/fuzz/fuzz/PackFuzzer -runs=0 fuzz/pack-corpus
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+  build/fuzz/fuzz/CommandLineFuzzer -runs=0 -timeout=60 fuzz/command-corpus

@@ -56,9 +56,14 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
     if (Pairs.size() < kMinFunctionPairs || Pairs.size() > kMaxFunctionPairs)
         throw TSynthesisError("function generation takes 3 to 1000 pairs of angles, not " +
                               std::to_string(Pairs.size()));
-    for (size_t i = 0; i < Pairs.size(); ++i)
+    for (size_t i = 0; i < Pairs.size(); ++i) {
         if (!std::isfinite(Pairs[i].InputDeg) || !std::isfinite(Pairs[i].OutputDeg))
             throw TSynthesisError("pair " + std::to_string(i + 1) + " is not a pair of finite angles");
+        if (!(std::fabs(Pairs[i].InputDeg) <= kMaxFunctionAngleDeg) ||
+            !(std::fabs(Pairs[i].OutputDeg) <= kMaxFunctionAngleDeg))
+            throw TSynthesisError("pair " + std::to_string(i + 1) +
+                                  ": the angles of a pair lie from -1000000 to 1000000 degrees");
+    }
     if (!(Options.Ground > 0) || !std::isfinite(Options.Ground))
         throw TSynthesisError("the ground length must be a positive number");
 
@@ -128,13 +133,23 @@ TFunctionSynthesisResult SynthesizeFunction(const std::vector<TAnglePair>& Pairs
         return ground * ground + a * a + 2 * ground * a * std::cos(DegreesToRadians(Deg));
     };
     extended dMin = std::min(distance2(low), distance2(high)), dMax = std::max(distance2(low), distance2(high));
-    for (extended turn = std::ceil(low / 180) * 180; turn < high; turn += 180) {
-        dMin = std::min(dMin, distance2(turn));
-        dMax = std::max(dMax, distance2(turn));
-    }
+    // The crank along the ground, at each multiple of 180 degrees inside: the first two are all there are
+    // (far out, adding 180 to an angle may not change it).
+    const extended along = std::ceil(low / 180) * 180;
+    for (const extended turn : {along, along + 180})
+        if (turn < high) {
+            dMin = std::min(dMin, distance2(turn));
+            dMax = std::max(dMax, distance2(turn));
+        }
     const extended b = design.Coupler;
     if (!(dMin > (b - c) * (b - c) && dMax < (b + c) * (b + c)))
         throw TSynthesisError("the four-bar through these pairs binds between the smallest and the largest input");
+
+    // Lengths far below the pivots' coordinates round away: such a design has no pose to build.
+    if (!PoseAt(design, DegreesToRadians(low)))
+        throw TSynthesisError(
+            "the four-bar through these pairs does not close at the smallest input: "
+            "its lengths are lost in the rounding of its pivots' places");
 
     result.Grashof = GrashofClass({std::fabs(ground), a, b, c});
     for (const TAnglePair& p : Pairs) {

@@ -56,6 +56,8 @@ inline constexpr extended kLinkRatioWarning = 10;
 /// Fewest and most precision pairs.
 inline constexpr size_t kMinFunctionPairs = 3;
 inline constexpr size_t kMaxFunctionPairs = 1000;
+/// The largest angle of a pair either way, degrees: past it a degree is lost in the rounding of the radians.
+inline constexpr extended kMaxFunctionAngleDeg = 1e6L;
 
 /// The four-bar for Pairs. Throws TSynthesisError for fewer than three pairs
 /// or pairs that are not finite, pairs that do not determine the K's (two alike, for example), a fit that

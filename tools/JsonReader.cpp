@@ -499,7 +499,36 @@ std::string QuotedPart(std::string_view Utf8) {
     int characters = 0;
     for (size_t i = 0; i < Utf8.size(); ++i) {
         if ((static_cast<unsigned char>(Utf8[i]) & 0xC0) == 0x80) continue;
-        if (characters++ == kMost) return std::string(Utf8.substr(0, i)) + "...";
+        if (characters++ == kMost) return EscapedControls(Utf8.substr(0, i)) + "...";
     }
-    return std::string(Utf8);
+    return EscapedControls(Utf8);
+}
+
+std::string EscapedControls(std::string_view Utf8) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(Utf8.size());
+    for (size_t i = 0; i < Utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(Utf8[i]);
+        const bool c1 = c == 0xC2 && i + 1 < Utf8.size() && (static_cast<unsigned char>(Utf8[i + 1]) & 0xE0) == 0x80;
+        if (c1) {
+            const auto code = static_cast<unsigned char>(Utf8[++i]);
+            out += "\\u00";
+            out += kHex[code >> 4];
+            out += kHex[code & 15];
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }

@@ -117,5 +117,11 @@ TJsonValue ParseJson(std::string_view Text);
 /// 0 (a number below the least denormal's half).
 bool JsonExtended(std::string_view Number, extended& Value);
 
-/// Text from the input as a message quotes it: whole up to 40 characters, else its first 40 and "...".
+/// Text from the input as a message quotes it: whole up to 40 characters, else its first 40 and "...", with
+/// its control characters shown as EscapedControls shows them.
 std::string QuotedPart(std::string_view Utf8);
+
+/// Text with every control character shown as an escape, so that a message stays one line and sends the
+/// terminal no commands: "\n", "\r", "\t", other C0 controls and DEL as "\x1b", C1 controls (U+0080 to
+/// U+009F in UTF-8) as "\u009b". Other bytes, backslashes too, stay as they are.
+std::string EscapedControls(std::string_view Utf8);

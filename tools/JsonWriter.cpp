@@ -1,8 +1,10 @@
 #include "tools/JsonWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "linkage/model/ExactNumber.h"
@@ -30,9 +32,15 @@ void TJsonWriter::put(char C) {
     if (Buffer_.size() >= kBufferSize) flush();
 }
 
+std::runtime_error OutputError(int Error) {
+    return std::runtime_error(Error != 0 ? std::string("Cannot write the output. ") + std::strerror(Error)
+                                         : std::string("Cannot write the output"));
+}
+
 void TJsonWriter::flush() {
+    errno = 0;
     if (!Buffer_.empty() && !Failed_ && std::fwrite(Buffer_.data(), 1, Buffer_.size(), Out_) != Buffer_.size())
-        Failed_ = true;
+        Failed_ = errno != 0 ? errno : EIO;
     Buffer_.clear();
 }
 
@@ -175,7 +183,9 @@ void TJsonWriter::Null() {
 void TJsonWriter::Finish() {
     put('\n');
     flush();
-    if (Failed_ || std::fflush(Out_) != 0 || std::ferror(Out_)) throw std::runtime_error("Cannot write the output");
+    if (Failed_) throw OutputError(Failed_);
+    errno = 0;
+    if (std::fflush(Out_) != 0 || std::ferror(Out_)) throw OutputError(errno);
 }
 
 namespace {

@@ -6,11 +6,16 @@
 
 #include <cstdio>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "linkage/model/Linkage.h"
+
+/// "Cannot write the output. <reason>": a write to standard output (or another stream) that failed with the
+/// system's Error (an errno; 0 when the stream said nothing more).
+std::runtime_error OutputError(int Error);
 
 class TJsonWriter {
 public:
@@ -49,7 +54,7 @@ private:
 
     std::FILE* Out_;
     bool Compact_;
-    bool Failed_ = false;
+    int Failed_ = 0;  ///< errno of the first write that failed
     bool AfterKey_ = false;
     /// Per open object or array: whether it holds a value yet.
     std::vector<bool> Open_;

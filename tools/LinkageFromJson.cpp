@@ -209,7 +209,7 @@ std::unique_ptr<TRod> readRod(const TJsonValue& V, const std::string& Path, cons
     rod->P1 = endOf(m, "p1", *rod, Linkage, V);
     rod->P2 = endOf(m, "p2", *rod, Linkage, V);
     const TJsonValue* angle = m.Optional("angle");
-    rod->Angle = angle ? realOf(*angle, m.Member("angle")) : SegmentAngle(rod->P1, rod->P2);
+    rod->Angle = angle ? KeptAngle(realOf(*angle, m.Member("angle"))) : SegmentAngle(rod->P1, rod->P2);
     const TJsonValue* length = m.Optional("length");
     rod->Length = length ? realOf(*length, m.Member("length")) : PointDistance(rod->P1, rod->P2);
     if (const TJsonValue* color = m.Optional("color"))

@@ -1,5 +1,6 @@
 #include "tools/StmtoolCsv.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
@@ -39,9 +40,10 @@ std::vector<TJointIndex> CsvJoints(const QCommandLineParser& Parser, const TLink
         for (const QString& name : Parser.value("joints").split(',')) {
             int index = 0;
             if (!Linkage.Connections.Find(name.toLatin1().toStdString(), index))
-                throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
-                                            .arg(File, name, QString::fromStdString(JointListText(Linkage)))
-                                            .toStdString());
+                throw StmtoolUsageError(
+                    QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
+                        .arg(File, QuotedValue(name), QString::fromStdString(JointListText(Linkage)))
+                        .toStdString());
             joints.push_back(static_cast<TJointIndex>(index));
         }
         return joints;
@@ -59,8 +61,8 @@ void TCsvSink::Flush(bool Force) {
     if (Buffer.size() < (1 << 16) && !Force) return;
     if (File_) {
         fileErrorsNamed(*Path_, [&] { File_->Write(Buffer.data(), Buffer.size()); });
-    } else if (std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
-        throw std::runtime_error("Cannot write the output");
+    } else if (errno = 0; std::fwrite(Buffer.data(), 1, Buffer.size(), stdout) != Buffer.size()) {
+        throw OutputError(errno);
     }
     Buffer.clear();
 }
@@ -69,8 +71,8 @@ void TCsvSink::Commit() {
     Flush(true);
     if (File_) {
         fileErrorsNamed(*Path_, [&] { File_->Commit(); });
-    } else if (std::fflush(stdout) != 0) {
-        throw std::runtime_error("Cannot write the output");
+    } else if (errno = 0; std::fflush(stdout) != 0) {
+        throw OutputError(errno);
     }
 }
 

@@ -40,12 +40,10 @@ void putNumber(std::string& Out, extended V) {
     Out += FormatExact(V, buffer);
 }
 
-extended realOption(const QString& Text, const char* What) {
-    extended v = 0;
-    if (!ParseExtended(Text.trimmed().toStdString(), v) || !std::isfinite(v))
-        throw StmtoolUsageError(std::string(What) + " takes a number, not \"" + Text.toStdString() + "\"");
-    return v;
-}
+// What the speed and gravity mean something for: a million revolutions a minute, and a million m/s^2 (some
+// hundred thousand g), lie beyond any machine; past them the inertia forces only overflow.
+constexpr TRealRange kRpmRange{-1e6L, 1e6L, true, true, "from -10^6 to 10^6"};
+constexpr TRealRange kGravityRange{-1e6L, 1e6L, true, true, "from -10^6 to 10^6"};
 
 int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("forces takes one file name");
@@ -53,12 +51,14 @@ int runForces(const QCommandLineParser& Parser, const QStringList& Arguments) {
                                 ? ParseInteger(Parser.value("steps"), 0, std::numeric_limits<int32_t>::max(), "--steps")
                                 : -1;
     TForceSettings settings;
-    if (Parser.isSet("rpm")) settings.Rpm = realOption(Parser.value("rpm"), "--rpm");
+    if (Parser.isSet("rpm")) settings.Rpm = RealOptionOf(Parser, "rpm", kRpmRange);
     if (Parser.isSet("gravity")) {
         const QStringList xy = Parser.value("gravity").split(',');
         if (xy.size() != 2)
-            throw StmtoolUsageError("--gravity takes GX,GY, not \"" + Parser.value("gravity").toStdString() + "\"");
-        settings.Gravity = TFloatPoint{realOption(xy[0], "--gravity"), realOption(xy[1], "--gravity")};
+            throw StmtoolUsageError("--gravity takes GX,GY, not \"" +
+                                    QuotedValue(Parser.value("gravity")).toStdString() + "\"");
+        settings.Gravity =
+            TFloatPoint{ParseReal(xy[0], kGravityRange, "--gravity"), ParseReal(xy[1], kGravityRange, "--gravity")};
     }
     const int speed = SpeedOf(Parser);
 

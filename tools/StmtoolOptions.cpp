@@ -7,18 +7,23 @@
 #include <cstdio>
 #include <string_view>
 
+#include "linkage/model/ExactNumber.h"
 #include "motion/AssemblyCheck.h"
+#include "tools/JsonReader.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
+
+QString QuotedValue(const QString& Text) { return QString::fromStdString(QuotedPart(Text.toStdString())); }
 
 namespace {
 // The value a word of a setting's table names, or a usage error that lists the words.
 template <class T, size_t N>
 T settingOption(const char* Option, const std::array<TSettingName<T>, N>& Names, const QString& Text) {
     if (const std::optional<T> value = SettingNamed(Names, Text.toStdString())) return *value;
-    throw StmtoolUsageError(QStringLiteral("%1 must be %2, not \"%3\"")
-                                .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), Text)
-                                .toStdString());
+    throw StmtoolUsageError(
+        QStringLiteral("%1 must be %2, not \"%3\"")
+            .arg(QLatin1String(Option), QString::fromStdString(SettingChoices(Names, false)), QuotedValue(Text))
+            .toStdString());
 }
 
 // The words of a setting's table as an option's value shows them: "stretch|halt|reverse".
@@ -36,7 +41,7 @@ QSize ParseSize(const QString& Text) {
     const QRegularExpressionMatch m = pattern.match(Text);
     if (!m.hasMatch())
         throw StmtoolUsageError(
-            QStringLiteral("--size takes WxH, such as 457x457, not \"%1\"").arg(Text).toStdString());
+            QStringLiteral("--size takes WxH, such as 457x457, not \"%1\"").arg(QuotedValue(Text)).toStdString());
     const int w = static_cast<int>(ParseInteger(m.captured(1), 1, 10000, "the width of --size"));
     const int h = static_cast<int>(ParseInteger(m.captured(2), 1, 10000, "the height of --size"));
     return {w, h};
@@ -70,9 +75,23 @@ long long ParseInteger(const QString& Text, long long Min, long long Max, const 
                                     .arg(What)
                                     .arg(Min)
                                     .arg(Max)
-                                    .arg(Text)
+                                    .arg(QuotedValue(Text))
                                     .toStdString());
     return v;
+}
+
+extended ParseReal(const QString& Text, const TRealRange& Range, const QString& What) {
+    const std::string text = Text.toStdString();
+    extended v = 0;
+    if (ReadNumber(text, v) != TNumberText::Read || !Range.Holds(v))
+        throw StmtoolUsageError(QStringLiteral("%1 must be a number %2, not \"%3\"")
+                                    .arg(What, QLatin1String(Range.Shown), QuotedValue(Text))
+                                    .toStdString());
+    return v;
+}
+
+extended RealOptionOf(const QCommandLineParser& Parser, const QString& Name, const TRealRange& Range) {
+    return ParseReal(Parser.value(Name), Range, "--" + Name);
 }
 
 TBindPolicy ParseBindPolicy(const QString& Text) { return settingOption("--on-bind", kBindPolicyNames, Text); }
@@ -94,7 +113,7 @@ std::unique_ptr<TLinkage> LoadLinkageToRun(const QCommandLineParser& Parser, con
     const std::optional<TBindPolicy> bind = BindOptionOf(Parser);
     const std::optional<TMotionType> motion =
         Parser.isSet("motion") ? std::optional(ParseMotionType(Parser.value("motion"))) : std::nullopt;
-    std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Path);
+    std::unique_ptr<TLinkage> linkage = LoadLinkageToCompute(Path);
     if (motion && *motion != linkage->MotionType) linkage->SetMotionType(*motion);
     if (bind) linkage->BindPolicy = *bind;
     return linkage;
@@ -113,8 +132,9 @@ double ParseScale(const QString& Text) {
     bool ok = false;
     const double v = Text.toDouble(&ok);
     if (!ok || !(v >= 0.25 && v <= 16))
-        throw StmtoolUsageError(
-            QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"").arg(Text).toStdString());
+        throw StmtoolUsageError(QStringLiteral("--scale must be a number from 0.25 to 16, not \"%1\"")
+                                    .arg(QuotedValue(Text))
+                                    .toStdString());
     return v;
 }
 
@@ -163,7 +183,7 @@ TPictureView PictureViewOf(const QCommandLineParser& Parser) {
         view.Zoom = realOf(text);
         if (!view.Zoom || !(*view.Zoom >= kMinZoom && *view.Zoom <= kMaxZoom))
             throw StmtoolUsageError(QStringLiteral("--zoom must be a number from 0.015625 (1/64) to 64, not \"%1\"")
-                                        .arg(text)
+                                        .arg(QuotedValue(text))
                                         .toStdString());
     }
     if (Parser.isSet("center")) {
@@ -172,8 +192,9 @@ TPictureView PictureViewOf(const QCommandLineParser& Parser) {
         const std::optional<extended> x = parts.size() == 2 ? realOf(parts[0]) : std::nullopt;
         const std::optional<extended> y = parts.size() == 2 ? realOf(parts[1]) : std::nullopt;
         if (!x || !y)
-            throw StmtoolUsageError(
-                QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"").arg(text).toStdString());
+            throw StmtoolUsageError(QStringLiteral("--center takes X,Y, such as 228.5,-30, not \"%1\"")
+                                        .arg(QuotedValue(text))
+                                        .toStdString());
         view.Center = TFloatPoint{*x, *y};
     }
     if (Parser.isSet("draw"))

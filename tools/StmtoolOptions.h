@@ -13,6 +13,10 @@
 #include "linkage/model/Linkage.h"
 #include "linkage/view/ViewTransform.h"
 
+/// Text from the command line as a message quotes it: up to 40 characters, control characters escaped
+/// (QuotedPart).
+QString QuotedValue(const QString& Text);
+
 /// Adds --compact, for the commands that print a linkage as JSON.
 void AddCompactOption(QCommandLineParser& Parser);
 /// Adds --motion, for the commands that run the motion loop.
@@ -47,6 +51,20 @@ QSize ParseSize(const QString& Text);
 
 /// Parses a whole number option or argument between Min and Max, or throws StmtoolUsageError naming What.
 long long ParseInteger(const QString& Text, long long Min, long long Max, const QString& What);
+
+/// The numbers a real option means something for: from Low to High, each end taken or not; Shown is how the
+/// messages say it ("from 0.001 to 10^9", "above 0 (and at most 10^9)").
+struct TRealRange {
+    extended Low = 0, High = 0;
+    bool LowIn = true, HighIn = true;
+    const char* Shown = "";
+    bool Holds(extended V) const { return (LowIn ? V >= Low : V > Low) && (HighIn ? V <= High : V < High); }
+};
+/// Parses a real option's text exactly (spaces around it and a leading "+" allowed; no "inf" or "nan") and
+/// checks it against Range, or throws StmtoolUsageError: "What must be a number RANGE, not "TEXT"".
+extended ParseReal(const QString& Text, const TRealRange& Range, const QString& What);
+/// The value of the option Name (its default when not given) by ParseReal, named "--Name" in the message.
+extended RealOptionOf(const QCommandLineParser& Parser, const QString& Name, const TRealRange& Range);
 
 /// Where a picture looks onto the plane: --fit, or --zoom Z and --center X,Y (either alone too).
 struct TPictureView {

@@ -1,5 +1,6 @@
 // stmtool report FILE.stm [--exact] [--json]: the linkage report as text, numbers to 6 significant digits or
 // every digit, or as JSON.
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"
+#include "tools/StmtoolTerminal.h"
 
 namespace {
 void addReportOptions(QCommandLineParser& Parser) {
@@ -25,15 +27,26 @@ void writeText(const TLinkageReport& R, int Digits) {
             for (const std::string& detail : e.Details) text += "    " + detail + "\n";
         }
     }
+    errno = 0;
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-        throw std::runtime_error("Cannot write the output");
+        throw OutputError(errno);
 }
 
 int runReport(const QCommandLineParser& Parser, const QStringList& Arguments) {
     if (Arguments.size() != 1) throw StmtoolUsageError("report takes one file name");
-    const std::unique_ptr<TLinkage> linkage = LoadLinkageFile(Arguments[0]);
+    const std::unique_ptr<TLinkage> linkage = LoadLinkageToCompute(Arguments[0]);
     NoteNeverPlaced(*linkage);
-    const TLinkageReport report = MakeLinkageReport(TReportInput(*linkage));
+    // Ctrl-C stops the sweeps, or, once they are done, the report before its first byte.
+    const TInterruptGuard guard;
+    TSweepControl control;
+    control.Cancel = &TInterruptGuard::Interrupted();
+    TLinkageReport report;
+    try {
+        report = MakeLinkageReport(TReportInput(*linkage), control);
+    } catch (const TSweepCancelled&) {
+        throw StmtoolInterrupted();
+    }
+    if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
     if (Parser.isSet("json")) {
         TJsonWriter w(stdout, false);
         WriteReportJson(w, report);

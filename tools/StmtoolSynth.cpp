@@ -15,6 +15,7 @@
 #include "synthesis/MotionSynthesis.h"
 #include "synthesis/PathSynthesis.h"
 #include "synthesis/TargetPoints.h"
+#include "tools/JsonReader.h"
 #include "tools/JsonWriter.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
@@ -48,7 +49,7 @@ std::vector<std::pair<extended, extended>> parsePairs(const QString& Text, const
             y = parseReal(item.substr(comma + 1), okY);
         }
         if (!okX || !okY)
-            throw StmtoolUsageError(std::string(What) + ": \"" + std::string(item) +
+            throw StmtoolUsageError(std::string(What) + ": \"" + QuotedPart(item) +
                                     "\" is not a pair of numbers \"a,b\" (pairs are separated by \";\")");
         pairs.push_back({x, y});
         if (end == std::string_view::npos) break;
@@ -57,15 +58,13 @@ std::vector<std::pair<extended, extended>> parsePairs(const QString& Text, const
     return pairs;
 }
 
-extended parseRealOption(const QCommandLineParser& Parser, const QString& Name, extended Low, extended High,
-                         bool LowIncluded, const char* Range) {
-    bool ok = false;
-    const std::string text = Parser.value(Name).toStdString();
-    const extended v = parseReal(text, ok);
-    if (!ok || v > High || v < Low || (!LowIncluded && v == Low))
-        throw StmtoolUsageError("--" + Name.toStdString() + " must be a number " + Range + ", not \"" + text + "\"");
-    return v;
-}
+/// The shortest ground function synthesis takes: below it the lengths are lost in the rounding of the pivots'
+/// places.
+constexpr TRealRange kGroundRange{1e-3L, 1e9L, true, true, "from 0.001 to 10^9"};
+/// The largest coordinate of a target point either way, model units.
+constexpr extended kMaxCoordinate = 1e9L;
+/// The largest budget of evaluations a search takes (days on every core; --time-limit and Ctrl-C stop it sooner).
+constexpr long long kMaxEvaluations = 1000000000000;
 
 /// OUT.stm for the first candidate, OUT-2.stm, OUT-3.stm ... for the others: the number goes before a
 /// ".stm" suffix, or at the end of a name without one.
@@ -77,7 +76,8 @@ QString candidateFile(const QString& Out, int Index) {
 }
 
 void addSynthOptions(QCommandLineParser& Parser) {
-    Parser.addOption({"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units).", "LIST"});
+    Parser.addOption(
+        {"points", "path: the target points, \"x1,y1;x2,y2;...\" (3 to 500, model units, -10^9 to 10^9).", "LIST"});
     Parser.addOption(
         {"points-file", "path: the target points from a CSV file, rows \"x,y\" (a header allowed).", "FILE"});
     Parser.addOption({"angles",
@@ -98,7 +98,7 @@ void addSynthOptions(QCommandLineParser& Parser) {
     Parser.addOption({"seed", "path: the seed of the search (default 1).", "S", "1"});
     Parser.addOption({"threads", "path: threads of the search, 1 to 256 (default: one per core).", "T"});
     Parser.addOption({"evaluations",
-                      "path: the search's budget of evaluations (default: 320,000 per point in "
+                      "path: the search's budget of evaluations, 1 to 10^12 (default: 320,000 per point in "
                       "order, 640,000 in any order).",
                       "N"});
     Parser.addOption({"time-limit",
@@ -109,7 +109,8 @@ void addSynthOptions(QCommandLineParser& Parser) {
                       "function: the precision pairs, \"in1,out1;in2,out2;...\": crank and rocker angles in "
                       "degrees (3 or more).",
                       "LIST"});
-    Parser.addOption({"ground", "function: the distance between the pivots (default 100).", "LENGTH", "100"});
+    Parser.addOption(
+        {"ground", "function: the distance between the pivots, 0.001 to 10^9 (default 100).", "LENGTH", "100"});
     Parser.addOption({"poses",
                       "motion: the coupler's poses, \"x,y,deg;...\" (3 to 5): the traced point and the coupler's "
                       "direction in degrees.",
@@ -153,6 +154,14 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
         targets = readPointsFile(Parser.value("points-file"));
     }
     const char* what = Parser.isSet("points") ? "--points" : "--points-file";
+    for (const TFloatPoint& t : targets) {
+        if (std::fabs(t.X) <= kMaxCoordinate && std::fabs(t.Y) <= kMaxCoordinate) continue;
+        const std::string range =
+            "coordinates lie from -10^9 to 10^9, not " + ExactText(std::fabs(t.X) <= kMaxCoordinate ? t.Y : t.X);
+        // A number on the command line is a usage error; one in the file is the file's fault.
+        if (Parser.isSet("points")) throw StmtoolUsageError("--points: " + range);
+        throw StmtoolFileError(Parser.value("points-file"), range);
+    }
     if (targets.size() < kMinPathTargets || targets.size() > kMaxPathTargets)
         throw StmtoolUsageError(std::string(what) + " takes 3 to 500 points, not " + std::to_string(targets.size()));
     TPathSynthesisOptions options;
@@ -165,8 +174,11 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
             const std::string_view item = rest.substr(0, comma);
             options.TurnsDeg.push_back(parseReal(item, ok));
             if (!ok)
-                throw StmtoolUsageError("--angles: \"" + std::string(item) +
+                throw StmtoolUsageError("--angles: \"" + QuotedPart(item) +
                                         "\" is not a number (the turns are separated by \",\")");
+            if (!(std::fabs(options.TurnsDeg.back()) <= kMaxFunctionAngleDeg))
+                throw StmtoolUsageError("--angles: the turns lie from -1000000 to 1000000 degrees, not \"" +
+                                        QuotedPart(item) + "\"");
             if (comma == std::string_view::npos) break;
             rest.remove_prefix(comma + 1);
         }
@@ -179,20 +191,19 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     options.Objective = objective == "squares" ? TErrorMeasure::SumOfSquares : TErrorMeasure::MaxDistance;
     options.Ordered = !Parser.isSet("any-order");
     options.FullTurn = Parser.isSet("full-turn");
-    options.MinTransmissionDeg = parseRealOption(Parser, "min-transmission", 0, 89.999999L, true, "from 0 to below 90");
-    options.Tolerance =
-        parseRealOption(Parser, "tolerance", 0, std::numeric_limits<extended>::max(), false, "above 0") / 100;
+    options.MinTransmissionDeg =
+        RealOptionOf(Parser, "min-transmission", {0, 89.999999L, true, true, "from 0 to below 90"});
+    options.Tolerance = RealOptionOf(Parser, "tolerance", {0, 1e6L, false, true, "above 0 and at most 10^6"}) / 100;
     options.Count = static_cast<int>(ParseInteger(Parser.value("count"), 1, 100, "--count"));
     options.Seed =
         static_cast<uint64_t>(ParseInteger(Parser.value("seed"), 0, std::numeric_limits<long long>::max(), "--seed"));
     if (Parser.isSet("threads"))
         options.Threads = static_cast<int>(ParseInteger(Parser.value("threads"), 1, 256, "--threads"));
     if (Parser.isSet("evaluations"))
-        options.Evaluations =
-            ParseInteger(Parser.value("evaluations"), 1, std::numeric_limits<long long>::max(), "--evaluations");
+        options.Evaluations = ParseInteger(Parser.value("evaluations"), 1, kMaxEvaluations, "--evaluations");
     if (Parser.isSet("time-limit"))
         options.TimeLimitSeconds = static_cast<double>(
-            parseRealOption(Parser, "time-limit", 0, 1e9L, false, "of seconds above 0 (and at most 10^9)"));
+            RealOptionOf(Parser, "time-limit", {0, 1e9L, false, true, "of seconds above 0 (and at most 10^9)"}));
 
     TPathSynthesisResult result;
     {
@@ -210,11 +221,18 @@ int runPath(const QCommandLineParser& Parser, const QString& Out) {
     if (result.Cancelled) throw StmtoolInterrupted();
     if (result.Candidates.empty()) throw std::runtime_error(NoCandidateMessage(result, options));
 
+    // Every file or none: each linkage is built and each file opened before any is written, and they are
+    // made what they hold one after another only once all the bytes are in.
     std::vector<QString> files;
+    std::vector<std::vector<unsigned char>> bytes;
     for (size_t i = 0; i < result.Candidates.size(); ++i) {
         files.push_back(candidateFile(Out, static_cast<int>(i)));
-        SaveLinkageFile(*BuildFourBarLinkage(result.Candidates[i].Design), files.back());
+        const std::unique_ptr<TLinkage> linkage = BuildFourBarLinkage(result.Candidates[i].Design);
+        if (!linkage)
+            throw std::runtime_error("candidate " + std::to_string(i + 1) + " cannot be built at its start angle");
+        bytes.push_back(linkage->FileBytes());
     }
+    WriteFilesTogether(files, bytes);
     TJsonWriter w(stdout, false);
     w.BeginObject();
     w.Key("candidates");
@@ -241,19 +259,28 @@ int runFunction(const QCommandLineParser& Parser, const QString& Out) {
     for (const auto& [in, out] : parsePairs(Parser.value("pairs"), "--pairs")) pairs.push_back({in, out});
     if (pairs.size() < kMinFunctionPairs || pairs.size() > kMaxFunctionPairs)
         throw StmtoolUsageError("--pairs takes 3 to 1000 pairs, not " + std::to_string(pairs.size()));
+    for (const TAnglePair& p : pairs)
+        if (!(std::fabs(p.InputDeg) <= kMaxFunctionAngleDeg) || !(std::fabs(p.OutputDeg) <= kMaxFunctionAngleDeg))
+            throw StmtoolUsageError("--pairs: the angles lie from -1000000 to 1000000 degrees, not \"" +
+                                    ExactText(std::fabs(p.InputDeg) > kMaxFunctionAngleDeg ? p.InputDeg : p.OutputDeg) +
+                                    "\"");
     TFunctionSynthesisOptions options;
-    options.Ground = parseRealOption(Parser, "ground", 0, 1e9L, false, "above 0 (and at most 10^9)");
+    options.Ground = RealOptionOf(Parser, "ground", kGroundRange);
     std::optional<extended> maxRatio;
     if (Parser.isSet("max-ratio"))
-        maxRatio = parseRealOption(Parser, "max-ratio", 1, 1e9L, true, "from 1 (and at most 10^9)");
+        maxRatio = RealOptionOf(Parser, "max-ratio", {1, 1e9L, true, true, "from 1 (and at most 10^9)"});
     // Pairs no four-bar meets are a failure of the synthesis, not of the command line.
+    const TInterruptGuard guard;
     const TFunctionSynthesisResult r = SynthesizeFunction(pairs, options);
     const extended ratio = LinkRatio(LengthsOf(r.Design));
     if (maxRatio && ratio > *maxRatio)
         throw std::runtime_error(LinkRatioRefusal(ratio, *maxRatio, "--max-ratio") + ": nothing written");
     if (!maxRatio && ratio > kLinkRatioWarning)
         std::fprintf(stderr, "stmtool: warning: %s\n", LinkRatioWarning(ratio).c_str());
-    SaveLinkageFile(*BuildFourBarLinkage(r.Design), Out);
+    const std::unique_ptr<TLinkage> linkage = BuildFourBarLinkage(r.Design);
+    if (!linkage) throw std::runtime_error("the four-bar through these pairs cannot be built at its first input");
+    if (TInterruptGuard::Interrupted()) throw StmtoolInterrupted();
+    SaveLinkageFile(*linkage, Out);
 
     TJsonWriter w(stdout, false);
     WriteFunctionResult(w, r, pairs, Out.toStdString());
@@ -279,8 +306,12 @@ int runMotion(const QCommandLineParser& Parser, const QString& Out) {
             pose.AngleDeg = parseReal(item.substr(second + 1), okA);
         }
         if (!okX || !okY || !okA)
-            throw StmtoolUsageError("--poses: \"" + std::string(item) +
+            throw StmtoolUsageError("--poses: \"" + QuotedPart(item) +
                                     "\" is not a pose \"x,y,deg\" (poses are separated by \";\")");
+        if (!(std::fabs(pose.Point.X) <= kMaxCoordinate) || !(std::fabs(pose.Point.Y) <= kMaxCoordinate) ||
+            !(std::fabs(pose.AngleDeg) <= kMaxFunctionAngleDeg))
+            throw StmtoolUsageError("--poses: \"" + QuotedPart(item) +
+                                    "\": coordinates lie from -10^9 to 10^9, angles from -1000000 to 1000000 degrees");
         poses.push_back(pose);
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
@@ -293,6 +324,10 @@ int runMotion(const QCommandLineParser& Parser, const QString& Out) {
         const auto pivots = parsePairs(Parser.value("pivots"), "--pivots");
         if (pivots.size() != 2) throw StmtoolUsageError("--pivots takes two points, the crank's and the rocker's");
         if (poses.size() != 3) throw StmtoolUsageError("--pivots goes with three poses only");
+        for (const auto& [x, y] : pivots)
+            if (!(std::fabs(x) <= kMaxCoordinate) || !(std::fabs(y) <= kMaxCoordinate))
+                throw StmtoolUsageError("--pivots: coordinates lie from -10^9 to 10^9, not " +
+                                        ExactText(std::fabs(x) <= kMaxCoordinate ? y : x));
         options.Pivots = {{pivots[0].first, pivots[0].second}, {pivots[1].first, pivots[1].second}};
     }
     const auto began = std::chrono::steady_clock::now();
@@ -305,16 +340,17 @@ int runMotion(const QCommandLineParser& Parser, const QString& Out) {
     if (r.Candidates.empty())
         throw std::runtime_error(
             "no four-bar within the bounds meets these poses in order on one branch without a dead point between");
-    // Every linkage is built before any file is written.
+    // Every linkage is built before any file is written, and every file written or none.
     std::vector<QString> files;
-    std::vector<std::unique_ptr<TLinkage>> linkages;
+    std::vector<std::vector<unsigned char>> bytes;
     for (size_t i = 0; i < r.Candidates.size(); ++i) {
         files.push_back(candidateFile(Out, static_cast<int>(i)));
-        linkages.push_back(BuildFourBarLinkage(r.Candidates[i].Design));
-        if (!linkages.back())
+        const std::unique_ptr<TLinkage> linkage = BuildFourBarLinkage(r.Candidates[i].Design);
+        if (!linkage)
             throw std::runtime_error("candidate " + std::to_string(i + 1) + " cannot be built at its first pose");
+        bytes.push_back(linkage->FileBytes());
     }
-    for (size_t i = 0; i < linkages.size(); ++i) SaveLinkageFile(*linkages[i], files[i]);
+    WriteFilesTogether(files, bytes);
     TJsonWriter w(stdout, false);
     w.BeginObject();
     if (poses.size() == 5) {

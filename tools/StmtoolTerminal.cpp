@@ -23,6 +23,8 @@ TInterruptGuard::~TInterruptGuard() { sigaction(SIGINT, &Previous_, nullptr); }
 
 const std::atomic<bool>& TInterruptGuard::Interrupted() { return interrupted; }
 
+void TInterruptGuard::Interrupt() { interrupted.store(true, std::memory_order_relaxed); }
+
 TProgressLine::TProgressLine() : Shown_(isatty(fileno(stderr)) != 0), Last_(std::chrono::steady_clock::now()) {}
 
 TProgressLine::~TProgressLine() {

@@ -18,6 +18,8 @@ public:
     /// The flag SIGINT set since the guard was made: for a loop to read, or a search to take as its
     /// cancel flag.
     static const std::atomic<bool>& Interrupted();
+    /// Sets the flag as SIGINT does: for a caller that stops a command from another thread.
+    static void Interrupt();
 
 private:
     struct sigaction Previous_ {};

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <exception>
 
+#include "tools/JsonReader.h"
 #include "tools/StmtoolCommand.h"
+#include "tools/StmtoolOptions.h"
 
 #define STMTOOL_COMMANDS(X) \
     X(DefaultCommand)       \
@@ -51,8 +53,11 @@ const char kJsonHelp[] =
     "Exit status: 0 on success; 1 when a file can't be read or written (the message is on stderr and no\n"
     "output file is written or changed), including a file that is not a linkage definition file; 2 for a\n"
     "command line stmtool can't use (one line saying what is wrong is on stderr); 130 when Ctrl-C stopped\n"
-    "the turns of run, render, path or animate or the search of synth (no output file written). Failure\n"
-    "messages start with \"stmtool: \" and, for a file, its name: \"stmtool: d.stm: Stream read error\".";
+    "the turns of run, render, path, analyze or animate, the sweeps of report or the search of synth (no\n"
+    "output file written). Failure messages start with \"stmtool: \" and, for a file, its name:\n"
+    "\"stmtool: d.stm: Stream read error\"; a value they quote has its control characters escaped (\\x1b).\n"
+    "Every number is checked against its range first; the commands that compute refuse a file holding a\n"
+    "coordinate or length beyond 1e300 or not a number, or an angle that is not finite.";
 
 const StmtoolCommand* findCommand(const QString& Name) {
     for (const StmtoolCommand* c : kCommands)
@@ -124,14 +129,14 @@ void setUp(QCommandLineParser& Parser, const StmtoolCommand* Command) {
 
 // What is wrong, and where to read more; the full help would bury the one line that matters.
 int usageError(const QString& Message) {
-    std::fprintf(stderr, "stmtool: %s\nTry 'stmtool --help'\n", Message.toLocal8Bit().constData());
+    std::fprintf(stderr, "stmtool: %s\nTry 'stmtool --help'\n", EscapedControls(Message.toStdString()).c_str());
     return kExitUsage;
 }
 
 int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, const QStringList& Positional) {
     if (!Command) {
         if (Positional.isEmpty()) return usageError("no command given");
-        return usageError(QStringLiteral("unknown command \"%1\"").arg(Positional[0]));
+        return usageError(QStringLiteral("unknown command \"%1\"").arg(QuotedValue(Positional[0])));
     }
     try {
         return Command->Run(Parser, Positional.mid(1));
@@ -141,7 +146,8 @@ int dispatch(const QCommandLineParser& Parser, const StmtoolCommand* Command, co
         std::fputs("stmtool: interrupted, nothing written\n", stderr);
         return kExitInterrupted;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "stmtool: %s\n", e.what());
+        // A message names files and quotes values: a control character in one is shown, not sent.
+        std::fprintf(stderr, "stmtool: %s\n", EscapedControls(e.what()).c_str());
         return kExitFailure;
     }
 }

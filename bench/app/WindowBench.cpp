@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -254,6 +256,23 @@ int firstFrameChild(int argc, char** argv) {
         };
     });
 }
+
+// One line of N characters pasted into the memo, laid out and painted: the memo takes at most its bound, so the
+// time stays flat past it (unbounded, it grew with the square of the line's length: 1M characters, 30 s).
+void BM_MemoPasteOneLongLine(benchmark::State& state) {
+    TForm1 Form1;
+    if (!shown(Form1, state)) return;
+    const QString Help = Form1.Memo1->toPlainText();
+    QApplication::clipboard()->setText(QString(static_cast<qsizetype>(state.range(0)), QChar('x')));
+    for (auto _ : state) {
+        Form1.Memo1->setPlainText(Help);
+        Form1.Memo1->moveCursor(QTextCursor::End);
+        Form1.Memo1->paste();
+        Form1.Memo1->grab();
+    }
+    state.counters["held"] = static_cast<double>(Form1.Memo1->toPlainText().size());
+}
+BENCHMARK(BM_MemoPasteOneLongLine)->Arg(1000)->Arg(32768)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -125,7 +125,7 @@ void TRod::ReadFromStream(TStream& Stream) {
     Name = ReadString(Stream);
     P1 = Stream.ReadPoint();
     P2 = Stream.ReadPoint();
-    Angle = Stream.ReadExtended();
+    Angle = KeptAngle(Stream.ReadExtended());
     Length = Stream.ReadExtended();
     Color = static_cast<TColor>(Stream.ReadInt32());
     const int32_t names = Stream.ReadInt32();
@@ -267,6 +267,11 @@ void readMechanics(TStream& Stream, const std::string& FileName, TMechanics& Mec
 void TLinkage::SaveToFile(const std::string& FileName) const {
     // The whole file is made in memory first: whatever can go wrong before the write does so with the
     // old file untouched.
+    const std::vector<unsigned char> bytes = FileBytes();
+    WriteFileReplacing(FileName, bytes.data(), bytes.size());
+}
+
+std::vector<unsigned char> TLinkage::FileBytes() const {
     const bool v3 = HasMechanics();
     const bool v1 = !v3 && MotionType == TMotionType::FourBarStages && BindPolicy == TBindPolicy::Stretch;
     TMemoryStream stream;
@@ -282,11 +287,12 @@ void TLinkage::SaveToFile(const std::string& FileName) const {
     }
     if (v3) writeMechanics(stream, *this);
     assert(v3 || stream.Bytes().size() == size);
-    WriteFileReplacing(FileName, stream.Bytes().data(), stream.Bytes().size());
+    return stream.TakeBytes();
 }
 
 bool TLinkage::LoadFromFile(const std::string& FileName) {
-    TFileStream stream = TFileStream::OpenRead(FileName);
+    // A linkage definition file is a regular file: a pipe or a device could keep the reader waiting.
+    TFileStream stream = TFileStream::OpenRead(FileName, true);
     const std::string header = ReadString(stream);
     if (header != kHeaderV1 && header != kHeaderV2 && header != kHeaderV3) return false;
 

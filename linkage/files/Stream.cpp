@@ -19,6 +19,9 @@
 EFCreateError::EFCreateError(const std::string& FullPath, const std::string& Reason)
     : EStreamError("Cannot create file \"" + FullPath + "\". " + Reason) {}
 
+EWriteError::EWriteError(const std::string& FullPath, const std::string& Reason)
+    : EStreamError("Cannot write file \"" + FullPath + "\". " + Reason) {}
+
 EFOpenError::EFOpenError(const std::string& FullPath, const std::string& Reason)
     : EStreamError("Cannot open file \"" + FullPath + "\". " + Reason) {}
 
@@ -83,14 +86,22 @@ std::string TFileStream::FullPath(const std::string& FileName) {
     return ec ? FileName : full.lexically_normal().string();
 }
 
-TFileStream TFileStream::OpenRead(const std::string& FileName) {
+TFileStream TFileStream::OpenRead(const std::string& FileName, bool RegularOnly) {
     TFileStream s;
     s.ShownPath_ = FullPath(FileName);
-    s.Fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe waits for a writer, for good if none comes.
+    s.Fd_ = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (s.Fd_ < 0) throw EFOpenError(s.ShownPath_, reason(errno));
     struct stat st {};
     if (::fstat(s.Fd_, &st) != 0) throw EFOpenError(s.ShownPath_, reason(errno));
     if (S_ISDIR(st.st_mode)) throw EFOpenError(s.ShownPath_, reason(EISDIR));
+    if (RegularOnly && !S_ISREG(st.st_mode))
+        throw EFOpenError(s.ShownPath_, S_ISFIFO(st.st_mode)   ? "Is a pipe, not a regular file"
+                                        : S_ISSOCK(st.st_mode) ? "Is a socket, not a regular file"
+                                                               : "Is a device, not a regular file");
+    // Reads of a pipe wait for its writer's bytes, as reads do.
+    const int flags = ::fcntl(s.Fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(s.Fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) throw EFOpenError(s.ShownPath_, reason(errno));
     if (S_ISREG(st.st_mode)) s.Size_ = static_cast<uint64_t>(st.st_size);
     s.Buffer_.resize(kBufferSize);
     return s;
@@ -165,6 +176,7 @@ bool writeAll(int Fd, const unsigned char* Data, size_t Size) {
     while (Size > 0) {
         const ssize_t put = ::write(Fd, Data, Size);
         if (put < 0 && errno == EINTR) continue;
+        if (put == 0) errno = ENOSPC;  // took nothing, and said no more
         if (put <= 0) return false;
         Data += put;
         Size -= static_cast<size_t>(put);
@@ -297,11 +309,11 @@ void TReplacingFile::Write(const void* Data, size_t Size) {
             Held_.insert(Held_.end(), bytes, bytes + Size);
             return;
         case TMode::Temporary:
-            if (!writeAll(Fd_, bytes, Size)) throw EWriteError();
+            if (!writeAll(Fd_, bytes, Size)) throw EWriteError(Shown_, reason(errno));
             return;
         case TMode::Node: {
             const TPipeSignalHeld held;
-            if (!writeAll(Fd_, bytes, Size)) throw EWriteError();
+            if (!writeAll(Fd_, bytes, Size)) throw EWriteError(Shown_, reason(errno));
             return;
         }
     }
@@ -317,13 +329,13 @@ void TReplacingFile::Commit() {
             // Flushed to the disk once cut to size, so that the new length lasts along with the bytes.
             if (!writeAll(Fd_, Held_.data(), Held_.size()) || ::ftruncate(Fd_, static_cast<off_t>(Held_.size())) != 0 ||
                 ::fsync(Fd_) != 0)
-                throw EWriteError();
-            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+                throw EWriteError(Shown_, reason(errno));
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError(Shown_, reason(errno));
             return;
         }
         case TMode::Temporary:
-            if (::fsync(Fd_) != 0) throw EWriteError();
-            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            if (::fsync(Fd_) != 0) throw EWriteError(Shown_, reason(errno));
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError(Shown_, reason(errno));
             if (::rename(Temp_.c_str(), Target_.c_str()) != 0) throw EFCreateError(Shown_, reason(errno));
             Temp_.clear();
             // The rename itself lasts once the folder is on disk too; a folder that can't be synced changes
@@ -331,7 +343,7 @@ void TReplacingFile::Commit() {
             syncFolderOf(Target_);
             return;
         case TMode::Node:
-            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError();
+            if (::close(std::exchange(Fd_, -1)) != 0) throw EWriteError(Shown_, reason(errno));
             return;
     }
 }
@@ -375,6 +387,15 @@ void TMemoryStream::WriteMore(const void* Buffer, size_t Count) {
     Reserve(std::max({Bytes_.size(), Count, size_t{4096}}));
     std::memcpy(WriteCur_, Buffer, Count);
     WriteCur_ += Count;
+}
+
+std::vector<unsigned char> TMemoryStream::TakeBytes() {
+    Bytes();
+    std::vector<unsigned char> taken = std::move(Bytes_);
+    Bytes_.clear();
+    ReadCur_ = ReadEnd_ = nullptr;
+    WriteCur_ = WriteEnd_ = nullptr;
+    return taken;
 }
 
 const std::vector<unsigned char>& TMemoryStream::Bytes() {

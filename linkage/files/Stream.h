@@ -24,10 +24,12 @@ class EReadError : public EStreamError {
 public:
     EReadError() : EStreamError("Stream read error") {}
 };
-/// "Stream write error": the file took fewer bytes than were written.
+/// "Stream write error": a stream took fewer bytes than were written; for a file, its name and the reason.
 class EWriteError : public EStreamError {
 public:
     EWriteError() : EStreamError("Stream write error") {}
+    /// "Cannot write file "<full path>". <reason>": a file that took fewer bytes, and the system's reason.
+    EWriteError(const std::string& FullPath, const std::string& Reason);
 };
 /// "Cannot create file "<full path>". <reason>"
 class EFCreateError : public EStreamError {
@@ -127,8 +129,9 @@ protected:
 /// A file opened for reading.
 class TFileStream final : public TStream {
 public:
-    /// Opens FileName for reading; EFOpenError when it can't.
-    static TFileStream OpenRead(const std::string& FileName);
+    /// Opens FileName for reading; EFOpenError when it can't. Opening never waits (a pipe without a writer, a
+    /// device); with RegularOnly anything but a regular file is refused, so that reading cannot wait either.
+    static TFileStream OpenRead(const std::string& FileName, bool RegularOnly = false);
 
     TFileStream(TFileStream&& Other) noexcept;
     TFileStream& operator=(TFileStream&&) = delete;
@@ -207,6 +210,8 @@ public:
 
     /// Every byte given and written.
     const std::vector<unsigned char>& Bytes();
+    /// Every byte given and written, moved out: the stream is empty afterwards.
+    std::vector<unsigned char> TakeBytes();
     /// Makes room for Count more bytes, so that writing them never grows the stream again.
     void Reserve(size_t Count);
 

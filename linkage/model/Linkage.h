@@ -164,10 +164,13 @@ public:
     /// motion setting; V3, the motion setting and the mechanics, when HasMechanics. Throws std::runtime_error
     /// with the user's message.
     void SaveToFile(const std::string& FileName) const;
+    /// The bytes SaveToFile writes.
+    std::vector<unsigned char> FileBytes() const;
     /// Replaces joints, rods, the motion setting and the mechanics with the file's (a V1 file: four-bar stages,
     /// stretch, no mechanics), all or nothing. False, and nothing changed, when the file is not a linkage
     /// definition file. Throws std::runtime_error with the user's message, also for a V2 setting or a V3
-    /// mechanical value the program does not know or cannot take.
+    /// mechanical value the program does not know or cannot take, and for what is not a regular file (a pipe, a
+    /// device), which is refused at once.
     bool LoadFromFile(const std::string& FileName);
 
     /// The drawing (linkage/view/LinkageDraw.cpp): the linkage keeps nothing of it, so that any

@@ -17,9 +17,9 @@ struct TDrawnPart {
     std::string_view Joint;  ///< a marker's or a trace's joint; valid during the call only
 };
 
-/// Where a text lies against the point it is drawn at: its left end or its middle there, and always its
-/// middle line at the point's height.
-enum class TTextAlign { Left, Centre };
+/// Where a text lies against the point it is drawn at: its left end, its middle or its right end there, and
+/// always its middle line at the point's height.
+enum class TTextAlign { Left, Centre, Right };
 
 /// The text's height in pixels, whatever the zoom: the canvas draws it in a small sans-serif face.
 inline constexpr int kTextHeight = 11;

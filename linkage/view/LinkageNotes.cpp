@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "linkage/editing/LinkageEditor.h"
@@ -34,6 +35,22 @@ private:
     const TViewTransform& T_;
     int W_, H_;
 };
+
+/// A rod's name and length lie this many screen pixels beyond its bar's half width, their middle lines there.
+constexpr extended kBarGap = 9;
+
+/// How a rod's note at kBarGap beyond its bar, on the side (NX, NY) (a unit normal, up the screen or
+/// down), is aligned so that none of it lies on the bar. Centred, as long as the text's box clears the bar
+/// with a pixel to spare, taking its width at 0.6 of its height a character (more than the face's figures
+/// take); else it starts at the point and runs away from the bar: its left end there on the bar's right
+/// side, its right end on its left. An upright bar and a long number on a sloping one would otherwise cross
+/// the bar with their text.
+TTextAlign besideBar(std::string_view Text, extended NX, extended NY) {
+    const auto characters = std::count_if(Text.begin(), Text.end(), [](char C) { return (C & 0xC0) != 0x80; });
+    const extended halfWidth = 0.6L * kTextHeight * static_cast<extended>(characters) / 2;
+    if (halfWidth * std::fabs(NX) + kTextHeight / 2.0L * std::fabs(NY) <= kBarGap - 1) return TTextAlign::Centre;
+    return NX > 0 ? TTextAlign::Left : TTextAlign::Right;
+}
 
 TPoint pixel(TFloatPoint P) { return RoundPoint(P); }
 TFloatPoint at(TFloatPoint P, extended DX, extended DY) { return {P.X + DX, P.Y + DY}; }
@@ -166,14 +183,17 @@ void TLinkage::drawNotes(TCanvas& Canvas, const TViewState& View) const {
         // Across the bar, the side that lies up the screen first (so that a level rod has its name above).
         TFloatPoint n{std::sin(angle), -std::cos(angle)};
         if (n.Y > 0 || (n.Y == 0 && n.X < 0)) n = {-n.X, -n.Y};
-        const extended off = half + 9;
+        const extended off = half + kBarGap;
         Canvas.BeginPart({TKind::Note, index, {}});
         Canvas.SetPenColor(kNoteColor);
-        if (d.Labels)
-            Canvas.TextOut(pixel(at(middle, n.X * off, n.Y * off)), Latin1ToUtf8(rod.Name), TTextAlign::Centre);
-        if (length)
-            Canvas.TextOut(pixel(at(middle, -n.X * off, -n.Y * off)), DisplayText(rod.Length, d.Digits),
-                           TTextAlign::Centre);
+        if (d.Labels) {
+            const std::string name = Latin1ToUtf8(rod.Name);
+            Canvas.TextOut(pixel(at(middle, n.X * off, n.Y * off)), name, besideBar(name, n.X, n.Y));
+        }
+        if (length) {
+            const std::string text = DisplayText(rod.Length, d.Digits);
+            Canvas.TextOut(pixel(at(middle, -n.X * off, -n.Y * off)), text, besideBar(text, -n.X, -n.Y));
+        }
     }
 
     if (d.Labels) {

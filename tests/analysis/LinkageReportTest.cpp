@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -326,6 +327,16 @@ TEST(LinkageReport, WithoutASweep) {
     r = reportOf(*stretched);
     EXPECT_FALSE(r.Swept);
     EXPECT_EQ(r.NotSwept, "the linkage binds where it stands");
+
+    // A crank whose angle is no number (or an edit's beyond any file's): no turn of whole degrees to sweep.
+    for (const extended angle :
+         {std::numeric_limits<extended>::quiet_NaN(), std::numeric_limits<extended>::infinity(), 1e20L}) {
+        auto far = MakeDefaultLinkage();
+        far->Rods[0]->Angle = angle;
+        r = reportOf(*far);
+        EXPECT_FALSE(r.Swept);
+        EXPECT_EQ(r.NotSwept, "the crank's angle is not a number within a million turns");
+    }
 }
 
 TEST(LinkageReport, TextSections) {

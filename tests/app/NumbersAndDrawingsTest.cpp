@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -41,6 +42,7 @@ private slots:
     void reportShowsThePrecisionAndTipsEveryDigit();
     void goToCrankAngleIsOneUndoStep();
     void goToRefusesWhatTheCrankCannotReach();
+    void goToRefusalShowsOnceTheDialogHasClosed();
     void scrubberDragIsOneUndoStep();
     void plotsHaveAScrubberAndTheirCursorFollows();
     void largeWalkRunsOffTheUiThread();
@@ -60,6 +62,26 @@ void NumbersAndDrawingsTest::precisionFromTheViewMenu() {
     QCOMPARE(DisplayNumber(std::sqrt(22725.0L)), QString("150.748134"));
     // The lengths the view draws follow it.
     QCOMPARE(W.LinkageView->drawings().Digits, 9);
+    // Angles are read against a whole turn: a crank a rounding's width past 0 is at 0.
+    const struct {
+        int Digits;
+        extended Degrees;
+        const char* Shown;
+    } angles[] = {
+        {6, 1.2672543e-15L, "0\u00b0"},
+        {6, -0.0004L, "0\u00b0"},
+        {6, 0.001L, "0.001\u00b0"},
+        {6, 359.9996L, "360\u00b0"},
+        {6, -58.41186L, "-58.4119\u00b0"},
+        {21, 1.2672543e-15L, "1.2672543e-15\u00b0"},
+        {3, 0.4L, "0\u00b0"},
+        {3, 0.6L, "0.6\u00b0"},
+    };
+    for (const auto& a : angles) {
+        TDisplayPrecision::Instance().SetDigits(a.Digits);
+        QCOMPARE(DisplayDegrees(a.Degrees), QString::fromUtf8(a.Shown));
+    }
+    TDisplayPrecision::Instance().SetDigits(9);
     item(W, "DisplayPrecision6")->trigger();
     QCOMPARE(W.LinkageView->drawings().Digits, 6);
 }
@@ -116,6 +138,29 @@ void NumbersAndDrawingsTest::goToCrankAngleIsOneUndoStep() {
     QCOMPARE(savedBytes(*W.Linkage), before);
     W.RedoEdit();
     QCOMPARE(crankDegrees(W), 137.5L);
+}
+
+// With the linkage panel closed a refusal shows as a tip by the view. A refusal of what the dialog was given
+// is said once the dialog has gone and the window has the focus again, which would hide a tip shown before.
+void NumbersAndDrawingsTest::goToRefusalShowsOnceTheDialogHasClosed() {
+    TForm1& W = window();
+    QVERIFY(!W.document().linkagePanelShown());
+    W.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&W));
+    const QByteArray before = savedBytes(*W.Linkage);
+    whenModal<QInputDialog>([](QInputDialog* D) {
+        D->setTextValue("abc");
+        D->accept();
+    });
+    item(W, "GoToCrankAngle")->trigger();
+    const QString said = QStringLiteral("\"abc\" is not a number of degrees.");
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), said);
+    // It stays for the user to read.
+    QTest::qWait(300);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(savedBytes(*W.Linkage), before);
+    QToolTip::hideText();
 }
 
 void NumbersAndDrawingsTest::goToRefusesWhatTheCrankCannotReach() {

@@ -151,11 +151,19 @@ xdotool key alt+f
 wait_windows 2 "Alt+F"
 xdotool key Down Down Down Down Return
 dialog=$(find_window '^Export picture$' 100) || fail "no export dialog"
-xdotool windowfocus "$dialog"; sleep 0.3
-xdotool key ctrl+a
-xdotool type --delay 1 "$work/pic.dxf"
-xdotool key Return
+# On a loaded machine the dialog may take keys before its field has the focus: the name is typed again while
+# the dialog is still open, as save_through_dialog does.
+for _ in $(seq 10); do
+  xdotool search --onlyvisible --name '^Export picture$' >/dev/null 2>&1 || break
+  xdotool windowfocus "$dialog" 2>/dev/null || true
+  sleep 0.3
+  xdotool key ctrl+a
+  xdotool type --delay 1 "$work/pic.dxf"
+  xdotool key Return
+  for _ in $(seq 30); do [ -s "$work/pic.dxf" ] && break; sleep 0.1; done
+  [ -s "$work/pic.dxf" ] && break
+done
 # The export is written once the dialog has closed and the picture is drawn: a loaded machine may take seconds.
 for _ in $(seq 300); do [ -s "$work/pic.dxf" ] && break; sleep 0.1; done
-grep -q SECTION "$work/pic.dxf" || fail "pic.dxf is no DXF drawing"
+grep -q SECTION "$work/pic.dxf" || fail "pic.dxf is no DXF drawing (the folder holds: $(ls "$work" | tr '\n' ' '))"
 echo "Export picture wrote pic.dxf as a DXF drawing"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 
 #include "linkage/files/Stream.h"
@@ -312,6 +313,58 @@ TEST(LinkageFile, OpenErrorsNameTheFullPath) {
     EXPECT_EQ(relative, "Cannot open file \"" + missing + "\". No such file or directory");
 }
 
+// A pipe nobody writes to, or a device: refused at once, rather than waiting in the open or the reads.
+TEST(LinkageFile, LoadRefusesWhatIsNotARegularFile) {
+    FileScratch scratch;
+    const std::string fifo = scratch.Path("x.stm");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const auto linkage = MakeDefaultLinkage();
+    linkage->SaveToFile(scratch.Path("before.stm"));
+    const std::string before = FileText(scratch.Path("before.stm"));
+    EXPECT_EQ(ThrownBy([&] { linkage->LoadFromFile(fifo); }),
+              "Cannot open file \"" + fifo + "\". Is a pipe, not a regular file");
+    EXPECT_EQ(ThrownBy([&] { linkage->LoadFromFile("/dev/zero"); }),
+              "Cannot open file \"/dev/zero\". Is a device, not a regular file");
+    linkage->SaveToFile(scratch.Path("after.stm"));
+    EXPECT_EQ(FileText(scratch.Path("after.stm")), before);
+}
+
+// A rod's angle past a million turns reads as the same direction within one turn, exactly; nearer ones, and
+// angles that are no number, read as stored.
+TEST(LinkageFile, FarOutAnglesReadWithinOneTurn) {
+    FileScratch scratch;
+    const extended nan = std::numeric_limits<extended>::quiet_NaN(), inf = std::numeric_limits<extended>::infinity();
+    const std::pair<extended, extended> cases[] = {
+        {0, 0},
+        {-0.0L, -0.0L},
+        {7, 7},
+        {kMaxKeptAngle, kMaxKeptAngle},
+        {-kMaxKeptAngle, -kMaxKeptAngle},
+        {std::nextafter(kMaxKeptAngle, inf), std::fmod(std::nextafter(kMaxKeptAngle, inf), 2 * Pi)},
+        {1e17L, std::fmod(1e17L, 2 * Pi)},
+        {1e20L, std::fmod(1e20L, 2 * Pi)},
+        {-1e20L, std::fmod(-1e20L, 2 * Pi)},
+        {std::numeric_limits<extended>::max(), std::fmod(std::numeric_limits<extended>::max(), 2 * Pi)},
+        {inf, inf},
+    };
+    for (const auto& [stored, read] : cases) {
+        SCOPED_TRACE(static_cast<double>(stored));
+        auto linkage = MakeDefaultLinkage();
+        linkage->Rods[0]->Angle = stored;
+        linkage->SaveToFile(scratch.Path("a.stm"));
+        TLinkage back;
+        ASSERT_TRUE(back.LoadFromFile(scratch.Path("a.stm")));
+        EXPECT_EQ(back.Rods[0]->Angle, read);
+        EXPECT_EQ(std::signbit(back.Rods[0]->Angle), std::signbit(read));
+    }
+    auto linkage = MakeDefaultLinkage();
+    linkage->Rods[0]->Angle = nan;
+    linkage->SaveToFile(scratch.Path("a.stm"));
+    TLinkage back;
+    ASSERT_TRUE(back.LoadFromFile(scratch.Path("a.stm")));
+    EXPECT_TRUE(std::isnan(back.Rods[0]->Angle));
+}
+
 TEST(LinkageFile, SaveReplacesTheFileAndKeepsItsPermissions) {
     FileScratch scratch;
     const std::string path = scratch.Path("a.stm");
@@ -362,7 +415,7 @@ TEST(LinkageFile, FailedSavesLeaveTheOldFileAndNoTemporary) {
     const std::string writeError = ThrownBy([&] { linkage->SaveToFile(path); });
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
-    EXPECT_EQ(writeError, "Stream write error");
+    EXPECT_EQ(writeError, "Cannot write file \"" + path + "\". File too large");
     EXPECT_EQ(FileText(path), old);
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"a.stm", "folder.stm"}));
 }
@@ -461,7 +514,7 @@ TEST(LinkageFile, APipeIsWrittenAndStaysAPipe) {
     {
         TReplacingFile file(fifo);
         ::close(reader);
-        EXPECT_EQ(ThrownBy([&] { file.Write("V1", 2); }), "Stream write error");
+        EXPECT_EQ(ThrownBy([&] { file.Write("V1", 2); }), "Cannot write file \"" + fifo + "\". Broken pipe");
     }
     EXPECT_EQ(NodeKind(fifo), "fifo");
 }
@@ -474,7 +527,7 @@ TEST(LinkageFile, ADeviceIsWrittenInPlaceAndItsErrorReported) {
         unsigned Minor;       // of major 1: 3 takes every byte and drops it, 7 is full
         const char* Message;  // what the save throws
     };
-    const Case cases[] = {{"null", 3, "(nothing thrown)"}, {"full", 7, "Stream write error"}};
+    const Case cases[] = {{"null", 3, "(nothing thrown)"}, {"full", 7, "No space left on device"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string node = scratch.Path(c.Name);
@@ -482,7 +535,8 @@ TEST(LinkageFile, ADeviceIsWrittenInPlaceAndItsErrorReported) {
         const int probe = ::open(node.c_str(), O_WRONLY);
         if (probe < 0) GTEST_SKIP() << "the scratch folder's file system opens no devices: " << std::strerror(errno);
         ::close(probe);
-        EXPECT_EQ(ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(node); }), c.Message);
+        const std::string thrown = ThrownBy([&] { MakeDefaultLinkage()->SaveToFile(node); });
+        EXPECT_EQ(thrown, c.Minor == 3 ? c.Message : "Cannot write file \"" + node + "\". " + c.Message);
         EXPECT_EQ(NodeKind(node), "char");
     }
     EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"full", "null"}));

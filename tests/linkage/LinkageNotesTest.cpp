@@ -66,10 +66,12 @@ TEST(LinkageNotes, NamesBesideJointsAndLengthsByTheRods) {
                                 "TextOut 258,341 left \"Sw4\" pen 1 000000",
                                 "TextOut 258,191 left \"Sw5\" pen 1 000000",
                             }));
-    // The lengths to the precision asked for.
+    // The lengths to the precision asked for. A text too long to be centred by its sloping bar without
+    // crossing it starts at the same point and runs away from the bar (R1 rises to the right: its length,
+    // below, runs right).
     d.Labels = false;
     d.Digits = 21;
-    EXPECT_EQ(texts(paint(*L, {{}, false, d}))[1], "TextOut 176,320 centre \"150.748134316813354058\" pen 1 000000");
+    EXPECT_EQ(texts(paint(*L, {{}, false, d}))[1], "TextOut 176,320 left \"150.748134316813354058\" pen 1 000000");
     // The next paint's background outline takes the pen the last rod left, as without the notes.
     TRecordingCanvas canvas;
     L->PaintLinkage(canvas, sized({{}, false, {.Labels = true}}));

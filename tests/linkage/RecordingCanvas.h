@@ -24,8 +24,10 @@ public:
     void Ellipse(int L, int T, int R, int B) override { Calls.push_back("Ellipse " + box(L, T, R, B)); }
     /// "TextOut 108,341 left \"Sw1\" pen 1 000000"
     void TextOut(TPoint P, std::string_view Text, TTextAlign Align) override {
-        Calls.push_back("TextOut " + point(P) + (Align == TTextAlign::Left ? " left \"" : " centre \"") +
-                        std::string(Text) + "\" " + pen());
+        const char* align = Align == TTextAlign::Left    ? " left \""
+                            : Align == TTextAlign::Right ? " right \""
+                                                         : " centre \"";
+        Calls.push_back("TextOut " + point(P) + align + std::string(Text) + "\" " + pen());
     }
 
     int PenWidth = 1;

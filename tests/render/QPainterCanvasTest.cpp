@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <cmath>
 #include <limits>
 
+#include "linkage/editing/LinkageEditor.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 #include "render/QPainterCanvas.h"
 
@@ -279,4 +282,43 @@ TEST(TQPainterCanvas, FarOffShapesAreClippedToTheImage) {
                        {298, 50, kWhite}, {302, 50, kWhite},     {10, 456, kBlue}, {10, 299, kWhite},
                    });
     }
+}
+
+// A rod's name and length, drawn in black beside its bar, never lie on the bar, at whatever slope and
+// however long the number: its middle half (away from the joints' names) holds none of their pixels.
+TEST(TQPainterCanvas, RodNotesKeepOffTheirBars) {
+    // Texts need Qt's GUI side for their fonts.
+    int argc = 1;
+    char name[] = "QPainterCanvasTest";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    constexpr long double kDegree = 3.14159265358979323846L / 180;
+    for (const int digits : {6, 21})
+        for (const int degrees : {90, -90, 75, 60, 45, 30, 20, 10, 5, 0, 120, 150, 170, 180}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees, " + std::to_string(digits) + " digits");
+            TLinkage lk;
+            TLinkageContent fresh = NewLinkageContent();
+            SwapContent(lk, fresh);
+            const long double ux = std::cos(degrees * kDegree), uy = std::sin(degrees * kDegree);
+            // 201.7 long (at 21 digits a number as long as any).
+            const long double half = 100.85L;
+            TLinkageEditor editor(lk);
+            ASSERT_TRUE(editor.AddJoint(true, {228 - half * ux, 228 - half * uy}).Refusal.empty());
+            ASSERT_TRUE(editor.AddRodToNewJoint("J1", {228 + half * ux, 228 + half * uy}).Refusal.empty());
+            const TViewState view({}, false, 457, 457, TDrawings{.Labels = true, .Dimensions = true, .Digits = digits});
+            const QImage image = paint([&](TCanvas& c) { lk.PaintLinkage(c, view); });
+            const TRod& rod = *lk.Rods[0];
+            const long double reach = rod.Width / 2.0L + 1;
+            int onBar = 0, near = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixel(x, y) != kBlack) continue;
+                    const long double dx = x - 228.0L, dy = y - 228.0L;
+                    const long double along = dx * ux + dy * uy, across = -dx * uy + dy * ux;
+                    if (std::fabs(along) <= half / 2 && std::fabs(across) <= reach) ++onBar;
+                    if (std::hypot(dx, dy) < 80) ++near;
+                }
+            EXPECT_EQ(onBar, 0);
+            EXPECT_GT(near, 0);  // the notes are drawn
+        }
 }

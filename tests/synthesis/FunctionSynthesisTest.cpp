@@ -137,6 +137,37 @@ TEST(FunctionSynthesisTest, RefusesPairsNoFourBarMeets) {
     TFunctionDesign mirrored = known;
     mirrored.Branch = -1;
     refused({pair(10), pair(30), {50, *FunctionOutputDeg(mirrored, 50)}}, "both assembly branches");
+    // Angles far out, where a degree is lost in the rounding (and adding half a turn to one changes nothing).
+    refused({{1e15L, 1}, {2e15L, 3}, {3e15L, 5}}, "pair 1: the angles of a pair lie from -1000000 to 1000000");
+    refused({pair(10), pair(20), {30, -1e22L}}, "pair 3: the angles");
+    // A ground so short that its lengths are lost in the rounding of the pivots' places: no pose to build.
+    TFunctionSynthesisOptions tiny;
+    tiny.Ground = 1e-20L;
+    try {
+        SynthesizeFunction({pair(10), pair(30), pair(50)}, tiny);
+        ADD_FAILURE() << "accepted a ground of 1e-20";
+    } catch (const TSynthesisError& e) {
+        EXPECT_NE(std::string(e.what()).find("does not close at the smallest input"), std::string::npos) << e.what();
+    }
+}
+
+// Inputs more than a turn apart: the crank passes along the ground both ways between them, and the bind test
+// takes both (the design the pairs come from binds there).
+TEST(FunctionSynthesisTest, InputsMoreThanATurnApartAreCheckedAllTheWay) {
+    const TFunctionDesign known = knownFourBar();
+    const auto pair = [&](extended In) { return TAnglePair{In, *FunctionOutputDeg(known, In)}; };
+    const std::vector<TAnglePair> near{pair(10), pair(30), pair(50)};
+    EXPECT_NO_THROW(SynthesizeFunction(near));
+    // The same three pairs, the last a turn and more on: one crank angle per pair, the same equation.
+    std::vector<TAnglePair> far = near;
+    far.back().InputDeg += 720;
+    try {
+        const TFunctionSynthesisResult r = SynthesizeFunction(far);
+        // Only a crank that turns fully may pass: it must, between 10 and 770 degrees.
+        EXPECT_TRUE(r.Grashof == TGrashofClass::CrankRocker || r.Grashof == TGrashofClass::DoubleCrank);
+    } catch (const TSynthesisError& e) {
+        EXPECT_NE(std::string(e.what()).find("binds between"), std::string::npos) << e.what();
+    }
 }
 
 TEST(FunctionSynthesisTest, RefusesALinkageThatBindsBetweenItsPairs) {

@@ -286,4 +286,20 @@ TEST(JsonReader, QuotedPartIsAtMost40Characters) {
     EXPECT_EQ(QuotedPart(repeated("7", 41)), repeated("7", 40) + "...");
     EXPECT_EQ(QuotedPart(repeated("\xC3\xA9", 40)), repeated("\xC3\xA9", 40));
     EXPECT_EQ(QuotedPart(repeated("\xE2\x82\xAC", 100000)), repeated("\xE2\x82\xAC", 40) + "...");
+    // Control characters count as one each, shown escaped.
+    EXPECT_EQ(QuotedPart(repeated("\n", 41)), repeated("\\n", 40) + "...");
+}
+
+TEST(JsonReader, ControlCharactersAreShownEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain text \\ and \xC3\xA9", "plain text \\ and \xC3\xA9"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {std::string("\0\x01\x1f\x7f", 4), "\\x00\\x01\\x1f\\x7f"},
+        {"\xC2\x9b"
+         "31m \xC2\x80 \xC2\x9f \xC2\xA0",
+         "\\u009b31m \\u0080 \\u009f \xC2\xA0"},  // C1, then NBSP
+        {"\xC2", "\xC2"},                         // cut short: left alone
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(EscapedControls(text), shown) << text;
 }

@@ -102,7 +102,7 @@ TEST(JsonWriter, AFailedWriteThrows) {
         WriteLinkageJson(full, *linkage, {}, {}, false);
         ADD_FAILURE() << "nothing thrown";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cannot write the output");
+        EXPECT_STREQ(e.what(), "Cannot write the output. No space left on device");
     }
     std::fclose(full);
 }

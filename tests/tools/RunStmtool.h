@@ -55,10 +55,11 @@ inline void ExpectCtrlCStops(const QStringList& Arguments) {
     QProcess p;
     p.start(STMTOOL_PATH, Arguments);
     ASSERT_TRUE(p.waitForStarted());
-    // Waits (without a time limit of its own: the test's timeout bounds it) for the run to begin.
-    while (!CatchesInterrupt(p.processId()) && p.state() == QProcess::Running)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_EQ(p.state(), QProcess::Running);
+    // Waits (without a time limit of its own: the test's timeout bounds it) for the run to begin, or for the
+    // program to end without one (its state is only brought up to date by a wait).
+    while (!CatchesInterrupt(p.processId()) && !p.waitForFinished(5)) {
+    }
+    ASSERT_EQ(p.state(), QProcess::Running) << p.readAllStandardError().toStdString();
     ::kill(static_cast<pid_t>(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);

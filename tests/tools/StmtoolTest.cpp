@@ -247,7 +247,7 @@ TEST(Stmtool, EveryWriterFeedsAPipeAndLeavesADeviceInItsPlace) {
         ASSERT_EQ(::mknod(fifo.c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);  // full: every write fails
         const Result full = run(c, fifo);
         EXPECT_EQ(full.Status, 1);
-        EXPECT_EQ(full.Err, "stmtool: " + fifo + ": Stream write error\n");
+        EXPECT_EQ(full.Err, "stmtool: " + fifo + ": Cannot write file \"" + fifo + "\". No space left on device\n");
         EXPECT_EQ(NodeKind(fifo), "char");
         std::filesystem::remove(fifo);
     }

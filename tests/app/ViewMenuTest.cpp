@@ -1,7 +1,7 @@
 // The view menu as the user sees it: its items in groups with separators between them, the view's, the
-// windows', the document's and the exports' in submenus, and the history's items showing the window's undo
-// and redo keys. The window's commands in their table: the menu bar filled
-// from it, and the keyboard's list read from it.
+// drawings', the windows', the document's and the exports' in submenus, and the history's items showing the window's
+// undo and redo keys. The window's commands in their table: the menu bar filled from it, and the keyboard's list read
+// from it.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -43,12 +43,12 @@ void ViewMenuTest::itemsInGroups() {
     QCOMPARE(layoutOf(*W.ViewMenu),
              (QStringList{"AddFixedJoint", "AddMovingJoint", "DeleteHere", "RodSubmenu", "-", "ViewMenuUndo",
                           "ViewMenuRedo", "-", "StepForward", "StepBack", "GoToCrankAngle", "-", "BindMenu",
-                          "MotionMenu", "-", "ViewSubmenu", "WindowsSubmenu", "FileSubmenu"}));
+                          "MotionMenu", "-", "ViewSubmenu", "DrawingsSubmenu", "WindowsSubmenu", "FileSubmenu"}));
     const auto submenu = [&W](const char* Name) { return layoutOf(*W.ViewMenu->findChild<QMenu*>(Name)); };
-    QCOMPARE(submenu("ViewSubmenu"),
-             (QStringList{"ZoomIn", "ZoomOut", "FitLinkage", "ActualSize", "PanMenu", "ShowGrid", "SnapToGrid",
-                          "FillWindow", "ShowForces", "FitMotion", "-", "DisplayPrecisionMenu", "ShowLabels",
-                          "ShowDimensions", "ShowSliderBlocks", "ShowGroundHatching", "ShowCrankArrows"}));
+    QCOMPARE(submenu("ViewSubmenu"), (QStringList{"ZoomIn", "ZoomOut", "FitLinkage", "ActualSize", "PanMenu",
+                                                  "ShowGrid", "SnapToGrid", "FillWindow", "ShowForces", "FitMotion"}));
+    QCOMPARE(submenu("DrawingsSubmenu"), (QStringList{"DisplayPrecisionMenu", "ShowLabels", "ShowDimensions",
+                                                      "ShowSliderBlocks", "ShowGroundHatching", "ShowCrankArrows"}));
     QCOMPARE(submenu("WindowsSubmenu"),
              (QStringList{"SynthesisAction", "ReportAction", "PlotsAction", "LinkagePanelItem"}));
     QCOMPARE(submenu("FileSubmenu"), (QStringList{"ViewMenuNew", "ViewMenuSave", "-", "ExportPictureAction",

@@ -2,9 +2,9 @@
 // called, which keys it takes, where the menus put it, when it is enabled or checked, and what it runs.
 // The features of the window add their commands here, group by group, and never build a menu themselves:
 // the view's context menu is filled from the table (its groups in the order they were first added, split
-// by lines, those it folds into submenus of its own below the rest), a rod's own menu from the entries of the view
-// menu's "Rod" submenu, and a menu bar from the entries' menu-bar places. The keyboard's list is the table's too
-// (KeyList).
+// by lines; those it folds into submenus of its own go below the rest), a rod's own menu from the entries
+// of the view menu's "Rod" submenu, and a menu bar from the entries' menu-bar places. The keyboard's list
+// is the table's too (KeyList).
 //
 // A command's keys either belong to the window (a window action: they work wherever the focus is, and the
 // action is never disabled, so that a key it takes never falls through to the control with the focus), or

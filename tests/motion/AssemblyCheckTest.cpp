@@ -204,7 +204,7 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          [] { return MakeDefaultLinkage(); },
          {4, 4, 1},
          {},
-         "1 degree of freedom (4 links, 4 pins and sliders). The four-bar stages place the joints of rods 0 to 4 by "
+         "1 degree of freedom (4 links, 4 pins and sliders). The four-bar stages place the joints of rods 0 to 2 by "
          "their own rules"},
     };
     for (const Case& c : cases) {

@@ -192,15 +192,15 @@ struct TKinetostatics::TImpl {
     }
     void note(int Slot, TFloatPoint W) { note(Slot, W.X, W.Y); }
     // By step: the slots of its joint that hold a force when its placement is reached (GatherBegin[i] to
-    // GatherBegin[i + 1] in Gather), and whether a load acts on it. What was handed to a joint is what its
+    // GatherEnd[i] in Gather), and whether a load acts on it. What was handed to a joint is what its
     // bodies' rods put on it so far, gathered when its placement is reached: every force passed on to a joint
     // is one of a rod's.
-    std::vector<int> GatherBegin, Gather;
+    std::vector<int> GatherBegin, GatherEnd, Gather;
     std::vector<uint8_t> StepLoaded;
     TFloatPoint gather(size_t I, TJointIndex X) const {
         extended x = 0, y = 0;
         if (StepLoaded[I]) x = PointLoad[X].X, y = PointLoad[X].Y;
-        for (int k = GatherBegin[I]; k < GatherBegin[I + 1]; ++k) {
+        for (int k = GatherBegin[I]; k < GatherEnd[I]; ++k) {
             const TFloatPoint& a = Acc[static_cast<size_t>(Gather[static_cast<size_t>(k)])];
             x -= a.X;
             y -= a.Y;
@@ -428,23 +428,22 @@ void TKinetostatics::TImpl::collectInOrder() {
         mark(load.SlotLast);
     }
     const auto& steps = Model->Steps();
-    std::vector<std::vector<int>> gathered(steps.size());
+    GatherBegin.assign(steps.size(), 0);
+    GatherEnd.assign(steps.size(), 0);
     for (size_t i = steps.size(); i-- > 0;) {
         const TJointIndex x = PlacedJoint(steps[i]);
+        GatherBegin[i] = static_cast<int>(Gather.size());
         if (x < SlotsAt.size())
             for (const auto& [body, slot] : SlotsAt[x])
-                if (held[static_cast<size_t>(slot)]) gathered[i].push_back(slot);
+                if (held[static_cast<size_t>(slot)]) Gather.push_back(slot);
+        GatherEnd[i] = static_cast<int>(Gather.size());
         for (int& slot : StepSlots[i]) mark(slot);
-    }
-    GatherBegin.assign(1, 0);
-    for (const std::vector<int>& g : gathered) {
-        Gather.insert(Gather.end(), g.begin(), g.end());
-        GatherBegin.push_back(static_cast<int>(Gather.size()));
     }
 }
 
 void TKinetostatics::TImpl::makeRodLoads(std::span<const TFloatPoint> Shape) {
     const extended s = Scale, w2 = Omega * Omega;
+    RodLoads.reserve(Rods.size());
     for (size_t r = 0; r < Rods.size(); ++r) {
         const TRodPart& part = Rods[r];
         if (part.Body >= Bodies.size() || (part.Mass == 0 && part.Torque == 0)) continue;

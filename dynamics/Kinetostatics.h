@@ -13,8 +13,9 @@
 // linkage is solved along the motion's own placements, backwards (each placement's two equations a 2 x 2
 // solve, in time linear in the joints): the same forces, since every placement's constraint is one rod's and
 // the rods' forces so found keep every body in equilibrium, which a statically determinate linkage allows
-// in one way only. The four-bar stages, a linkage with joints placed together by a Newton group (and
-// TForceSettings::Sparse) take one sparse LU of Phi_q^T (Eigen), its pattern analysed once per shape. The
+// in one way only. The four-bar stages and a linkage with joints placed together by a Newton group take one
+// LU of Phi_q^T: up to 32 coordinates by elimination on a dense array that skips its zeros, beyond (and with
+// TForceSettings::Sparse) a sparse LU (Eigen), its pattern analysed once per shape. The
 // driver torque is checked against virtual work at every pose: sum_k tau_k rate_k (the cranks' torques
 // weighed by their rates against the first) equals dV/dtheta + omega^2 dK1/dtheta less the loads' work
 // per radian, K1 the kinetic energy at unit crank speed. A pose where the multipliers are not unique (more
@@ -41,7 +42,7 @@
 class TLinkage;
 
 /// What a forces run may set in place of the linkage's own: the speed and gravity; and, to check one way
-/// against the other, the sparse solve of every multiplier at once for a general linkage too.
+/// against the other, the sparse LU of every multiplier at once, for a general linkage and a small one too.
 struct TForceSettings {
     std::optional<extended> Rpm;
     std::optional<TFloatPoint> Gravity;

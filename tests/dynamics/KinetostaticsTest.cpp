@@ -520,10 +520,12 @@ TEST(Kinetostatics, SamplesAgreeWithVirtualWork) {
 
 namespace {
 TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
-    // A general linkage is solved backwards along its placements; the sparse solve of every multiplier at once
-    // gives the same torque and forces, to rounding, on every body at every joint.
+    // A general linkage is solved backwards along its placements, the four-bar stages and a small linkage with a
+    // Newton group by elimination on a dense array; the sparse solve of every multiplier at once gives the same
+    // torque and forces, to rounding, on every body at every joint.
     for (auto make : {MakeJansenLeg, MakeKlannLeg, MakePeaucellier, MakeWattLinkage, MakeSixBar, MakeCrankSlider,
-                      MakeStephensonSixBar}) {
+                      MakeStephensonSixBar, MakeDefaultLinkage, MakeCrankRocker, MakeClosingChain, MakeTriad,
+                      MakeDoubleButterfly}) {
         const std::unique_ptr<TLinkage> L = make();
         SCOPED_TRACE(L->Rods[0]->Name);
         for (size_t r = 0; r < L->Rods.size(); ++r) L->Rods[r]->Mechanics.Mass = 0.25L * static_cast<extended>(r + 1);

@@ -1,18 +1,21 @@
 // The forces of one pose against one step of the same linkage: the wiper (four-bar stages), Jansen's leg
 // and the ladder of rhombus cells (10^2 to 10^4 cells, each with a mass on every rod). A pose's forces are
 // the derivatives and one solve of the multipliers: backwards along the general motion's placements, or
-// (the four-bar stages, and BM_ForcesOfAPoseSparse) one sparse LU of them all; the problem's bodies,
-// constraints and the sparse pattern are worked out once per shape (BM_ForcesSetUp). BM_ForcesOfAPose is what
-// stmtool forces and the plots pay a sample: the joints' derivatives, and a solve that works out the rods'
-// turning it needs (no angles) into the row before's vectors.
+// (the four-bar stages) one elimination of them all on a dense array, or (BM_ForcesOfAPoseSparse) one sparse
+// LU; the problem's bodies, constraints and the sparse pattern are worked out once per shape
+// (BM_ForcesSetUp). BM_ForcesOfAPose is what stmtool forces and the plots pay a sample: the joints'
+// derivatives, and a solve that works out what the rods' turning does to their loads from their points'
+// accelerations (no angles, no division) into the row before's vectors.
 //
-// Release, medians of 5, on the shared VM (load 15 to 20), against BM_StepOfTheSame: the wiper / Jansen /
-// ladder 204 / 2,004 / 10,004 joints 2.92 / 1.14 / 20.9 us / 0.206 / 1.05 ms, 3.1x / 2.3x / 3.9x / 4.1x / 4.0x
-// a step (the step 0.95 / 0.49 / 5.3 us / 0.051 / 0.26 ms). Before (a rod's centre, inertia and moment split
-// worked out from its length at every pose; a second sum of forces kept by point; an RRR dyad's rods made
-// unit vectors), the same day: 2.95 / 1.40 / 25.3 us / 0.249 / 1.26 ms, 3.1x / 2.9x / 4.8x / 4.9x / 4.8x.
-// Earlier still (every rod's motion apart, its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 /
-// 2.2 ms.
+// Release, medians of 5, on the shared VM (load 1 to 3), against BM_StepOfTheSame: the wiper / Jansen /
+// ladder 204 / 2,004 / 10,004 joints 1.73 / 0.79 / 13.9 us / 0.137 / 0.695 ms, 1.9x / 1.6x / 2.7x / 2.7x /
+// 2.7x a step (the step 0.93 / 0.49 / 5.2 us / 0.050 / 0.257 ms). Before (the rods' turning worked out with
+// two divisions each, their power at the centre; the forces summed as the rods' on the joints, the slots
+// cleared, every force added, the pins' copied out negated; the wiper by a sparse LU), the same day: 2.87 /
+// 1.12 / 20.6 us / 0.203 / 1.02 ms, 3.1x / 2.3x / 4.0x / 4.1x / 4.0x. Earlier (a rod's centre, inertia and
+// moment split worked out from its length at every pose; a second sum of forces kept by point; an RRR dyad's
+// rods made unit vectors): 2.95 / 1.40 / 25.3 us / 0.249 / 1.26 ms; earlier still (every rod's motion apart,
+// its atan2 too, and new vectors a pose): 3.0 / 2.4 / 45 us / 0.46 / 2.2 ms.
 #include <benchmark/benchmark.h>
 
 #include <memory>

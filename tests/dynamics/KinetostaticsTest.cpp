@@ -562,10 +562,10 @@ TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
 }  // namespace
 
 namespace {
-TEST(Kinetostatics, RodsTurningWorkedOutAsRodMotionsDoes) {
-    // Given no rods' motions the solve works out the turning of the rods it needs; the forces are those of
-    // the rods' motions RodMotions gives, bit for bit, in the placements' solve and in the sparse one, and an
-    // out-parameter reused from pose to pose holds the same as a fresh one.
+TEST(Kinetostatics, RodsMotionsGivenOrNotGiveTheSameForces) {
+    // The solve works out what the rods' turning does to their loads from their points' motions: the forces
+    // are the same, bit for bit, whether RodMotions' results are given or not, in the placements' solve and in
+    // the sparse one, and an out-parameter reused from pose to pose holds the same as a fresh one.
     for (auto make : {MakeDefaultLinkage, MakeJansenLeg, MakeCrankSlider, MakeHoekens}) {
         for (const bool sparse : {false, true}) {
             const std::unique_ptr<TLinkage> L = make();

@@ -1108,7 +1108,5 @@ TPoseForces LinkageForces(TLinkage& Linkage, const TForceSettings& Settings) {
     TKinetostatics forces(Linkage, model, Settings);
     std::vector<TJointMotion> motions(model.PointCount());
     model.Differentiate(model.Positions(), motions);
-    std::vector<TRodMotion> rods(model.RodCount());
-    model.RodMotions(model.Angle(), model.Positions(), motions, rods);
-    return forces.Solve(model.Angle(), model.Positions(), motions, rods);
+    return forces.Solve(model.Angle(), model.Positions(), motions);
 }

@@ -283,13 +283,23 @@ struct TQuintic {
             const extended hi = static_cast<extended>(i) / kPieces, shi = Slope(hi);
             // A slope from - to + is a minimum, from + to - a maximum: only the kind asked for is looked at.
             if (Max ? slo > 0 && shi <= 0 : slo < 0 && shi >= 0) {
-                // Bisection to the last bit: the slope's sign at lo is kept.
+                // Bisection to the last bit: the slope's sign at lo is kept. Each round works out the slope at
+                // the middle and at both middles the next halving may take, which do not wait for one
+                // another, and then takes two halvings: the same halvings as one at a time.
                 extended a = lo, b = hi;
                 const bool rising = slo < 0;
-                for (int k = 0; k < 80 && a < b; ++k) {
+                for (int k = 0; k < 80 && a < b;) {
                     const extended m = (a + b) / 2;
                     if (m <= a || m >= b) break;
-                    ((Slope(m) < 0) == rising ? a : b) = m;
+                    const extended left = (a + m) / 2, right = (m + b) / 2;
+                    const extended sm = Slope(m), sleft = Slope(left), sright = Slope(right);
+                    const bool up = (sm < 0) == rising;
+                    (up ? a : b) = m;
+                    if (++k >= 80 || !(a < b)) break;
+                    const extended next = up ? right : left;
+                    if (next <= a || next >= b) break;
+                    (((up ? sright : sleft) < 0) == rising ? a : b) = next;
+                    ++k;
                 }
                 const extended t = (a + b) / 2, v = At(t);
                 if (!found || (Max ? v > Value : v < Value)) {
@@ -430,15 +440,20 @@ bool fitsDouble(extended V) { return std::fabs(V) < 1e300L; }
 
 /// A rough angle of a rod's direction, degrees, within 0.09 degrees: enough to tell that two angles keep to one
 /// side of 0 within a factor of 2 of each other. NaN for parts a double cannot hold.
-double roughAngle(const TRecipe& R) {
-    if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
-    const double x = std::fabs(static_cast<double>(R.X)), y = std::fabs(static_cast<double>(R.Y));
+/// The same of a direction (X, Y) in doubles.
+double roughAngle(double X, double Y) {
+    const double x = std::fabs(X), y = std::fabs(Y);
     const double z = std::min(x, y) / std::max(x, y);
     // atan z for z in [0, 1], within 0.0015 rad.
     double a = z * (0.7853981633974483 - (z - 1) * (0.2447 + 0.0663 * z));
     if (y > x) a = 1.5707963267948966 - a;
-    if (R.X < 0) a = 3.141592653589793 - a;
-    return (R.Y < 0 ? -a : a) * 57.29577951308232;
+    if (X < 0) a = 3.141592653589793 - a;
+    return (Y < 0 ? -a : a) * 57.29577951308232;
+}
+
+double roughAngle(const TRecipe& R) {
+    if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
+    return roughAngle(static_cast<double>(R.X), static_cast<double>(R.Y));
 }
 
 /// Where a candidate read from an interval's quintic came from: the interval and its ends.
@@ -455,6 +470,10 @@ struct TLazyCandidate {
     bool Known = true;         ///< Value is worked out
     bool FromQuintic = false;  ///< read from an interval's quintic, which the refinement then checks
     bool KeyValid = false;     ///< Known: S holds the value's key
+    /// The key as doubles, for the comparisons in double precision: valid when the key is and a double holds
+    /// its parts; with the key's Y above 0 (which a Y too small for a double keeps).
+    bool DoubleValid = false, DoubleUp = false;
+    double DX = 0, DY = 0;
     extended Value = 0, Theta = 0;
     extended S1 = 0, S2 = 0;  ///< not Known: the recipe (Y, X); Known: the key (X, Y)
 
@@ -481,22 +500,18 @@ struct TLazyCandidate {
             }
             if (Max ? order < 0 : order > 0) return false;
         }
-        Found = true;
-        Known = false;
-        FromQuintic = false;
-        Theta = Theta_;
-        S1 = R.Y;
-        S2 = R.X;
+        Defer(Kind, R, Theta_);
         return found;
     }
     /// Takes the angle read from R at Theta, known to be better, without working it out.
-    void Defer(const TRecipe& R, extended Theta_) {
+    void Defer(TQuantityKind Kind, const TRecipe& R, extended Theta_) {
         Found = true;
         Known = false;
         FromQuintic = false;
         Theta = Theta_;
         S1 = R.Y;
         S2 = R.X;
+        keepDouble(keyOf(Kind, R));
     }
     /// Offer of the exact value V at Theta.
     void OfferExact(TQuantityKind Kind, bool Max, extended V, extended Theta_) {
@@ -527,6 +542,13 @@ struct TLazyCandidate {
         S1 = key.X;
         S2 = key.Y;
         KeyValid = key.Valid;
+        keepDouble(key);
+    }
+    void keepDouble(const TKey& K) {
+        DoubleValid = K.Valid && fitsDouble(K.X) && fitsDouble(K.Y);
+        DoubleUp = K.Y > 0;
+        DX = DoubleValid ? static_cast<double>(K.X) : 0;
+        DY = DoubleValid ? static_cast<double>(K.Y) : 0;
     }
     TCandidate Candidate(TQuantityKind Kind, const TQuinticFrom& From) {
         TCandidate c;
@@ -915,18 +937,25 @@ private:
     static constexpr double kU = 0x1p-53;
 
     void roundSample() {
+        // Every part is rounded first and checked as a double: one below 1e299 was below 1e300 (fitsDouble)
+        // before, and one that is not (or NaN) leaves this sample to the long double way.
         double f = 0, v = 0;
+        bool fits = true;
         for (size_t j = 0; j < cur_.size(); ++j) {
             const TJointMotion& m = velocities_[j];
-            if (!fitsDouble(cur_[j].X) || !fitsDouble(cur_[j].Y) || !fitsDouble(m.Velocity.X) ||
-                !fitsDouble(m.Velocity.Y))
-                return;
-            posD_[j] = {static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
-            f = std::max({f, std::fabs(posD_[j].X), std::fabs(posD_[j].Y)});
+            const TPointD p{static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
+            const TPointD w{static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
+            posD_[j] = p;
+            velD_[j] = w;
             known_[j] = m.Known;
-            velD_[j] = {static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
-            if (m.Known) v = std::max({v, std::fabs(velD_[j].X), std::fabs(velD_[j].Y)});
+            const double pm = std::max(std::fabs(p.X), std::fabs(p.Y)), wm = std::max(std::fabs(w.X), std::fabs(w.Y));
+            // NaN fails both comparisons.
+            fits = fits & (std::fabs(p.X) < 1e299) & (std::fabs(p.Y) < 1e299) & (std::fabs(w.X) < 1e299) &
+                   (std::fabs(w.Y) < 1e299);
+            f = std::max(f, pm);
+            if (m.Known) v = std::max(v, wm);
         }
+        if (!fits) return;
         F_ = f;
         V_ = v;
         // Sizes far from 1 could leave the doubles' rounding outside the bounds (overflow, subnormals).
@@ -937,14 +966,10 @@ private:
     // K, each part within E, its size N = |K.X| + |K.Y|.
     int fastOrder(const TLazyTrack& T, const TLazyCandidate& C, TPointD K, double E, double N) const {
         const bool rod = T.Kind == TQuantityKind::RodAngle;
-        TKey key;
-        if (C.Known)
-            key = {C.S1, C.S2, C.KeyValid};
-        else
-            key = keyOf(T.Kind, {C.S1, C.S2});
-        if (!key.Valid || !fitsDouble(key.X) || !fitsDouble(key.Y)) return 0;
-        const auto kx = static_cast<double>(key.X), ky = static_cast<double>(key.Y);
-        if (rod && (key.Y > 0) != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
+        // The candidate's key as doubles, kept as it changes (TLazyCandidate::keepDouble).
+        if (!C.DoubleValid) return 0;
+        const double kx = C.DX, ky = C.DY;
+        if (rod && C.DoubleUp != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
         const double n = std::fabs(kx) + std::fabs(ky), cross = kx * K.Y - ky * K.X;
         const double tolerance = 4e-15 * n * N + n * E;
         if (!std::isfinite(cross) || !std::isfinite(tolerance)) return 0;
@@ -955,7 +980,7 @@ private:
     template <class TExact>
     bool fastOffer(TLazyTrack& T, TLazyCandidate& C, bool Max, TPointD K, double E, double N, const TExact& Exact) {
         if (!C.Found) {
-            C.Defer(Exact(), A_[i_]);
+            C.Defer(T.Kind, Exact(), A_[i_]);
             return false;
         }
         const int order = fastOrder(T, C, K, E, N);
@@ -964,7 +989,7 @@ private:
             return C.OfferLazy(T.Kind, Max, r, keyOf(T.Kind, r), A_[i_]);
         }
         if (Max ? order < 0 : order > 0) return false;
-        C.Defer(Exact(), A_[i_]);
+        C.Defer(T.Kind, Exact(), A_[i_]);
         return true;
     }
     template <class TExact>
@@ -1051,7 +1076,7 @@ private:
             sign = c > 0 ? 1 : -1;
             smooth = true;
         }
-        const double rough = roughAngle({dy, dx});
+        const double rough = roughAngle(dx, dy);
         if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) return false;
         t.LastRough = rough;
         t.Unwrapping = true;

@@ -278,9 +278,30 @@ struct TQuintic {
     bool Extreme(bool Max, extended& T, extended& Value) const {
         constexpr int kPieces = 32;
         bool found = false;
-        extended lo = 0, slo = Slope(0);
+        // Only the slope's signs at the pieces' ends decide. The slope worked out at t lies within E of the
+        // polynomial's (Horner's rounding, twice over, and room for subnormals), and the polynomial's slope is
+        // at most L on [0, 1]: where the slope worked out at t0 is s, every end within (|s| - 2E) / L after
+        // t0 would work out to a slope of s's sign, which stands in for it there.
+        extended sum = 0, lipschitz = 0;
+        for (size_t i = 1; i < D_.size(); ++i) {
+            sum += std::fabs(D_[i]);
+            lipschitz += static_cast<extended>(i - 1) * std::fabs(D_[i]);
+        }
+        const bool bounded = std::isfinite(sum) && std::isfinite(lipschitz);
+        const extended e = 16 * 0x1p-64L * sum + 1e-4930L;
+        extended signedTo = -1, sign = 0;
+        const auto slopeSign = [&](extended At) {
+            if (At <= signedTo) return sign;
+            const extended s = Slope(At);
+            if (bounded && std::fabs(s) > 2 * e) {
+                signedTo = lipschitz > 0 ? At + (std::fabs(s) - 2 * e) / lipschitz * (1 - 0x1p-40L) : 2;
+                sign = s > 0 ? 1 : -1;
+            }
+            return s;
+        };
+        extended lo = 0, slo = slopeSign(0);
         for (int i = 1; i <= kPieces; ++i) {
-            const extended hi = static_cast<extended>(i) / kPieces, shi = Slope(hi);
+            const extended hi = static_cast<extended>(i) / kPieces, shi = slopeSign(hi);
             // A slope from - to + is a minimum, from + to - a maximum: only the kind asked for is looked at.
             if (Max ? slo > 0 && shi <= 0 : slo < 0 && shi >= 0) {
                 // Bisection to the last bit: the slope's sign at lo is kept. Each round works out the slope at

@@ -289,6 +289,14 @@ struct TQuintic {
         }
         const bool bounded = std::isfinite(sum) && std::isfinite(lipschitz);
         const extended e = 16 * 0x1p-64L * sum + 1e-4930L;
+        // The slope in doubles, at a point a double holds exactly, lies within Ed of the long double one's
+        // polynomial (the coefficients' rounding and Horner's, twice over, and room for subnormals): beyond
+        // Ed + E its sign is the long double slope's.
+        const bool doubles = bounded && sum < 1e300L;
+        std::array<double, 6> slopeD{};
+        if (doubles)
+            for (size_t i = 1; i < D_.size(); ++i) slopeD[i] = static_cast<double>(D_[i]);
+        const double ed = doubles ? static_cast<double>(32 * 0x1p-53L * sum + 2 * e) + 1e-300 : 0;
         extended signedTo = -1, sign = 0;
         const auto slopeSign = [&](extended At) {
             if (At <= signedTo) return sign;
@@ -309,7 +317,27 @@ struct TQuintic {
                 // another, and then takes two halvings: the same halvings as one at a time.
                 extended a = lo, b = hi;
                 const bool rising = slo < 0;
-                for (int k = 0; k < 80 && a < b;) {
+                int k = 0;
+                if (doubles) {
+                    // First in doubles, as long as the middles are exact in them (then they are the long
+                    // double middles too, strictly inside) and the slope's sign is certain.
+                    double ad = static_cast<double>(a), bd = static_cast<double>(b);
+                    if (static_cast<extended>(ad) == a && static_cast<extended>(bd) == b) {
+                        for (; k < 80 && ad < bd; ++k) {
+                            const double sum2 = ad + bd;
+                            if (ad - (sum2 - bd) != 0) break;
+                            const double m = sum2 / 2;
+                            if (m * 2 != sum2) break;
+                            double v = slopeD[5];
+                            for (size_t j = 4; j >= 1; --j) v = v * m + slopeD[j];
+                            if (!(std::fabs(v) > ed)) break;
+                            ((v < 0) == rising ? ad : bd) = m;
+                        }
+                        a = ad;
+                        b = bd;
+                    }
+                }
+                while (k < 80 && a < b) {
                     const extended m = (a + b) / 2;
                     if (m <= a || m >= b) break;
                     const extended left = (a + m) / 2, right = (m + b) / 2;

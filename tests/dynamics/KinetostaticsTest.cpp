@@ -100,6 +100,89 @@ TEST(Kinetostatics, HangingBarByHand) {
     }
 }
 
+/// Turns P about C by angle T (model axes).
+TFloatPoint turned(TFloatPoint P, TFloatPoint C, extended T) {
+    const TFloatPoint d = P - C;
+    return C + TFloatPoint{d.X * std::cos(T) - d.Y * std::sin(T), d.X * std::sin(T) + d.Y * std::cos(T)};
+}
+
+TEST(Kinetostatics, PlatesByHand) {
+    // Plates, rods through three joints not on one line (mm), with a mass at a given centre and a force on one
+    // corner, turned by D from where they are drawn; moments in metres.
+    // The crank plate O, A, B turns about a fixed pivot, so at constant speed the centripetal force passes
+    // through it and the motor holds the moments about O at any speed: tau = -((c - O) x m g + (X - O) x F).
+    // The rocker plate Q, B, C of a four-bar O-A-B-Q, at rest, is held by the coupler A-B alone, a bar with
+    // no load, whose force P = f u along u = (B - A) / |B - A| balances the rocker's moments about Q,
+    // (B - Q) x P + (c - Q) x m g + (X - Q) x F = 0, and on the crank gives tau = (A - O) x P.
+    struct Case {
+        const char* Name;
+        bool Rocker;  // else the crank plate
+        TFloatPoint Centre;
+        const char* Loaded;
+        TFloatPoint Force;
+        extended Rpm;
+    };
+    const Case cases[] = {{"crank plate, centre off the line", false, {40, 60}, "A", {0, 0}, 0},
+                          {"crank plate, centre beyond B", false, {-20, 120}, "A", {0, 0}, 90},
+                          {"crank plate, load on the corner off the line", false, {50, 0}, "B", {-30, 25}, 0},
+                          {"crank plate, both, turning", false, {10, 70}, "B", {12, -40}, 120},
+                          {"rocker plate, centre off the line", true, {290, 40}, "B", {0, 0}, 0},
+                          {"rocker plate, load on the corner off the line", true, {240, 70}, "C", {-30, 25}, 0},
+                          {"rocker plate, load on the corner on the line", true, {240, 70}, "B", {-30, 25}, 0},
+                          {"rocker plate, both", true, {310, 100}, "C", {12, -40}, 0}};
+    const extended m = 3;
+    const TFloatPoint weight{0, m * kG};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Build b;
+        const extended a = DegreesToRadians(60.0L);
+        b.Joint("O", 0, 0, true).Joint("A", 100 * std::cos(a), 100 * std::sin(a));
+        TRod* plate = nullptr;
+        if (c.Rocker) {
+            b.Joint("Q", 250, 0, true).Joint("B", 230, 140).Joint("C", 300, 90);
+            b.Rod("Crk", {"O", "A"}, DriveKind::Crank);
+            b.Rod("Cpl", {"A", "B"});
+            plate = &b.Rod("Rkr", {"Q", "B", "C"});
+        } else {
+            b.Joint("B", 30, 80);
+            plate = &b.Rod("Crk", {"O", "A", "B"}, DriveKind::Crank);
+        }
+        plate->Mechanics.Mass = m;
+        plate->Mechanics.SetCentre(c.Centre, plate->P1, plate->P2);
+        b.L->Mechanics.Gravity = {0, kG};
+        b.L->Mechanics.Rpm = c.Rpm;
+        b.L->Mechanics.Loads = {{TLoadKind::Force, c.Loaded, c.Force, 0}};
+        const TKinematicModel model(*b.L);
+        TKinetostatics forces(*b.L, model);
+        auto at = [&](const Pose& X, const char* Name) {
+            int i = 0;
+            b.L->Connections.Find(Name, i);
+            return X.P[static_cast<size_t>(i)];
+        };
+        const TFloatPoint B0 = at(Pose(model, model.Angle(), model.Positions()), "B");
+        for (const extended d : {0.0L, 35.0L, -40.0L, 60.0L}) {
+            SCOPED_TRACE(d);
+            const Pose pose(model, model.Angle() + DegreesToRadians(d), model.Positions());
+            const TPoseForces f = solve(forces, pose);
+            ASSERT_TRUE(f.Available) << f.Reason;
+            const TFloatPoint X = at(pose, c.Loaded), A = at(pose, "A"), B = at(pose, "B");
+            extended expected = 0;
+            if (c.Rocker) {
+                const TFloatPoint Q{250, 0}, u = (1 / std::hypot(B.X - A.X, B.Y - A.Y)) * (B - A);
+                const extended turn = std::atan2(cross(B0 - Q, B - Q), dot(B0 - Q, B - Q));
+                const TFloatPoint centre = turned(c.Centre, Q, turn);
+                const extended f = -(cross(centre - Q, weight) + cross(X - Q, c.Force)) / cross(B - Q, u);
+                expected = 0.001L * f * cross(A, u);
+            } else {
+                const TFloatPoint centre = turned(c.Centre, {0, 0}, DegreesToRadians(d));
+                expected = -0.001L * (cross(centre, weight) + cross(X, c.Force));
+            }
+            EXPECT_NEAR(f.Torque, expected, 1e-14 * std::max<extended>(1, std::fabs(expected)));
+            EXPECT_LT(f.Disagreement, 1e-14L);
+        }
+    }
+}
+
 TEST(Kinetostatics, UnitsScaleLengthsToMetres) {
     // The same bar drawn 100 model units long: in centimetres with 1 unit = 1 cm, or in inches at 0.5 in.
     struct Case {
@@ -258,9 +341,30 @@ TEST(Kinetostatics, PinForcesBalanceEveryBody) {
     cases[0].L->Rods[1]->Mechanics.SetCentre({1, -1}, cases[0].L->Rods[1]->P1, cases[0].L->Rods[1]->P2);
     cases[1].L->Mechanics.Rpm = 300;
     cases[1].L->Mechanics.Gravity = {2, kG};
-    for (Build& b : cases) {
-        const TKinematicModel model(*b.L);
-        TKinetostatics forces(*b.L, model);
+    std::vector<std::unique_ptr<TLinkage>> linkages;
+    for (Build& b : cases) linkages.push_back(std::move(b.L));
+    // The samples with plates, rods whose joints are not on one line: a mass on every rod, the plates' centres
+    // off their lines, a torque on a plate and a force on every moving joint.
+    for (auto make : {MakeStephensonSixBar, MakeTriad, MakeDoubleButterfly}) {
+        std::unique_ptr<TLinkage> L = make();
+        for (size_t r = 0; r < L->Rods.size(); ++r) {
+            TRod& rod = *L->Rods[r];
+            rod.Mechanics.Mass = 0.5L + 0.25L * static_cast<extended>(r);
+            if (rod.Connections.size() > 2) rod.Mechanics.SetCentre({rod.P1.X + 13, rod.P1.Y + 29}, rod.P1, rod.P2);
+        }
+        L->Mechanics.Gravity = {1, kG};
+        L->Mechanics.Rpm = 75;
+        L->Mechanics.Loads = {{TLoadKind::Torque, L->Rods[2]->Name, {}, -3}};
+        for (int i = 0; i < L->Connections.Count(); ++i)
+            if (L->Connections.Objects(i)->Kind != JointKind::Fixed)
+                L->Mechanics.Loads.push_back({TLoadKind::Force, L->Connections.Strings(i), {4, -7}, 0});
+        linkages.push_back(std::move(L));
+    }
+    for (const std::unique_ptr<TLinkage>& linkage : linkages) {
+        TLinkage* const L = linkage.get();
+        SCOPED_TRACE(L->Rods[0]->Name + "/" + L->Rods.back()->Name);
+        const TKinematicModel model(*L);
+        TKinetostatics forces(*L, model);
         const extended s = forces.Mechanics().MetresPerModelUnit(), w2 = forces.Omega() * forces.Omega();
         const Pose pose(model, model.Angle(), model.Positions());
         const TPoseForces f = solve(forces, pose);
@@ -269,7 +373,7 @@ TEST(Kinetostatics, PinForcesBalanceEveryBody) {
             TFloatPoint F;
             extended M = 0, Size = 0;
         };
-        std::vector<Sum> sums(b.L->Rods.size());
+        std::vector<Sum> sums(L->Rods.size());
         const TFloatPoint origin{0, 0};
         auto add = [&](uint32_t Body, TFloatPoint At, TFloatPoint F, extended M) {
             Sum& sum = sums[Body];
@@ -278,13 +382,13 @@ TEST(Kinetostatics, PinForcesBalanceEveryBody) {
             sum.Size = std::max({sum.Size, std::hypot(F.X, F.Y), std::fabs(M)});
         };
         for (const TBodyForce& bf : forces.BodyForces()) add(bf.Body, pose.P[bf.Joint], bf.Force, 0);
-        for (size_t r = 0; r < b.L->Rods.size(); ++r) {
+        for (size_t r = 0; r < L->Rods.size(); ++r) {
             const uint32_t body = forces.BodyOf(static_cast<uint32_t>(r));
             if (body == UINT32_MAX) continue;
-            const TRodMechanics& m = b.L->Rods[r]->Mechanics;
+            const TRodMechanics& m = L->Rods[r]->Mechanics;
             const TRodEndPoints& e = model.RodEnds()[r];
             const TFloatPoint a = pose.P[e.First], d = pose.P[e.Last] - a;
-            const TFloatPoint local = m.LocalCentre(b.L->Rods[r]->P1, b.L->Rods[r]->P2);
+            const TFloatPoint local = m.LocalCentre(L->Rods[r]->P1, L->Rods[r]->P2);
             const extended l = std::hypot(d.X, d.Y);
             const TFloatPoint u = (1 / l) * d, n{-u.Y, u.X}, rc = local.X * u + local.Y * n;
             const TRodMotion& rm = pose.R[r];
@@ -294,7 +398,7 @@ TEST(Kinetostatics, PinForcesBalanceEveryBody) {
             add(body, a + rc, m.Mass * forces.Mechanics().Gravity + inertiaForce,
                 -m.InertiaFor(l * s) * w2 * rm.AngularAcceleration);
             for (const TLoad& load : forces.Mechanics().Loads)
-                if (load.Kind == TLoadKind::Torque && CompareText(load.Target, b.L->Rods[r]->Name) == 0)
+                if (load.Kind == TLoadKind::Torque && CompareText(load.Target, L->Rods[r]->Name) == 0)
                     add(body, a, {}, load.Torque);
             if (r == 0) add(body, a, {}, f.Torque);
         }

@@ -274,6 +274,23 @@ TEST(StmtoolForces, RowsAreTheCoresForces) {
     }
 }
 
+// A linkage with plates, masses on every rod, gravity, a speed and a load: every row's torque agrees with
+// virtual work, so nothing is said on stderr.
+TEST(StmtoolForces, PlatesAgreeWithVirtualWork) {
+    QTemporaryDir dir;
+    auto L = load("Stephenson");
+    for (auto& rod : L->Rods) rod->Mechanics.Mass = 0.75L;
+    L->Mechanics.Gravity = {0, 9.81L};
+    L->Mechanics.Rpm = 60;
+    L->Mechanics.Loads.push_back({TLoadKind::Force, "E", {20, -35}, 0});
+    const QString file = dir.filePath("plates.stm");
+    L->SaveToFile(file.toStdString());
+    const StmtoolResult r = RunStmtool({"forces", file});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_GT(split(r.Out, "\r\n").size(), 300u);
+}
+
 // Forces that are not available leave their fields empty and say why; a bad option is a usage error.
 TEST(StmtoolForces, NotAvailableAndUsage) {
     QTemporaryDir dir;

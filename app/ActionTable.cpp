@@ -107,16 +107,41 @@ void TActionTable::fill(QMenu& Menu, const std::function<bool(const TCommand&)>&
             fill(*Sub, [Id](const TCommand& E) { return sameName(E.Submenu, Id); });
             if (C.Kind == TCommandKind::Choices) makeExclusive(*Sub);
             // A submenu checks again as it opens: the linkage may have changed while its menu stood open.
-            connect(Sub, &QMenu::aboutToShow, this, [this, Sub] {
-                for (const TMade& M : Made_)
-                    if (M.Action && M.Action->parent() == Sub) refresh(M);
-            });
+            refreshOnShow(*Sub);
         }
     }
 }
 
+void TActionTable::FoldInViewMenu(const char* Id, const char* Text, std::vector<const char*> Groups) {
+    Folds_.push_back({Id, Text, std::move(Groups)});
+}
+
+const char* TActionTable::foldOf(const char* Group) const {
+    for (const TFold& Fold : Folds_)
+        for (const char* G : Fold.Groups)
+            if (sameName(G, Group)) return Fold.Id;
+    return nullptr;
+}
+
+void TActionTable::refreshOnShow(QMenu& Menu) {
+    connect(&Menu, &QMenu::aboutToShow, this, [this, &Menu] {
+        for (const TMade& M : Made_)
+            if (M.Action && M.Action->parent() == &Menu) refresh(M);
+    });
+}
+
 void TActionTable::FillViewMenu(QMenu& Menu) {
-    fill(Menu, [](const TCommand& C) { return C.ViewMenu && !C.Submenu; });
+    fill(Menu, [this](const TCommand& C) { return C.ViewMenu && !C.Submenu && !foldOf(C.Group); });
+    bool First = true;
+    for (const TFold& Fold : Folds_) {
+        const char* const Id = Fold.Id;
+        if (First && !Menu.isEmpty()) Menu.addSeparator();
+        First = false;
+        QMenu* Sub = Menu.addMenu(QString::fromUtf8(Fold.Text));
+        Sub->setObjectName(Id);
+        fill(*Sub, [this, Id](const TCommand& C) { return C.ViewMenu && !C.Submenu && sameName(foldOf(C.Group), Id); });
+        refreshOnShow(*Sub);
+    }
     connect(&Menu, &QMenu::aboutToShow, this, [this] {
         for (const auto& Work : Opening_) Work();
         Refresh();
@@ -126,10 +151,7 @@ void TActionTable::FillViewMenu(QMenu& Menu) {
 void TActionTable::FillSubmenu(QMenu& Menu, const char* Id) {
     fill(Menu, [Id](const TCommand& C) { return sameName(C.Submenu, Id); });
     if (const TCommand* Sub = Find(Id); Sub && Sub->Kind == TCommandKind::Choices) makeExclusive(Menu);
-    connect(&Menu, &QMenu::aboutToShow, this, [this, &Menu] {
-        for (const TMade& M : Made_)
-            if (M.Action && M.Action->parent() == &Menu) refresh(M);
-    });
+    refreshOnShow(Menu);
 }
 
 void TActionTable::FillMenuBar(QMenuBar& Bar) {
@@ -140,10 +162,7 @@ void TActionTable::FillMenuBar(QMenuBar& Bar) {
         QMenu* Menu = Bar.addMenu(Place.Title);
         const TMenuBarMenu Which = Place.Menu;
         fill(*Menu, [Which](const TCommand& C) { return C.MenuBar == Which && !C.Submenu; });
-        connect(Menu, &QMenu::aboutToShow, this, [this, Menu] {
-            for (const TMade& M : Made_)
-                if (M.Action && M.Action->parent() == Menu) refresh(M);
-        });
+        refreshOnShow(*Menu);
     }
 }
 

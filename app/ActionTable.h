@@ -2,8 +2,9 @@
 // called, which keys it takes, where the menus put it, when it is enabled or checked, and what it runs.
 // The features of the window add their commands here, group by group, and never build a menu themselves:
 // the view's context menu is filled from the table (its groups in the order they were first added, split
-// by lines), a rod's own menu from the entries of the view menu's "Rod" submenu, and a menu bar from the
-// entries' menu-bar places. The keyboard's list is the table's too (KeyList).
+// by lines; those it folds into submenus of its own go below the rest), a rod's own menu from the entries
+// of the view menu's "Rod" submenu, and a menu bar from the entries' menu-bar places. The keyboard's list
+// is the table's too (KeyList).
 //
 // A command's keys either belong to the window (a window action: they work wherever the focus is, and the
 // action is never disabled, so that a key it takes never falls through to the control with the focus), or
@@ -121,6 +122,10 @@ public:
     /// Work to run each time the view menu opens, before its items are brought up to date (an item that acts
     /// where the menu was opened learns the place here).
     void WhenViewMenuOpens(std::function<void()> Work) { Opening_.push_back(std::move(Work)); }
+    /// The view menu shows the entries of Groups in a submenu of its own, Id captioned Text, so that the menu
+    /// stays short: the folds follow the groups left in the menu itself, in the order they were asked for, each
+    /// group in its place among them. Asked before FillViewMenu.
+    void FoldInViewMenu(const char* Id, const char* Text, std::vector<const char*> Groups);
     /// Fills Menu with the view menu: the entries it shows, outside any submenu, and their submenus. Each
     /// time it opens, the work given to WhenViewMenuOpens runs, then every item is brought up to date.
     void FillViewMenu(QMenu& Menu);
@@ -145,9 +150,19 @@ private:
     void fill(QMenu& Menu, const std::function<bool(const TCommand&)>& Which);
     QAction* addItem(QMenu& Menu, size_t Index);
     void refresh(const TMade& Made) const;
+    /// The fold of the view menu that holds Group, or null.
+    const char* foldOf(const char* Group) const;
+    /// Every item Menu holds is brought up to date as it opens.
+    void refreshOnShow(QMenu& Menu);
 
     QWidget& Window_;
     std::vector<TCommand> Commands_;
     std::vector<TMade> Made_;
     std::vector<std::function<void()>> Opening_;
+    struct TFold {
+        const char* Id;
+        const char* Text;
+        std::vector<const char*> Groups;
+    };
+    std::vector<TFold> Folds_;
 };

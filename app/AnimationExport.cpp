@@ -23,21 +23,6 @@
 #include "render/LinkagePicture.h"
 #include "render/QPainterCanvas.h"
 
-std::unique_ptr<TLinkage> LinkageCopy(const TLinkage& L) {
-    auto Copy = std::make_unique<TLinkage>();
-    for (int i = 0; i < L.Connections.Count(); ++i) {
-        const TConnection& C = *L.Connections.Objects(i);
-        Copy->AddConnection(C.Name, C.Position, C.Kind, C.Color);
-    }
-    // Each rod's whole value, its drive's and its mass's too.
-    for (const auto& R : L.Rods) Copy->AddRod(R->Name, R->P1, R->P2, R->Connections, R->Color).SetValue(R->Value());
-    Copy->MotionType = L.MotionType;
-    Copy->BindPolicy = L.BindPolicy;
-    Copy->Mechanics = L.Mechanics;
-    Copy->ShapeChanged();
-    return Copy;
-}
-
 namespace {
 /// Runs turns of the motion as the run loop does; false once a halt or a lock has ended the run.
 class TTurns {
@@ -70,7 +55,7 @@ QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Option
     TViewTransform Transform = Options.Transform;
     if (Options.Fit) {
         // What every frame draws: a run of its own, ahead of the frames, through the same turns.
-        const std::unique_ptr<TLinkage> Ahead = LinkageCopy(Linkage);
+        const std::unique_ptr<TLinkage> Ahead = CopyLinkage(Linkage);
         TTurns Turns(*Ahead, Options.Direction);
         TModelBox Box;
         for (long long k = 0; k < Frames; ++k) {
@@ -80,7 +65,7 @@ QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Option
         }
         Transform = FitTransform(Box, Options.Size.width(), Options.Size.height());
     }
-    const std::unique_ptr<TLinkage> Run = LinkageCopy(Linkage);
+    const std::unique_ptr<TLinkage> Run = CopyLinkage(Linkage);
     const TPictureOptions Picture{.View = {Transform, false, Options.Size.width(), Options.Size.height()}};
     std::set<QRgb> Colors{qRgb(255, 255, 255)};
     for (const TShape& S : LinkagePictureShapes(*Run, Picture)) {
@@ -179,7 +164,7 @@ void TAnimationExport::Export() {
         O.Direction = Direction_ ? Direction_() : 1;
         O.Size = View_.size();
         // The job runs on a copy made now: the linkage shown goes on moving meanwhile.
-        std::shared_ptr<TLinkage> Copy = LinkageCopy(*Current);
+        std::shared_ptr<TLinkage> Copy = CopyLinkage(*Current);
         QWidget* Window = View_.window();
         if (!Progress_) {
             Progress_ = new QProgressDialog("Drawing the animation's frames...", "Cancel", 0, 1000, Window);

@@ -40,10 +40,6 @@ struct TAnimationOptions {
 /// the fraction done. Throws std::runtime_error for a drawing of more colours than a GIF holds.
 QByteArray AnimationGif(const TLinkage& Linkage, const TAnimationOptions& Options, const TSweepControl& Control);
 
-/// A copy of Linkage, field for field (joints, rods with their drives and masses, the motion setting, the
-/// mechanics), without the paths recorded.
-std::unique_ptr<TLinkage> LinkageCopy(const TLinkage& Linkage);
-
 class TAnimationExport final : public QObject {
     Q_OBJECT
 public:

@@ -27,22 +27,12 @@ const QColor kNeverPlacedColor(200, 0, 0);
 const QColor kBandColor(70, 70, 70);
 // How far an outline lies outside a joint's marker or a rod's bar, screen pixels.
 constexpr double kGap = 3;
-// Screen positions further off than this are not drawn (QPainter's coordinates must stay well in range).
-constexpr double kFar = 1 << 20;
-
-QPointF centreOf(TFloatPoint Screen) {
-    // The drawing puts a point on the pixel it rounds to; the outline goes round that pixel's middle.
-    const TPoint P = RoundPoint(Screen);
-    return {P.X + 0.5, P.Y + 0.5};
-}
-
-bool drawable(TFloatPoint Screen) { return std::fabs(Screen.X) < kFar && std::fabs(Screen.Y) < kFar; }
 
 /// The outline round a joint's marker: a square round a fixed joint's, a circle round a moving one's.
 void outlineJoint(QPainter& Painter, const TConnection& C, const TViewTransform& T, double Gap) {
     const TFloatPoint S = T.ToScreen(C.Position);
-    if (!drawable(S)) return;
-    const QPointF P = centreOf(S);
+    if (!Drawable(S)) return;
+    const QPointF P = PixelMiddle(S);
     if (C.Kind == JointKind::Fixed) {
         const double R = 5 + Gap;
         Painter.drawRect(QRectF(P.x() - R, P.y() - R, 2 * R, 2 * R));
@@ -58,8 +48,8 @@ void outlineRod(QPainter& Painter, const TLinkage& Linkage, const TRod& Rod, con
     if (Points.empty()) return;
     QPainterPath Path;
     for (size_t i = 0; i < Points.size(); ++i) {
-        if (!drawable(Points[i])) return;
-        const QPointF P = centreOf(Points[i]);
+        if (!Drawable(Points[i])) return;
+        const QPointF P = PixelMiddle(Points[i]);
         if (i == 0)
             Path.moveTo(P);
         else
@@ -454,15 +444,15 @@ void TEditGestures::Paint(QPainter& Painter, const TViewTransform& Transform, in
         if (!From) return;
         const TBandEnd End = bandEnd(Band_->Pixel);
         const TFloatPoint A = Transform.ToScreen(From->Position), B = Transform.ToScreen(End.At);
-        if (!drawable(A) || !drawable(B)) return;
+        if (!Drawable(A) || !Drawable(B)) return;
         Painter.setPen(QPen(kBandColor, 1.5, Qt::DashLine));
-        Painter.drawLine(centreOf(A), centreOf(B));
+        Painter.drawLine(PixelMiddle(A), PixelMiddle(B));
         // Where it ends: the joint it reaches outlined, or the new joint's disc.
         Painter.setPen(QPen(kHoverColor, 1.5));
         if (const TConnection* To = End.Joint.empty() ? nullptr : Linkage->FindConnection(End.Joint))
             outlineJoint(Painter, *To, Transform, kGap);
         else
-            Painter.drawEllipse(centreOf(B), 4, 4);
+            Painter.drawEllipse(PixelMiddle(B), 4, 4);
         outlineJoint(Painter, *From, Transform, kGap);
     }
 }

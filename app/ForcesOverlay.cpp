@@ -24,11 +24,6 @@ constexpr double kLongest = 60;
 /// A torque's turning arrow: its radius, screen pixels.
 constexpr double kTurnRadius = 14;
 
-QPointF screenOf(const TViewTransform& T, TFloatPoint Model) {
-    const TFloatPoint S = T.ToScreen(Model);
-    return {static_cast<double>(S.X) + 0.5, static_cast<double>(S.Y) + 0.5};
-}
-
 bool near(QPointF P, int Width, int Height) {
     return std::isfinite(P.x()) && std::isfinite(P.y()) && P.x() > -kLongest && P.y() > -kLongest &&
            P.x() < Width + kLongest && P.y() < Height + kLongest;
@@ -118,7 +113,7 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
     font.setPixelSize(10);
     Painter.setFont(font);
     for (const auto& [at, force] : pins) {
-        const QPointF from = screenOf(Transform, at);
+        const QPointF from = OverlayPoint(Transform, at);
         if (!near(from, Width, Height)) continue;
         Painter.setPen(QPen(kPinColor, 2));
         arrow(Painter, from, from + QPointF(static_cast<double>(force.X), static_cast<double>(force.Y)) / perPixel);
@@ -130,7 +125,7 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
         if (load.Kind == TLoadKind::Force) {
             const TConnection* c = L->FindConnection(load.Target);
             if (!c) continue;
-            const QPointF to = screenOf(Transform, c->Position);
+            const QPointF to = OverlayPoint(Transform, c->Position);
             const QPointF d = QPointF(static_cast<double>(load.Force.X), static_cast<double>(load.Force.Y)) / perPixel;
             if (!near(to, Width, Height)) continue;
             arrow(Painter, to - d, to);
@@ -145,7 +140,7 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
                     break;
                 }
             if (!rod || load.Torque == 0) continue;
-            const QPointF c = screenOf(Transform, {(rod->P1.X + rod->P2.X) / 2, (rod->P1.Y + rod->P2.Y) / 2});
+            const QPointF c = OverlayPoint(Transform, {(rod->P1.X + rod->P2.X) / 2, (rod->P1.Y + rod->P2.Y) / 2});
             if (!near(c, Width, Height)) continue;
             const double sign = load.Torque > 0 ? 1 : -1;
             QPainterPath path;

@@ -27,7 +27,6 @@
 
 #include "analysis/Sweep.h"
 #include "app/ActionTable.h"
-#include "app/AnimationExport.h"
 #include "app/BackgroundJob.h"
 #include "app/DisplayPrecision.h"
 #include "app/EditGestures.h"
@@ -36,6 +35,8 @@
 #include "app/U_Morvane3.h"
 #include "app/ViewTools.h"
 #include "linkage/editing/LinkageEditor.h"
+#include "linkage/model/Linkage.h"
+#include "linkage/view/ViewTransform.h"
 #include "motion/Motion.h"
 
 #ifndef MORVANE_VERSION
@@ -228,7 +229,7 @@ void TForm1::addBarItems() {
          .Run =
              [this, FitJob] {
                  if (!Linkage || FitJob->Running()) return;
-                 std::shared_ptr<TLinkage> Copy = LinkageCopy(*Linkage);
+                 std::shared_ptr<TLinkage> Copy = CopyLinkage(*Linkage);
                  const int Direction = DirectionOf(Speedbar->value());
                  TLinkageView* View = LinkageView;
                  FitJob->Start([Copy, Direction, View](const TSweepControl& Control) -> std::function<void()> {
@@ -266,16 +267,7 @@ void TForm1::addBarItems() {
                        },
                    .Group = "synthesis",
                    .ViewMenu = false,
-                   .MenuBar = TMenuBarMenu::Synthesis,
-                   .Enabled =
-                       [this, Tab] {
-                           // The motion's tab comes with the dialog that has it.
-                           if (qstrcmp(Tab, "Motion") != 0) return true;
-                           for (auto* Tabs : findChildren<QTabWidget*>("SynthesisTabs"))
-                               for (int i = 0; i < Tabs->count(); ++i)
-                                   if (Tabs->tabText(i).startsWith("Motion")) return true;
-                           return findChildren<QTabWidget*>("SynthesisTabs").isEmpty();
-                       }});
+                   .MenuBar = TMenuBarMenu::Synthesis});
     };
     synthesisTab("SynthesisPath", "Path through points...", "Path");
     synthesisTab("SynthesisFunction", "Function...", "Function");

@@ -182,13 +182,14 @@ TLinkagePanel::TLinkagePanel(TDocument& Document, TLinkageView& View)
     rodButtons->addWidget(DeleteRodsButton);
     rodButtons->addStretch(1);
     rodsColumn->addLayout(rodButtons);
-    Mechanics = new TMechanicsPart(
-        Document, [this](const QString& Why) { showRefusal(Why); }, split);
-    split->addWidget(Mechanics);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
-    split->setStretchFactor(2, 0);
     layout->addWidget(split, 1);
+    // The mechanics below the tables, closed to their heading unless the linkage has some: the tables keep
+    // the panel's height.
+    Mechanics = new TMechanicsPart(
+        Document, [this](const QString& Why) { showRefusal(Why); }, this);
+    layout->addWidget(Mechanics);
 
     auto* settings = new QFormLayout;
     settings->setContentsMargins(0, 2, 0, 0);

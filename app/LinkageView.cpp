@@ -282,6 +282,21 @@ void TLinkageView::RemoveOverlay(TViewOverlay& Overlay) {
     update();
 }
 
+QPointF OverlayPoint(const TViewTransform& Transform, TFloatPoint Model) {
+    const TFloatPoint S = Transform.ToScreen(Model);
+    return {static_cast<double>(S.X) + 0.5, static_cast<double>(S.Y) + 0.5};
+}
+
+QPointF PixelMiddle(TFloatPoint Screen) {
+    const TPoint P = RoundPoint(Screen);
+    return {P.X + 0.5, P.Y + 0.5};
+}
+
+bool Drawable(TFloatPoint Screen) {
+    constexpr extended kFar = 1 << 20;
+    return std::fabs(Screen.X) < kFar && std::fabs(Screen.Y) < kFar;
+}
+
 TViewOverlay::~TViewOverlay() {
     if (View_) View_->RemoveOverlay(*this);
 }

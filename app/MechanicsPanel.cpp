@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <set>
@@ -86,32 +87,45 @@ TMechanicsPart::TMechanicsPart(TDocument& Document, std::function<void(const QSt
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* heading = new QLabel("Mechanics", this);
-    QFont bold = heading->font();
+    // The heading opens and closes the rest, so that the tables above keep their room while it is closed.
+    Toggle = new QToolButton(this);
+    Toggle->setObjectName("MechanicsToggle");
+    Toggle->setText("Mechanics");
+    Toggle->setToolTip("Show or hide the units, gravity, the crank's speed and the loads");
+    Toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    Toggle->setCheckable(true);
+    Toggle->setAutoRaise(true);
+    QFont bold = Toggle->font();
     bold.setBold(true);
-    heading->setFont(bold);
-    column->addWidget(heading);
+    Toggle->setFont(bold);
+    column->addWidget(Toggle, 0, Qt::AlignLeft);
+    Body = new QWidget(this);
+    Body->setObjectName("MechanicsBody");
+    auto* body = new QVBoxLayout(Body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(4);
+    column->addWidget(Body, 1);
 
     auto* form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
     auto* units = new QHBoxLayout;
-    UnitBox = new QComboBox(this);
+    UnitBox = new QComboBox(Body);
     UnitBox->setObjectName("UnitBox");
     for (const auto& unit : kLengthUnitNames)
         UnitBox->addItem(QString::fromLatin1(unit.Name.data(), static_cast<qsizetype>(unit.Name.size())));
-    ModelUnitEdit = makeEdit(this, "ModelUnitEdit", "How many of the unit one model unit (a pixel at actual size) is");
+    ModelUnitEdit = makeEdit(Body, "ModelUnitEdit", "How many of the unit one model unit (a pixel at actual size) is");
     units->addWidget(ModelUnitEdit, 1);
     units->addWidget(UnitBox);
     form->addRow("Model unit", units);
     GravityEdit =
-        makeEdit(this, "GravityEdit", "Gravity in m/s\u00b2 in the model's axes: 0, 9.81 points down the screen");
+        makeEdit(Body, "GravityEdit", "Gravity in m/s\u00b2 in the model's axes: 0, 9.81 points down the screen");
     form->addRow("Gravity m/s\u00b2", GravityEdit);
     RpmEdit =
-        makeEdit(this, "RpmEdit", "The first crank's speed for the inertia forces, the way its steps go; 0: statics");
+        makeEdit(Body, "RpmEdit", "The first crank's speed for the inertia forces, the way its steps go; 0: statics");
     form->addRow("Crank rpm", RpmEdit);
-    column->addLayout(form);
+    body->addLayout(form);
 
-    LoadsView = new QTableWidget(0, kLoadColumns, this);
+    LoadsView = new QTableWidget(0, kLoadColumns, Body);
     LoadsView->setObjectName("LoadsView");
     LoadsView->setHorizontalHeaderLabels({"Load", "On", "x N, or N m", "y N"});
     LoadsView->horizontalHeader()->setStretchLastSection(true);
@@ -123,20 +137,24 @@ TMechanicsPart::TMechanicsPart(TDocument& Document, std::function<void(const QSt
     // A few loads show at once; the tables above keep the room.
     LoadsView->verticalHeader()->setDefaultSectionSize(LoadsView->fontMetrics().height() + 6);
     LoadsView->setMaximumHeight(5 * (LoadsView->fontMetrics().height() + 6));
-    column->addWidget(LoadsView, 1);
+    body->addWidget(LoadsView, 1);
     auto* buttons = new QHBoxLayout;
-    AddForceButton = makeButton(this, "AddForceButton", "Add force");
+    AddForceButton = makeButton(Body, "AddForceButton", "Add force");
     AddForceButton->setToolTip("A force on the joint selected");
-    AddTorqueButton = makeButton(this, "AddTorqueButton", "Add torque");
+    AddTorqueButton = makeButton(Body, "AddTorqueButton", "Add torque");
     AddTorqueButton->setToolTip("A torque on the rod selected");
-    RemoveLoadButton = makeButton(this, "RemoveLoadButton", "Remove");
+    RemoveLoadButton = makeButton(Body, "RemoveLoadButton", "Remove");
     RemoveLoadButton->setToolTip("Remove the loads selected");
     buttons->addWidget(AddForceButton);
     buttons->addWidget(AddTorqueButton);
     buttons->addWidget(RemoveLoadButton);
     buttons->addStretch(1);
-    column->addLayout(buttons);
+    body->addLayout(buttons);
 
+    connect(Toggle, &QToolButton::toggled, this, [this](bool Open) { SetOpen(Open); });
+    SetOpen(false);
+    // Each linkage loaded or made anew shows its mechanics open when it has any, else closed.
+    connect(&Document, &TDocument::contentReplacing, this, [this] { Follow_ = true; });
     connect(UnitBox, &QComboBox::activated, this, [this](int I) {
         const TLinkage* L = linkage();
         if (!L || I < 0 || static_cast<size_t>(I) >= kLengthUnitNames.size()) return;
@@ -164,9 +182,20 @@ void TMechanicsPart::set(const TMechanics& Mechanics, const char* Text) {
     Refresh(linkage());
 }
 
+void TMechanicsPart::SetOpen(bool Open) {
+    const QSignalBlocker quiet(Toggle);
+    Toggle->setChecked(Open);
+    Toggle->setArrowType(Open ? Qt::DownArrow : Qt::RightArrow);
+    Body->setVisible(Open);
+}
+
 void TMechanicsPart::Refresh(const TLinkage* L) {
     setEnabled(L != nullptr);
     if (!L) return;
+    if (Follow_) {
+        Follow_ = false;
+        SetOpen(L->HasMechanics());
+    }
     const TMechanics& m = L->Mechanics;
     if (UnitBox->currentIndex() != static_cast<int>(m.LengthUnit))
         UnitBox->setCurrentIndex(static_cast<int>(m.LengthUnit));

@@ -1,7 +1,8 @@
 // The linkage panel's mechanics: the length unit and how many of it a model unit is, gravity, the first
 // crank's speed, and the loads as a table (a force on a joint, a torque on a rod). Every change is one
 // undo step through the linkage editor (TLinkageEditor::SetMechanics); a value refused leaves the linkage
-// as it was and its reason goes to the panel's line for refusals.
+// as it was and its reason goes to the panel's line for refusals. Its heading opens and closes it: closed at
+// first, it opens by itself for a linkage (the first shown, or one loaded or made anew) that has mechanics.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class QToolButton;
 class TDocument;
 class TLinkage;
 
@@ -37,6 +39,10 @@ public:
     /// Shows Refused's text for a refusal, and an empty text after an edit that was done.
     TMechanicsPart(TDocument& Document, std::function<void(const QString&)> Refused, QWidget* Parent);
 
+    /// The heading, checked while the part is open.
+    QToolButton* Toggle;
+    /// All but the heading, shown while the part is open.
+    QWidget* Body;
     QComboBox* UnitBox;
     QLineEdit* ModelUnitEdit;
     QLineEdit* GravityEdit;
@@ -47,6 +53,8 @@ public:
     QPushButton* AddTorqueButton;
     QPushButton* RemoveLoadButton;
 
+    bool open() const { return !Body->isHidden(); }
+    void SetOpen(bool Open);
     /// Shows the linkage's values, exactly; a field being typed into keeps its text.
     void Refresh(const TLinkage* Linkage);
     /// A force of 0 on the first joint selected, a torque of 0 on the first rod selected.
@@ -67,4 +75,6 @@ private:
     TDocument& Document_;
     std::function<void(const QString&)> Refused_;
     bool Filling_ = false;
+    /// True until the linkage shown next says whether the part opens.
+    bool Follow_ = true;
 };

@@ -24,12 +24,6 @@ constexpr double kPoseArrow = 28;
 // How far beyond the view a drawn line may reach before it is cut, screen pixels.
 constexpr double kMargin = 64;
 
-/// The screen position of a model point, at the centre of the pixel the linkage's drawing puts it on.
-QPointF screenOf(const TViewTransform& T, TFloatPoint Model) {
-    const TFloatPoint S = T.ToScreen(Model);
-    return {static_cast<double>(S.X) + 0.5, static_cast<double>(S.Y) + 0.5};
-}
-
 /// Cuts the segment A-B to the view and the margin around it (Liang-Barsky); false when nothing of it is
 /// there, or an end is not a number.
 bool clip(QPointF& A, QPointF& B, int Width, int Height) {
@@ -289,12 +283,12 @@ void TSynthesisOverlay::Paint(QPainter& Painter, const TViewTransform& Transform
         Painter.setRenderHint(QPainter::Antialiasing, true);
         Painter.setPen(QPen(kCrossColor, 1.5));
         for (size_t i = 1; i < Stroke_.size(); ++i)
-            line(Painter, screenOf(Transform, Stroke_[i - 1]), screenOf(Transform, Stroke_[i]), Width, Height);
+            line(Painter, OverlayPoint(Transform, Stroke_[i - 1]), OverlayPoint(Transform, Stroke_[i]), Width, Height);
     }
     // Each pose: a ring on its point and an arrow along its direction, numbered.
     Painter.setRenderHint(QPainter::Antialiasing, true);
     for (size_t i = 0; i < Poses_.size(); ++i) {
-        const QPointF At = screenOf(Transform, Poses_[i].Point);
+        const QPointF At = OverlayPoint(Transform, Poses_[i].Point);
         if (!onView(At, Width, Height)) continue;
         const extended A = DegreesToRadians(Poses_[i].AngleDeg);
         const QPointF Dir(static_cast<double>(std::cos(A)), static_cast<double>(std::sin(A)));
@@ -340,7 +334,7 @@ void TSynthesisOverlay::paintCandidate(QPainter& Painter, const TViewTransform& 
     };
     const size_t Segments = Path.size() < 2 ? 0 : Candidate_->Closed && Path.size() > 2 ? Path.size() : Path.size() - 1;
     for (size_t i = 0; i < Segments; ++i) {
-        QPointF A = screenOf(Transform, Path[i]), B = screenOf(Transform, Path[(i + 1) % Path.size()]);
+        QPointF A = OverlayPoint(Transform, Path[i]), B = OverlayPoint(Transform, Path[(i + 1) % Path.size()]);
         const QPointF From = A;
         if (!clip(A, B, Width, Height)) {
             flush();
@@ -352,7 +346,7 @@ void TSynthesisOverlay::paintCandidate(QPainter& Painter, const TViewTransform& 
             Run << A;
         }
         Run << B;
-        if (B != screenOf(Transform, Path[(i + 1) % Path.size()])) flush();
+        if (B != OverlayPoint(Transform, Path[(i + 1) % Path.size()])) flush();
     }
     flush();
 
@@ -360,11 +354,11 @@ void TSynthesisOverlay::paintCandidate(QPainter& Painter, const TViewTransform& 
     if (!L) return;
     Painter.setPen(QPen(kGhostColor, 3, Qt::SolidLine, Qt::RoundCap));
     for (const auto& Rod : L->Rods)
-        line(Painter, screenOf(Transform, Rod->P1), screenOf(Transform, Rod->P2), Width, Height);
+        line(Painter, OverlayPoint(Transform, Rod->P1), OverlayPoint(Transform, Rod->P2), Width, Height);
     Painter.setPen(QPen(kGhostColor.darker(150), 1.5));
     for (int i = 0; i < L->Connections.Count(); ++i) {
         const TConnection& C = *L->Connections.Objects(i);
-        const QPointF S = screenOf(Transform, C.Position);
+        const QPointF S = OverlayPoint(Transform, C.Position);
         if (!onView(S, Width, Height)) continue;
         Painter.setBrush(C.Kind == JointKind::Traced ? QBrush(kPathColor) : QBrush(Qt::white));
         if (C.Kind == JointKind::Fixed)

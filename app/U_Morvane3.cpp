@@ -334,6 +334,13 @@ void TForm1::setupViewMenu() {
         [this] { return DirectionOf(Speedbar->value()); });
     addBarItems();
     addQuitItem();
+    // The view menu opens at the pointer, short: what acts there or on the linkage stays in it; the view's
+    // settings, the precision and the drawings, the windows, the document's and the exports' items go into
+    // submenus below.
+    Actions_->FoldInViewMenu("ViewSubmenu", "View", {"view"});
+    Actions_->FoldInViewMenu("DrawingsSubmenu", "Drawings", {"drawings"});
+    Actions_->FoldInViewMenu("WindowsSubmenu", "Windows", {"windows"});
+    Actions_->FoldInViewMenu("FileSubmenu", "File", {"document", "exports"});
     Actions_->FillViewMenu(*ViewMenu);
     Actions_->Refresh("ViewMenuUndo");
     Actions_->Refresh("ViewMenuRedo");

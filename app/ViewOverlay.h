@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 
 #include "geometry/Geometry.h"
@@ -28,6 +29,16 @@ struct TOverlayMouse {
     /// A press only: a joint of the linkage shown lies within reach.
     bool OnJoint = false;
 };
+
+/// Where a drawing over the view puts the model point Model: its position through Transform, at the middle
+/// of the logical pixel it falls in, not rounded.
+QPointF OverlayPoint(const TViewTransform& Transform, TFloatPoint Model);
+/// The middle of the logical pixel the linkage's drawing puts the screen point Screen on (Screen rounded):
+/// what an outline round a joint's marker or a rod's end is centred on.
+QPointF PixelMiddle(TFloatPoint Screen);
+/// False for a screen point further off the view than 2^20 pixels, which an overlay leaves undrawn: QPainter's
+/// coordinates must stay well in range.
+bool Drawable(TFloatPoint Screen);
 
 class TViewOverlay {
 public:

@@ -31,13 +31,6 @@ const TToolText kTools[] = {
     {"Delete", "Click a joint or a rod to delete it"},
 };
 
-QPointF middleOf(TFloatPoint Screen) {
-    const TPoint P = RoundPoint(Screen);
-    return {P.X + 0.5, P.Y + 0.5};
-}
-
-bool drawable(TFloatPoint Screen) { return std::fabs(Screen.X) < (1 << 20) && std::fabs(Screen.Y) < (1 << 20); }
-
 /// A rod's joints as its joint cell lists them, Extra put in before the last when Before, else after it.
 std::string jointListWith(const TRod& Rod, const std::string& Extra, bool Before) {
     std::string List;
@@ -248,13 +241,13 @@ void TViewTools::Paint(QPainter& Painter, const TViewTransform& Transform, int W
     const TConnection* From = Document_.linkage()->FindConnection(First_);
     if (!From) return;
     const TFloatPoint A = Transform.ToScreen(From->Position);
-    if (!drawable(A)) return;
+    if (!Drawable(A)) return;
     Painter.setRenderHint(QPainter::Antialiasing);
     Painter.setBrush(Qt::NoBrush);
     if (Tool_ == TTool::Rod && Pointer_) {
         Painter.setPen(QPen(kBandColor, 1.5, Qt::DashLine));
-        Painter.drawLine(middleOf(A), QPointF(Pointer_->x() + 0.5, Pointer_->y() + 0.5));
+        Painter.drawLine(PixelMiddle(A), QPointF(Pointer_->x() + 0.5, Pointer_->y() + 0.5));
     }
     Painter.setPen(QPen(kFirstColor, 2));
-    Painter.drawEllipse(middleOf(A), 8, 8);
+    Painter.drawEllipse(PixelMiddle(A), 8, 8);
 }

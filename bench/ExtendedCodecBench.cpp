@@ -1,22 +1,15 @@
 // The 10-byte extended codec on the values linkage files hold: coordinates, lengths and angles.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/Values.h"
 #include "linkage/files/ExtendedCodec.h"
 
 namespace {
-std::vector<extended> values() {
-    std::mt19937_64 random(1);
-    std::uniform_real_distribution<double> coordinate(-2000, 2000);
-    std::vector<extended> v(4096);
-    for (extended& x : v) x = static_cast<extended>(coordinate(random)) / 3;
-    return v;
-}
 
 void BM_EncodeExtended(benchmark::State& State) {
-    const std::vector<extended> v = values();
+    const std::vector<extended> v = BenchValues();
     size_t i = 0;
     for (auto _ : State) {
         benchmark::DoNotOptimize(EncodeExtended(v[i]));
@@ -27,7 +20,7 @@ BENCHMARK(BM_EncodeExtended);
 
 void BM_DecodeExtended(benchmark::State& State) {
     std::vector<TExtendedBytes> b;
-    for (extended x : values()) b.push_back(EncodeExtended(x));
+    for (extended x : BenchValues()) b.push_back(EncodeExtended(x));
     size_t i = 0;
     for (auto _ : State) {
         benchmark::DoNotOptimize(DecodeExtended(b[i]));

@@ -24,9 +24,7 @@ std::unique_ptr<TLinkage> fourBar() {
     L->AddConnection("D", d, JointKind::Fixed, clRed);
     L->AddConnection("A", a, JointKind::Moving, clBlue);
     L->AddConnection("B", b, JointKind::Moving, clBlue);
-    TRod& crank = L->AddRod("Crk", o, a, {"O", "A"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", o, a, {"O", "A"}, clRed, 8, CrankDrive(1));
     L->AddRod("Cpl", a, b, {"A", "B"}, clBlue);
     L->AddRod("Rkr", d, b, {"D", "B"}, clGreen);
     return L;
@@ -58,9 +56,7 @@ std::unique_ptr<TLinkage> triads(int Cells) {
         L->AddConnection(name(k, 6), at(T, k), JointKind::Moving, clBlue);
     }
     for (int k = 0; k < Cells; ++k) {
-        TRod& crank = L->AddRod("Crk", at(O, k), at(A, k), {name(k, 1), name(k, 2)}, clRed);
-        crank.Force->Kind = DriveKind::Crank;
-        crank.Force->StepDegrees = 1;
+        TRod& crank = L->AddRod("Crk", at(O, k), at(A, k), {name(k, 1), name(k, 2)}, clRed, 8, CrankDrive(1));
         crank.Angle = SegmentAngle(at(O, k), at(A, k));
         L->AddRod("Cpl", at(A, k), at(P, k), {name(k, 2), name(k, 3)}, clBlue);
         L->AddRod("Plt", at(P, k), at(R, k), {name(k, 3), name(k, 6), name(k, 4), name(k, 5)}, clBlue);

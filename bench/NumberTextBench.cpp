@@ -2,22 +2,15 @@
 // rounding, on the values a linkage's tables and report hold.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/Values.h"
 #include "linkage/model/ExactNumber.h"
 
 namespace {
-std::vector<extended> values() {
-    std::mt19937_64 random(1);
-    std::uniform_real_distribution<double> coordinate(-2000, 2000);
-    std::vector<extended> v(4096);
-    for (extended& x : v) x = static_cast<extended>(coordinate(random)) / 3;
-    return v;
-}
 
 void BM_FormatExact(benchmark::State& State) {
-    const std::vector<extended> v = values();
+    const std::vector<extended> v = BenchValues();
     char buffer[64];
     size_t i = 0;
     for (auto _ : State) {
@@ -28,7 +21,7 @@ void BM_FormatExact(benchmark::State& State) {
 BENCHMARK(BM_FormatExact);
 
 void BM_FormatDisplay(benchmark::State& State) {
-    const std::vector<extended> v = values();
+    const std::vector<extended> v = BenchValues();
     char buffer[64];
     size_t i = 0;
     const int digits = static_cast<int>(State.range(0));

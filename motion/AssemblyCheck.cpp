@@ -286,7 +286,13 @@ std::string TAssemblyCheck::FreedomText() const {
 }
 
 std::string TAssemblyCheck::AssemblyText() const {
-    if (FourBarStages) return "The four-bar stages place the joints of rods 0 to 4 by their own rules";
+    if (FourBarStages) {
+        // The stages move rods 0 to 4 at most; a linkage with fewer is named by the rods it has.
+        const std::string rods = StageRods == 1   ? "rod 0"
+                                 : StageRods == 0 ? "rods 0 to 4"
+                                                  : "rods 0 to " + std::to_string(StageRods - 1);
+        return "The four-bar stages place the joints of " + rods + " by their own rules";
+    }
     if (NeverPlaced.empty()) return "Every moving joint is placed by the motion";
     std::vector<std::string> names;
     for (size_t i = 0; i < NeverPlaced.size() && i < kNeverPlacedNamed; ++i) names.push_back(NeverPlaced[i]->Name);
@@ -322,6 +328,7 @@ TAssemblyCheck CheckAssembly(TLinkage& Linkage) {
     check.Mobility = GrueblerCount(Linkage);
     check.HasCrank = HasCrank(Linkage);
     check.FourBarStages = Linkage.MotionType == TMotionType::FourBarStages;
+    check.StageRods = std::min<size_t>(Linkage.Rods.size(), 5);
     if (!check.FourBarStages) {
         const TMotionPlan& plan = GeneralPlan(Linkage);
         std::vector<uint8_t> placed(plan.JointCount, 0);

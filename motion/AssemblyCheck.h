@@ -66,6 +66,7 @@ struct TAssemblyCheck {
     /// A four-bar-stages linkage: the stages move their fixed arrangement of rods, so no joint is reported
     /// as never placed.
     bool FourBarStages = false;
+    size_t StageRods = 0;  ///< the rods the four-bar stages move: the linkage's first five at most
     /// The moving joints the general motion's plan places in no way, in list (name) order. They point into
     /// the linkage's joint list as it was when checked: valid while its shape version is ShapeVersion.
     std::vector<const TConnection*> NeverPlaced;

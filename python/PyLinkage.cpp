@@ -39,22 +39,6 @@ TLinkageEditor& TPyLinkage::Edits() {
     return *Editor;
 }
 
-std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage) {
-    auto copy = std::make_unique<TLinkage>();
-    for (int i = 0; i < Linkage.Connections.Count(); ++i) {
-        const TConnection& c = *Linkage.Connections.Objects(i);
-        copy->AddConnection(c.Name, c.Position, c.Kind, c.Color);
-    }
-    // Each rod's whole value, its drive's and its mass's too: a field added to a rod is copied with it.
-    for (const auto& r : Linkage.Rods)
-        copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color).SetValue(r->Value());
-    copy->MotionType = Linkage.MotionType;
-    copy->BindPolicy = Linkage.BindPolicy;
-    copy->Mechanics = Linkage.Mechanics;
-    copy->ShapeChanged();
-    return copy;
-}
-
 TInterruptCheck::~TInterruptCheck() {
     if (!Type_) return;
     py::gil_scoped_acquire gil;
@@ -110,20 +94,13 @@ TPathArgument pathArgument(const py::object& Path) {
 /// The joint names given as the tables list them: Names, or without them (None) every traced joint in name
 /// order. ValueError for a name the linkage lacks, listing those it has.
 std::vector<TJointIndex> tableJoints(const TLinkage& L, const std::optional<std::vector<std::string>>& Names) {
+    if (!Names) return TracedJoints(L);
     std::vector<TJointIndex> joints;
-    if (!Names) {
-        for (int i = 0; i < L.Connections.Count(); ++i)
-            if (L.Connections.Objects(i)->Kind == JointKind::Traced) joints.push_back(static_cast<TJointIndex>(i));
-        return joints;
-    }
     for (const std::string& name : *Names) {
         int index = 0;
-        if (!L.Connections.Find(name, index)) {
-            std::string known;
-            for (int i = 0; i < L.Connections.Count(); ++i) known += (i ? ", " : "") + L.Connections.Strings(i);
-            throw std::invalid_argument("the linkage has no joint \"" + name +
-                                        "\"; its joints are: " + (known.empty() ? "none" : known));
-        }
+        if (!L.Connections.Find(name, index))
+            throw std::invalid_argument("the linkage has no joint \"" + Latin1ToUtf8(name) +
+                                        "\"; its joints are: " + JointListText(L));
         joints.push_back(static_cast<TJointIndex>(index));
     }
     return joints;
@@ -216,8 +193,7 @@ py::dict runReportDict(const TRunReport& R, const std::vector<std::string>& Mess
 
 template <class T, size_t N>
 T settingOf(const std::array<TSettingName<T>, N>& Names, const std::string& Word, const char* What) {
-    for (const TSettingName<T>& n : Names)
-        if (n.Name == Word) return n.Value;
+    if (const std::optional<T> value = SettingNamed(Names, Word)) return *value;
     throw std::invalid_argument(std::string(What) + " must be " + SettingChoices(Names, true) + ", not \"" + Word +
                                 "\"");
 }

@@ -31,10 +31,6 @@ public:
     TLinkageEditor& Edits();
 };
 
-/// A copy of Linkage's joints, rods, motion setting and mechanics, field for field (no traces): what it would load
-/// as once saved.
-std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage);
-
 /// Ctrl-C while a long call runs without the GIL: Check, every so often on the calling thread, takes the
 /// GIL and runs Python's signal handlers; a handler that raised (KeyboardInterrupt) sets Cancel, and
 /// RaiseIfAny, with the GIL held again, raises what it raised.

@@ -4,6 +4,20 @@
 
 #include "linkage/model/ExactNumber.h"
 
+std::vector<TJointIndex> TracedJoints(const TLinkage& Linkage) {
+    std::vector<TJointIndex> joints;
+    for (int i = 0; i < Linkage.Connections.Count(); ++i)
+        if (Linkage.Connections.Objects(i)->Kind == JointKind::Traced) joints.push_back(static_cast<TJointIndex>(i));
+    return joints;
+}
+
+std::string JointListText(const TLinkage& Linkage) {
+    std::string known;
+    for (int i = 0; i < Linkage.Connections.Count(); ++i)
+        known += (i ? ", " : "") + Latin1ToUtf8(Linkage.Connections.Strings(i));
+    return known.empty() ? "none" : known;
+}
+
 TMotionTable::TMotionTable(TLinkage& Linkage, std::vector<TJointIndex> Joints, TTableColumns Columns)
     : Linkage_(Linkage), Joints_(std::move(Joints)), Columns_(Columns) {
     Values_.resize(Width());

@@ -12,6 +12,12 @@
 #include "linkage/model/Linkage.h"
 #include "motion/Kinematics.h"
 
+/// The joints a table lists without names: every traced joint, in name order.
+std::vector<TJointIndex> TracedJoints(const TLinkage& Linkage);
+/// The linkage's joints for a message saying which there are: "A, B, C" in name order, in UTF-8; "none"
+/// without joints.
+std::string JointListText(const TLinkage& Linkage);
+
 /// What a table lists for each joint.
 enum class TTableColumns {
     Positions,  ///< x, y

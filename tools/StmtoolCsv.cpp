@@ -7,6 +7,7 @@
 #include "linkage/files/Stream.h"
 #include "qtshared/LocalFileName.h"
 #include "qtshared/TextFields.h"
+#include "tools/MotionTable.h"
 #include "tools/StmtoolCommand.h"
 #include "tools/StmtoolFiles.h"
 #include "tools/StmtoolOptions.h"
@@ -38,22 +39,16 @@ std::vector<TJointIndex> CsvJoints(const QCommandLineParser& Parser, const TLink
     if (Parser.isSet("joints")) {
         for (const QString& name : Parser.value("joints").split(',')) {
             int index = 0;
-            if (!Linkage.Connections.Find(name.toLatin1().toStdString(), index)) {
-                QStringList known;
-                for (int i = 0; i < Linkage.Connections.Count(); ++i)
-                    known << Latin1Text(Linkage.Connections.Strings(i));
-                throw StmtoolUsageError(QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
-                                            .arg(File, QuotedValue(name), known.isEmpty() ? "none" : known.join(", "))
-                                            .toStdString());
-            }
+            if (!Linkage.Connections.Find(name.toLatin1().toStdString(), index))
+                throw StmtoolUsageError(
+                    QStringLiteral("%1 has no joint \"%2\"; its joints are: %3")
+                        .arg(File, QuotedValue(name), QString::fromStdString(JointListText(Linkage)))
+                        .toStdString());
             joints.push_back(static_cast<TJointIndex>(index));
         }
-    } else {
-        for (int i = 0; i < Linkage.Connections.Count(); ++i)
-            if (Linkage.Connections.Objects(i)->Kind == JointKind::Traced)
-                joints.push_back(static_cast<TJointIndex>(i));
+        return joints;
     }
-    return joints;
+    return TracedJoints(Linkage);
 }
 
 TCsvSink::TCsvSink(const std::optional<QString>& Path) : Path_(Path) {

@@ -62,31 +62,6 @@ void TLinkageEdit::Finish(const TLinkage& Linkage) {
     NotedRods_ = {};
 }
 
-void TLinkageEdit::MergeWith(TLinkageEdit& Later) {
-    for (TJointChange& change : Later.Joints_) {
-        const auto it = std::find_if(Joints_.begin(), Joints_.end(), [&](const TJointChange& c) {
-            return c.Part == change.Part && c.Name == change.Name;
-        });
-        if (it == Joints_.end())
-            Joints_.push_back(std::move(change));
-        else
-            it->After = std::move(change.After);
-    }
-    for (const TRodChange& change : Later.Rods_) {
-        const auto it =
-            std::find_if(Rods_.begin(), Rods_.end(), [&](const TRodChange& c) { return c.Index == change.Index; });
-        if (it == Rods_.end())
-            Rods_.push_back(change);
-        else
-            it->After = change.After;
-    }
-    Later.Joints_.clear();
-    Later.Rods_.clear();
-    // What the second edit put back as the first found it is no change of the two.
-    std::erase_if(Joints_, [](const TJointChange& c) { return c.Before.SameParts(c.After, PartsOf(c.Part)); });
-    std::erase_if(Rods_, [](const TRodChange& c) { return c.Before == c.After; });
-}
-
 void TLinkageEdit::apply(TLinkage& Linkage, const std::vector<TJointChange>& Joints,
                          const std::vector<TRodChange>& Rods, bool Back) {
     for (const TJointChange& change : Joints) {

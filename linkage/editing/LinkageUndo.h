@@ -39,10 +39,6 @@ public:
     bool Empty() const { return Joints_.empty() && Rods_.empty(); }
     /// True when it changed a joint's kind or colour (the connection dialog's OK), not only places.
     bool ChangesProps() const;
-    /// Takes Later, the finished record of the mouse edit made right after this one (finished too), into
-    /// this record, so that the two are one undo step: each part keeps its value from before this edit and
-    /// takes its value after Later; a part the two left as it was is dropped. Later is left empty.
-    void MergeWith(TLinkageEdit& Later);
 
     void Undo(TLinkage& Linkage) const;
     void Redo(TLinkage& Linkage) const;

@@ -350,6 +350,22 @@ void TLinkage::Invalidate() const {
     if (OnInvalidate) OnInvalidate();
 }
 
+std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage) {
+    auto copy = std::make_unique<TLinkage>();
+    for (int i = 0; i < Linkage.Connections.Count(); ++i) {
+        const TConnection& c = *Linkage.Connections.Objects(i);
+        TConnection& joint = *copy->Connections.Objects(copy->AddConnection(c.Name, c.Position, c.Kind, c.Color));
+        joint.AssignParts(c, PartsOf(TJointPart::Place) | PartsOf(TJointPart::Props));
+    }
+    for (const auto& r : Linkage.Rods)
+        copy->AddRod(r->Name, r->P1, r->P2, r->Connections, r->Color).SetValue(r->Value());
+    copy->MotionType = Linkage.MotionType;
+    copy->BindPolicy = Linkage.BindPolicy;
+    copy->Mechanics = Linkage.Mechanics;
+    copy->ShapeChanged();
+    return copy;
+}
+
 bool TLinkage::HasMechanics() const {
     if (!Mechanics.IsDefault()) return true;
     for (const auto& rod : Rods)

@@ -233,3 +233,9 @@ private:
     /// The drawings that explain the linkage, over it (linkage/view/LinkageNotes.cpp).
     void drawNotes(TCanvas& Canvas, const TViewState& View) const;
 };
+
+/// A copy of Linkage, field for field: its joints (their places and properties, without the paths
+/// recorded), its rods with their whole values (drives and masses too), the motion setting and the
+/// mechanics. A field added to a joint's or a rod's value is copied with it. What runs the motion apart
+/// from the linkage shown (an export, a job off the UI thread, a script) runs it on such a copy.
+std::unique_ptr<TLinkage> CopyLinkage(const TLinkage& Linkage);

@@ -37,6 +37,8 @@ inline TForce CrankDrive(int32_t StepDegrees = 1, extended Magnitude = 1) {
 }
 /// The drive of a plain rod.
 inline TForce NoDrive() { return {DriveKind::None, 0, 0}; }
+/// The drive of a straight guide (general motion): no step, no magnitude.
+inline TForce GuideDrive() { return {DriveKind::Guide, 0, 0}; }
 
 /// A rod's identity, as a handle: its place among the linkage's rods when the id was taken and the rod's
 /// generation, a number no other rod ever had. An id names its rod for as long as the rod lives, wherever

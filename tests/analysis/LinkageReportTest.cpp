@@ -16,6 +16,7 @@
 #include "motion/Motion.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"
+#include "samples/Samples.h"
 #include "tests/motion/StepState.h"
 
 namespace {
@@ -40,9 +41,7 @@ std::unique_ptr<TLinkage> fourBar(const TFourBarLengths& L, extended CrankDegree
     lk->AddConnection("B0", b0, JointKind::Fixed, clMaroon);
     lk->AddConnection("A", a, JointKind::Moving, clLime);
     lk->AddConnection("B", b, JointKind::Traced, clBlue);
-    TRod& crank = lk->AddRod("Crk", a0, a, {"A0", "A"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    lk->AddRod("Crk", a0, a, {"A0", "A"}, clRed, 8, CrankDrive(1));
     lk->AddRod("Cpl", a, b, {"A", "B"}, clBlue);
     lk->AddRod("Rck", b0, b, {"B0", "B"}, clGreen);
     return lk;
@@ -199,11 +198,9 @@ TEST(LinkageReport, SliderStrokes) {
     offset->AddConnection("G1", {150, 200 + e}, JointKind::Fixed, clMaroon);
     offset->AddConnection("G2", {300, 200 + e}, JointKind::Fixed, clMaroon);
     offset->AddConnection("S", {100 + r + std::sqrt(l * l - e * e), 200 + e}, JointKind::Traced, clBlue);
-    TRod& crank = offset->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    offset->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed, 8, CrankDrive(1));
     offset->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
-    offset->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    offset->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray, 8, GuideDrive());
     const TLinkageReport o2 = reportOf(*offset);
     ASSERT_EQ(o2.Strokes.size(), 1u);
     EXPECT_NEAR(d(o2.Strokes[0].Length), d(std::sqrt((l + r) * (l + r) - e * e) - std::sqrt((l - r) * (l - r) - e * e)),
@@ -211,11 +208,8 @@ TEST(LinkageReport, SliderStrokes) {
 }
 
 TEST(LinkageReport, EverySampleHasOneDegreeOfFreedomAndASweep) {
-    using TMaker = std::unique_ptr<TLinkage> (*)();
-    for (TMaker make : {MakeDefaultLinkage, MakeCrankRocker, MakeClosingChain, MakeDeadPoint, MakeRocking,
-                        MakeJansenLeg, MakeKlannLeg, MakeChebyshevLambda, MakePeaucellier, MakeWattLinkage, MakeHoekens,
-                        MakeSixBar, MakeCrankSlider, MakeTriad, MakeStephensonSixBar, MakeDoubleButterfly}) {
-        auto L = make();
+    for (const TSample& sample : SampleLinkages()) {
+        auto L = sample.Make();
         SCOPED_TRACE(L->Rods[0]->Name);
         const std::string before = StateOf(*L);
         const TLinkageReport r = reportOf(*L);
@@ -253,11 +247,9 @@ TEST(LinkageReport, SliderCrankTransmissionAndTimeRatio) {
     L->AddConnection("G1", {150, 200 + e}, JointKind::Fixed, clMaroon);
     L->AddConnection("G2", {300, 200 + e}, JointKind::Fixed, clMaroon);
     L->AddConnection("S", {100 + r + std::sqrt(l * l - e * e), 200 + e}, JointKind::Traced, clBlue);
-    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", {100, 200}, {100 + r, 200}, {"O", "B"}, clRed, 8, CrankDrive(1));
     L->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
-    L->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    L->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray, 8, GuideDrive());
     const TLinkageReport o = reportOf(*L);
     ASSERT_EQ(o.Transmission.size(), 1u);
     const TTransmission& t = o.Transmission[0];
@@ -305,9 +297,7 @@ TEST(LinkageReport, AParallelogramSweepsOnItsBranch) {
     L->AddConnection("B0", {200, 200}, JointKind::Fixed, clMaroon);
     L->AddConnection("A", {100 + c, 200 + s}, JointKind::Moving, clLime);
     L->AddConnection("B", {200 + c, 200 + s}, JointKind::Traced, clBlue);
-    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + c, 200 + s}, {"A0", "A"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    TRod& crank = L->AddRod("Crk", {100, 200}, {100 + c, 200 + s}, {"A0", "A"}, clRed, 8, CrankDrive(1));
     crank.Angle = 0.5L;
     L->AddRod("Cpl", {}, {}, {"A", "B"}, clBlue);
     L->AddRod("Rck", {}, {}, {"B0", "B"}, clGreen);
@@ -513,9 +503,7 @@ TEST(LinkageReport, ATriadRocksBetweenTheLimitsOfItsGroup) {
           std::tuple{"P", 200, 240, JointKind::Moving}, std::tuple{"Q", 200, 170, JointKind::Moving},
           std::tuple{"R", 280, 230, JointKind::Moving}})
         L->AddConnection(name, {static_cast<extended>(x), static_cast<extended>(y)}, kind, clBlue);
-    TRod& crank = L->AddRod("Crk", {100, 300}, {160, 300}, {"O", "A"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    L->AddRod("Crk", {100, 300}, {160, 300}, {"O", "A"}, clRed, 8, CrankDrive(1));
     L->AddRod("Cpl", {}, {}, {"A", "P"}, clBlue);
     L->AddRod("Plt", {}, {}, {"P", "Q", "R"}, clBlue);
     L->AddRod("GQ", {}, {}, {"G", "Q"}, clGreen);

@@ -27,7 +27,7 @@ private slots:
 
 namespace {
 QAction* item(TForm1& W, const char* Text) {
-    for (QAction* A : W.ViewMenu->actions())
+    for (QAction* A : W.ViewMenu->findChildren<QAction*>())
         if (A->text() == Text) return A;
     return nullptr;
 }

@@ -1,14 +1,18 @@
 // The forces in the window: the mechanics in the linkage panel (the rods' mass columns, the units,
 // gravity and speed boxes and the loads table), every change one undo step that undo and redo take back
 // and put back exactly, a refused value leaving the linkage alone; and View > Show forces, off at start,
-// drawing nothing until it is on.
+// drawing nothing until it is on. The mechanics close to their heading for a linkage without any.
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
 
@@ -28,6 +32,7 @@ class ForcesWindowTest : public QObject {
 private slots:
     void cleanup() { dropModalAnswers(); }
     void mechanicsInThePanel();
+    void mechanicsOpenWithTheLinkage();
     void refusedMechanicsChangeNothing();
     void showForcesOffDrawsNothing();
     void plotsOfTheForces();
@@ -126,6 +131,51 @@ void ForcesWindowTest::mechanicsInThePanel() {
     QTest::mouseClick(M.RemoveLoadButton, Qt::LeftButton);
     QCOMPARE(W.UndoStack->index(), steps + 1);
     QCOMPARE(W.Linkage->Mechanics.Loads.size(), size_t(1));
+}
+
+// The mechanics stay closed to their heading for a linkage without any, so that the tables above keep the
+// panel's height at the window's designed size; the heading opens and closes them, and a linkage loaded
+// with mechanics shows them open.
+void ForcesWindowTest::mechanicsOpenWithTheLinkage() {
+    TForms F;
+    QVERIFY(F.show());
+    TForm1& W = F.Form1;
+    W.LoadFile(kJansen);
+    TLinkagePanel& P = openPanel(W);
+    TMechanicsPart& M = *P.Mechanics;
+    const auto rowsShown = [](const QTableView* V) {
+        return V->viewport()->height() / V->verticalHeader()->defaultSectionSize();
+    };
+    QTRY_VERIFY(P.JointsView->isVisible());
+    QVERIFY(!M.open() && !M.Toggle->isChecked() && !M.LoadsView->isVisible());
+    const int Joints = rowsShown(P.JointsView);
+    const int Rods = rowsShown(P.RodsView);
+    QVERIFY2(Joints >= 6 && Rods >= 6, qPrintable(QString("%1 joints, %2 rods").arg(Joints).arg(Rods)));
+    QTest::mouseClick(M.Toggle, Qt::LeftButton);
+    QVERIFY(M.open() && M.Toggle->isChecked());
+    QTRY_VERIFY(M.LoadsView->isVisible());
+    QTRY_VERIFY(rowsShown(P.JointsView) < Joints);
+    QTest::mouseClick(M.Toggle, Qt::LeftButton);
+    QVERIFY(!M.open());
+    QTRY_COMPARE(rowsShown(P.JointsView), Joints);
+
+    // An edit of the mechanics leaves the part as the user has it; loading the file it makes opens it, and a
+    // linkage made anew, without mechanics, closes it again.
+    TMechanics m = W.Linkage->Mechanics;
+    m.Gravity = {0, 9.81L};
+    QVERIFY(W.ApplyEdit(W.Editor->SetMechanics(m, "Gravity")).isEmpty());
+    P.Refresh();
+    QVERIFY(!M.open());
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("loaded.stm");
+    W.Linkage->SaveToFile(File.toStdString());
+    W.LoadFile(File);
+    P.Refresh();
+    QVERIFY(M.open() && M.Toggle->isChecked());
+    QCOMPARE(M.GravityEdit->text(), QString("0, 9.81"));
+    W.NewLinkage();
+    P.Refresh();
+    QVERIFY(!M.open());
 }
 
 void ForcesWindowTest::refusedMechanicsChangeNothing() {

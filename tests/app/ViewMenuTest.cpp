@@ -1,6 +1,7 @@
-// The view menu as the user sees it: its items in groups with separators between them, and the history's
-// items showing the window's undo and redo keys. The window's commands in their table: the menu bar filled
-// from it, and the keyboard's list read from it.
+// The view menu as the user sees it: its items in groups with separators between them, the view's, the
+// drawings', the windows', the document's and the exports' in submenus, and the history's items showing the window's
+// undo and redo keys. The window's commands in their table: the menu bar filled from it, and the keyboard's list read
+// from it.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@ public:
 
 private slots:
     void itemsInGroups();
+    void opensShortAtThePointer();
     void historyItemsShowTheKeys();
     void menuBarReadsTheTable();
     void keyListHasEveryKeyOnce();
@@ -37,51 +39,45 @@ QAction* item(TForm1& W, const char* Name) { return W.ViewMenu->findChild<QActio
 void ViewMenuTest::itemsInGroups() {
     TForms F;
     TForm1& W = F.Form1;
-    QCOMPARE(layoutOf(*W.ViewMenu), (QStringList{"AddFixedJoint",
-                                                 "AddMovingJoint",
-                                                 "DeleteHere",
-                                                 "RodSubmenu",
-                                                 "-",
-                                                 "ViewMenuUndo",
-                                                 "ViewMenuRedo",
-                                                 "-",
-                                                 "ViewMenuNew",
-                                                 "ViewMenuSave",
-                                                 "-",
-                                                 "StepForward",
-                                                 "StepBack",
-                                                 "GoToCrankAngle",
-                                                 "-",
-                                                 "BindMenu",
-                                                 "MotionMenu",
-                                                 "-",
-                                                 "ZoomIn",
-                                                 "ZoomOut",
-                                                 "FitLinkage",
-                                                 "ActualSize",
-                                                 "PanMenu",
-                                                 "ShowGrid",
-                                                 "SnapToGrid",
-                                                 "FillWindow",
-                                                 "ShowForces",
-                                                 "FitMotion",
-                                                 "-",
-                                                 "DisplayPrecisionMenu",
-                                                 "ShowLabels",
-                                                 "ShowDimensions",
-                                                 "ShowSliderBlocks",
-                                                 "ShowGroundHatching",
-                                                 "ShowCrankArrows",
-                                                 "-",
-                                                 "SynthesisAction",
-                                                 "ReportAction",
-                                                 "PlotsAction",
-                                                 "LinkagePanelItem",
-                                                 "-",
-                                                 "ExportPictureAction",
-                                                 "ExportPathsAction",
-                                                 "ExportAnimationAction"}));
+    // What acts where the menu was opened or on the linkage stays in the menu; the rest is in submenus.
+    QCOMPARE(layoutOf(*W.ViewMenu),
+             (QStringList{"AddFixedJoint", "AddMovingJoint", "DeleteHere", "RodSubmenu", "-", "ViewMenuUndo",
+                          "ViewMenuRedo", "-", "StepForward", "StepBack", "GoToCrankAngle", "-", "BindMenu",
+                          "MotionMenu", "-", "ViewSubmenu", "DrawingsSubmenu", "WindowsSubmenu", "FileSubmenu"}));
+    const auto submenu = [&W](const char* Name) { return layoutOf(*W.ViewMenu->findChild<QMenu*>(Name)); };
+    QCOMPARE(submenu("ViewSubmenu"), (QStringList{"ZoomIn", "ZoomOut", "FitLinkage", "ActualSize", "PanMenu",
+                                                  "ShowGrid", "SnapToGrid", "FillWindow", "ShowForces", "FitMotion"}));
+    QCOMPARE(submenu("DrawingsSubmenu"), (QStringList{"DisplayPrecisionMenu", "ShowLabels", "ShowDimensions",
+                                                      "ShowSliderBlocks", "ShowGroundHatching", "ShowCrankArrows"}));
+    QCOMPARE(submenu("WindowsSubmenu"),
+             (QStringList{"SynthesisAction", "ReportAction", "PlotsAction", "LinkagePanelItem"}));
+    QCOMPARE(submenu("FileSubmenu"), (QStringList{"ViewMenuNew", "ViewMenuSave", "-", "ExportPictureAction",
+                                                  "ExportPathsAction", "ExportAnimationAction"}));
+    QCOMPARE(W.ViewMenu->findChild<QMenu*>("FileSubmenu")->title(), QString("File"));
+    // Nothing is lost: every command the view menu shows is in it once, with its caption.
+    for (const TCommand& C : W.actionTable().commands()) {
+        const bool Shown = C.ViewMenu && (!C.Submenu || W.actionTable().Find(C.Submenu)->ViewMenu);
+        const QList<QAction*> Items = W.ViewMenu->findChildren<QAction*>(C.Id);
+        const QList<QMenu*> Menus = W.ViewMenu->findChildren<QMenu*>(C.Id);
+        QVERIFY2(Items.size() + Menus.size() == (Shown ? 1 : 0), C.Id);
+        if (!Shown || C.Caption) continue;
+        QCOMPARE(Items.isEmpty() ? Menus[0]->title() : Items[0]->text(), QString::fromUtf8(C.Text));
+    }
     for (const char* Name : {"ViewMenuUndo", "ViewMenuRedo"}) QVERIFY(item(W, Name)->isVisible());
+}
+
+// The menu opens where the view was right-clicked, short enough for a screen 768 pixels high with room to
+// spare, and an item of a submenu still does its work.
+void ViewMenuTest::opensShortAtThePointer() {
+    TForm1& W = window();
+    const QPoint Pointer = W.LinkageView->mapToGlobal(QPoint(20, 20));
+    W.ViewMenu->popup(Pointer);
+    QTRY_VERIFY(W.ViewMenu->isVisible());
+    QVERIFY2(W.ViewMenu->height() <= 768 / 2, qPrintable(QString::number(W.ViewMenu->height())));
+    QCOMPARE(W.ViewMenu->geometry().topLeft(), Pointer);
+    W.ViewMenu->hide();
+    item(W, "ZoomIn")->trigger();
+    QVERIFY(W.LinkageView->transform().Scale > 1);
 }
 
 void ViewMenuTest::historyItemsShowTheKeys() {

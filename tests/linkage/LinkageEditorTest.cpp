@@ -121,7 +121,9 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
              return E.AddJoint(false, {0.1L, -3});
          })},
         {"add rod", edit([](TLinkageEditor& E) { return E.AddRod("O", "g"); })},
-        {"add a point on a rod", edit([](TLinkageEditor& E) { return E.AddPointOnRod(1, {20, 30}); })},
+        {"add a point on a rod", edit([](TLinkageEditor& E) {
+             return E.AddPointOnRod(1, {20, 30});
+         })},
         {"add rod to a new joint", edit([](TLinkageEditor& E) {
              return E.AddRodToNewJoint("G", {300, 400});
          })},
@@ -182,14 +184,6 @@ TEST(LinkageEditor, EveryKindOfEditUndoesAndRedoesExactly) {
              return Done{[&E, record] { E.Undo(*record); }, [&E, record] { E.Redo(*record); }};
          }},
         {"drag in a general linkage", dragging("C", 15, -10)},
-        {"two drags merged into one step",
-         [](TLinkageEditor&, TLinkage& L) {
-             std::shared_ptr<TLinkageEdit> first = drag(L, "C", 15, -10);
-             std::unique_ptr<TLinkageEdit> second = drag(L, "D", -5, 7);
-             first->MergeWith(*second);
-             EXPECT_TRUE(second->Empty());
-             return Done{[&L, first] { first->Undo(L); }, [&L, first] { first->Redo(L); }};
-         }},
         {"drag of a fixed joint in a general linkage", dragging("Z", -7, 3)},
         {"drag in the four-bar stages", dragging("Sw3", 10, 4), wiper},
     };

@@ -36,9 +36,8 @@ std::unique_ptr<TLinkage> build(std::initializer_list<JointSpec> Joints, std::in
     int n = 0;
     for (const RodSpec& r : Rods) {
         std::vector<TShortName> names(r.Names.begin(), r.Names.end());
-        TRod& rod = L->AddRod("R" + std::to_string(n++), {}, {}, names, clBlue);
-        rod.Force->Kind = r.Drive;
-        rod.Force->StepDegrees = r.Drive == DriveKind::Crank ? 1 : 0;
+        const TForce drive = r.Drive == DriveKind::Crank ? CrankDrive(1) : TForce{r.Drive, 0, 0};
+        L->AddRod("R" + std::to_string(n++), {}, {}, names, clBlue, 8, drive);
     }
     return L;
 }
@@ -205,7 +204,7 @@ TEST(AssemblyCheck, FreedomAndNeverPlacedJoints) {
          [] { return MakeDefaultLinkage(); },
          {4, 4, 1},
          {},
-         "1 degree of freedom (4 links, 4 pins and sliders). The four-bar stages place the joints of rods 0 to 4 by "
+         "1 degree of freedom (4 links, 4 pins and sliders). The four-bar stages place the joints of rods 0 to 2 by "
          "their own rules"},
     };
     for (const Case& c : cases) {

@@ -4,34 +4,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "motion/GeneralMotion.h"
 #include "samples/GeneralSamples.h"
+#include "samples/Samples.h"
 #include "tests/motion/RigidPairs.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
 using TMaker = std::unique_ptr<TLinkage> (*)();
 
-struct Sample {
-    const char* Name;  ///< also the file's, with .stm
-    TMaker Make;
-};
-const Sample kSamples[] = {
-    {"Jansen", MakeJansenLeg},
-    {"Klann", MakeKlannLeg},
-    {"ChebyshevLambda", MakeChebyshevLambda},
-    {"Peaucellier", MakePeaucellier},
-    {"WattLinkage", MakeWattLinkage},
-    {"Hoekens", MakeHoekens},
-    {"SixBar", MakeSixBar},
-    {"CrankSlider", MakeCrankSlider},
-    {"Triad", MakeTriad},
-    {"Stephenson", MakeStephensonSixBar},
-    {"DoubleButterfly", MakeDoubleButterfly},
-};
+const std::span<const TSample> kSamples = GeneralSampleLinkages();
 
 TOutcome step(TLinkage& L, int Direction) {
     TStepOptions o;
@@ -42,7 +28,7 @@ TOutcome step(TLinkage& L, int Direction) {
 }  // namespace
 
 TEST(GeneralSamples, EachRunsAFullTurnBothWaysInsideTheView) {
-    for (const Sample& s : kSamples) {
+    for (const TSample& s : kSamples) {
         SCOPED_TRACE(s.Name);
         auto L = s.Make();
         ASSERT_EQ(L->MotionType, TMotionType::General);
@@ -73,7 +59,7 @@ TEST(GeneralSamples, EachRunsAFullTurnBothWaysInsideTheView) {
 }
 
 TEST(GeneralSamples, LegsKeepTheirRodsAndNeverJump) {
-    for (const Sample& s : {kSamples[0], kSamples[1]}) {
+    for (const TSample& s : {kSamples[0], kSamples[1]}) {
         SCOPED_TRACE(s.Name);
         auto L = s.Make();
         const std::vector<TRigidPair> pairs = RigidPairs(*L);
@@ -179,7 +165,7 @@ TEST(GeneralSamples, CrankSliderKeepsItsSliderOnTheGuide) {
 }
 
 TEST(GeneralSamples, FilesHoldWhatTheBuildersMake) {
-    for (const Sample& s : kSamples) {
+    for (const TSample& s : kSamples) {
         SCOPED_TRACE(s.Name);
         TLinkage file;
         ASSERT_TRUE(file.LoadFromFile(std::string(MORVANE_SAMPLES_DIR) + "/" + s.Name + ".stm"));

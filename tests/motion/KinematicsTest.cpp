@@ -12,34 +12,10 @@
 #include "motion/Kinematics.h"
 #include "samples/FourBarSamples.h"
 #include "samples/GeneralSamples.h"
-#include "tests/motion/LinkageCopy.h"
+#include "samples/Samples.h"
 
 namespace {
 using TOutcome = TStepResult::TOutcome;
-using TMaker = std::unique_ptr<TLinkage> (*)();
-
-struct Sample {
-    const char* Name;
-    TMaker Make;
-};
-const Sample kSamples[] = {
-    {"Wiper", MakeDefaultLinkage},
-    {"CrankRocker", MakeCrankRocker},
-    {"ClosingChain", MakeClosingChain},
-    {"DeadPoint", MakeDeadPoint},
-    {"Rocking", MakeRocking},
-    {"Jansen", MakeJansenLeg},
-    {"Klann", MakeKlannLeg},
-    {"ChebyshevLambda", MakeChebyshevLambda},
-    {"Peaucellier", MakePeaucellier},
-    {"WattLinkage", MakeWattLinkage},
-    {"Hoekens", MakeHoekens},
-    {"SixBar", MakeSixBar},
-    {"CrankSlider", MakeCrankSlider},
-    {"Triad", MakeTriad},
-    {"Stephenson", MakeStephensonSixBar},
-    {"DoubleButterfly", MakeDoubleButterfly},
-};
 
 /// The cranks a step turns: rod 0 for the four-bar stages, the plan's for the general motion.
 std::vector<uint32_t> crankRods(TLinkage& L) {
@@ -56,7 +32,7 @@ struct Turned {
     extended Delta = 0;  ///< the driving angle reached, less L's
 };
 Turned turned(TLinkage& L, extended Delta) {
-    Turned t{CopyOf(L), 0};
+    Turned t{CopyLinkage(L), 0};
     const std::vector<uint32_t> cranks = crankRods(L);
     const extended first = L.Rods[cranks[0]]->Angle;
     const int32_t firstStep = L.Rods[cranks[0]]->Force->StepDegrees;
@@ -88,7 +64,7 @@ extended drawnAngle(const TLinkage& L, size_t R, const std::vector<uint32_t>& Cr
 // derivatives are available and equal the motion's central differences to 1e-6 of the largest there.
 TEST(Kinematics, MatchCentralDifferencesOfTheMotionOnEverySample) {
     const extended h = 1e-4L;
-    for (const Sample& s : kSamples) {
+    for (const TSample& s : SampleLinkages()) {
         SCOPED_TRACE(s.Name);
         auto L = s.Make();
         const std::vector<uint32_t> cranks = crankRods(*L);
@@ -256,12 +232,10 @@ TEST(Kinematics, NotAvailableAtALimitOrABind) {
     slider->AddConnection("G1", {50, 200}, JointKind::Fixed, clMaroon);
     slider->AddConnection("G2", {250, 200}, JointKind::Fixed, clMaroon);
     slider->AddConnection("S", {100, 200}, JointKind::Moving, clBlue);
-    TRod& crank = slider->AddRod("Crk", {100, 200}, {100, 150}, {"O", "B"}, clRed);
-    crank.Force->Kind = DriveKind::Crank;
-    crank.Force->StepDegrees = 1;
+    TRod& crank = slider->AddRod("Crk", {100, 200}, {100, 150}, {"O", "B"}, clRed, 8, CrankDrive(1));
     crank.Angle = -Pi / 2;
     slider->AddRod("Con", {}, {}, {"B", "S"}, clBlue);
-    slider->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray).Force->Kind = DriveKind::Guide;
+    slider->AddRod("Gde", {}, {}, {"G1", "G2", "S"}, clGray, 8, GuideDrive());
     const TLinkageKinematics ks = LinkageKinematics(*slider);
     EXPECT_TRUE(ks.Joints[indexOf(*slider, "B")].Known);
     EXPECT_FALSE(ks.Joints[indexOf(*slider, "S")].Known);

@@ -142,11 +142,9 @@ TEST(StepMotion, StoredEndsThatLieOffTheirJoints) {
     lk.AddConnection("C", {8, 5}, 1, 0);
     lk.AddConnection("D", {4, 1}, 0, 0);
     lk.AddConnection("E", {8, 6}, 1, 0);
-    TRod& crank = lk.AddRod("R0", {10, 0}, {10, 10}, {"A", "B"}, 0);  // angle pi/2, length 10
-    crank.Force->Kind = 1;
-    crank.Force->StepDegrees = 90;
-    lk.AddRod("R1", {8, 0}, {8, 5}, {"B", "C"}, 0);       // length 5
-    lk.AddRod("R2", {8, 0}, {8, 6}, {"D", "C", "E"}, 0);  // length 6
+    lk.AddRod("R0", {10, 0}, {10, 10}, {"A", "B"}, 0, 8, CrankDrive(90));  // angle pi/2, length 10
+    lk.AddRod("R1", {8, 0}, {8, 5}, {"B", "C"}, 0);                        // length 5
+    lk.AddRod("R2", {8, 0}, {8, 6}, {"D", "C", "E"}, 0);                   // length 6
     StepMotion(lk, +1);
     // Stage 0: angle pi, B = (10, 0) + 10 (cos pi, sin pi) = (0, 0).
     // Stage 1: circles about B of radius 5 and about (8, 0) of radius |(8, 0) - (8, 5)| = 5 meet at (4, -3).

@@ -200,10 +200,7 @@ TEST(StmtoolPack, LeftOutMembersTakeTheirDefaults) {
     TLinkage expected;
     expected.AddConnection("A", {100, 300}, 0, 0);
     expected.AddConnection("B", {100, 270}, 2, 255);
-    TRod& crank = expected.AddRod("crank", {100, 300}, {100, 270}, {"A", "B"}, 0);
-    crank.Force->Kind = 1;
-    crank.Force->StepDegrees = 2;
-    crank.Force->Magnitude = 1;
+    expected.AddRod("crank", {100, 300}, {100, 270}, {"A", "B"}, 0, 8, CrankDrive(2));
     expected.BindPolicy = TBindPolicy::Halt;
     expected.SaveToFile(scratch.Path("expected.stm"));
     EXPECT_EQ(FileText(scratch.Path("small.stm")), FileText(scratch.Path("expected.stm")));

@@ -599,8 +599,8 @@ struct TLazyCandidate {
 };
 
 /// What the offers in double precision read and write of a candidate, kept with the rest of the track that
-/// every sample reads (a large linkage's tracks outgrow the caches; the candidate itself, TLazyCandidate, is
-/// touched only where the long double way decides). A key of its value as doubles, each part within E of
+/// every sample reads: the candidate itself, TLazyCandidate, is touched only where the long double way
+/// decides. A key of its value as doubles, each part within E of
 /// the exact key's: valid when the key is and a double holds its parts; Up: the key's Y above 0. Pending:
 /// the value taken at sample PendingAt, whose recipe is read from that sample's positions only if it is
 /// still kept when the pass moves on (TLazyFirstPass::settle); the candidate is as before until then.

@@ -600,10 +600,10 @@ struct TLazyCandidate {
 
 /// What the offers in double precision read and write of a candidate, kept with the rest of the track that
 /// every sample reads: the candidate itself, TLazyCandidate, is touched only where the long double way
-/// decides. A key of its value as doubles, each part within E of
-/// the exact key's: valid when the key is and a double holds its parts; Up: the key's Y above 0. Pending:
-/// the value taken at sample PendingAt, whose recipe is read from that sample's positions only if it is
-/// still kept when the pass moves on (TLazyFirstPass::settle); the candidate is as before until then.
+/// decides. A key of its value as doubles, each part within E of the exact key's: valid when the key is and
+/// a double holds its parts; Up: the key's Y above 0. Pending: the value taken at sample PendingAt, whose
+/// recipe is read from that sample's positions only if it is still kept when the pass moves on
+/// (TLazyFirstPass::settle); the candidate is as before until then.
 struct TFastKey {
     bool Found = false, Valid = false, Up = false, Pending = false;
     size_t PendingAt = 0;
@@ -1047,9 +1047,9 @@ private:
         return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
     }
 
-    // One offer; true when it replaced a value found before. Exact gives the long double parts.
-    // K's parts come apart: as one struct they were stored in halves and read back whole, which the
-    // processor cannot hand on from its stores.
+    // One offer; true when it replaced a value found before. Exact gives the long double parts. The key comes
+    // as its two parts: passed as one struct it is stored in halves and read back whole, a load the
+    // processor cannot serve from those stores, on every offer.
     template <class TExact>
     bool fastOffer(size_t Q, bool Max, double KX, double KY, double E, double N, const TExact& Exact) {
         const TPointD K{KX, KY};

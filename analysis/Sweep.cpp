@@ -278,18 +278,77 @@ struct TQuintic {
     bool Extreme(bool Max, extended& T, extended& Value) const {
         constexpr int kPieces = 32;
         bool found = false;
-        extended lo = 0, slo = Slope(0);
+        // Only the slope's signs at the pieces' ends decide. The slope worked out at t lies within E of the
+        // polynomial's (Horner's rounding, twice over, and room for subnormals), and the polynomial's slope is
+        // at most L on [0, 1]: where the slope worked out at t0 is s, every end within (|s| - 2E) / L after
+        // t0 would work out to a slope of s's sign, which stands in for it there.
+        extended sum = 0, lipschitz = 0;
+        for (size_t i = 1; i < D_.size(); ++i) {
+            sum += std::fabs(D_[i]);
+            lipschitz += static_cast<extended>(i - 1) * std::fabs(D_[i]);
+        }
+        const bool bounded = std::isfinite(sum) && std::isfinite(lipschitz);
+        const extended e = 16 * 0x1p-64L * sum + 1e-4930L;
+        // The slope in doubles, at a point a double holds exactly, lies within Ed of the long double one's
+        // polynomial (the coefficients' rounding and Horner's, twice over, and room for subnormals): beyond
+        // Ed + E its sign is the long double slope's.
+        const bool doubles = bounded && sum < 1e300L;
+        std::array<double, 6> slopeD{};
+        if (doubles)
+            for (size_t i = 1; i < D_.size(); ++i) slopeD[i] = static_cast<double>(D_[i]);
+        const double ed = doubles ? static_cast<double>(32 * 0x1p-53L * sum + 2 * e) + 1e-300 : 0;
+        extended signedTo = -1, sign = 0;
+        const auto slopeSign = [&](extended At) {
+            if (At <= signedTo) return sign;
+            const extended s = Slope(At);
+            if (bounded && std::fabs(s) > 2 * e) {
+                signedTo = lipschitz > 0 ? At + (std::fabs(s) - 2 * e) / lipschitz * (1 - 0x1p-40L) : 2;
+                sign = s > 0 ? 1 : -1;
+            }
+            return s;
+        };
+        extended lo = 0, slo = slopeSign(0);
         for (int i = 1; i <= kPieces; ++i) {
-            const extended hi = static_cast<extended>(i) / kPieces, shi = Slope(hi);
+            const extended hi = static_cast<extended>(i) / kPieces, shi = slopeSign(hi);
             // A slope from - to + is a minimum, from + to - a maximum: only the kind asked for is looked at.
             if (Max ? slo > 0 && shi <= 0 : slo < 0 && shi >= 0) {
-                // Bisection to the last bit: the slope's sign at lo is kept.
+                // Bisection to the last bit: the slope's sign at lo is kept. Each round works out the slope at
+                // the middle and at both middles the next halving may take, which do not wait for one
+                // another, and then takes two halvings: the same halvings as one at a time.
                 extended a = lo, b = hi;
                 const bool rising = slo < 0;
-                for (int k = 0; k < 80 && a < b; ++k) {
+                int k = 0;
+                if (doubles) {
+                    // First in doubles, as long as the middles are exact in them (then they are the long
+                    // double middles too, strictly inside) and the slope's sign is certain.
+                    double ad = static_cast<double>(a), bd = static_cast<double>(b);
+                    if (static_cast<extended>(ad) == a && static_cast<extended>(bd) == b) {
+                        for (; k < 80 && ad < bd; ++k) {
+                            const double sum2 = ad + bd;
+                            if (ad - (sum2 - bd) != 0) break;
+                            const double m = sum2 / 2;
+                            if (m * 2 != sum2) break;
+                            double v = slopeD[5];
+                            for (size_t j = 4; j >= 1; --j) v = v * m + slopeD[j];
+                            if (!(std::fabs(v) > ed)) break;
+                            ((v < 0) == rising ? ad : bd) = m;
+                        }
+                        a = ad;
+                        b = bd;
+                    }
+                }
+                while (k < 80 && a < b) {
                     const extended m = (a + b) / 2;
                     if (m <= a || m >= b) break;
-                    ((Slope(m) < 0) == rising ? a : b) = m;
+                    const extended left = (a + m) / 2, right = (m + b) / 2;
+                    const extended sm = Slope(m), sleft = Slope(left), sright = Slope(right);
+                    const bool up = (sm < 0) == rising;
+                    (up ? a : b) = m;
+                    if (++k >= 80 || !(a < b)) break;
+                    const extended next = up ? right : left;
+                    if (next <= a || next >= b) break;
+                    (((up ? sright : sleft) < 0) == rising ? a : b) = next;
+                    ++k;
                 }
                 const extended t = (a + b) / 2, v = At(t);
                 if (!found || (Max ? v > Value : v < Value)) {
@@ -430,15 +489,20 @@ bool fitsDouble(extended V) { return std::fabs(V) < 1e300L; }
 
 /// A rough angle of a rod's direction, degrees, within 0.09 degrees: enough to tell that two angles keep to one
 /// side of 0 within a factor of 2 of each other. NaN for parts a double cannot hold.
-double roughAngle(const TRecipe& R) {
-    if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
-    const double x = std::fabs(static_cast<double>(R.X)), y = std::fabs(static_cast<double>(R.Y));
+/// The same of a direction (X, Y) in doubles.
+double roughAngle(double X, double Y) {
+    const double x = std::fabs(X), y = std::fabs(Y);
     const double z = std::min(x, y) / std::max(x, y);
     // atan z for z in [0, 1], within 0.0015 rad.
     double a = z * (0.7853981633974483 - (z - 1) * (0.2447 + 0.0663 * z));
     if (y > x) a = 1.5707963267948966 - a;
-    if (R.X < 0) a = 3.141592653589793 - a;
-    return (R.Y < 0 ? -a : a) * 57.29577951308232;
+    if (X < 0) a = 3.141592653589793 - a;
+    return (Y < 0 ? -a : a) * 57.29577951308232;
+}
+
+double roughAngle(const TRecipe& R) {
+    if (!fitsDouble(R.X) || !fitsDouble(R.Y)) return std::numeric_limits<double>::quiet_NaN();
+    return roughAngle(static_cast<double>(R.X), static_cast<double>(R.Y));
 }
 
 /// Where a candidate read from an interval's quintic came from: the interval and its ends.
@@ -481,12 +545,7 @@ struct TLazyCandidate {
             }
             if (Max ? order < 0 : order > 0) return false;
         }
-        Found = true;
-        Known = false;
-        FromQuintic = false;
-        Theta = Theta_;
-        S1 = R.Y;
-        S2 = R.X;
+        Defer(R, Theta_);
         return found;
     }
     /// Takes the angle read from R at Theta, known to be better, without working it out.
@@ -539,7 +598,20 @@ struct TLazyCandidate {
     }
 };
 
-/// One quantity of the report's kinds through the first pass, with the points it is read from.
+/// What the offers in double precision read and write of a candidate, kept with the rest of the track that
+/// every sample reads: the candidate itself, TLazyCandidate, is touched only where the long double way
+/// decides. A key of its value as doubles, each part within E of the exact key's: valid when the key is and
+/// a double holds its parts; Up: the key's Y above 0. Pending: the value taken at sample PendingAt, whose
+/// recipe is read from that sample's positions only if it is still kept when the pass moves on
+/// (TLazyFirstPass::settle); the candidate is as before until then.
+struct TFastKey {
+    bool Found = false, Valid = false, Up = false, Pending = false;
+    size_t PendingAt = 0;
+    double X = 0, Y = 0, E = 0;
+};
+
+/// One quantity of the report's kinds through the first pass, with the points it is read from: what every
+/// sample reads.
 struct TLazyTrack {
     TQuantityKind Kind{};
     TJointIndex J = 0, A = 0, B = 0;  ///< a transmission: the dyad's joint and ends; a rod's angle: A to B
@@ -553,7 +625,12 @@ struct TLazyTrack {
     /// on one side of 0 within a factor of 2 of each other, the difference is exact and the angle taken on is
     /// the angle itself; otherwise (Chained) it is worked out at every sample as the first pass does.
     bool Unwrapping = false, Chained = false;
-    double LastRough = 0;                 ///< not Chained: the rough angle at the sample before (identityAngle)
+    double LastRough = 0;  ///< not Chained: the rough angle at the sample before (identityAngle)
+    TFastKey MinKey, MaxKey;
+};
+
+/// The rest of a track: what the long double way reads.
+struct TLazyCold {
     extended LastRaw = 0, LastValue = 0;  ///< Chained (and a crank's angle): at the last sample known
     TLazyCandidate Min, Max;
 };
@@ -608,6 +685,7 @@ public:
           Q_(Quantities),
           Kept_(Kept),
           T_(Quantities.size()),
+          C_(Quantities.size()),
           from_(2 * Quantities.size()) {
         for (size_t q = 0; q < Q_.size(); ++q) {
             TLazyTrack& t = T_[q];
@@ -665,9 +743,10 @@ public:
         }
         tick.At(A_.size(), A_.size());
         for (size_t q = 0; q < Q_.size(); ++q) {
-            TLazyTrack& t = T_[q];
-            Tracks[q].Min = t.Min.Candidate(t.Kind, from_[2 * q]);
-            Tracks[q].Max = t.Max.Candidate(t.Kind, from_[2 * q + 1]);
+            settle(q);
+            TLazyCold& c = C_[q];
+            Tracks[q].Min = c.Min.Candidate(T_[q].Kind, from_[2 * q]);
+            Tracks[q].Max = c.Max.Candidate(T_[q].Kind, from_[2 * q + 1]);
         }
         return true;
     }
@@ -736,10 +815,13 @@ private:
     void visitTransmission(size_t Q) {
         TLazyTrack& t = T_[Q];
         if (!curPlaced_) {
+            settle(Q);
             t.HasLast = false;
             return;
         }
         if (fast_ && fastTransmission(Q, t)) return;
+        settle(Q);
+        TLazyCold& cold = C_[Q];
         const std::span<const TFloatPoint> P = cur_;
         const TFloatPoint p = P[t.A] - P[t.J], q = P[t.B] - P[t.J];
         const TRecipe here{cross(p, q), dot(p, q)};
@@ -755,7 +837,7 @@ private:
             sign = side * signOf(num, r2);
         }
         const TKey key = keyOf(t.Kind, here);
-        offer(t, here, key, sign);
+        offer(Q, here, key, sign);
         if (t.HasLast && t.LastSide != side) {
             // The dyad went through in line between the samples (a change point folding flat): the angle
             // reached 0 or 180 there.
@@ -765,12 +847,13 @@ private:
             const extended theta =
                 theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
             if (flat)
-                t.Min.OfferExact(t.Kind, false, 0, theta);
+                cold.Min.OfferExact(t.Kind, false, 0, theta);
             else
-                t.Max.OfferExact(t.Kind, true, 180, theta);
+                cold.Max.OfferExact(t.Kind, true, 180, theta);
         } else if (mayTurn(t, smooth, sign)) {
             interval(Q, nullptr, 0);
         }
+        sync(Q);
         t.HasLast = true;
         t.LastSmooth = smooth;
         t.LastSide = side;
@@ -780,12 +863,15 @@ private:
     void visitRod(size_t Q) {
         TLazyTrack& t = T_[Q];
         if (!curPlaced_) {
+            settle(Q);
             // An angle taken on through the identity goes on from its exact value at the last sample known.
-            if (t.Unwrapping && !t.Chained && t.HasLast) chain(t);
+            if (t.Unwrapping && !t.Chained && t.HasLast) chain(Q);
             t.HasLast = false;
             return;
         }
         if (fast_ && !t.Chained && fastRod(Q, t)) return;
+        settle(Q);
+        TLazyCold& cold = C_[Q];
         const std::span<const TFloatPoint> P = cur_;
         const TRecipe here{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
         int sign = 0;
@@ -800,23 +886,24 @@ private:
         }
         if (!t.Chained) {
             const double rough = identityAngle(here);
-            if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) chain(t);
+            if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) chain(Q);
             t.LastRough = rough;
         }
         t.Unwrapping = true;
         if (t.Chained) {
-            const extended before = t.LastValue, raw = exactAngle(t.Kind, here);
-            const extended value = t.LastValue + std::remainder(raw - t.LastRaw, 360.0L);
-            t.LastRaw = raw;
-            t.LastValue = value;
-            t.Min.OfferExact(t.Kind, false, value, A_[i_]);
-            t.Max.OfferExact(t.Kind, true, value, A_[i_]);
+            const extended before = cold.LastValue, raw = exactAngle(t.Kind, here);
+            const extended value = cold.LastValue + std::remainder(raw - cold.LastRaw, 360.0L);
+            cold.LastRaw = raw;
+            cold.LastValue = value;
+            cold.Min.OfferExact(t.Kind, false, value, A_[i_]);
+            cold.Max.OfferExact(t.Kind, true, value, A_[i_]);
             if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
         } else {
             const TKey key = keyOf(t.Kind, here);
-            offer(t, here, key, sign);
+            offer(Q, here, key, sign);
             if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
         }
+        sync(Q);
         t.HasLast = true;
         t.LastSmooth = smooth;
         t.LastSign = sign;
@@ -826,6 +913,7 @@ private:
     void visitOther(size_t Q) {
         const TQuantity& q = Q_[Q];
         TLazyTrack& t = T_[Q];
+        TLazyCold& cold = C_[Q];
         if (!curPlaced_) {
             t.HasLast = false;
             return;
@@ -852,16 +940,16 @@ private:
         } else {
             const TRodMotion rod = M_.RodMotion(q.Index, A_[i_], cur_, velocities_);
             const extended raw = rod.Angle * kDegrees;
-            before = t.LastValue;
-            value = t.Unwrapping ? t.LastValue + std::remainder(raw - t.LastRaw, 360.0L) : raw;
+            before = cold.LastValue;
+            value = t.Unwrapping ? cold.LastValue + std::remainder(raw - cold.LastRaw, 360.0L) : raw;
             t.Unwrapping = true;
-            t.LastRaw = raw;
-            t.LastValue = value;
+            cold.LastRaw = raw;
+            cold.LastValue = value;
             sign = rod.AngularVelocity > 0 ? 1 : rod.AngularVelocity < 0 ? -1 : 0;
             smooth = true;
         }
-        t.Min.OfferExact(t.Kind, false, value, A_[i_]);
-        t.Max.OfferExact(t.Kind, true, value, A_[i_]);
+        cold.Min.OfferExact(t.Kind, false, value, A_[i_]);
+        cold.Max.OfferExact(t.Kind, true, value, A_[i_]);
         if (mayTurn(t, smooth, sign)) interval(Q, &value, before);
         t.HasLast = true;
         t.LastSmooth = smooth;
@@ -871,11 +959,13 @@ private:
     // The angle read from R offered as a smallest and a largest value. A new smallest value is no new largest
     // (the smallest never exceeds the largest) and the other way round: the one the slope heads for is asked
     // first.
-    void offer(TLazyTrack& T, const TRecipe& R, const TKey& K, int Sign) {
+    void offer(size_t Q, const TRecipe& R, const TKey& K, int Sign) {
+        const TQuantityKind kind = T_[Q].Kind;
+        TLazyCold& c = C_[Q];
         if (Sign > 0) {
-            if (!T.Max.OfferLazy(T.Kind, true, R, K, A_[i_])) T.Min.OfferLazy(T.Kind, false, R, K, A_[i_]);
+            if (!c.Max.OfferLazy(kind, true, R, K, A_[i_])) c.Min.OfferLazy(kind, false, R, K, A_[i_]);
         } else {
-            if (!T.Min.OfferLazy(T.Kind, false, R, K, A_[i_])) T.Max.OfferLazy(T.Kind, true, R, K, A_[i_]);
+            if (!c.Min.OfferLazy(kind, false, R, K, A_[i_])) c.Max.OfferLazy(kind, true, R, K, A_[i_]);
         }
     }
 
@@ -890,16 +980,19 @@ private:
     // the sample before.
     void interval(size_t Q, const extended* Value, extended Before) {
         TLazyTrack& t = T_[Q];
+        TLazyCold& cold = C_[Q];
+        settle(Q);
         const bool rod = t.Kind == TQuantityKind::RodAngle;
         const TQuantityValue last = exact(Q, true, rod ? &Before : nullptr);
         const TQuantityValue now = exact(Q, false, Value);
         if (!last.Smooth || !now.Smooth) return;
         const TEnd a{A_[i_ - 1], last.Value, last.D1, last.D2}, b{A_[i_], now.Value, now.D1, now.D2};
-        if (a.D1 <= 0 && b.D1 >= 0) t.Min.OfferQuintic(t.Kind, false, i_ - 1, a, b, from_[2 * Q]);
-        if (a.D1 >= 0 && b.D1 <= 0) t.Max.OfferQuintic(t.Kind, true, i_ - 1, a, b, from_[2 * Q + 1]);
+        if (a.D1 <= 0 && b.D1 >= 0) cold.Min.OfferQuintic(t.Kind, false, i_ - 1, a, b, from_[2 * Q]);
+        if (a.D1 >= 0 && b.D1 <= 0) cold.Max.OfferQuintic(t.Kind, true, i_ - 1, a, b, from_[2 * Q + 1]);
+        sync(Q);
         // The refinement will start from this interval's first sample.
-        if ((t.Min.FromQuintic && from_[2 * Q].Interval == i_ - 1) ||
-            (t.Max.FromQuintic && from_[2 * Q + 1].Interval == i_ - 1))
+        if ((cold.Min.FromQuintic && from_[2 * Q].Interval == i_ - 1) ||
+            (cold.Max.FromQuintic && from_[2 * Q + 1].Interval == i_ - 1))
             Kept_.Keep(i_ - 1, prev_);
     }
 
@@ -915,18 +1008,25 @@ private:
     static constexpr double kU = 0x1p-53;
 
     void roundSample() {
+        // Every part is rounded first and checked as a double: one below 1e299 was below 1e300 (fitsDouble)
+        // before, and one that is not (or NaN) leaves this sample to the long double way.
         double f = 0, v = 0;
+        bool fits = true;
         for (size_t j = 0; j < cur_.size(); ++j) {
             const TJointMotion& m = velocities_[j];
-            if (!fitsDouble(cur_[j].X) || !fitsDouble(cur_[j].Y) || !fitsDouble(m.Velocity.X) ||
-                !fitsDouble(m.Velocity.Y))
-                return;
-            posD_[j] = {static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
-            f = std::max({f, std::fabs(posD_[j].X), std::fabs(posD_[j].Y)});
+            const TPointD p{static_cast<double>(cur_[j].X), static_cast<double>(cur_[j].Y)};
+            const TPointD w{static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
+            posD_[j] = p;
+            velD_[j] = w;
             known_[j] = m.Known;
-            velD_[j] = {static_cast<double>(m.Velocity.X), static_cast<double>(m.Velocity.Y)};
-            if (m.Known) v = std::max({v, std::fabs(velD_[j].X), std::fabs(velD_[j].Y)});
+            const double pm = std::max(std::fabs(p.X), std::fabs(p.Y)), wm = std::max(std::fabs(w.X), std::fabs(w.Y));
+            // NaN fails both comparisons.
+            fits = fits & (std::fabs(p.X) < 1e299) & (std::fabs(p.Y) < 1e299) & (std::fabs(w.X) < 1e299) &
+                   (std::fabs(w.Y) < 1e299);
+            f = std::max(f, pm);
+            if (m.Known) v = std::max(v, wm);
         }
+        if (!fits) return;
         F_ = f;
         V_ = v;
         // Sizes far from 1 could leave the doubles' rounding outside the bounds (overflow, subnormals).
@@ -935,45 +1035,94 @@ private:
 
     // Sign (of angle(sample) - angle(candidate)) where the double parts settle it, else 0. The sample's key is
     // K, each part within E, its size N = |K.X| + |K.Y|.
-    int fastOrder(const TLazyTrack& T, const TLazyCandidate& C, TPointD K, double E, double N) const {
+    static int fastOrder(const TLazyTrack& T, const TFastKey& C, TPointD K, double E, double N) {
         const bool rod = T.Kind == TQuantityKind::RodAngle;
-        TKey key;
-        if (C.Known)
-            key = {C.S1, C.S2, C.KeyValid};
-        else
-            key = keyOf(T.Kind, {C.S1, C.S2});
-        if (!key.Valid || !fitsDouble(key.X) || !fitsDouble(key.Y)) return 0;
-        const auto kx = static_cast<double>(key.X), ky = static_cast<double>(key.Y);
-        if (rod && (key.Y > 0) != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
+        if (!C.Valid) return 0;
+        const double kx = C.X, ky = C.Y;
+        if (rod && C.Up != (K.Y > 0)) return K.Y > 0 ? 1 : -1;
         const double n = std::fabs(kx) + std::fabs(ky), cross = kx * K.Y - ky * K.X;
-        const double tolerance = 4e-15 * n * N + n * E;
+        // A pending candidate's key adds its own error (twice over).
+        const double tolerance = 4e-15 * n * N + n * E + 2 * (N + 4 * E) * C.E;
         if (!std::isfinite(cross) || !std::isfinite(tolerance)) return 0;
         return cross > tolerance ? 1 : cross < -tolerance ? -1 : 0;
     }
 
-    // One offer; true when it replaced a value found before. Exact gives the long double parts.
+    // One offer; true when it replaced a value found before. Exact gives the long double parts. The key comes
+    // as its two parts: passed as one struct it is stored in halves and read back whole, a load the
+    // processor cannot serve from those stores, on every offer.
     template <class TExact>
-    bool fastOffer(TLazyTrack& T, TLazyCandidate& C, bool Max, TPointD K, double E, double N, const TExact& Exact) {
-        if (!C.Found) {
-            C.Defer(Exact(), A_[i_]);
+    bool fastOffer(size_t Q, bool Max, double KX, double KY, double E, double N, const TExact& Exact) {
+        const TPointD K{KX, KY};
+        TLazyTrack& t = T_[Q];
+        TFastKey& f = Max ? t.MaxKey : t.MinKey;
+        // A value taken waits for its recipe: most are replaced at the next sample.
+        if (!f.Found) {
+            pend(f, K, E);
             return false;
         }
-        const int order = fastOrder(T, C, K, E, N);
+        const int order = fastOrder(t, f, K, E, N);
         if (order == 0) {
+            TLazyCandidate& c = Max ? C_[Q].Max : C_[Q].Min;
+            settle(t, f, c);
             const TRecipe r = Exact();
-            return C.OfferLazy(T.Kind, Max, r, keyOf(T.Kind, r), A_[i_]);
+            const bool replaced = c.OfferLazy(t.Kind, Max, r, keyOf(t.Kind, r), A_[i_]);
+            sync(t, f, c);
+            return replaced;
         }
         if (Max ? order < 0 : order > 0) return false;
-        C.Defer(Exact(), A_[i_]);
+        pend(f, K, E);
         return true;
     }
     template <class TExact>
-    void fastOffers(TLazyTrack& T, TPointD K, double E, double N, int Sign, const TExact& Exact) {
+    void fastOffers(size_t Q, TPointD K, double E, double N, int Sign, const TExact& Exact) {
         if (Sign > 0) {
-            if (!fastOffer(T, T.Max, true, K, E, N, Exact)) fastOffer(T, T.Min, false, K, E, N, Exact);
+            if (!fastOffer(Q, true, K.X, K.Y, E, N, Exact)) fastOffer(Q, false, K.X, K.Y, E, N, Exact);
         } else {
-            if (!fastOffer(T, T.Min, false, K, E, N, Exact)) fastOffer(T, T.Max, true, K, E, N, Exact);
+            if (!fastOffer(Q, false, K.X, K.Y, E, N, Exact)) fastOffer(Q, true, K.X, K.Y, E, N, Exact);
         }
+    }
+    // Takes this sample's value (its key K, each part within E) as pending.
+    void pend(TFastKey& F, TPointD K, double E) const {
+        F.Found = true;
+        F.Valid = true;
+        F.Up = K.Y > 0;
+        F.Pending = true;
+        F.PendingAt = i_;
+        F.X = K.X;
+        F.Y = K.Y;
+        F.E = E;
+    }
+    // The key as doubles of candidate C, as it is now.
+    static void sync(const TLazyTrack& T, TFastKey& F, const TLazyCandidate& C) {
+        F.Found = C.Found;
+        F.Pending = false;
+        F.E = 0;
+        const TKey key = C.Found ? C.Key(T.Kind) : TKey{};
+        F.Valid = key.Valid && fitsDouble(key.X) && fitsDouble(key.Y);
+        F.Up = key.Y > 0;
+        F.X = F.Valid ? static_cast<double>(key.X) : 0;
+        F.Y = F.Valid ? static_cast<double>(key.Y) : 0;
+    }
+    void sync(size_t Q) {
+        sync(T_[Q], T_[Q].MinKey, C_[Q].Min);
+        sync(T_[Q], T_[Q].MaxKey, C_[Q].Max);
+    }
+    // A pending value's recipe, read from the positions of the sample it was taken at: this one's or the one
+    // before's, which the walk still holds.
+    void settle(const TLazyTrack& T, TFastKey& F, TLazyCandidate& C) const {
+        if (!F.Pending) return;
+        C.Defer(recipe(T, F.PendingAt == i_ ? std::span<const TFloatPoint>(cur_) : prev_), A_[F.PendingAt]);
+        sync(T, F, C);
+    }
+    void settle(size_t Q) {
+        settle(T_[Q], T_[Q].MinKey, C_[Q].Min);
+        settle(T_[Q], T_[Q].MaxKey, C_[Q].Max);
+    }
+    // Those taken at the sample before, which the walk forgets after this one.
+    void settleBefore(size_t Q) {
+        TLazyTrack& t = T_[Q];
+        if (t.MinKey.Pending && t.MinKey.PendingAt != i_) settle(t, t.MinKey, C_[Q].Min);
+        if (t.MaxKey.Pending && t.MaxKey.PendingAt != i_) settle(t, t.MaxKey, C_[Q].Max);
     }
 
     bool fastTransmission(size_t Q, TLazyTrack& t) {
@@ -1012,20 +1161,23 @@ private:
             }
             return here;
         };
-        fastOffers(t, {d, std::fabs(c)}, E, std::fabs(d) + std::fabs(c), sign, exactHere);
+        fastOffers(Q, {d, std::fabs(c)}, E, std::fabs(d) + std::fabs(c), sign, exactHere);
         if (t.HasLast && t.LastSide != side) {
+            settle(Q);
             const extended lastF = exactAngle(t.Kind, recipe(t, prev_)), hereF = exactAngle(t.Kind, exactHere());
             const bool flat = lastF + hereF < 180;
             const extended theta0 = A_[i_ - 1];
             const extended theta =
                 theta0 + (A_[i_] - theta0) * (flat ? lastF / (lastF + hereF) : (180 - lastF) / (360 - lastF - hereF));
             if (flat)
-                t.Min.OfferExact(t.Kind, false, 0, theta);
+                C_[Q].Min.OfferExact(t.Kind, false, 0, theta);
             else
-                t.Max.OfferExact(t.Kind, true, 180, theta);
+                C_[Q].Max.OfferExact(t.Kind, true, 180, theta);
+            sync(Q);
         } else if (mayTurn(t, smooth, sign)) {
             interval(Q, nullptr, 0);
         }
+        settleBefore(Q);
         t.HasLast = true;
         t.LastSmooth = smooth;
         t.LastSide = side;
@@ -1051,7 +1203,7 @@ private:
             sign = c > 0 ? 1 : -1;
             smooth = true;
         }
-        const double rough = roughAngle({dy, dx});
+        const double rough = roughAngle(dx, dy);
         if (t.Unwrapping && !(t.HasLast && keepsIdentity(t.LastRough, rough))) return false;
         t.LastRough = rough;
         t.Unwrapping = true;
@@ -1059,8 +1211,9 @@ private:
             const std::span<const TFloatPoint> P = cur_;
             return TRecipe{P[t.B].Y - P[t.A].Y, P[t.B].X - P[t.A].X};
         };
-        fastOffers(t, {dx, dy}, E, S, sign, exactHere);
+        fastOffers(Q, {dx, dy}, E, S, sign, exactHere);
         if (mayTurn(t, smooth, sign)) interval(Q, nullptr, exactAngle(t.Kind, recipe(t, prev_)));
+        settleBefore(Q);
         t.HasLast = true;
         t.LastSmooth = smooth;
         t.LastSign = sign;
@@ -1068,10 +1221,12 @@ private:
     }
 
     // The angle at the sample before, exactly, taken on: from now on worked out at every sample.
-    void chain(TLazyTrack& T) {
-        T.LastRaw = exactAngle(T.Kind, recipe(T, prev_));
-        T.LastValue = T.LastRaw;
-        T.Chained = true;
+    void chain(size_t Q) {
+        TLazyTrack& t = T_[Q];
+        TLazyCold& c = C_[Q];
+        c.LastRaw = exactAngle(t.Kind, recipe(t, prev_));
+        c.LastValue = c.LastRaw;
+        t.Chained = true;
     }
 
     const TKinematicModel& M_;
@@ -1080,6 +1235,7 @@ private:
     std::span<const TQuantity> Q_;
     TKeptPositions& Kept_;
     std::vector<TLazyTrack> T_;
+    std::vector<TLazyCold> C_;
     std::vector<TQuinticFrom> from_;  ///< per quantity, its smallest's and its largest's
     std::vector<size_t> transmissions_, rods_, others_;
     std::vector<TFloatPoint> cur_;

@@ -156,7 +156,7 @@ TForcesReport sweepForces(const TKinematicModel& Model, TKinetostatics& Forces, 
                 ++out.Unavailable;
                 return;
             }
-            Forces.Solve(S.Theta, S.Positions, S.Joints, S.Rods, f);
+            Forces.Solve(S.Theta, S.Positions, S.Joints, f);
             if (!f.Available) {
                 ++out.Unavailable;
                 return;

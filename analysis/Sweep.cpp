@@ -1689,7 +1689,7 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
         Model, range, angles,
         [&](const TSweepSample& Sample) {
             TPoseForces f;
-            if (forces && Sample.Placed) f = Forces->Solve(Sample.Theta, Sample.Positions, Sample.Joints, Sample.Rods);
+            if (forces && Sample.Placed) f = Forces->Solve(Sample.Theta, Sample.Positions, Sample.Joints);
             for (size_t q = 0; q < Quantities.size(); ++q) {
                 const TQuantity& Q = Quantities[q];
                 if (IsForce(Q.Kind)) {
@@ -1710,8 +1710,7 @@ TSweepCurves SweepCurves(const TKinematicModel& Model, std::span<const TQuantity
                 if (v.Known) raw[q][Sample.Index] = v.Value;
             }
         },
-        // The forces read every rod's motion.
-        walkControl, forces ? nullptr : &Quantities);
+        walkControl, &Quantities);
 
     // The points in the order of X: a full turn starts again at 0, and its two ends are the same position.
     std::vector<size_t> order(angles.size());

@@ -92,10 +92,8 @@ void TForcesOverlay::Paint(QPainter& Painter, const TViewTransform& Transform, i
             Seen_.Take(*L, edits);
         }
         std::vector<TJointMotion> motions(model.PointCount());
-        std::vector<TRodMotion> rods(model.RodCount());
         model.Differentiate(model.Positions(), motions);
-        model.RodMotions(model.Angle(), model.Positions(), motions, rods);
-        const TPoseForces f = Forces_->Solve(model.Angle(), model.Positions(), motions, rods);
+        const TPoseForces f = Forces_->Solve(model.Angle(), model.Positions(), motions);
         NotAvailable_ = f.Available ? std::string() : f.Reason;
         if (f.Available)
             for (size_t i = 0; i < f.PinForces.size(); ++i)

@@ -62,7 +62,7 @@ void forcesOfAPose(benchmark::State& State, bool Sparse) {
     TPoseForces f;
     for (auto _ : State) {
         model.Differentiate(positions, motions);
-        forces.Solve(model.Angle(), positions, motions, {}, f);
+        forces.Solve(model.Angle(), positions, motions, f);
         if (!f.Available) State.SkipWithError(f.Reason.c_str());
         benchmark::DoNotOptimize(f.Torque);
     }
@@ -78,10 +78,8 @@ void BM_ForcesSolveOnly(benchmark::State& State) {
     TKinetostatics forces(*L, model);
     const std::vector<TFloatPoint>& positions = model.Positions();
     std::vector<TJointMotion> motions(model.PointCount());
-    std::vector<TRodMotion> rods(model.RodCount());
     model.Differentiate(positions, motions);
-    model.RodMotions(model.Angle(), positions, motions, rods);
-    for (auto _ : State) benchmark::DoNotOptimize(forces.Solve(model.Angle(), positions, motions, rods).Torque);
+    for (auto _ : State) benchmark::DoNotOptimize(forces.Solve(model.Angle(), positions, motions).Torque);
     perJoint(State, *L);
 }
 

@@ -929,16 +929,15 @@ bool TKinetostatics::TImpl::denseSolve(std::span<const TFloatPoint> P) {
 }
 
 TPoseForces TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
-                                  std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods) {
+                                  std::span<const TJointMotion> Motions) {
     TPoseForces out;
-    Solve(Theta, Positions, Motions, Rods, out);
+    Solve(Theta, Positions, Motions, out);
     return out;
 }
 
 void TKinetostatics::Solve(extended Theta, std::span<const TFloatPoint> Positions,
-                           std::span<const TJointMotion> Motions, std::span<const TRodMotion> Rods, TPoseForces& Out) {
+                           std::span<const TJointMotion> Motions, TPoseForces& Out) {
     (void)Theta;
-    (void)Rods;
     TImpl& m = *Impl_;
     TPoseForces& out = Out;
     out.Available = false;

@@ -115,15 +115,13 @@ public:
     bool Loaded() const { return Loaded_; }
 
     /// The forces at driving angle Theta with every point at Positions and moving as Motions say (the
-    /// model's PointCount() entries: Differentiate's results). Rods, RodMotions' results or empty, is not
-    /// read: what a rod's turning does to its load follows from its two points' motions (its centre's
-    /// acceleration is theirs weighed, its angular acceleration d x d'' / |d|^2), the same whether given or
-    /// not, with no angle and no division a pose.
-    TPoseForces Solve(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
-                      std::span<const TRodMotion> Rods = {});
+    /// model's PointCount() entries: Differentiate's results). What a rod's turning does to its load follows
+    /// from its two points' motions (its centre's acceleration is theirs weighed, its angular acceleration
+    /// d x d'' / |d|^2), so no rod's motion is asked for: no angle and no division a pose.
+    TPoseForces Solve(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions);
     /// The same into Out, whose vectors are reused: a run of poses allocates nothing after its first.
     void Solve(extended Theta, std::span<const TFloatPoint> Positions, std::span<const TJointMotion> Motions,
-               std::span<const TRodMotion> Rods, TPoseForces& Out);
+               TPoseForces& Out);
     /// After an available Solve: every body's force from every joint it is pinned at, and every guide's
     /// from each joint sliding on it (Joint that joint), as the multipliers give them.
     std::vector<TBodyForce> BodyForces() const;

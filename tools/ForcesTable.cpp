@@ -25,7 +25,7 @@ void TForcesTable::Read() {
     const extended theta = angle ? angle->Angle : 0;
     // The solve works out the rods' turning it needs, and reuses the row's vectors.
     Model_.Differentiate(Positions_, Motions_);
-    Solver_.Solve(theta, Positions_, Motions_, {}, Forces_);
+    Solver_.Solve(theta, Positions_, Motions_, Forces_);
     Angle_ = angle ? std::optional(RadiansToDegrees(angle->Angle)) : std::nullopt;
     if (!Forces_.Available) ++Missing_[Forces_.Reason];
 }

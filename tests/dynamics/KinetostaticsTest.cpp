@@ -61,7 +61,7 @@ struct Pose {
     }
 };
 
-TPoseForces solve(TKinetostatics& F, const Pose& X) { return F.Solve(X.Theta, X.P, X.M, X.R); }
+TPoseForces solve(TKinetostatics& F, const Pose& X) { return F.Solve(X.Theta, X.P, X.M); }
 
 /// The five-point central difference of f at Theta, step H: error of order H^4.
 template <class F>
@@ -562,10 +562,9 @@ TEST(Kinetostatics, PlacementOrderSolveIsTheSparseSolve) {
 }  // namespace
 
 namespace {
-TEST(Kinetostatics, RodsMotionsGivenOrNotGiveTheSameForces) {
-    // The solve works out what the rods' turning does to their loads from their points' motions: the forces
-    // are the same, bit for bit, whether RodMotions' results are given or not, in the placements' solve and in
-    // the sparse one, and an out-parameter reused from pose to pose holds the same as a fresh one.
+TEST(Kinetostatics, AResultReusedFromPoseToPoseHoldsWhatAFreshOneDoes) {
+    // A run of poses solves into one result whose vectors it reuses: in the placements' solve and in the
+    // sparse one, each pose's forces are bit for bit those of a fresh result.
     for (auto make : {MakeDefaultLinkage, MakeJansenLeg, MakeCrankSlider, MakeHoekens}) {
         for (const bool sparse : {false, true}) {
             const std::unique_ptr<TLinkage> L = make();
@@ -585,7 +584,7 @@ TEST(Kinetostatics, RodsMotionsGivenOrNotGiveTheSameForces) {
                 const Pose pose(model, model.Angle() + DegreesToRadians(static_cast<extended>(deg)), near);
                 near = pose.P;
                 const TPoseForces a = solve(forces, pose);
-                forces.Solve(pose.Theta, pose.P, pose.M, {}, reused);
+                forces.Solve(pose.Theta, pose.P, pose.M, reused);
                 ASSERT_EQ(a.Available, reused.Available) << a.Reason << " / " << reused.Reason;
                 EXPECT_EQ(a.Reason, reused.Reason);
                 if (!a.Available) continue;

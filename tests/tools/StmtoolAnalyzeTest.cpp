@@ -257,10 +257,8 @@ TEST(StmtoolForces, RowsAreTheCoresForces) {
             for (size_t j = 0; j < model.JointCount(); ++j)
                 positions[j] = L.Connections.Objects(static_cast<int>(j))->Position;
             std::vector<TJointMotion> motions(model.PointCount());
-            std::vector<TRodMotion> rods(model.RodCount());
             model.Differentiate(positions, motions);
-            model.RodMotions(L.Rods[0]->Angle, positions, motions, rods);
-            const TPoseForces f = forces.Solve(L.Rods[0]->Angle, positions, motions, rods);
+            const TPoseForces f = forces.Solve(L.Rods[0]->Angle, positions, motions);
             ASSERT_TRUE(f.Available) << f.Reason;
             const std::vector<std::string> fields = split(rows[k + 1], ",");
             ASSERT_EQ(fields.size(), 3 + 2 * forces.Pins().size() + 1);

@@ -13,6 +13,7 @@
 
 #include "linkage/model/Linkage.h"
 #include "linkage/view/Canvas.h"
+#include "linkage/view/LinkagePick.h"
 #include "linkage/view/ViewTransform.h"
 
 namespace {
@@ -82,23 +83,6 @@ void drawBar(TCanvas& Canvas, TPoint a, TPoint b, int32_t h) {
     Canvas.LineTo(k3);
     Canvas.LineTo(k4);
     Canvas.LineTo(k1);
-}
-
-/// A plate's joints, in its order, when the rod is one: a general linkage's rod (no guide) through three or
-/// more joints not on one line. Empty for a straight rod, which is drawn as a bar.
-std::vector<TFloatPoint> plateCorners(const TLinkage& L, const TRod& Rod) {
-    std::vector<TFloatPoint> corners;
-    if (L.MotionType != TMotionType::General || Rod.Force->Kind == DriveKind::Guide || Rod.Connections.size() < 3)
-        return corners;
-    for (const TShortName& name : Rod.Connections)
-        if (const TConnection* c = L.FindConnection(name.view())) corners.push_back(c->Position);
-    if (corners.size() < 3) return {};
-    const TFloatPoint a = corners.front(), b = corners.back();
-    const extended dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
-    // Off the line by more than a billionth of the rod: no zoom shows less.
-    for (const TFloatPoint& p : corners)
-        if (length > 0 && std::fabs((p.Y - a.Y) * dx - (p.X - a.X) * dy) > 1e-9L * length * length) return corners;
-    return {};
 }
 
 /// A plate as the outline through its corners, in order and back to the first.
@@ -233,7 +217,7 @@ void TLinkage::DrawLinkage(TCanvas& Canvas, const TViewState& ViewState, TDrawCa
         const int index = static_cast<int>(r);
         // The pen is set whether the bar shows or not: the markers take its colour, and the next paint's
         // background the pen this one leaves.
-        if (const std::vector<TFloatPoint> corners = plateCorners(*this, *rod); !corners.empty()) {
+        if (const std::vector<TFloatPoint> corners = PlateCorners(*this, *rod); !corners.empty()) {
             Canvas.BeginPart({TKind::Outline, index, {}});
             Canvas.SetPenWidth(2);
             Canvas.SetPenColor(rod->Color);

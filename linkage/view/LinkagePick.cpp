@@ -61,12 +61,47 @@ bool withinReach(const TViewTransform& View, TFloatPoint Pixel, extended Reach, 
     return false;
 }
 
+/// The joints Next gives in turn, then the first of them again when Closed: a plate's outline.
+template <class TNext>
+auto closing(TNext Next, bool Closed) {
+    return
+        [Next, Closed, First = static_cast<const TConnection*>(nullptr), Done = false]() mutable -> const TConnection* {
+            if (const TConnection* C = Next()) {
+                if (!First) First = C;
+                return C;
+            }
+            if (!Closed || Done) return nullptr;
+            Done = true;
+            return First;
+        };
+}
+
+/// Whether the view draws Rod as a plate, told without a lookup for the rods of fewer than three joints.
+bool isPlate(const TLinkage& Linkage, const TRod& Rod) {
+    return Rod.Connections.size() >= 3 && !PlateCorners(Linkage, Rod).empty();
+}
+
 /// How far from its joints' polyline a rod's bar takes the pointer: the half width the drawing gives the
 /// bar, in whole screen pixels, and the slack.
 extended reachOf(const TRod& Rod, const TViewTransform& View) {
     return std::max<extended>(std::trunc(Rod.Width * View.Scale / 2), 0) + kRodReachSlack;
 }
 }  // namespace
+
+std::vector<TFloatPoint> PlateCorners(const TLinkage& Linkage, const TRod& Rod) {
+    std::vector<TFloatPoint> corners;
+    if (Linkage.MotionType != TMotionType::General || Rod.Force->Kind == DriveKind::Guide || Rod.Connections.size() < 3)
+        return corners;
+    for (const TShortName& name : Rod.Connections)
+        if (const TConnection* c = Linkage.FindConnection(name.view())) corners.push_back(c->Position);
+    if (corners.size() < 3) return {};
+    const TFloatPoint a = corners.front(), b = corners.back();
+    const extended dx = b.X - a.X, dy = b.Y - a.Y, length = std::sqrt(dx * dx + dy * dy);
+    // Off the line by more than a billionth of the rod: no zoom shows less.
+    for (const TFloatPoint& p : corners)
+        if (length > 0 && std::fabs((p.Y - a.Y) * dx - (p.X - a.X) * dy) > 1e-9L * length * length) return corners;
+    return {};
+}
 
 TConnection* JointAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel) {
     return Linkage.ConnectionAt(View.ToModel(Pixel), kJointReach / View.Scale);
@@ -77,27 +112,30 @@ std::vector<TFloatPoint> RodScreenPoints(const TLinkage& Linkage, const TRod& Ro
     Points.reserve(Rod.Connections.size());
     for (const TShortName& Name : Rod.Connections)
         if (const TConnection* C = Linkage.FindConnection(Name.view())) Points.push_back(View.ToScreen(C->Position));
+    if (!Points.empty() && isPlate(Linkage, Rod)) Points.push_back(Points.front());
     return Points;
 }
 
 extended RodDistance(const TLinkage& Linkage, const TRod& Rod, const TViewTransform& View, TFloatPoint Pixel) {
     size_t k = 0;
-    return polylineDistance(View, Pixel, [&]() -> const TConnection* {
+    const auto next = [&]() -> const TConnection* {
         while (k < Rod.Connections.size())
             if (const TConnection* C = Linkage.FindConnection(Rod.Connections[k++].view())) return C;
         return nullptr;
-    });
+    };
+    return polylineDistance(View, Pixel, closing(next, isPlate(Linkage, Rod)));
 }
 
 int RodAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel) {
     for (size_t i = Linkage.Rods.size(); i-- > 0;) {
         const TRod& Rod = *Linkage.Rods[i];
         size_t k = 0;
-        if (withinReach(View, Pixel, reachOf(Rod, View), [&]() -> const TConnection* {
-                while (k < Rod.Connections.size())
-                    if (const TConnection* C = Linkage.FindConnection(Rod.Connections[k++].view())) return C;
-                return nullptr;
-            }))
+        const auto next = [&]() -> const TConnection* {
+            while (k < Rod.Connections.size())
+                if (const TConnection* C = Linkage.FindConnection(Rod.Connections[k++].view())) return C;
+            return nullptr;
+        };
+        if (withinReach(View, Pixel, reachOf(Rod, View), closing(next, isPlate(Linkage, Rod))))
             return static_cast<int>(i);
     }
     return -1;
@@ -133,8 +171,9 @@ int TLinkagePicker::RodAt(const TLinkage& Linkage, const TViewTransform& View, T
     for (size_t i = Rods_.size(); i-- > 0;) {
         size_t k = First_[i];
         const size_t End = First_[i + 1];
+        const auto next = [&]() -> const TConnection* { return k < End ? Joints_[k++] : nullptr; };
         if (withinReach(View, Pixel, reachOf(*Rods_[i], View),
-                        [&]() -> const TConnection* { return k < End ? Joints_[k++] : nullptr; }))
+                        closing(next, End - First_[i] >= 3 && isPlate(Linkage, *Rods_[i]))))
             return static_cast<int>(i);
     }
     return -1;

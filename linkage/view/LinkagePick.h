@@ -17,16 +17,23 @@ inline constexpr int kRodReachSlack = 3;
 /// first in list order within kJointReach screen pixels in x and in y; null when none is.
 TConnection* JointAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel);
 
-/// The screen positions of the joints Rod names, first to last, as the view shows them through View;
-/// names that give no joint are left out.
+/// A plate's corners (model positions of its joints, in its order) when the view draws the rod as one, the
+/// outline through them and back to the first: a general linkage's rod (no guide) through three or more
+/// joints not on one line. Empty for a straight rod, which is drawn as a bar.
+std::vector<TFloatPoint> PlateCorners(const TLinkage& Linkage, const TRod& Rod);
+
+/// The screen positions of the joints Rod names, first to last, as the view shows them through View, and
+/// the first again after the last for a plate (PlateCorners), whose outline closes; names that give no joint
+/// are left out.
 std::vector<TFloatPoint> RodScreenPoints(const TLinkage& Linkage, const TRod& Rod, const TViewTransform& View);
 
 /// The distance in screen pixels from Pixel to the rod's bar: to the nearest of the segments between
-/// consecutive joints the rod names (its one joint for a rod of one); infinity for a rod that names none.
+/// consecutive joints the rod names, a plate's closing one too (its one joint for a rod of one); infinity
+/// for a rod that names none.
 extended RodDistance(const TLinkage& Linkage, const TRod& Rod, const TViewTransform& View, TFloatPoint Pixel);
 
-/// The rod whose bar lies under Pixel: its distance (RodDistance) at most half its width on the screen
-/// plus kRodReachSlack pixels. Of several, the one drawn last, which lies on top. -1 when none is.
+/// The rod whose bar or plate's outline lies under Pixel: its distance (RodDistance) at most half its width on the
+/// screen plus kRodReachSlack pixels. Of several, the one drawn last, which lies on top. -1 when none is.
 int RodAtPixel(const TLinkage& Linkage, const TViewTransform& View, TFloatPoint Pixel);
 
 /// What a click at Pixel would take: a joint first, else a rod.

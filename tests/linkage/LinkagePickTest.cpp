@@ -68,6 +68,33 @@ TEST(LinkagePick, EverySegmentOfARodAndTheTopmostOfCrossingBars) {
     EXPECT_EQ(RodDistance(L, *L.Rods[1], T, {150, 102}), std::numeric_limits<extended>::infinity());
 }
 
+TEST(LinkagePick, APlatesOutlineIsPickedAllRoundAsItIsDrawn) {
+    // The bent rod A-B-C of a general linkage is a plate: its outline runs back from C to A.
+    TLinkage L;
+    twoBars(L);
+    const TViewTransform T;
+    TLinkagePicker Picker;
+    ASSERT_EQ(PlateCorners(L, *L.Rods[1]).size(), 3u);
+    EXPECT_EQ(RodDistance(L, *L.Rods[1], T, {150, 150}), 0);
+    for (const TFloatPoint P : {TFloatPoint{152, 148}, TFloatPoint{120, 120}}) {
+        EXPECT_EQ(RodAtPixel(L, T, P), 1);
+        EXPECT_EQ(Picker.RodAt(L, T, P), 1);
+    }
+    EXPECT_EQ(RodAtPixel(L, T, {156, 144}), -1);  // beyond the thin rod's reach, inside the plate
+    const std::vector<TFloatPoint> Points = RodScreenPoints(L, *L.Rods[1], T);
+    ASSERT_EQ(Points.size(), 4u);  // the hover outline closes too
+    EXPECT_EQ(Points.back().X, Points.front().X);
+    EXPECT_EQ(Points.back().Y, Points.front().Y);
+    // Under the four-bar stages, and with its corners on one line, it is a bar: no closing segment.
+    L.MotionType = TMotionType::FourBarStages;
+    EXPECT_TRUE(PlateCorners(L, *L.Rods[1]).empty());
+    EXPECT_EQ(RodScreenPoints(L, *L.Rods[1], T).size(), 3u);
+    L.MotionType = TMotionType::General;
+    L.FindConnection("C")->Position = {300, 100};
+    EXPECT_TRUE(PlateCorners(L, *L.Rods[1]).empty());
+    EXPECT_EQ(RodScreenPoints(L, *L.Rods[1], T).size(), 3u);
+}
+
 TEST(LinkagePick, ThePickerKeepsTheLookupsAndFollowsEveryChangeOfNames) {
     TLinkage L;
     twoBars(L);

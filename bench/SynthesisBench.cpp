@@ -134,7 +134,7 @@ BENCHMARK(BM_LiteratureEighteen)
     ->Unit(benchmark::kMillisecond);
 
 // Points a four-bar's coupler point passes exactly (at crank angles that are not whole degrees): the error
-// found as a fraction of their extent, default budget, 8 threads.
+// found as a fraction of their extent, default budget, 8 threads. Many targets are timed the same way.
 void BM_ExactRecovery(benchmark::State& State) {
     const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
     TPathSynthesisOptions options;
@@ -152,16 +152,8 @@ BENCHMARK(BM_ExactRecovery)
     ->Unit(benchmark::kMillisecond);
 
 // Many targets on the known four-bar's coupler curve (the search on 20 of them, the polish and the check on
-// all), default budget, 8 threads.
-void BM_ManyTargets(benchmark::State& State) {
-    const std::vector<TFloatPoint> t = targets(static_cast<int>(State.range(0)));
-    TPathSynthesisOptions options;
-    options.Threads = 8;
-    options.Count = 1;
-    TPathSynthesisResult r;
-    for (auto _ : State) r = SynthesizePath(t, options);
-    State.counters["error_of_extent"] = static_cast<double>(r.BestError / r.Extent);
-}
+// all), as the exact recovery is timed.
+void BM_ManyTargets(benchmark::State& State) { BM_ExactRecovery(State); }
 BENCHMARK(BM_ManyTargets)
     ->ArgName("targets")
     ->Arg(100)
